@@ -1,0 +1,149 @@
+#include "AppSettings.h"
+
+#include <variant>
+
+#include <QSettings>
+#include <QStringList>
+
+namespace {
+struct IntField {
+    int AppSettings::*member;
+    int fallback;
+};
+struct TextField {
+    QString AppSettings::*member;
+    const char* fallback;
+};
+struct ScalarKey {
+    const char* key;
+    std::variant<IntField, TextField> field;
+};
+
+// The scalar keys in the order in which they are read and written, with their defaults.
+const ScalarKey kScalarKeys[] = {
+    { "Top", IntField { &AppSettings::Top, 100 } },
+    { "Bottom", IntField { &AppSettings::Bottom, 300 } },
+    { "Left", IntField { &AppSettings::Left, 100 } },
+    { "Right", IntField { &AppSettings::Right, 300 } },
+    { "Split", IntField { &AppSettings::Split, 100 } },
+    { "Database", TextField { &AppSettings::Database, "Data.db" } },
+    { "ListType", IntField { &AppSettings::ListType, 0 } },
+    { "ObservationsURL",
+        TextField { &AppSettings::ObservationsURL, "http://127.0.0.1:8765/observations.html" } },
+    { "PollTime", IntField { &AppSettings::PollTime, 300 } },
+    { "TitleBarStation", TextField { &AppSettings::TitleBarStation, "" } },
+    { "CompassStation", TextField { &AppSettings::CompassStation, "" } },
+    { "CompassTop", IntField { &AppSettings::CompassTop, 0 } },
+    { "CompassBottom", IntField { &AppSettings::CompassBottom, 100 } },
+    { "CompassLeft", IntField { &AppSettings::CompassLeft, 0 } },
+    { "CompassRight", IntField { &AppSettings::CompassRight, 100 } },
+    { "CompassType", IntField { &AppSettings::CompassType, 1 } },
+};
+
+template <class... Ts> struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+int ReadInt(const QSettings& store, const QString& key, int fallback)
+{
+    bool ok = false;
+    const int value = store.value(key).toString().trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+QString ReadText(const QSettings& store, const QString& key, const QString& fallback)
+{
+    const QVariant value = store.value(key);
+    if (!value.isValid())
+        return fallback;
+    // An unquoted comma in a hand-edited file makes the store read a list.
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
+}
+
+QString ColumnKey(int set, int column, const char* suffix)
+{
+    return QStringLiteral("List%1.Col%2.%3").arg(set + 1).arg(column + 1).arg(QLatin1String(suffix));
+}
+} // namespace
+
+void LoadSettings(AppSettings& settings, QSettings& store)
+{
+    store.beginGroup(QLatin1String(SettingsGroup));
+    for (const ScalarKey& key : kScalarKeys) {
+        const QString name = QLatin1String(key.key);
+        std::visit(Overloaded {
+                       [&](const IntField& f) { settings.*f.member = ReadInt(store, name, f.fallback); },
+                       [&](const TextField& f) {
+                           settings.*f.member = ReadText(store, name, QString::fromUtf8(f.fallback));
+                       },
+                   },
+            key.field);
+    }
+
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            ListColumn& column = settings.m_columns[set][c];
+            column.Name
+                = ReadText(store, ColumnKey(set, c, "Name"), QString::fromUtf8(DefaultColumnNames[c]));
+            column.Order = ReadInt(store, ColumnKey(set, c, "Order"), c);
+            column.Width = ReadInt(store, ColumnKey(set, c, "Width"), 100);
+            column.Format = ReadText(store, ColumnKey(set, c, "Format"), QString());
+        }
+    }
+
+    settings.m_series.clear();
+    QString remaining = ReadText(store, QStringLiteral("Series"), QString());
+    while (!remaining.isEmpty()) {
+        const QString station = TakeField(remaining);
+        const QString reading = TakeField(remaining);
+        const QString style = TakeField(remaining);
+        const QString colour = TakeField(remaining);
+        GraphSeries series;
+        series.SetStation(station);
+        series.SetReading(reading);
+        series.SetStyle(style);
+        series.SetColour(colour);
+        settings.m_series.push_back(series);
+    }
+    store.endGroup();
+}
+
+void SaveSettings(const AppSettings& settings, QSettings& store)
+{
+    store.beginGroup(QLatin1String(SettingsGroup));
+    for (const ScalarKey& key : kScalarKeys) {
+        const QString name = QLatin1String(key.key);
+        std::visit([&](const auto& f) { store.setValue(name, settings.*f.member); }, key.field);
+    }
+
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            const ListColumn& column = settings.m_columns[set][c];
+            store.setValue(ColumnKey(set, c, "Name"), column.Name);
+            store.setValue(ColumnKey(set, c, "Order"), column.Order);
+            store.setValue(ColumnKey(set, c, "Width"), column.Width);
+            store.setValue(ColumnKey(set, c, "Format"), column.Format);
+        }
+    }
+
+    QString series;
+    for (const GraphSeries& s : settings.m_series)
+        series += s.m_station + u'|' + s.m_reading + u'|' + s.m_style + u'|' + s.m_colour + u'|';
+    store.setValue(QStringLiteral("Series"), series);
+    store.endGroup();
+}
+
+QString TakeField(QString& remaining)
+{
+    const qsizetype bar = remaining.indexOf(u'|');
+    if (bar < 0) {
+        QString field = remaining;
+        remaining.clear();
+        return field;
+    }
+    QString field = remaining.left(bar);
+    remaining.remove(0, bar + 1);
+    return field;
+}

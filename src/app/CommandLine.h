@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLineInfo {
+    bool embedding = false; // -Embedding, /Embedding
+    bool automation = false; // -Automation, /Automation, --automation
+    bool help = false;
+    bool version = false;
+    QString traceFile;
+    QString error; // why the command line is refused; empty when it is accepted
+
+    // Started by an automation client: no document and no window.
+    bool RunAutomated() const { return embedding || automation; }
+};
+
+// The arguments without the program name.
+CommandLineInfo ParseCommandLine(const QStringList& arguments);
+QString CommandLineHelp();
+QString VersionText();

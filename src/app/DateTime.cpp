@@ -1,0 +1,469 @@
+#include "DateTime.h"
+
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include "Clock.h"
+
+namespace {
+constexpr long long kSecondsPerDay = 86400;
+// 1970-01-01, the epoch of the calendar arithmetic, counted from 1899-12-30.
+constexpr long long kUnixEpochDay = 25569;
+constexpr long long kFirstDay = -657434; // 100-01-01
+constexpr long long kLastDay = 2958465; // 9999-12-31
+
+// The stored value counts the fraction forward from midnight even before the zero date, so its order is
+// not that of time. The linear value is the plain point in time, which ordering and arithmetic need.
+double Linear(double days)
+{
+    return days >= 0 ? days : 2 * std::trunc(days) - days;
+}
+
+double FromLinear(double linear)
+{
+    if (linear >= 0)
+        return linear;
+    const double day = std::floor(linear);
+    const double days = day - (linear - day);
+    // A fraction a hair short of a whole day is lost in the subtraction; that point is the next midnight.
+    return std::trunc(days) == day ? days : day + 1;
+}
+
+long long RoundedSeconds(double linear)
+{
+    return std::llround(linear * static_cast<double>(kSecondsPerDay));
+}
+
+// Valid when the value, to the nearest second, lies within 100-01-01 00:00:00 and 9999-12-31 23:59:59.
+bool InRange(double linear)
+{
+    // The first test also refuses NaN and keeps the rounding clear of overflow.
+    if (!(linear > static_cast<double>(kFirstDay - 1) && linear < static_cast<double>(kLastDay + 2)))
+        return false;
+    const long long seconds = RoundedSeconds(linear);
+    return seconds >= kFirstDay * kSecondsPerDay && seconds < (kLastDay + 1) * kSecondsPerDay;
+}
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+// Proleptic Gregorian calendar in eras of 400 years that start on 1 March, so that a leap day ends its
+// year. Years here are never below 100, so the eras are never negative.
+long long DayNumber(int year, int month, int day)
+{
+    const long long y = year - (month <= 2 ? 1 : 0);
+    const long long era = y / 400;
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468 + kUnixEpochDay;
+}
+
+struct Fields {
+    long long dayNumber = 0; // days since 1899-12-30
+    int weekday = 0; // 0 = Sunday
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+Fields Split(double days)
+{
+    const long long seconds = RoundedSeconds(Linear(days));
+    Fields fields;
+    fields.dayNumber = seconds / kSecondsPerDay;
+    long long secondOfDay = seconds % kSecondsPerDay;
+    if (secondOfDay < 0) {
+        secondOfDay += kSecondsPerDay;
+        --fields.dayNumber;
+    }
+    // 1899-12-30 was a Saturday.
+    fields.weekday = static_cast<int>((fields.dayNumber % 7 + 13) % 7);
+    fields.hour = static_cast<int>(secondOfDay / 3600);
+    fields.minute = static_cast<int>(secondOfDay / 60 % 60);
+    fields.second = static_cast<int>(secondOfDay % 60);
+
+    const long long z = fields.dayNumber - kUnixEpochDay + 719468;
+    const long long era = z / 146097;
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+    fields.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    fields.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    fields.year = static_cast<int>(yearOfEra + era * 400 + (fields.month <= 2 ? 1 : 0));
+    return fields;
+}
+
+QString FormatIn(double days, const QString& pattern, const std::locale& locale)
+{
+    const Fields fields = Split(days);
+    std::tm tm {};
+    tm.tm_year = fields.year - 1900;
+    tm.tm_mon = fields.month - 1;
+    tm.tm_mday = fields.day;
+    tm.tm_hour = fields.hour;
+    tm.tm_min = fields.minute;
+    tm.tm_sec = fields.second;
+    tm.tm_wday = fields.weekday;
+    tm.tm_yday = static_cast<int>(fields.dayNumber - DayNumber(fields.year, 1, 1));
+    // Whether summer time applies is not known, so the zone conversions give nothing.
+    tm.tm_isdst = -1;
+    const std::wstring widePattern = pattern.toStdWString();
+    std::wostringstream out;
+    out.imbue(locale);
+    out << std::put_time(&tm, widePattern.c_str());
+    return QString::fromStdWString(out.str());
+}
+
+const std::locale& UserLocale()
+{
+    static const std::locale locale = [] {
+        try {
+            return std::locale("");
+        } catch (const std::runtime_error&) {
+            return std::locale::classic();
+        }
+    }();
+    return locale;
+}
+
+const char16_t* const kEnglishMonths[] = { u"January", u"February", u"March", u"April", u"May", u"June",
+    u"July", u"August", u"September", u"October", u"November", u"December" };
+const char16_t* const kEnglishDays[]
+    = { u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday" };
+
+// Names match in any letter case, and a trailing full stop on either side does not count.
+bool SameName(QStringView word, QStringView name)
+{
+    if (word.endsWith(u'.'))
+        word.chop(1);
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    return !word.isEmpty() && word.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// 1 to 12, or 0 for a word that names no month.
+int MonthNumber(QStringView word, const DateParseLocale& locale)
+{
+    for (qsizetype i = 0; i < 12; ++i) {
+        const QStringView english(kEnglishMonths[i]);
+        const auto inList
+            = [&](const QStringList& names) { return i < names.size() && SameName(word, names[i]); };
+        if (SameName(word, english) || SameName(word, english.left(3)) || inList(locale.monthNames)
+            || inList(locale.shortMonthNames))
+            return static_cast<int>(i + 1);
+    }
+    return 0;
+}
+
+bool IsWeekday(QStringView word, const DateParseLocale& locale)
+{
+    for (const char16_t* name : kEnglishDays) {
+        if (SameName(word, name) || SameName(word, QStringView(name).left(3)))
+            return true;
+    }
+    for (const QString& name : locale.dayNames) {
+        if (SameName(word, name))
+            return true;
+    }
+    return false;
+}
+
+// The value of a word of minDigits to maxDigits ASCII digits, else -1.
+int Number(QStringView word, qsizetype minDigits, qsizetype maxDigits)
+{
+    if (word.size() < minDigits || word.size() > maxDigits)
+        return -1;
+    for (QChar c : word) {
+        if (c < u'0' || c > u'9')
+            return -1;
+    }
+    return word.toInt();
+}
+
+enum class Meridiem { None, Am, Pm };
+
+Meridiem MeridiemOf(QStringView word)
+{
+    if (word.compare(u"am", Qt::CaseInsensitive) == 0)
+        return Meridiem::Am;
+    if (word.compare(u"pm", Qt::CaseInsensitive) == 0)
+        return Meridiem::Pm;
+    return Meridiem::None;
+}
+
+struct TimePart {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    Meridiem meridiem = Meridiem::None;
+};
+
+// A date-time without a date part lies on the zero date.
+struct DatePart {
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+};
+
+// The time part that starts at words[at], moving at past it; field ranges are checked by the caller.
+std::optional<TimePart> TakeTime(const QStringList& words, qsizetype& at)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?(am|pm)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(words[at]);
+    if (!match.hasMatch())
+        return std::nullopt;
+    TimePart time { match.capturedView(1).toInt(), match.capturedView(2).toInt(),
+        match.capturedView(3).toInt(), MeridiemOf(match.capturedView(4)) };
+    ++at;
+    if (time.meridiem == Meridiem::None && at < words.size()) {
+        time.meridiem = MeridiemOf(words[at]);
+        if (time.meridiem != Meridiem::None)
+            ++at;
+    }
+    return time;
+}
+
+// The date part that starts at words[at], moving at past it; field ranges are checked by the caller.
+std::optional<DatePart> TakeDate(const QStringList& words, qsizetype& at, const DateParseLocale& locale)
+{
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    static const QRegularExpression numeric(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
+    static const QRegularExpression dashed(QStringLiteral("^([0-9]{1,2})-([^-]+)-([0-9]{4})$"));
+
+    const QString& word = words[at];
+    if (const QRegularExpressionMatch match = iso.match(word); match.hasMatch()) {
+        ++at;
+        return DatePart { match.capturedView(1).toInt(), match.capturedView(2).toInt(),
+            match.capturedView(3).toInt() };
+    }
+    if (const QRegularExpressionMatch match = numeric.match(word); match.hasMatch()) {
+        ++at;
+        const int first = match.capturedView(1).toInt();
+        const int second = match.capturedView(2).toInt();
+        const int year = match.capturedView(3).toInt();
+        return locale.dayBeforeMonth ? DatePart { year, second, first } : DatePart { year, first, second };
+    }
+    if (const QRegularExpressionMatch match = dashed.match(word); match.hasMatch()) {
+        const int month = MonthNumber(match.capturedView(2), locale);
+        if (month == 0)
+            return std::nullopt;
+        ++at;
+        return DatePart { match.capturedView(3).toInt(), month, match.capturedView(1).toInt() };
+    }
+    if (at + 2 >= words.size())
+        return std::nullopt;
+    const int year = Number(words[at + 2], 4, 4);
+    if (year < 0)
+        return std::nullopt;
+    int day = Number(words[at], 1, 2);
+    int month = MonthNumber(words[at + 1], locale);
+    if (day < 0 || month == 0) {
+        month = MonthNumber(words[at], locale);
+        day = Number(words[at + 1], 1, 2);
+    }
+    if (day < 0 || month == 0)
+        return std::nullopt;
+    at += 3;
+    return DatePart { year, month, day };
+}
+} // namespace
+
+const DateParseLocale& DateParseLocale::User()
+{
+    static const DateParseLocale user = [] {
+        const QLocale system = QLocale::system();
+        DateParseLocale locale;
+        const QString shortDate = system.dateFormat(QLocale::ShortFormat);
+        const qsizetype dayAt = shortDate.indexOf(u'd');
+        const qsizetype monthAt = shortDate.indexOf(u'M');
+        locale.dayBeforeMonth = monthAt < 0 || (dayAt >= 0 && dayAt < monthAt);
+        for (int i = 1; i <= 12; ++i) {
+            locale.monthNames << system.monthName(i, QLocale::LongFormat);
+            locale.shortMonthNames << system.monthName(i, QLocale::ShortFormat);
+        }
+        for (int i = 1; i <= 7; ++i)
+            locale.dayNames << system.dayName(i, QLocale::LongFormat)
+                            << system.dayName(i, QLocale::ShortFormat);
+        return locale;
+    }();
+    return user;
+}
+
+DateTime::DateTime(double days)
+    : m_days(days)
+    , m_valid(InRange(Linear(days)))
+{
+    if (!m_valid)
+        m_days = 0;
+}
+
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second)
+{
+    m_valid = year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
+        && day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59
+        && second >= 0 && second <= 59;
+    if (!m_valid)
+        return;
+    const long long secondOfDay = hour * 3600 + minute * 60 + second;
+    m_days = FromLinear(static_cast<double>(DayNumber(year, month, day))
+        + static_cast<double>(secondOfDay) / static_cast<double>(kSecondsPerDay));
+}
+
+DateTime DateTime::Invalid()
+{
+    DateTime value;
+    value.m_valid = false;
+    return value;
+}
+
+DateTime DateTime::Now()
+{
+    return Clock::Now();
+}
+
+DateTime DateTime::Parse(const QString& text, const DateParseLocale& locale)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    QStringList words = text.split(separators, Qt::SkipEmptyParts);
+    // Weekday words are not checked against the date. One that also names a month (French "mar.") is
+    // dropped only where no date starts with it.
+    words.removeIf(
+        [&locale](const QString& word) { return IsWeekday(word, locale) && MonthNumber(word, locale) == 0; });
+
+    std::optional<DatePart> date;
+    std::optional<TimePart> time;
+    for (qsizetype at = 0; at < words.size();) {
+        if (const std::optional<TimePart> timePart = TakeTime(words, at)) {
+            if (time)
+                return Invalid();
+            time = timePart;
+        } else if (const std::optional<DatePart> datePart = TakeDate(words, at, locale)) {
+            if (date)
+                return Invalid();
+            date = datePart;
+        } else if (IsWeekday(words[at], locale)) {
+            ++at;
+        } else {
+            return Invalid();
+        }
+    }
+    if (!date && !time)
+        return Invalid();
+
+    const DatePart d = date.value_or(DatePart {});
+    TimePart t = time.value_or(TimePart {});
+    if (t.meridiem != Meridiem::None) {
+        if (t.hour < 1 || t.hour > 12)
+            return Invalid();
+        t.hour = t.hour % 12 + (t.meridiem == Meridiem::Pm ? 12 : 0);
+    }
+    return DateTime(d.year, d.month, d.day, t.hour, t.minute, t.second);
+}
+
+int DateTime::Year() const
+{
+    return m_valid ? Split(m_days).year : 0;
+}
+
+int DateTime::Month() const
+{
+    return m_valid ? Split(m_days).month : 0;
+}
+
+int DateTime::Day() const
+{
+    return m_valid ? Split(m_days).day : 0;
+}
+
+int DateTime::Hour() const
+{
+    return m_valid ? Split(m_days).hour : 0;
+}
+
+int DateTime::Minute() const
+{
+    return m_valid ? Split(m_days).minute : 0;
+}
+
+int DateTime::Second() const
+{
+    return m_valid ? Split(m_days).second : 0;
+}
+
+int DateTime::DayOfWeek() const
+{
+    return m_valid ? Split(m_days).weekday + 1 : 0;
+}
+
+DateTime DateTime::StartOfDay() const
+{
+    if (!m_valid)
+        return *this;
+    // A whole day reads the same in the stored and the linear form.
+    return DateTime(static_cast<double>(Split(m_days).dayNumber));
+}
+
+DateTime DateTime::AddDays(double days) const
+{
+    if (!m_valid)
+        return *this;
+    return DateTime(FromLinear(Linear(m_days) + days));
+}
+
+double DateTime::DaysSince(const DateTime& other) const
+{
+    if (!m_valid || !other.m_valid)
+        return 0;
+    return Linear(m_days) - Linear(other.m_days);
+}
+
+QString DateTime::Format(const QString& pattern) const
+{
+    return m_valid ? FormatIn(m_days, pattern, UserLocale()) : QString();
+}
+
+QString DateTime::FormatC(const QString& pattern) const
+{
+    return m_valid ? FormatIn(m_days, pattern, std::locale::classic()) : QString();
+}
+
+QString DateTime::FormatDefault() const
+{
+    return Format(QStringLiteral("%c"));
+}
+
+bool operator==(const DateTime& a, const DateTime& b)
+{
+    if (!a.m_valid || !b.m_valid)
+        return a.m_valid == b.m_valid;
+    return Linear(a.m_days) == Linear(b.m_days);
+}
+
+bool operator<(const DateTime& a, const DateTime& b)
+{
+    // An invalid value comes before every valid one.
+    if (!a.m_valid || !b.m_valid)
+        return !a.m_valid && b.m_valid;
+    return Linear(a.m_days) < Linear(b.m_days);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+struct DialogItem;
+struct DialogTemplate;
+
+// Converts dialog units to pixels for a dialog font: horizontally a quarter of the font's average
+// letter width (over A-Z and a-z), vertically an eighth of its line height.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+
+    int X(int dlu) const;
+    int Y(int dlu) const;
+    QSize Size(int cx, int cy) const { return { X(cx), Y(cy) }; }
+    QRect Rect(const DialogItem& item) const;
+
+    int BaseX() const { return m_baseX; }
+    int BaseY() const { return m_baseY; }
+
+private:
+    int m_baseX;
+    int m_baseY;
+};
+
+// The template's font, resolved through the system's font substitution.
+QFont DialogFont(const DialogTemplate& dialog);

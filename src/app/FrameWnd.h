@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QMainWindow>
+
+class CDocument;
+
+// The frame of a document: a top-level window whose caption is "<document title> - Zephyrix".
+class CFrameWnd : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CFrameWnd(CDocument& document, QWidget* parent = nullptr);
+
+    CDocument& GetDocument() const { return m_document; }
+
+private:
+    void UpdateFrameTitle();
+
+    CDocument& m_document;
+};

@@ -1,0 +1,56 @@
+#include "Prompt.h"
+
+#include "Trace.h"
+#include "res/Strings.h"
+
+namespace {
+// Used when no window system is there to ask: the message goes to the trace and the cautious answer
+// is taken.
+class HeadlessPrompt final : public Prompt {
+protected:
+    PromptAnswer ShowMessage(const PromptMessage& message) override
+    {
+        Trace("%s: %s\n", qUtf8Printable(message.caption), qUtf8Printable(message.text));
+        switch (message.buttons) {
+        case PromptButtons::Ok:
+            return PromptAnswer::Ok;
+        case PromptButtons::OkCancel:
+            return PromptAnswer::Cancel;
+        case PromptButtons::YesNo:
+            return PromptAnswer::No;
+        }
+        return PromptAnswer::Cancel;
+    }
+    QString ShowOpenFile(const FileDialogRequest&) override { return QString(); }
+};
+
+HeadlessPrompt g_headless;
+Prompt* g_current = &g_headless;
+} // namespace
+
+PromptAnswer Prompt::Message(
+    const QString& text, PromptButtons buttons, PromptIcon icon, const QString& caption, QWidget* owner)
+{
+    return ShowMessage(
+        { text, caption.isEmpty() ? LoadString(AFX_IDS_APP_TITLE) : caption, buttons, icon, owner });
+}
+
+QString Prompt::OpenFileName(const FileDialogRequest& request)
+{
+    return ShowOpenFile(request);
+}
+
+Prompt& Prompt::Current()
+{
+    return *g_current;
+}
+
+void Prompt::Install(Prompt* prompt)
+{
+    g_current = prompt ? prompt : &g_headless;
+}
+
+bool Prompt::IsInstalled()
+{
+    return g_current != &g_headless;
+}

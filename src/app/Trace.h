@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include <QLoggingCategory>
+#include <QString>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTrace)
+
+// The diagnostic sink of every subsystem: printf-style, formatted into 512 characters (longer output is
+// cut), then sent to the "zephyrix.trace" logging category, to the trace file if one is set, and to the
+// capture sink if one is installed. Safe to call from any thread.
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace TraceSink {
+inline constexpr int BufferSize = 512;
+
+// Appends every later trace text to the file; an empty path stops that. False when it cannot be opened.
+bool SetFile(const QString& path);
+// Receives every later trace text as formatted; an empty function removes it.
+void SetCapture(std::function<void(const QString&)> capture);
+} // namespace TraceSink

@@ -1,0 +1,131 @@
+#include "WindApp.h"
+
+#include <cstdio>
+
+#include <curl/curl.h>
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QSettings>
+#include <QWidget>
+
+#include "Document.h"
+#include "FrameWnd.h"
+#include "Prompt.h"
+#include "SingleDocTemplate.h"
+#include "Trace.h"
+#include "WidgetPrompt.h"
+#include "mainframe/MainFrame.h"
+#include "res/Strings.h"
+
+CWindApp::CWindApp(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    // A prompt installed before the application (a test's) stays in charge.
+    if (!Prompt::IsInstalled()) {
+        m_widgetPrompt = std::make_unique<WidgetPrompt>();
+        Prompt::Install(m_widgetPrompt.get());
+    }
+}
+
+CWindApp::~CWindApp()
+{
+    m_docTemplate.reset();
+    if (m_networkInitialized)
+        curl_global_cleanup();
+    if (m_widgetPrompt)
+        Prompt::Install(nullptr);
+    TraceSink::SetFile(QString());
+}
+
+int CWindApp::Run()
+{
+    const int code = InitInstance() ? exec() : 1;
+    if (m_docTemplate)
+        m_docTemplate->CloseAllDocuments();
+    return ExitInstance(code);
+}
+
+bool CWindApp::InitInstance()
+{
+    // The switches are read first: the bus step already depends on whether an automation client
+    // started the program.
+    m_commandLine = ParseCommandLine(arguments().mid(1));
+    const QString traceFile = m_commandLine.traceFile.isEmpty() ? qEnvironmentVariable("ZEPHYRIX_TRACE")
+                                                                : m_commandLine.traceFile;
+    if (!traceFile.isEmpty() && !TraceSink::SetFile(traceFile))
+        std::fprintf(stderr, "zephyrix: cannot open the trace file '%s'\n", qUtf8Printable(traceFile));
+
+    // 1. Automation: the session bus.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    m_sessionBus = bus.isConnected();
+    if (!m_sessionBus) {
+        Trace("No session bus, automation is off: %s\n", qUtf8Printable(bus.lastError().message()));
+        if (m_commandLine.RunAutomated()) {
+            Prompt::Current().Message(LoadString(IDP_OLE_INIT_FAILED), PromptButtons::Ok);
+            return false;
+        }
+    }
+
+    // 2. The network layer.
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        Prompt::Current().Message(LoadString(IDS_SOCKETS_INIT_FAILED), PromptButtons::Ok);
+        return false;
+    }
+    m_networkInitialized = true;
+
+    // 5. The settings store's place.
+    setOrganizationName(QStringLiteral("Brackenfold"));
+    setApplicationName(LoadString(AFX_IDS_APP_TITLE));
+    setApplicationVersion(QStringLiteral("1.0"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zephyrix.png")));
+
+    // 6.
+    LoadSettings();
+
+    // 8. The single document template.
+    m_docTemplate = std::make_unique<CSingleDocTemplate>(
+        IDR_MAINFRAME, [] { return std::make_unique<CDocument>(); },
+        [this](CDocument& document) { return std::make_unique<CMainFrame>(document, m_settings); });
+
+    // 9.
+    if (!m_commandLine.error.isEmpty()) {
+        std::fprintf(stderr, "zephyrix: %s\nTry 'zephyrix --help' for more information.\n",
+            qUtf8Printable(m_commandLine.error));
+        return false;
+    }
+
+    // 10. An automation start serves its client and shows nothing.
+    if (m_commandLine.RunAutomated())
+        return true;
+
+    // 11. A normal start: the document and its window, shown whatever the launcher asked.
+    if (!m_docTemplate->OpenDocumentFile())
+        return false;
+    CFrameWnd* frame = m_docTemplate->Frame();
+    frame->show();
+    frame->repaint();
+    return true;
+}
+
+int CWindApp::ExitInstance(int exitCode)
+{
+    SaveSettings();
+    return exitCode;
+}
+
+void CWindApp::LoadSettings()
+{
+    QSettings store;
+    ::LoadSettings(m_settings, store);
+    m_settingsLoaded = true;
+}
+
+void CWindApp::SaveSettings()
+{
+    // A start that failed before reading the settings must not overwrite them with the empty record.
+    if (!m_settingsLoaded)
+        return;
+    QSettings store;
+    ::SaveSettings(m_settings, store);
+}

@@ -1,0 +1,55 @@
+#include "GraphSeries.h"
+
+GraphSeries::GraphSeries(const GraphSeries& other)
+    : m_station(other.m_station)
+    , m_reading(other.m_reading)
+    , m_style(other.m_style)
+    , m_colour(other.m_colour)
+    , m_kind(other.m_kind)
+{ }
+
+GraphSeries& GraphSeries::operator=(const GraphSeries& other)
+{
+    if (this != &other) {
+        m_station = other.m_station;
+        m_reading = other.m_reading;
+        m_style = other.m_style;
+        m_colour = other.m_colour;
+        m_kind = other.m_kind;
+        ResetPoints();
+    }
+    return *this;
+}
+
+void GraphSeries::SetReading(const QString& reading)
+{
+    m_reading = reading;
+    for (const ReadingRow& row : ReadingTable) {
+        if (reading == QLatin1String(row.name)) {
+            m_kind = row.kind;
+            return;
+        }
+    }
+}
+
+void GraphSeries::ResetPoints()
+{
+    m_points.clear();
+    m_minValue = 0.0f;
+    m_maxValue = -1000.0f;
+    m_firstTime = DateTime::Invalid();
+    m_lastTime = DateTime::Invalid();
+}
+
+void GraphSeries::AddPoint(const DateTime& time, float value)
+{
+    m_points.push_back({ time, value });
+    if (value < m_minValue)
+        m_minValue = value;
+    if (value > m_maxValue)
+        m_maxValue = value;
+    if (!m_firstTime.IsValid() || time < m_firstTime)
+        m_firstTime = time;
+    if (!m_lastTime.IsValid() || time > m_lastTime)
+        m_lastTime = time;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+#include "app/DateTime.h"
+
+enum ReadingKind {
+    ReadingNone = -1,
+    ReadingWindDirection = 0,
+    ReadingWindSpeed = 1,
+    ReadingTemperature = 2,
+};
+
+enum class PenStyle { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, DashDotDot = 4 };
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct ReadingRow {
+    const char* name;
+    ReadingKind kind;
+};
+struct ColourRow {
+    const char* name;
+    Rgb colour;
+};
+struct PenStyleRow {
+    const char* name;
+    PenStyle style;
+};
+
+// The fixed tables, in the order in which the series dialog lists them. Names match exactly.
+inline constexpr std::array<ReadingRow, 3> ReadingTable { {
+    { "Wind Direction", ReadingWindDirection },
+    { "Wind Speed", ReadingWindSpeed },
+    { "Temperature", ReadingTemperature },
+} };
+inline constexpr std::array<ColourRow, 5> ColourTable { {
+    { "Black", { 0, 0, 0 } },
+    { "White", { 255, 255, 255 } },
+    { "Red", { 255, 0, 0 } },
+    { "Green", { 0, 255, 0 } },
+    { "Blue", { 0, 0, 255 } },
+} };
+inline constexpr std::array<PenStyleRow, 5> PenStyleTable { {
+    { "Solid", PenStyle::Solid },
+    { "Dash", PenStyle::Dash },
+    { "Dot", PenStyle::Dot },
+    { "DashDot", PenStyle::DashDot },
+    { "DashDotDot", PenStyle::DashDotDot },
+} };
+
+struct GraphPoint {
+    DateTime time;
+    float value = 0.0f;
+};
+
+// One line of the graph: a station, one of its readings and the line's look, with the points loaded
+// for the graph day. A copy carries only the four texts and the kind: no points, reset bounds.
+class GraphSeries {
+public:
+    GraphSeries() = default;
+    GraphSeries(const GraphSeries& other);
+    GraphSeries& operator=(const GraphSeries& other);
+    // Moving keeps the points, so that a list that grows does not lose them.
+    GraphSeries(GraphSeries&&) noexcept = default;
+    GraphSeries& operator=(GraphSeries&&) noexcept = default;
+
+    void SetStation(const QString& station) { m_station = station; }
+    // Also takes the kind from the reading table; a text that names no row keeps the kind.
+    void SetReading(const QString& reading);
+    void SetStyle(const QString& style) { m_style = style; }
+    void SetColour(const QString& colour) { m_colour = colour; }
+
+    void ResetPoints();
+    void AddPoint(const DateTime& time, float value);
+
+    QString m_station;
+    QString m_reading;
+    QString m_style;
+    QString m_colour;
+    ReadingKind m_kind = ReadingNone;
+    std::vector<GraphPoint> m_points; // newest first
+    DateTime m_firstTime = DateTime::Invalid();
+    DateTime m_lastTime = DateTime::Invalid();
+    float m_minValue = 0.0f;
+    float m_maxValue = -1000.0f;
+};

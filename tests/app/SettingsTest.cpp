@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "TempSettings.h"
+#include "app/AppSettings.h"
+
+namespace {
+AppSettings Load(const TempSettings& temp)
+{
+    AppSettings settings;
+    LoadSettings(settings, *temp.Store());
+    return settings;
+}
+
+void Save(const TempSettings& temp, const AppSettings& settings)
+{
+    auto store = temp.Store();
+    SaveSettings(settings, *store);
+    store->sync();
+}
+
+GraphSeries Series(const char* station, const char* reading, const char* style, const char* colour)
+{
+    GraphSeries series;
+    series.SetStation(QString::fromUtf8(station));
+    series.SetReading(QString::fromUtf8(reading));
+    series.SetStyle(QString::fromUtf8(style));
+    series.SetColour(QString::fromUtf8(colour));
+    return series;
+}
+} // namespace
+
+TEST(Settings, emptyStore_givesEveryDefault)
+{
+    TempSettings temp;
+    const AppSettings s = Load(temp);
+
+    EXPECT_EQ(s.Left, 100);
+    EXPECT_EQ(s.Top, 100);
+    EXPECT_EQ(s.Right, 300);
+    EXPECT_EQ(s.Bottom, 300);
+    EXPECT_EQ(s.CompassLeft, 0);
+    EXPECT_EQ(s.CompassTop, 0);
+    EXPECT_EQ(s.CompassRight, 100);
+    EXPECT_EQ(s.CompassBottom, 100);
+    EXPECT_EQ(s.Split, 100);
+    EXPECT_EQ(s.Database, u"Data.db");
+    EXPECT_EQ(s.ListType, 0);
+    EXPECT_EQ(s.ObservationsURL, u"http://127.0.0.1:8765/observations.html");
+    EXPECT_EQ(s.PollTime, 300);
+    EXPECT_TRUE(s.TitleBarStation.isEmpty());
+    EXPECT_TRUE(s.CompassStation.isEmpty());
+    EXPECT_EQ(s.CompassType, 1);
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            SCOPED_TRACE(testing::Message() << "set " << set << " column " << c);
+            EXPECT_EQ(s.m_columns[set][c].Name, QString::fromUtf8(DefaultColumnNames[c]));
+            EXPECT_EQ(s.m_columns[set][c].Order, c);
+            EXPECT_EQ(s.m_columns[set][c].Width, 100);
+            EXPECT_TRUE(s.m_columns[set][c].Format.isEmpty());
+        }
+    }
+    EXPECT_TRUE(s.m_series.empty());
+}
+
+TEST(Settings, saveThenLoad_givesTheSameRecord)
+{
+    TempSettings temp;
+    AppSettings s = Load(temp);
+    s.Left = -1700;
+    s.Top = -20;
+    s.Right = -900;
+    s.Bottom = 640;
+    s.CompassLeft = -300;
+    s.CompassTop = -250;
+    s.CompassRight = -200;
+    s.CompassBottom = -150;
+    s.Split = 333;
+    s.Database = QStringLiteral("/data/wind, archive/Obs.db");
+    s.ListType = 4;
+    s.ObservationsURL = QStringLiteral("https://example.invalid/obs?x=1&y=2");
+    s.PollTime = 45;
+    s.TitleBarStation = QStringLiteral("Pointe-à-Pitre, l'Île");
+    s.CompassStation = QStringLiteral("Cape Town; \"Harbour\"");
+    s.CompassType = 0;
+    s.m_columns[1][2] = { QStringLiteral("Temp °C"), 4, 73, QStringLiteral("%H:%M") };
+    s.m_series = { Series("Sandy Point", "Wind Speed", "Dash", "Blue"),
+        Series("Cape Town; \"Harbour\"", "Temperature", "Solid", "Red"),
+        Series("Odd", "wind speed", "Nope", "Mauve") };
+    Save(temp, s);
+
+    const AppSettings back = Load(temp);
+    EXPECT_EQ(back.Left, -1700);
+    EXPECT_EQ(back.Top, -20);
+    EXPECT_EQ(back.Right, -900);
+    EXPECT_EQ(back.Bottom, 640);
+    EXPECT_EQ(back.CompassLeft, -300);
+    EXPECT_EQ(back.CompassTop, -250);
+    EXPECT_EQ(back.CompassRight, -200);
+    EXPECT_EQ(back.CompassBottom, -150);
+    EXPECT_EQ(back.Split, 333);
+    EXPECT_EQ(back.Database, s.Database);
+    EXPECT_EQ(back.ListType, 4);
+    EXPECT_EQ(back.ObservationsURL, s.ObservationsURL);
+    EXPECT_EQ(back.PollTime, 45);
+    EXPECT_EQ(back.TitleBarStation, s.TitleBarStation);
+    EXPECT_EQ(back.CompassStation, s.CompassStation);
+    EXPECT_EQ(back.CompassType, 0);
+    EXPECT_EQ(back.m_columns[1][2].Name, u"Temp °C");
+    EXPECT_EQ(back.m_columns[1][2].Order, 4);
+    EXPECT_EQ(back.m_columns[1][2].Width, 73);
+    EXPECT_EQ(back.m_columns[1][2].Format, u"%H:%M");
+    EXPECT_EQ(back.m_columns[0][2].Name, u"Temperature");
+
+    ASSERT_EQ(back.m_series.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.m_series[i].m_station, s.m_series[i].m_station);
+        EXPECT_EQ(back.m_series[i].m_reading, s.m_series[i].m_reading);
+        EXPECT_EQ(back.m_series[i].m_style, s.m_series[i].m_style);
+        EXPECT_EQ(back.m_series[i].m_colour, s.m_series[i].m_colour);
+    }
+    EXPECT_EQ(back.m_series[0].m_kind, ReadingWindSpeed);
+    EXPECT_EQ(back.m_series[1].m_kind, ReadingTemperature);
+    EXPECT_EQ(back.m_series[2].m_kind, ReadingNone);
+}
+
+TEST(Settings, storedKeys_haveTheirNamesAndForms)
+{
+    TempSettings temp;
+    AppSettings s = Load(temp);
+    s.m_columns[1][2].Width = 77;
+    s.m_series = { Series("A", "Wind Speed", "Dash", "Blue"), Series("B", "Temperature", "Dot", "Red") };
+    Save(temp, s);
+
+    auto store = temp.Store();
+    store->beginGroup(QStringLiteral("Options"));
+    EXPECT_EQ(store->value(QStringLiteral("List2.Col3.Width")).toInt(), 77);
+    EXPECT_EQ(store->value(QStringLiteral("List1.Col1.Name")).toString(), u"Station");
+    EXPECT_EQ(store->value(QStringLiteral("List2.Col5.Format")).toString(), QString());
+    // Style comes before colour, and every field ends in a bar.
+    EXPECT_EQ(
+        store->value(QStringLiteral("Series")).toString(), u"A|Wind Speed|Dash|Blue|B|Temperature|Dot|Red|");
+    EXPECT_EQ(store->childKeys().size(), 16 + 40 + 1);
+
+    s.m_series.clear();
+    store->endGroup();
+    SaveSettings(s, *store);
+    store->sync();
+    EXPECT_EQ(temp.Store()->value(QStringLiteral("Options/Series")).toString(), QString());
+}
+
+TEST(Settings, seriesValue_isSplitAtBars)
+{
+    struct Case {
+        const char* value;
+        std::vector<std::array<const char*, 4>> expected;
+    };
+    const Case cases[] = {
+        { "Sandy Point|Wind Speed|Dash|Blue|", { { "Sandy Point", "Wind Speed", "Dash", "Blue" } } },
+        { "Sandy Point|Wind Speed|Dash|Blue", { { "Sandy Point", "Wind Speed", "Dash", "Blue" } } },
+        { "A|Wind Speed|Dash|Blue|B|Temperature|",
+            { { "A", "Wind Speed", "Dash", "Blue" }, { "B", "Temperature", "", "" } } },
+        { "A||Dot|Red|", { { "A", "", "Dot", "Red" } } },
+        { "", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TempSettings temp;
+        temp.WriteFile(QByteArray("[Options]\nSeries=\"") + c.value + "\"\n");
+        const AppSettings s = Load(temp);
+        ASSERT_EQ(s.m_series.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(s.m_series[i].m_station, QString::fromUtf8(c.expected[i][0]));
+            EXPECT_EQ(s.m_series[i].m_reading, QString::fromUtf8(c.expected[i][1]));
+            EXPECT_EQ(s.m_series[i].m_style, QString::fromUtf8(c.expected[i][2]));
+            EXPECT_EQ(s.m_series[i].m_colour, QString::fromUtf8(c.expected[i][3]));
+        }
+    }
+}
+
+TEST(Settings, badValues_loadWithoutError)
+{
+    TempSettings temp;
+    temp.WriteFile("[Options]\n"
+                   "PollTime=5\n"
+                   "CompassType=7\n"
+                   "Split=-40\n"
+                   "Top=twelve\n"
+                   "Left=12abc\n"
+                   "Right=99999999999\n"
+                   "ListType=\n"
+                   "List1.Col2.Width=wide\n"
+                   "List2.Col1.Order=9\n"
+                   "TitleBarStation=Cape Town, Harbour\n");
+    const AppSettings s = Load(temp);
+    // Out-of-range numbers are kept; the parts that use them decide.
+    EXPECT_EQ(s.PollTime, 5);
+    EXPECT_EQ(s.CompassType, 7);
+    EXPECT_EQ(s.Split, -40);
+    EXPECT_EQ(s.m_columns[1][0].Order, 9);
+    // What is not a 32-bit number takes the default.
+    EXPECT_EQ(s.Top, 100);
+    EXPECT_EQ(s.Left, 100);
+    EXPECT_EQ(s.Right, 300);
+    EXPECT_EQ(s.ListType, 0);
+    EXPECT_EQ(s.m_columns[0][1].Width, 100);
+    EXPECT_EQ(s.TitleBarStation, u"Cape Town, Harbour");
+}
+
+TEST(Settings, unreadableStore_givesTheDefaults)
+{
+    TempSettings temp;
+    // A folder where the file should be cannot be read, not even by root.
+    ASSERT_TRUE(QDir().mkpath(temp.FilePath()));
+    const AppSettings s = Load(temp);
+    EXPECT_EQ(s.PollTime, 300);
+    EXPECT_EQ(s.Database, u"Data.db");
+    EXPECT_EQ(s.m_columns[1][4].Name, u"Wind Speed (kts)");
+}
+
+TEST(Settings, takeField_splitsAtTheFirstBar)
+{
+    QString rest = QStringLiteral("a|b||c");
+    EXPECT_EQ(TakeField(rest), u"a");
+    EXPECT_EQ(rest, u"b||c");
+    EXPECT_EQ(TakeField(rest), u"b");
+    EXPECT_EQ(TakeField(rest), QString());
+    EXPECT_EQ(TakeField(rest), u"c");
+    EXPECT_TRUE(rest.isEmpty());
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "TempSettings.h"
+#include "TestPrompt.h"
+#include "TraceCapture.h"
+#include "app/Document.h"
+#include "app/FrameWnd.h"
+#include "app/SingleDocTemplate.h"
+#include "app/Trace.h"
+#include "app/WindApp.h"
+
+namespace {
+// The program's command line for one test; argv stays alive as long as the application.
+class Args {
+public:
+    explicit Args(QStringList args)
+    {
+        args.prepend(QStringLiteral("zephyrix"));
+        for (const QString& a : args)
+            m_storage.push_back(a.toLocal8Bit());
+        for (QByteArray& a : m_storage)
+            m_argv.push_back(a.data());
+        m_argv.push_back(nullptr);
+        m_argc = int(m_storage.size());
+    }
+    int& argc() { return m_argc; }
+    char** argv() { return m_argv.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char*> m_argv;
+    int m_argc;
+};
+
+bool HasBus()
+{
+    return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+}
+
+int VisibleWindows()
+{
+    int visible = 0;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        visible += w->isVisible() ? 1 : 0;
+    return visible;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kStoredSettings = "[Options]\nPollTime=45\nSeries=\"A|Wind Speed|Dash|Blue|\"\nTop=-12\n";
+} // namespace
+
+class WindAppTest : public testing::Test {
+protected:
+    void SetUp() override { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+
+    TempSettings m_settings;
+    TestPrompt m_prompt;
+};
+
+TEST_F(WindAppTest, normalStart_showsTheMainWindowAndSavesSettingsAtExit)
+{
+    if (!HasBus())
+        GTEST_SKIP() << "needs a session bus (make test starts one)";
+    m_settings.WriteFile(kStoredSettings);
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.HasSessionBus());
+    EXPECT_EQ(app.m_settings.PollTime, 45);
+    ASSERT_NE(app.DocTemplate()->Document(), nullptr);
+    CFrameWnd* frame = app.DocTemplate()->Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), u"Untitled - Zephyrix");
+
+    app.m_settings.PollTime = 60;
+    app.DocTemplate()->CloseAllDocuments();
+    EXPECT_EQ(app.ExitInstance(0), 0);
+    auto store = m_settings.Store();
+    EXPECT_EQ(store->value(QStringLiteral("Options/PollTime")).toInt(), 60);
+    EXPECT_EQ(store->value(QStringLiteral("Options/Top")).toInt(), -12);
+    EXPECT_EQ(store->value(QStringLiteral("Options/Series")).toString(), u"A|Wind Speed|Dash|Blue|");
+}
+
+TEST_F(WindAppTest, automationStart_showsNoWindowAndCreatesNoDocument)
+{
+    if (!HasBus())
+        GTEST_SKIP() << "needs a session bus (make test starts one)";
+    for (const char* option : { "--automation", "-Embedding", "/Automation" }) {
+        SCOPED_TRACE(option);
+        Args args({ QString::fromLatin1(option) });
+        CWindApp app(args.argc(), args.argv());
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.DocTemplate()->Document(), nullptr);
+        EXPECT_EQ(VisibleWindows(), 0);
+        EXPECT_TRUE(m_prompt.Messages().empty());
+    }
+}
+
+TEST_F(WindAppTest, automationStartWithoutBus_failsAndLeavesTheStoredSettingsAsTheyWere)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zephyrix-bus");
+    m_settings.WriteFile(kStoredSettings);
+    Args args({ QStringLiteral("--automation") });
+    CWindApp app(args.argc(), args.argv());
+    EXPECT_EQ(app.Run(), 1);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0].text, u"Automation Init failed");
+    EXPECT_EQ(m_prompt.Messages()[0].caption, u"Zephyrix");
+    EXPECT_EQ(m_prompt.Messages()[0].buttons, PromptButtons::Ok);
+    EXPECT_EQ(ReadAll(m_settings.FilePath()), kStoredSettings);
+}
+
+TEST_F(WindAppTest, normalStartWithoutBus_goesOnWithoutAutomation)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zephyrix-bus");
+    TraceCapture trace;
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(app.HasSessionBus());
+    EXPECT_TRUE(trace.Contains(QStringLiteral("No session bus")));
+    EXPECT_TRUE(app.DocTemplate()->Frame()->isVisible());
+    EXPECT_TRUE(m_prompt.Messages().empty());
+}
+
+TEST_F(WindAppTest, refusedCommandLine_failsStartup)
+{
+    Args args({ QStringLiteral("--no-such-option") });
+    CWindApp app(args.argc(), args.argv());
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.DocTemplate()->Document(), nullptr);
+}
+
+TEST_F(WindAppTest, traceOption_appendsTheTraceToTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.trace"));
+    Args args({ QStringLiteral("--trace"), path, QStringLiteral("--automation") });
+    CWindApp app(args.argc(), args.argv());
+    app.InitInstance();
+    Trace("Using time '%s'\n", "22/12/2026 14:30:00");
+    EXPECT_TRUE(ReadAll(path).endsWith("Using time '22/12/2026 14:30:00'\n"));
+}
+
+TEST(Executable, helpAndVersion_answerOnStdoutWithoutADisplay)
+{
+    for (const char* option : { "--help", "--version" }) {
+        SCOPED_TRACE(option);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZEPHYRIX_EXECUTABLE), { QString::fromLatin1(option) });
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(option == std::string("--help") ? u"Usage: zephyrix" : u"Zephyrix 1.0"))
+            << out.toStdString();
+    }
+}

@@ -1,0 +1,14 @@
+#include "ScopedClock.h"
+
+#include "app/Clock.h"
+
+ScopedClock::ScopedClock(const DateTime& now)
+    : m_now(std::make_shared<DateTime>(now))
+{
+    Clock::SetSource([now = m_now] { return *now; });
+}
+
+ScopedClock::~ScopedClock()
+{
+    Clock::SetSource({});
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "app/Prompt.h"
+
+// Answers message boxes and file dialogs from queues set up by the test, and records what was asked.
+// Installed for its lifetime. With an empty queue a message gets its cautious answer (Ok for a lone
+// OK button, else Cancel or No) and a file dialog is cancelled.
+class TestPrompt final : public Prompt {
+public:
+    TestPrompt();
+    ~TestPrompt() override;
+
+    void SetNextAnswer(PromptAnswer answer) { m_answers.push_back(answer); }
+    void SetNextFileName(const QString& path) { m_fileNames.push_back(path); }
+
+    const std::vector<PromptMessage>& Messages() const { return m_messages; }
+    const std::vector<FileDialogRequest>& FileRequests() const { return m_fileRequests; }
+
+protected:
+    PromptAnswer ShowMessage(const PromptMessage& message) override;
+    QString ShowOpenFile(const FileDialogRequest& request) override;
+
+private:
+    std::deque<PromptAnswer> m_answers;
+    std::deque<QString> m_fileNames;
+    std::vector<PromptMessage> m_messages;
+    std::vector<FileDialogRequest> m_fileRequests;
+};
