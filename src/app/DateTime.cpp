@@ -74,7 +74,7 @@ long long DayNumber(int year, int month, int day)
     return era * 146097 + dayOfEra - 719468 + kUnixEpochDay;
 }
 
-struct Fields {
+struct SplitFields {
     long long dayNumber = 0; // days since 1899-12-30
     int weekday = 0; // 0 = Sunday
     int year = 0;
@@ -85,10 +85,10 @@ struct Fields {
     int second = 0;
 };
 
-Fields Split(double days)
+SplitFields Split(double days)
 {
     const long long seconds = RoundedSeconds(Linear(days));
-    Fields fields;
+    SplitFields fields;
     fields.dayNumber = seconds / kSecondsPerDay;
     long long secondOfDay = seconds % kSecondsPerDay;
     if (secondOfDay < 0) {
@@ -115,7 +115,7 @@ Fields Split(double days)
 
 QString FormatIn(double days, const QString& pattern, const std::locale& locale)
 {
-    const Fields fields = Split(days);
+    const SplitFields fields = Split(days);
     std::tm tm {};
     tm.tm_year = fields.year - 1900;
     tm.tm_mon = fields.month - 1;
@@ -409,6 +409,14 @@ int DateTime::Minute() const
 int DateTime::Second() const
 {
     return m_valid ? Split(m_days).second : 0;
+}
+
+DateTimeFields DateTime::Fields() const
+{
+    if (!m_valid)
+        return {};
+    const SplitFields f = Split(m_days);
+    return { f.year, f.month, f.day, f.hour, f.minute, f.second };
 }
 
 int DateTime::DayOfWeek() const

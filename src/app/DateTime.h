@@ -5,13 +5,22 @@
 
 // Names and the numeric day/month order that the date parser accepts besides English.
 struct DateParseLocale {
-    bool dayBeforeMonth = true;  // "22/12/2026" rather than "12/22/2026"
-    QStringList monthNames;      // twelve long names, January first
+    bool dayBeforeMonth = true; // "22/12/2026" rather than "12/22/2026"
+    QStringList monthNames; // twelve long names, January first
     QStringList shortMonthNames; // twelve abbreviations
-    QStringList dayNames;        // long and short weekday names, in any order
+    QStringList dayNames; // long and short weekday names, in any order
 
     // The user's locale, read once per run.
     static const DateParseLocale& User();
+};
+
+struct DateTimeFields {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
 };
 
 // A local date and time held as days since 1899-12-30 00:00, the time of day being the fraction.
@@ -43,6 +52,8 @@ public:
     int Minute() const;
     int Second() const;
     int DayOfWeek() const; // 1 = Sunday ... 7 = Saturday
+    // All six at once, for code that needs every field.
+    DateTimeFields Fields() const;
 
     DateTime StartOfDay() const;
     DateTime AddDays(double days) const;

@@ -1,0 +1,96 @@
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app/AppSettings.h"
+#include "db/DaoException.h"
+#include "db/ObservationsRS.h"
+#include "db/Schema.h"
+#include "db/WindDatabase.h"
+
+namespace {
+constexpr int kRowsPerPage = 100000;
+constexpr long long kLargeRows = 10000000;
+constexpr int kLargeStations = 200;
+
+// Recording: add new + update of 100,000 observations inside one transaction.
+void BM_AddNewUpdate100k(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(QStringLiteral("record-%1.db").arg(run++));
+        CreateDatabase(path);
+        CDaoDatabase db;
+        db.Open(path);
+        const DateTime start(2026, 1, 1);
+        state.ResumeTiming();
+
+        CDaoTransaction transaction(db);
+        CObservationsRS rs(&db);
+        rs.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+        for (int i = 0; i < kRowsPerPage; ++i) {
+            rs.AddNew();
+            rs.m_StationID = std::int16_t(i % 500 + 1);
+            rs.m_ObsTime = start.AddDays(double(i / 500) / 144.0);
+            rs.m_AirTemp = float(i % 40) - 5.0f;
+            rs.m_WindDirID = std::int16_t(i % 16 + 1);
+            rs.m_WindSpeed = float(i % 60) * 0.5f;
+            rs.Update();
+        }
+        rs.Close();
+        transaction.Commit();
+    }
+    state.counters["rows_per_s"]
+        = benchmark::Counter(double(kRowsPerPage) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AddNewUpdate100k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A database of ten million observations, made once and kept between runs in the temporary folder.
+QString LargeDatabase()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("zephyrix-bench-10m.db"));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString building = path + QStringLiteral(".part");
+    QFile::remove(building);
+    CreateDatabase(building);
+    CDaoDatabase db;
+    db.Open(building);
+    CDaoTransaction transaction(db);
+    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO Station (Station) SELECT 'Station ' || x FROM n"),
+        { qint64(kLargeStations) });
+    // Ten-minute observations of every station, as a page gives them.
+    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO Observations SELECT x % ? + 1, "
+                              "datetime('2016-01-01', '+' || (x / ?) * 600 || ' seconds'), "
+                              "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
+        { qint64(kLargeRows - 1), qint64(kLargeStations), qint64(kLargeStations) });
+    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
+                              "(SELECT max(ObsTime) FROM Observations)"));
+    transaction.Commit();
+    db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db.Close();
+    QFile::rename(building, path);
+    return path;
+}
+
+// Start-up on a large database: open it and load the caches, which read only Station and WindDirection.
+void BM_OpenAndLoadCaches10M(benchmark::State& state)
+{
+    AppSettings settings;
+    settings.Database = LargeDatabase();
+    for (auto _ : state) {
+        CWindDatabase data(settings);
+        if (!data.LoadCaches())
+            state.SkipWithError("LoadCaches failed");
+        benchmark::DoNotOptimize(data.m_stationIdByName.size());
+    }
+    state.counters["file_MiB"] = double(QFileInfo(settings.Database).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_OpenAndLoadCaches10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

@@ -1,0 +1,213 @@
+#include "DaoDatabase.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "DaoException.h"
+#include "app/Trace.h"
+
+namespace {
+// A connection is used by one thread only, so SQLite need not lock it at every call. Never a URI: a path
+// is a file name, whatever it looks like.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+} // namespace
+
+CStatementLease::CStatementLease(CDaoStatement* cached, bool* busy)
+    : m_statement(cached)
+    , m_busy(busy)
+{
+    *m_busy = true;
+}
+
+CStatementLease::CStatementLease(std::unique_ptr<CDaoStatement> own)
+    : m_statement(own.get())
+    , m_own(std::move(own))
+{ }
+
+CStatementLease::CStatementLease(CStatementLease&& other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr))
+    , m_busy(std::exchange(other.m_busy, nullptr))
+    , m_own(std::move(other.m_own))
+{ }
+
+CStatementLease& CStatementLease::operator=(CStatementLease&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_statement = std::exchange(other.m_statement, nullptr);
+        m_busy = std::exchange(other.m_busy, nullptr);
+        m_own = std::move(other.m_own);
+    }
+    return *this;
+}
+
+CStatementLease::~CStatementLease()
+{
+    Release();
+}
+
+void CStatementLease::Release()
+{
+    if (m_statement)
+        m_statement->Reset();
+    if (m_busy)
+        *m_busy = false;
+    m_statement = nullptr;
+    m_busy = nullptr;
+    m_own.reset();
+}
+
+CDaoDatabase::~CDaoDatabase()
+{
+    Close();
+}
+
+void CDaoDatabase::Open(const QString& path)
+{
+    Close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpenFlags, nullptr);
+    m_db = db;
+    m_path = path;
+    if (rc != SQLITE_OK) {
+        const CDaoException error = CDaoException::FromConnection(m_db, rc);
+        Close();
+        throw error;
+    }
+    try {
+        sqlite3_extended_result_codes(m_db, 1);
+        // Reading the schema first refuses a file that is not a database before anything is written to it.
+        Execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        // SQLite opens a file it may not write read-only; recording into it would fail at every poll.
+        if (sqlite3_db_readonly(m_db, "main") == 1)
+            throw CDaoException(SQLITE_READONLY, QStringLiteral("The database file is read-only."));
+        Configure();
+    } catch (const CDaoException&) {
+        Close();
+        throw;
+    }
+}
+
+void CDaoDatabase::Create(const QString& path)
+{
+    Close();
+    if (QFileInfo::exists(path))
+        throw CDaoException(3204, QStringLiteral("Database already exists."));
+    sqlite3* db = nullptr;
+    const int rc
+        = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpenFlags | SQLITE_OPEN_CREATE, nullptr);
+    m_db = db;
+    m_path = path;
+    if (rc != SQLITE_OK) {
+        const CDaoException error = CDaoException::FromConnection(m_db, rc);
+        Close();
+        throw error;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    Configure();
+}
+
+void CDaoDatabase::Configure()
+{
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    Execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    // Up to 32 MiB of pages: recording a page updates the index all over a large file, and the default
+    // 2 MiB cache would send those pages to disk and back in the middle of the transaction.
+    Execute(QStringLiteral("PRAGMA cache_size=-32768"));
+}
+
+void CDaoDatabase::Close()
+{
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+long long CDaoDatabase::Execute(const QString& sql, const std::vector<SqlValue>& params)
+{
+    CStatementLease statement = Prepare(sql);
+    statement->BindAll(params);
+    while (statement->Step()) { }
+    return sqlite3_changes64(m_db);
+}
+
+CStatementLease CDaoDatabase::Prepare(const QString& sql)
+{
+    if (!m_db)
+        throw CDaoException(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+    Cached& cached = m_cache[sql];
+    if (!cached.statement) {
+        try {
+            cached.statement = std::make_unique<CDaoStatement>(m_db, sql);
+        } catch (const CDaoException&) {
+            m_cache.erase(sql);
+            throw;
+        }
+        ++m_compiled;
+    } else if (cached.busy) {
+        // The same statement is open elsewhere (two recordsets on one query): this one gets its own.
+        ++m_compiled;
+        return CStatementLease(std::make_unique<CDaoStatement>(m_db, sql));
+    }
+    return CStatementLease(cached.statement.get(), &cached.busy);
+}
+
+long long CDaoDatabase::LastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+CDaoTransaction::CDaoTransaction(CDaoDatabase& db)
+    : m_db(db)
+{
+    m_db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+CDaoTransaction::~CDaoTransaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_db.Execute(QStringLiteral("ROLLBACK"));
+    } catch (const CDaoException& e) {
+        // SQLite has rolled the transaction back itself when an error ended it.
+        Trace("Rollback: '%s'\n", qUtf8Printable(e.m_strDescription));
+    }
+}
+
+void CDaoTransaction::Commit()
+{
+    m_db.Execute(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+CDaoSavepoint::CDaoSavepoint(CDaoDatabase& db, const char* name)
+    : m_db(db)
+    , m_name(QString::fromLatin1(name))
+{
+    m_db.Execute(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+CDaoSavepoint::~CDaoSavepoint()
+{
+    if (m_done)
+        return;
+    try {
+        m_db.Execute(QStringLiteral("ROLLBACK TO ") + m_name);
+        m_db.Execute(QStringLiteral("RELEASE ") + m_name);
+    } catch (const CDaoException& e) {
+        // An error that ended the enclosing transaction took the savepoint with it.
+        Trace("Rollback to savepoint: '%s'\n", qUtf8Printable(e.m_strDescription));
+    }
+}
+
+void CDaoSavepoint::Release()
+{
+    m_db.Execute(QStringLiteral("RELEASE ") + m_name);
+    m_done = true;
+}

@@ -1,0 +1,266 @@
+#include "DaoRecordset.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "DaoException.h"
+#include "StoredValue.h"
+
+namespace {
+// Identifiers come from the program's own recordset classes, never from outside; quoting keeps them names.
+QString Quoted(const QString& name)
+{
+    return u'"' + name + u'"';
+}
+
+CDaoException NoCurrentRecord()
+{
+    return CDaoException(3021, QStringLiteral("No current record."));
+}
+} // namespace
+
+template <> void CDaoField<std::int16_t>::Load(const CDaoStatement& statement, int column)
+{
+    m_value = static_cast<std::int16_t>(statement.ColumnInt(column));
+}
+template <> void CDaoField<std::int16_t>::Bind(CDaoStatement& statement, int index) const
+{
+    statement.BindInt(index, m_value);
+}
+
+template <> void CDaoField<float>::Load(const CDaoStatement& statement, int column)
+{
+    m_value = static_cast<float>(statement.ColumnDouble(column));
+}
+template <> void CDaoField<float>::Bind(CDaoStatement& statement, int index) const
+{
+    statement.BindDouble(index, ToStoredReal(m_value));
+}
+
+template <> void CDaoField<DateTime>::Load(const CDaoStatement& statement, int column)
+{
+    m_value = statement.ColumnDateTime(column);
+}
+template <> void CDaoField<DateTime>::Bind(CDaoStatement& statement, int index) const
+{
+    statement.BindDateTime(index, m_value);
+}
+
+template <> void CDaoField<QString>::Load(const CDaoStatement& statement, int column)
+{
+    m_value = statement.ColumnText(column);
+}
+template <> void CDaoField<QString>::Bind(CDaoStatement& statement, int index) const
+{
+    statement.BindText(index, m_value);
+}
+
+void CDaoFieldExchange::Field(const char* column, CDaoFieldBase& field)
+{
+    QString name = QString::fromLatin1(column);
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    m_bindings.push_back({ name, &field });
+}
+
+CDaoRecordset::CDaoRecordset(CDaoDatabase* database)
+    : m_database(database)
+{ }
+
+CDaoRecordset::~CDaoRecordset()
+{
+    Close();
+}
+
+void CDaoRecordset::Open(int type, const QString& source, int options, const std::vector<SqlValue>& params)
+{
+    static const QRegularExpression tableName(QStringLiteral("^\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?\\s*$"));
+    static const QRegularExpression selectAll(
+        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?(\\s.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+
+    Close();
+    if (!m_database || !m_database->IsOpen())
+        throw CDaoException(3420, QStringLiteral("Object invalid or no longer set."));
+    if (m_fields.m_bindings.empty())
+        DoFieldExchange(m_fields);
+
+    const QString text = source.isEmpty() ? GetDefaultSQL() : source;
+    QString table;
+    QString tail;
+    if (const QRegularExpressionMatch m = tableName.match(text); m.hasMatch()) {
+        table = m.captured(1);
+    } else if (const QRegularExpressionMatch m = selectAll.match(text);
+               m.hasMatch() && type != dbOpenSnapshot) {
+        table = m.captured(1);
+        tail = m.captured(2);
+    }
+    m_table = type == dbOpenSnapshot ? QString() : table;
+    m_mode = Mode::None;
+    m_bof = m_eof = true;
+
+    if (!m_table.isEmpty() && (options & dbAppendOnly)) {
+        m_open = true;
+        return;
+    }
+
+    QString sql = text;
+    if (!table.isEmpty()) {
+        QStringList columns { QStringLiteral("rowid") };
+        for (const auto& binding : m_fields.m_bindings)
+            columns << Quoted(binding.column);
+        sql = QStringLiteral("SELECT %1 FROM %2%3")
+                  .arg(columns.join(QStringLiteral(", ")), Quoted(table), tail);
+    }
+    m_select = m_database->Prepare(sql);
+    m_select->BindAll(params);
+
+    m_rowidColumn = -1;
+    m_columnOfField.assign(m_fields.m_bindings.size(), -1);
+    for (int column = 0; column < m_select->ColumnCount(); ++column) {
+        const QString name = m_select->ColumnName(column);
+        if (!table.isEmpty() && column == 0) {
+            m_rowidColumn = 0;
+            continue;
+        }
+        for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
+            if (m_columnOfField[f] < 0
+                && name.compare(m_fields.m_bindings[f].column, Qt::CaseInsensitive) == 0) {
+                m_columnOfField[f] = column;
+                break;
+            }
+        }
+    }
+
+    const bool hasRow = m_select->Step();
+    m_open = true;
+    if (hasRow) {
+        m_bof = m_eof = false;
+        LoadRow();
+    }
+}
+
+void CDaoRecordset::Close()
+{
+    m_select = CStatementLease();
+    m_open = false;
+    m_mode = Mode::None;
+    m_bof = m_eof = true;
+}
+
+void CDaoRecordset::MoveNext()
+{
+    if (!m_open || m_eof)
+        throw NoCurrentRecord();
+    m_mode = Mode::None;
+    m_bof = false;
+    if (m_select && m_select->Step())
+        LoadRow();
+    else
+        m_eof = true;
+}
+
+void CDaoRecordset::LoadRow()
+{
+    for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
+        CDaoFieldBase& field = *m_fields.m_bindings[f].field;
+        const int column = m_columnOfField[f];
+        field.m_dirty = false;
+        field.m_null = column < 0 || m_select->ColumnIsNull(column);
+        if (field.m_null)
+            field.Clear();
+        else
+            field.Load(*m_select, column);
+    }
+    m_rowid = m_rowidColumn >= 0 ? m_select->ColumnInt(m_rowidColumn) : 0;
+}
+
+void CDaoRecordset::RequireUpdatable() const
+{
+    if (!m_open)
+        throw CDaoException(3420, QStringLiteral("Object invalid or no longer set."));
+    if (m_table.isEmpty())
+        throw CDaoException(3027, QStringLiteral("Cannot update. Database or object is read-only."));
+}
+
+void CDaoRecordset::AddNew()
+{
+    RequireUpdatable();
+    for (const auto& binding : m_fields.m_bindings) {
+        binding.field->m_null = true;
+        binding.field->m_dirty = false;
+        binding.field->Clear();
+    }
+    m_mode = Mode::Add;
+}
+
+void CDaoRecordset::Edit()
+{
+    RequireUpdatable();
+    if (m_bof || m_eof)
+        throw NoCurrentRecord();
+    for (const auto& binding : m_fields.m_bindings)
+        binding.field->m_dirty = false;
+    m_mode = Mode::Edit;
+}
+
+void CDaoRecordset::Update()
+{
+    if (m_mode == Mode::None)
+        throw CDaoException(3020, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+
+    std::uint32_t mask = 0;
+    for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
+        if (m_fields.m_bindings[f].field->m_dirty)
+            mask |= 1u << f;
+    }
+
+    if (m_mode == Mode::Add || mask != 0) {
+        CStatementLease statement = m_database->Prepare(WriteSql(mask));
+        int index = 1;
+        for (const auto& binding : m_fields.m_bindings) {
+            const CDaoFieldBase* field = binding.field;
+            if (!field->m_dirty)
+                continue;
+            if (field->m_null)
+                statement->BindNull(index++);
+            else
+                field->Bind(*statement, index++);
+        }
+        if (m_mode == Mode::Edit)
+            statement->BindInt(index, m_rowid);
+        statement->Step();
+    }
+    for (const auto& binding : m_fields.m_bindings)
+        binding.field->m_dirty = false;
+    m_mode = Mode::None;
+}
+
+const QString& CDaoRecordset::WriteSql(std::uint32_t dirtyMask)
+{
+    if (m_writeSqlTable != m_table) {
+        m_writeSql.clear();
+        m_writeSqlTable = m_table;
+    }
+    const std::uint32_t key = dirtyMask | (m_mode == Mode::Edit ? 1u << 31 : 0u);
+    QString& sql = m_writeSql[key];
+    if (!sql.isEmpty())
+        return sql;
+
+    QStringList columns;
+    for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
+        if (dirtyMask & (1u << f))
+            columns << Quoted(m_fields.m_bindings[f].column);
+    }
+    if (m_mode == Mode::Edit) {
+        sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                  .arg(Quoted(m_table), columns.join(QStringLiteral(" = ?, ")));
+    } else if (columns.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(m_table));
+    } else {
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(Quoted(m_table), columns.join(QStringLiteral(", ")),
+                      QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    }
+    return sql;
+}

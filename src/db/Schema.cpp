@@ -1,0 +1,86 @@
+#include "Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "DaoDatabase.h"
+#include "DaoException.h"
+#include "app/Trace.h"
+
+namespace {
+struct Direction {
+    int id;
+    const char* name;
+    double angle;
+};
+
+// Angles count anticlockwise from east: north is 90.
+constexpr Direction kDirections[] = {
+    { 1, "N", 90 },
+    { 2, "S", 270 },
+    { 3, "E", 0 },
+    { 4, "W", 180 },
+    { 5, "NE", 45 },
+    { 6, "NW", 135 },
+    { 7, "SE", 315 },
+    { 8, "SW", 225 },
+    { 9, "NNE", 67.5 },
+    { 10, "NNW", 112.5 },
+    { 11, "SSE", 292.5 },
+    { 12, "WSW", 202.5 },
+    { 13, "ENE", 22.5 },
+    { 14, "WNW", 157.5 },
+    { 15, "ESE", 337.5 },
+    { 16, "SSW", 247.5 },
+};
+
+const char* const kTables[] = {
+    "CREATE TABLE LatestReadings (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
+    "WindSpeed REAL)",
+    "CREATE TABLE Observations (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
+    "WindSpeed REAL)",
+    "CREATE TABLE Station (StationID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+    "Station VARCHAR(50) CHECK (Station <> '' AND length(Station) <= 50))",
+    "CREATE TABLE WindDirection (DirectionID SMALLINT, "
+    "Direction VARCHAR(3) CHECK (Direction <> '' AND length(Direction) <= 3), Angle REAL)",
+    // A page recorded again after a restart is refused row by row.
+    "CREATE UNIQUE INDEX Observations_Station_Time ON Observations (StationID, ObsTime)",
+};
+
+// Kept for other programs that read the file; the program itself never opens them.
+const char* const kViews[] = {
+    "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM observations AS o1, station AS s1 WHERE o1.stationid = "
+    "s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where o2.stationid = "
+    "s1.stationid )",
+    "CREATE VIEW q_Observations AS SELECT Observations.ObsTime, Observations.AirTemp, "
+    "Observations.WindSpeed, "
+    "Observations.WindSpeed / 1.85325 AS knots, Station.Station, WindDirection.Direction, "
+    "WindDirection.Angle "
+    "FROM Observations, Station, WindDirection WHERE Observations.StationID=Station.StationID And "
+    "Observations.WindDirID=WindDirection.DirectionID",
+};
+} // namespace
+
+bool CreateDatabase(const QString& path)
+{
+    CDaoDatabase db;
+    try {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        db.Create(path);
+        for (const char* table : kTables)
+            db.Execute(QString::fromLatin1(table));
+        for (const Direction& d : kDirections) {
+            db.Execute(QString::asprintf(
+                "Insert into WindDirection (DirectionID, Direction, Angle) values ( %d, '%s', %g )", d.id,
+                d.name, d.angle));
+        }
+        for (const char* view : kViews)
+            db.Execute(QString::fromLatin1(view));
+        db.Close();
+        return true;
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception while creating database: '%s'\n", qUtf8Printable(e.m_strDescription));
+        db.Close();
+        return false;
+    }
+}

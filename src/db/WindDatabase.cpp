@@ -1,0 +1,125 @@
+#include "WindDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "DaoException.h"
+#include "Schema.h"
+#include "StationRS.h"
+#include "WindDirectionRS.h"
+#include "app/AppSettings.h"
+#include "app/Prompt.h"
+#include "app/Trace.h"
+
+CWindDatabase::CWindDatabase(const AppSettings& settings)
+    : m_settings(settings)
+{ }
+
+QString UserDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Brackenfold/Zephyrix");
+}
+
+QString CWindDatabase::DatabasePath() const
+{
+    const QString& path = m_settings.Database;
+    return QDir::isRelativePath(path) ? QDir(UserDataFolder()).filePath(path) : path;
+}
+
+CDaoDatabase* CWindDatabase::OpenDatabase()
+{
+    if (m_database.IsOpen())
+        return &m_database;
+
+    const QString path = DatabasePath();
+    if (!QFileInfo::exists(path)) {
+        const QString question
+            = QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n")
+                  .arg(path);
+        if (Prompt::Current().Message(question, PromptButtons::OkCancel, PromptIcon::Question)
+            != PromptAnswer::Ok)
+            return nullptr;
+        if (!CreateDatabase())
+            return nullptr;
+    }
+
+    try {
+        m_database.Open(path);
+    } catch (const CDaoException& e) {
+        const QString message
+            = QStringLiteral("Failed to open observations database: '%1'\nDAO Exception: '%2'\n")
+                  .arg(path, e.m_strDescription);
+        Trace("%s", qUtf8Printable(message));
+        Prompt::Current().Message(message, PromptButtons::Ok, PromptIcon::Error);
+        return nullptr;
+    }
+    return &m_database;
+}
+
+bool CWindDatabase::CreateDatabase()
+{
+    return ::CreateDatabase(DatabasePath());
+}
+
+bool CWindDatabase::LoadCaches()
+{
+    if (m_cachesLoaded)
+        return true;
+    CDaoDatabase* db = OpenDatabase();
+    if (!db)
+        return false;
+    try {
+        CStationRS stations(db);
+        stations.Open();
+        for (; !stations.IsBOF() && !stations.IsEOF(); stations.MoveNext()) {
+            const QString name = stations.m_Station.Value().trimmed();
+            m_stationIdByName.SetAt(name, stations.m_StationID);
+            m_stationNameById.SetAt(stations.m_StationID, name);
+        }
+        stations.Close();
+
+        CWindDirectionRS directions(db);
+        directions.Open();
+        for (; !directions.IsBOF() && !directions.IsEOF(); directions.MoveNext()) {
+            const QString name = directions.m_Direction.Value().trimmed();
+            m_directionIdByName.SetAt(name, directions.m_DirectionID);
+            m_directionNameById.SetAt(directions.m_DirectionID, name);
+            m_directionAngleById.SetAt(directions.m_DirectionID, directions.m_Angle);
+        }
+        directions.Close();
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        return false;
+    }
+    m_cachesLoaded = true;
+    return true;
+}
+
+int CWindDatabase::AddStation(const QString& name)
+{
+    if (!m_cachesLoaded)
+        return -1;
+    CDaoDatabase* db = OpenDatabase();
+    if (!db)
+        return -1;
+    try {
+        db->Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { name });
+        CStationRS station(db);
+        station.Open(CDaoRecordset::dbOpenDynaset, QStringLiteral("SELECT * FROM Station WHERE Station = ?"),
+            0, { name });
+        int id = -1;
+        if (!station.IsBOF() && !station.IsEOF()) {
+            const QString trimmed = station.m_Station.Value().trimmed();
+            m_stationIdByName.SetAt(trimmed, station.m_StationID);
+            m_stationNameById.SetAt(station.m_StationID, trimmed);
+            id = station.m_StationID;
+        }
+        station.Close();
+        return id;
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        return -1;
+    }
+}

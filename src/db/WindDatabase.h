@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "CacheMap.h"
+#include "DaoDatabase.h"
+
+struct AppSettings;
+
+// The program's one observations database and the station and direction caches read from it. The
+// connection opens at first use and stays open for the run; a database that failed to open is tried
+// again, with the same question or message, at the next use.
+class CWindDatabase {
+public:
+    explicit CWindDatabase(const AppSettings& settings);
+
+    // The open database, or null; offers to create a missing file.
+    CDaoDatabase* OpenDatabase();
+    bool LoadCaches();
+    // The new station's number, or -1.
+    int AddStation(const QString& name);
+    bool CreateDatabase();
+
+    // The Database setting, a relative path taken in the per-user data folder.
+    QString DatabasePath() const;
+
+    CDaoDatabase m_database;
+    bool m_cachesLoaded = false;
+    CacheMap<QString, std::int16_t> m_directionIdByName;
+    CacheMap<std::int16_t, QString> m_directionNameById;
+    CacheMap<std::int16_t, float> m_directionAngleById;
+    CacheMap<QString, std::int16_t> m_stationIdByName;
+    CacheMap<std::int16_t, QString> m_stationNameById;
+
+private:
+    const AppSettings& m_settings;
+};
+
+// $XDG_DATA_HOME/Brackenfold/Zephyrix
+QString UserDataFolder();

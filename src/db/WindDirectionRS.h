@@ -1,0 +1,16 @@
+#pragma once
+
+#include "DaoRecordset.h"
+
+class CWindDirectionRS : public CDaoRecordset {
+public:
+    explicit CWindDirectionRS(CDaoDatabase* database);
+
+    CDaoField<std::int16_t> m_DirectionID { 0 };
+    CDaoField<QString> m_Direction;
+    CDaoField<float> m_Angle { 0.0f };
+
+protected:
+    QString GetDefaultSQL() const override;
+    void DoFieldExchange(CDaoFieldExchange& fx) override;
+};

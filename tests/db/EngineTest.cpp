@@ -1,0 +1,174 @@
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "DbTestUtil.h"
+#include "TempDatabase.h"
+#include "db/DaoException.h"
+
+namespace {
+// The code of the exception that f raises, or 0.
+template <class F> int ErrorCode(F f)
+{
+    try {
+        f();
+    } catch (const CDaoException& e) {
+        return e.m_nErrorCode;
+    }
+    return 0;
+}
+
+class Engine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = m_temp.FilePath(QStringLiteral("engine.db"));
+        m_db.Create(m_path);
+        m_db.Execute(QStringLiteral("CREATE TABLE t (k INTEGER, v TEXT)"));
+        m_db.Execute(QStringLiteral("CREATE UNIQUE INDEX t_k ON t (k)"));
+    }
+
+    TempDatabase m_temp;
+    QString m_path;
+    CDaoDatabase m_db;
+};
+} // namespace
+
+TEST_F(Engine, open_neverCreatesAFile)
+{
+    const QString missing = m_temp.FilePath(QStringLiteral("missing.db"));
+    CDaoDatabase db;
+    EXPECT_EQ(ErrorCode([&] { db.Open(missing); }), SQLITE_CANTOPEN);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(Engine, open_usesWalFullSyncAndTheBusyTimeout)
+{
+    m_db.Close();
+    m_db.Open(m_path);
+    EXPECT_EQ(Scalar(m_db, QStringLiteral("PRAGMA journal_mode")), u"wal");
+    EXPECT_EQ(Scalar(m_db, QStringLiteral("PRAGMA synchronous")), u"2");
+    EXPECT_EQ(Scalar(m_db, QStringLiteral("PRAGMA busy_timeout")), u"5000");
+}
+
+TEST_F(Engine, fileThatIsNotADatabase_isRefusedAndLeftUntouched)
+{
+    const QString path = m_temp.FilePath(QStringLiteral("Data.db"));
+    const QByteArray text = "Station,Temperature\nSandy Point,14\n";
+    WriteFileBytes(path, text);
+    CDaoDatabase db;
+    EXPECT_EQ(ErrorCode([&] { db.Open(path); }), SQLITE_NOTADB);
+    EXPECT_EQ(ReadFileBytes(path), text);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+}
+
+TEST_F(Engine, readOnlyFile_isRefused)
+{
+    m_db.Close();
+    QFile::setPermissions(m_temp.Dir(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+            | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = ReadFileBytes(m_path);
+    // Root writes any file, so the open runs as an ordinary user in a child process.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                std::_Exit(3);
+            CDaoDatabase db;
+            std::_Exit(ErrorCode([&] { db.Open(m_path); }) != 0 && !db.IsOpen() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFileBytes(m_path), before);
+}
+
+TEST_F(Engine, writerHeldByAnotherConnection_givesBusyAfterTheTimeoutNotAHang)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (1, 'held')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(
+        ErrorCode([&] { m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'waits')")); }), SQLITE_BUSY);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'after')")), 1);
+}
+
+TEST_F(Engine, execute_isWholeOrNothingAndCountsTheRecords)
+{
+    EXPECT_EQ(m_db.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')")), 3);
+    EXPECT_EQ(
+        m_db.Execute(QStringLiteral("UPDATE t SET v = ? WHERE k >= ?"), { QStringLiteral("z"), qint64(2) }),
+        2);
+    // The second row collides: neither row is added.
+    EXPECT_EQ(ErrorCode([&] { m_db.Execute(QStringLiteral("INSERT INTO t VALUES (4, 'd'), (1, 'again')")); }),
+        CDaoException::DuplicateKey);
+    EXPECT_EQ(Scalar(m_db, QStringLiteral("SELECT count(*) FROM t")), u"3");
+}
+
+TEST_F(Engine, errors_carryTheirCodeAndDescription)
+{
+    m_db.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'a')"));
+    try {
+        m_db.Execute(QStringLiteral("INSERT INTO t VALUES (?, ?)"), { qint64(1), QStringLiteral("b") });
+        FAIL() << "no exception";
+    } catch (const CDaoException& e) {
+        EXPECT_EQ(e.m_nErrorCode, 3022);
+        EXPECT_TRUE(e.m_strDescription.contains(u"UNIQUE")) << e.what();
+    }
+    EXPECT_EQ(ErrorCode([&] { m_db.Execute(QStringLiteral("SELECT * FROM no_such_table")); }), SQLITE_ERROR);
+    // Bound text is a value, never SQL; a second statement is refused outright.
+    m_db.Execute(QStringLiteral("INSERT INTO t VALUES (9, ?)"), { QStringLiteral("x'); DROP TABLE t; --") });
+    EXPECT_EQ(Scalar(m_db, QStringLiteral("SELECT v FROM t WHERE k = 9")), u"x'); DROP TABLE t; --");
+    EXPECT_EQ(ErrorCode([&] { m_db.Execute(QStringLiteral("DELETE FROM t WHERE k = 9; DROP TABLE t")); }),
+        SQLITE_MISUSE);
+    EXPECT_EQ(Scalar(m_db, QStringLiteral("SELECT count(*) FROM t")), u"2");
+}
+
+TEST_F(Engine, preparedStatements_areCompiledOnceAndReused)
+{
+    const long long before = m_db.CompiledStatements();
+    for (int k = 0; k < 1000; ++k)
+        m_db.Execute(QStringLiteral("INSERT INTO t VALUES (?, ?)"), { qint64(k), QStringLiteral("v") });
+    EXPECT_EQ(m_db.CompiledStatements() - before, 1);
+
+    // Two holders of one statement at once each get their own.
+    CStatementLease first = m_db.Prepare(QStringLiteral("SELECT k FROM t ORDER BY k"));
+    CStatementLease second = m_db.Prepare(QStringLiteral("SELECT k FROM t ORDER BY k"));
+    ASSERT_TRUE(first->Step());
+    ASSERT_TRUE(first->Step());
+    ASSERT_TRUE(second->Step());
+    EXPECT_EQ(first->ColumnInt(0), 1);
+    EXPECT_EQ(second->ColumnInt(0), 0);
+}
+
+TEST_F(Engine, transactionsAndSavepoints_undoWhatWasNotKept)
+{
+    {
+        CDaoTransaction transaction(m_db);
+        m_db.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'kept')"));
+        {
+            CDaoSavepoint row(m_db, "row");
+            m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'undone')"));
+        }
+        {
+            CDaoSavepoint row(m_db, "row");
+            m_db.Execute(QStringLiteral("INSERT INTO t VALUES (3, 'kept')"));
+            row.Release();
+        }
+        transaction.Commit();
+    }
+    {
+        CDaoTransaction abandoned(m_db);
+        m_db.Execute(QStringLiteral("INSERT INTO t VALUES (4, 'lost')"));
+    }
+    EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT k FROM t ORDER BY k")), QStringList({ "1", "3" }));
+}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "DbTestUtil.h"
+#include "TempDatabase.h"
+#include "TestPrompt.h"
+#include "TraceCapture.h"
+#include "app/AppSettings.h"
+#include "db/WindDatabase.h"
+
+namespace {
+class WindDatabase : public testing::Test {
+protected:
+    WindDatabase() { m_settings.Database = QStringLiteral("Data.db"); }
+
+    TempDatabase m_temp;
+    TestPrompt m_prompt;
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+};
+
+QStringList StationsInOrder(const CWindDatabase& data)
+{
+    QStringList names;
+    data.m_stationIdByName.ForEach([&](const QString& name, std::int16_t) { names << name; });
+    return names;
+}
+} // namespace
+
+TEST_F(WindDatabase, missingFileAndOk_createsItInTheDataFolderAndLoadsTheDirections)
+{
+    m_prompt.SetNextAnswer(PromptAnswer::Ok);
+    ASSERT_TRUE(m_data.LoadCaches());
+
+    const QString path = m_temp.DataPath();
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    const PromptMessage& question = m_prompt.Messages()[0];
+    EXPECT_EQ(question.text,
+        QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n").arg(path));
+    EXPECT_EQ(question.caption, u"Zephyrix");
+    EXPECT_EQ(question.buttons, PromptButtons::OkCancel);
+    EXPECT_EQ(question.owner, nullptr);
+    EXPECT_TRUE(QFileInfo(path).isFile());
+
+    EXPECT_EQ(m_data.m_directionIdByName.size(), 16u);
+    EXPECT_EQ(*m_data.m_directionIdByName.Lookup(QStringLiteral("NNE")), 9);
+    EXPECT_EQ(*m_data.m_directionNameById.Lookup(12), u"WSW");
+    EXPECT_EQ(*m_data.m_directionAngleById.Lookup(1), 90.0f);
+    EXPECT_TRUE(m_data.m_stationIdByName.empty());
+
+    // The connection stays open: no second question, no second open.
+    EXPECT_EQ(m_data.OpenDatabase(), &m_data.m_database);
+    EXPECT_EQ(m_prompt.Messages().size(), 1u);
+}
+
+TEST_F(WindDatabase, missingFileAndCancel_givesNoDatabaseAndAsksAgainAtTheNextUse)
+{
+    EXPECT_FALSE(m_data.LoadCaches());
+    EXPECT_EQ(m_data.OpenDatabase(), nullptr);
+    EXPECT_EQ(m_prompt.Messages().size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(m_temp.DataPath()));
+    EXPECT_FALSE(m_data.m_cachesLoaded);
+}
+
+TEST_F(WindDatabase, fileThatIsNotADatabase_showsTheFailureEachTimeAndStaysUntouched)
+{
+    m_settings.Database = m_temp.FilePath(QStringLiteral("Data.db"));
+    WriteFileBytes(m_settings.Database, "not a database\n");
+    TraceCapture trace;
+    EXPECT_FALSE(m_data.LoadCaches());
+    EXPECT_EQ(m_data.OpenDatabase(), nullptr);
+
+    const QString message = QStringLiteral("Failed to open observations database: '%1'\nDAO Exception: "
+                                           "'file is not a database'\n")
+                                .arg(m_settings.Database);
+    ASSERT_EQ(m_prompt.Messages().size(), 2u);
+    EXPECT_EQ(m_prompt.Messages()[1].text, message);
+    EXPECT_EQ(m_prompt.Messages()[1].buttons, PromptButtons::Ok);
+    EXPECT_EQ(trace.Texts(), QStringList({ message, message }));
+    EXPECT_EQ(ReadFileBytes(m_settings.Database), QByteArray("not a database\n"));
+}
+
+TEST_F(WindDatabase, stationNames_areCachedTrimmedAndTheLastOfTwoNamesWins)
+{
+    {
+        CDaoDatabase db;
+        db.Open(m_temp.Create());
+        for (const char* name : { "  Sandy Point ", "Cape Town", "Sandy Point" })
+            db.Execute(
+                QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
+    }
+    ASSERT_TRUE(m_data.LoadCaches());
+    EXPECT_EQ(*m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point")), 3);
+    EXPECT_EQ(*m_data.m_stationNameById.Lookup(1), u"Sandy Point");
+    EXPECT_EQ(*m_data.m_stationNameById.Lookup(3), u"Sandy Point");
+    EXPECT_EQ(m_data.m_stationIdByName.size(), 2u);
+    EXPECT_EQ(m_data.m_stationNameById.size(), 3u);
+}
+
+TEST_F(WindDatabase, addStation_storesAndFindsAwkwardNamesExactly)
+{
+    m_temp.Create();
+    ASSERT_TRUE(m_data.LoadCaches());
+    const QStringList names = {
+        QStringLiteral("O'Brien's Point"),
+        QStringLiteral("Robert'); DROP TABLE Station; --"),
+        QStringLiteral("\"Quoted\"; SELECT * FROM Observations"),
+        QStringLiteral("Pointe-à-Pitre"),
+        QStringLiteral("x' OR '1'='1"),
+        QString(50, u'é'),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const int id = m_data.AddStation(name);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(*m_data.m_stationIdByName.Lookup(name), id);
+        EXPECT_EQ(*m_data.m_stationNameById.Lookup(std::int16_t(id)), name);
+        EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT Station FROM Station WHERE StationID = ?"),
+                      { qint64(id) }),
+            name);
+    }
+    EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT count(*) FROM Station")),
+        QString::number(names.size()));
+    EXPECT_EQ(StationsInOrder(m_data).size(), names.size());
+}
+
+TEST_F(WindDatabase, addStation_refusesWhatTheFieldRulesRefuse)
+{
+    m_temp.Create();
+    ASSERT_TRUE(m_data.LoadCaches());
+    TraceCapture trace;
+    EXPECT_EQ(m_data.AddStation(QString()), -1);
+    EXPECT_EQ(m_data.AddStation(QString(51, u'x')), -1);
+    EXPECT_EQ(trace.Texts().size(), 2);
+    EXPECT_TRUE(trace.All().startsWith(u"DAO Exception: 'CHECK constraint failed"))
+        << trace.All().toStdString();
+    EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT count(*) FROM Station")), u"0");
+    EXPECT_TRUE(m_data.m_stationIdByName.empty());
+}
+
+TEST_F(WindDatabase, addStationBeforeTheCachesAreLoaded_touchesNothing)
+{
+    EXPECT_EQ(m_data.AddStation(QStringLiteral("Sandy Point")), -1);
+    EXPECT_TRUE(m_prompt.Messages().empty());
+    EXPECT_FALSE(QFileInfo::exists(m_temp.DataPath()));
+}
+
+TEST_F(WindDatabase, databasePath_takesRelativeNamesInTheDataFolder)
+{
+    m_settings.Database = QStringLiteral("archive/Obs.db");
+    EXPECT_EQ(m_data.DatabasePath(), m_temp.DataPath(QStringLiteral("archive/Obs.db")));
+    m_settings.Database = m_temp.FilePath(QStringLiteral("elsewhere.db"));
+    EXPECT_EQ(m_data.DatabasePath(), m_settings.Database);
+}
