@@ -17,7 +17,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
+# The sample feed serves the page the program polls by default, unless FEED=0 or something answers there already.
 run: build
+	@feed=""; \
+	if [ "$(FEED)" != 0 ] && ! bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev/null; then \
+		./$(BUILD_DIR)/sample-feed & feed=$$!; \
+		trap 'kill $$feed 2>/dev/null; wait $$feed 2>/dev/null' EXIT; \
+		trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM; \
+		for i in 1 2 3 4 5 6 7 8 9 10; do \
+			bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev/null && break; sleep 0.2; \
+		done; \
+	fi; \
 	./$(BUILD_DIR)/zephyrix $(ARGS)
 
 test: build

@@ -22,6 +22,7 @@ protected:
         return PromptAnswer::Cancel;
     }
     QString ShowOpenFile(const FileDialogRequest&) override { return QString(); }
+    bool ShowCredentials(const QString&, QString&, QString&) override { return false; }
 };
 
 HeadlessPrompt g_headless;
@@ -38,6 +39,11 @@ PromptAnswer Prompt::Message(
 QString Prompt::OpenFileName(const FileDialogRequest& request)
 {
     return ShowOpenFile(request);
+}
+
+bool Prompt::AskCredentials(const QString& text, QString& user, QString& password)
+{
+    return ShowCredentials(text, user, password);
 }
 
 Prompt& Prompt::Current()

@@ -34,6 +34,9 @@ public:
         const QString& caption = QString(), QWidget* owner = nullptr);
     // The chosen full path, or the empty text when the user cancels.
     QString OpenFileName(const FileDialogRequest& request);
+    // A user name and password, asked with text; false when the user cancels. The password is never
+    // written anywhere by the prompt.
+    bool AskCredentials(const QString& text, QString& user, QString& password);
 
     static Prompt& Current();
     // The prompt stays owned by the caller; null restores the headless prompt.
@@ -43,4 +46,5 @@ public:
 protected:
     virtual PromptAnswer ShowMessage(const PromptMessage& message) = 0;
     virtual QString ShowOpenFile(const FileDialogRequest& request) = 0;
+    virtual bool ShowCredentials(const QString& text, QString& user, QString& password) = 0;
 };

@@ -1,5 +1,6 @@
 #include "Trace.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -9,9 +10,19 @@
 Q_LOGGING_CATEGORY(lcTrace, "zephyrix.trace", QtInfoMsg)
 
 namespace {
-std::mutex g_mutex;
-QFile g_file;
-std::function<void(const QString&)> g_capture;
+// Never destroyed: a fetch worker that outlives the application may still trace.
+struct Sinks {
+    std::mutex mutex;
+    QFile file;
+    std::function<void(const QString&)> capture;
+    std::atomic<bool> any { false };
+};
+
+Sinks& TheSinks()
+{
+    static Sinks* sinks = new Sinks;
+    return *sinks;
+}
 
 // A cut can fall inside a multi-byte character; the partial character is dropped rather than garbled.
 void DropIncompleteTail(QByteArray& bytes)
@@ -30,6 +41,11 @@ void DropIncompleteTail(QByteArray& bytes)
 
 void Trace(const char* format, ...)
 {
+    // Most runs have no sink that listens; formatting is then skipped.
+    Sinks& sinks = TheSinks();
+    if (!sinks.any.load(std::memory_order_acquire) && !lcTrace().isDebugEnabled())
+        return;
+
     char buffer[TraceSink::BufferSize + 1];
     va_list args;
     va_start(args, format);
@@ -44,29 +60,35 @@ void Trace(const char* format, ...)
     const QString text = QString::fromUtf8(bytes);
     qCDebug(lcTrace).noquote() << QStringView(text).trimmed();
 
-    std::lock_guard lock(g_mutex);
-    if (g_file.isOpen()) {
-        g_file.write(bytes);
-        g_file.flush();
+    std::lock_guard lock(sinks.mutex);
+    if (sinks.file.isOpen()) {
+        sinks.file.write(bytes);
+        sinks.file.flush();
     }
-    if (g_capture)
-        g_capture(text);
+    if (sinks.capture)
+        sinks.capture(text);
 }
 
 namespace TraceSink {
 bool SetFile(const QString& path)
 {
-    std::lock_guard lock(g_mutex);
-    g_file.close();
-    if (path.isEmpty())
-        return true;
-    g_file.setFileName(path);
-    return g_file.open(QIODevice::WriteOnly | QIODevice::Append);
+    Sinks& sinks = TheSinks();
+    std::lock_guard lock(sinks.mutex);
+    sinks.file.close();
+    bool opened = true;
+    if (!path.isEmpty()) {
+        sinks.file.setFileName(path);
+        opened = sinks.file.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    sinks.any = sinks.file.isOpen() || bool(sinks.capture);
+    return opened;
 }
 
 void SetCapture(std::function<void(const QString&)> capture)
 {
-    std::lock_guard lock(g_mutex);
-    g_capture = std::move(capture);
+    Sinks& sinks = TheSinks();
+    std::lock_guard lock(sinks.mutex);
+    sinks.capture = std::move(capture);
+    sinks.any = sinks.file.isOpen() || bool(sinks.capture);
 }
 } // namespace TraceSink

@@ -1,7 +1,13 @@
 #include "WidgetPrompt.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+
+#include "res/Strings.h"
 #include <QRegularExpression>
 
 namespace {
@@ -68,6 +74,30 @@ QString WidgetPrompt::ShowOpenFile(const FileDialogRequest& request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+bool WidgetPrompt::ShowCredentials(const QString& text, QString& user, QString& password)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(LoadString(AFX_IDS_APP_TITLE));
+    auto* layout = new QFormLayout(&dialog);
+    auto* message = new QLabel(text, &dialog);
+    message->setWordWrap(true);
+    layout->addRow(message);
+    auto* userEdit = new QLineEdit(user, &dialog);
+    layout->addRow(QStringLiteral("&User name:"), userEdit);
+    auto* passwordEdit = new QLineEdit(&dialog);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    layout->addRow(QStringLiteral("&Password:"), passwordEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    user = userEdit->text();
+    password = passwordEdit->text();
+    return true;
 }
 
 QStringList NameFilters(const QString& filter)

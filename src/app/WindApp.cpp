@@ -16,6 +16,7 @@
 #include "Trace.h"
 #include "WidgetPrompt.h"
 #include "mainframe/MainFrame.h"
+#include "poll/WindDoc.h"
 #include "res/Strings.h"
 
 CWindApp::CWindApp(int& argc, char** argv)
@@ -31,7 +32,9 @@ CWindApp::CWindApp(int& argc, char** argv)
 CWindApp::~CWindApp()
 {
     m_docTemplate.reset();
-    if (m_networkInitialized)
+    // A worker still in a fetch that the closed document abandoned has a moment to end; libcurl is torn
+    // down only when none is left.
+    if (m_networkInitialized && CWindDoc::WaitForFetchWorkers(1000))
         curl_global_cleanup();
     if (m_widgetPrompt)
         Prompt::Install(nullptr);
@@ -85,7 +88,7 @@ bool CWindApp::InitInstance()
 
     // 8. The single document template.
     m_docTemplate = std::make_unique<CSingleDocTemplate>(
-        IDR_MAINFRAME, [] { return std::make_unique<CDocument>(); },
+        IDR_MAINFRAME, [this] { return std::make_unique<CWindDoc>(m_settings, m_data); },
         [this](CDocument& document) { return std::make_unique<CMainFrame>(document, m_settings); });
 
     // 9.

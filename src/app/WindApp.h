@@ -6,6 +6,7 @@
 
 #include "AppSettings.h"
 #include "CommandLine.h"
+#include "db/WindDatabase.h"
 
 class CSingleDocTemplate;
 class Prompt;
@@ -25,6 +26,8 @@ public:
     int ExitInstance(int exitCode);
 
     AppSettings m_settings;
+    // The observations database and its caches; closed when the application goes.
+    CWindDatabase m_data { m_settings };
 
     const CommandLineInfo& CommandLine() const { return m_commandLine; }
     CSingleDocTemplate* DocTemplate() const { return m_docTemplate.get(); }

@@ -42,6 +42,19 @@ public:
         }
     }
 
+    // Only for undoing an insert that did not reach the database.
+    void Remove(const Key& key)
+    {
+        const auto it = m_index.find(key);
+        if (it == m_index.end())
+            return;
+        Entry** link = &m_heads[CacheBucket::Of(key)];
+        while (*link != &*it)
+            link = &(*link)->second.next;
+        *link = it->second.next;
+        m_index.erase(it);
+    }
+
     const Value* Lookup(const Key& key) const
     {
         const auto it = m_index.find(key);
@@ -65,9 +78,9 @@ private:
     using Entry = std::pair<const Key, Node>;
     struct Node {
         Value value {};
-        const Entry* next = nullptr;
+        Entry* next = nullptr;
     };
 
     std::unordered_map<Key, Node, QtHasher> m_index;
-    std::array<const Entry*, CacheBucket::Count> m_heads {};
+    std::array<Entry*, CacheBucket::Count> m_heads {};
 };

@@ -14,31 +14,20 @@ namespace {
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 } // namespace
 
-CStatementLease::CStatementLease(CDaoStatement* cached, bool* busy)
-    : m_statement(cached)
-    , m_busy(busy)
+CStatementLease::CStatementLease(std::shared_ptr<CDaoStatement> statement, std::shared_ptr<bool> busy)
+    : m_statement(std::move(statement))
+    , m_busy(std::move(busy))
 {
-    *m_busy = true;
+    if (m_busy)
+        *m_busy = true;
 }
-
-CStatementLease::CStatementLease(std::unique_ptr<CDaoStatement> own)
-    : m_statement(own.get())
-    , m_own(std::move(own))
-{ }
-
-CStatementLease::CStatementLease(CStatementLease&& other) noexcept
-    : m_statement(std::exchange(other.m_statement, nullptr))
-    , m_busy(std::exchange(other.m_busy, nullptr))
-    , m_own(std::move(other.m_own))
-{ }
 
 CStatementLease& CStatementLease::operator=(CStatementLease&& other) noexcept
 {
     if (this != &other) {
         Release();
-        m_statement = std::exchange(other.m_statement, nullptr);
-        m_busy = std::exchange(other.m_busy, nullptr);
-        m_own = std::move(other.m_own);
+        m_statement = std::move(other.m_statement);
+        m_busy = std::move(other.m_busy);
     }
     return *this;
 }
@@ -54,9 +43,8 @@ void CStatementLease::Release()
         m_statement->Reset();
     if (m_busy)
         *m_busy = false;
-    m_statement = nullptr;
-    m_busy = nullptr;
-    m_own.reset();
+    m_statement.reset();
+    m_busy.reset();
 }
 
 CDaoDatabase::~CDaoDatabase()
@@ -117,10 +105,74 @@ void CDaoDatabase::Configure()
     // Up to 32 MiB of pages: recording a page updates the index all over a large file, and the default
     // 2 MiB cache would send those pages to disk and back in the middle of the transaction.
     Execute(QStringLiteral("PRAGMA cache_size=-32768"));
+    // The log is cut back to this size once it has been copied into the file.
+    Execute(QStringLiteral("PRAGMA journal_size_limit=67108864"));
+    StartCheckpointer();
+}
+
+void CDaoDatabase::StartCheckpointer()
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, kOpenFlags, nullptr) != SQLITE_OK) {
+        // SQLite's own checkpoints at commit stay in place.
+        Trace("No background checkpoints: '%s'\n", db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close_v2(db);
+        return;
+    }
+    m_checkpointDb = db;
+    m_checkpointDue = false;
+    m_checkpointStop = false;
+    m_checkpointer = std::thread([this] { CheckpointLoop(); });
+    sqlite3_wal_hook(m_db, &CDaoDatabase::OnWalCommit, this);
+}
+
+void CDaoDatabase::StopCheckpointer()
+{
+    if (!m_checkpointer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_checkpointMutex);
+        m_checkpointStop = true;
+    }
+    m_checkpointWake.notify_one();
+    m_checkpointer.join();
+    sqlite3_close_v2(m_checkpointDb);
+    m_checkpointDb = nullptr;
+}
+
+int CDaoDatabase::OnWalCommit(void* self, sqlite3*, const char*, int pages)
+{
+    auto* database = static_cast<CDaoDatabase*>(self);
+    if (pages >= CheckpointPages) {
+        {
+            std::lock_guard lock(database->m_checkpointMutex);
+            database->m_checkpointDue = true;
+        }
+        database->m_checkpointWake.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void CDaoDatabase::CheckpointLoop()
+{
+    std::unique_lock lock(m_checkpointMutex);
+    for (;;) {
+        m_checkpointWake.wait(lock, [this] { return m_checkpointDue || m_checkpointStop; });
+        if (m_checkpointStop)
+            return;
+        m_checkpointDue = false;
+        lock.unlock();
+        const int rc
+            = sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            Trace("Checkpoint failed: '%s'\n", sqlite3_errmsg(m_checkpointDb));
+        lock.lock();
+    }
 }
 
 void CDaoDatabase::Close()
 {
+    StopCheckpointer();
     m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -143,18 +195,19 @@ CStatementLease CDaoDatabase::Prepare(const QString& sql)
     Cached& cached = m_cache[sql];
     if (!cached.statement) {
         try {
-            cached.statement = std::make_unique<CDaoStatement>(m_db, sql);
+            cached.statement = std::make_shared<CDaoStatement>(m_db, sql);
         } catch (const CDaoException&) {
             m_cache.erase(sql);
             throw;
         }
+        cached.busy = std::make_shared<bool>(false);
         ++m_compiled;
-    } else if (cached.busy) {
+    } else if (*cached.busy) {
         // The same statement is open elsewhere (two recordsets on one query): this one gets its own.
         ++m_compiled;
-        return CStatementLease(std::make_unique<CDaoStatement>(m_db, sql));
+        return CStatementLease(std::make_shared<CDaoStatement>(m_db, sql), nullptr);
     }
-    return CStatementLease(cached.statement.get(), &cached.busy);
+    return CStatementLease(cached.statement, cached.busy);
 }
 
 long long CDaoDatabase::LastInsertRowId() const
@@ -183,31 +236,5 @@ CDaoTransaction::~CDaoTransaction()
 void CDaoTransaction::Commit()
 {
     m_db.Execute(QStringLiteral("COMMIT"));
-    m_done = true;
-}
-
-CDaoSavepoint::CDaoSavepoint(CDaoDatabase& db, const char* name)
-    : m_db(db)
-    , m_name(QString::fromLatin1(name))
-{
-    m_db.Execute(QStringLiteral("SAVEPOINT ") + m_name);
-}
-
-CDaoSavepoint::~CDaoSavepoint()
-{
-    if (m_done)
-        return;
-    try {
-        m_db.Execute(QStringLiteral("ROLLBACK TO ") + m_name);
-        m_db.Execute(QStringLiteral("RELEASE ") + m_name);
-    } catch (const CDaoException& e) {
-        // An error that ended the enclosing transaction took the savepoint with it.
-        Trace("Rollback to savepoint: '%s'\n", qUtf8Printable(e.m_strDescription));
-    }
-}
-
-void CDaoSavepoint::Release()
-{
-    m_db.Execute(QStringLiteral("RELEASE ") + m_name);
     m_done = true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -12,27 +15,26 @@
 struct sqlite3;
 class CDaoDatabase;
 
-// A compiled statement borrowed from the connection's cache, reset and handed back when it goes.
+// A compiled statement borrowed from the connection's cache; reset and handed back when it goes. It
+// shares the statement with the cache, so it stays safe to hold even after the connection is closed.
 class CStatementLease {
 public:
     CStatementLease() = default;
-    CStatementLease(CStatementLease&& other) noexcept;
+    CStatementLease(CStatementLease&& other) noexcept = default;
     CStatementLease& operator=(CStatementLease&& other) noexcept;
     ~CStatementLease();
 
-    CDaoStatement* operator->() const { return m_statement; }
+    CDaoStatement* operator->() const { return m_statement.get(); }
     CDaoStatement& operator*() const { return *m_statement; }
     explicit operator bool() const { return m_statement != nullptr; }
 
 private:
     friend class CDaoDatabase;
-    CStatementLease(CDaoStatement* cached, bool* busy);
-    explicit CStatementLease(std::unique_ptr<CDaoStatement> own);
+    CStatementLease(std::shared_ptr<CDaoStatement> statement, std::shared_ptr<bool> busy);
     void Release();
 
-    CDaoStatement* m_statement = nullptr;
-    bool* m_busy = nullptr;
-    std::unique_ptr<CDaoStatement> m_own;
+    std::shared_ptr<CDaoStatement> m_statement;
+    std::shared_ptr<bool> m_busy; // null for a statement of the lease's own
 };
 
 // One connection to an observations database. Opening never creates a file; only Create does.
@@ -40,6 +42,8 @@ private:
 class CDaoDatabase {
 public:
     static constexpr int BusyTimeoutMs = 5000;
+    // Pages in the write-ahead log after which it is copied back into the file.
+    static constexpr int CheckpointPages = 1000;
 
     CDaoDatabase() = default;
     ~CDaoDatabase();
@@ -66,13 +70,25 @@ public:
 
 private:
     struct Cached {
-        std::unique_ptr<CDaoStatement> statement;
-        bool busy = false;
+        std::shared_ptr<CDaoStatement> statement;
+        std::shared_ptr<bool> busy;
     };
 
     void Configure();
+    void StartCheckpointer();
+    void StopCheckpointer();
+    void CheckpointLoop();
+    static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
     sqlite3* m_db = nullptr;
+    // Copies the write-ahead log back into the file on a thread and connection of its own, so that a
+    // commit never waits for it on the user-interface thread.
+    sqlite3* m_checkpointDb = nullptr;
+    std::thread m_checkpointer;
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointWake;
+    bool m_checkpointDue = false;
+    bool m_checkpointStop = false;
     QString m_path;
     std::unordered_map<QString, Cached, QtHasher> m_cache;
     long long m_compiled = 0;
@@ -91,21 +107,5 @@ public:
 
 private:
     CDaoDatabase& m_db;
-    bool m_done = false;
-};
-
-// A savepoint inside a transaction, rolled back to unless released.
-class CDaoSavepoint {
-public:
-    CDaoSavepoint(CDaoDatabase& db, const char* name);
-    ~CDaoSavepoint();
-    CDaoSavepoint(const CDaoSavepoint&) = delete;
-    CDaoSavepoint& operator=(const CDaoSavepoint&) = delete;
-
-    void Release();
-
-private:
-    CDaoDatabase& m_db;
-    QString m_name;
     bool m_done = false;
 };

@@ -74,17 +74,47 @@ CDaoRecordset::~CDaoRecordset()
 
 void CDaoRecordset::Open(int type, const QString& source, int options, const std::vector<SqlValue>& params)
 {
-    static const QRegularExpression tableName(QStringLiteral("^\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?\\s*$"));
-    static const QRegularExpression selectAll(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?(\\s.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-
     Close();
     if (!m_database || !m_database->IsOpen())
         throw CDaoException(3420, QStringLiteral("Object invalid or no longer set."));
     if (m_fields.m_bindings.empty())
         DoFieldExchange(m_fields);
+    // The recorder opens the same recordsets for every row of a page; their statement is worked out once.
+    if (m_plan.type != type || m_plan.source != source)
+        m_plan = MakePlan(type, source);
 
+    m_table = m_plan.table;
+    m_mode = Mode::None;
+    m_bof = m_eof = true;
+    if (!m_table.isEmpty() && (options & dbAppendOnly)) {
+        m_open = true;
+        return;
+    }
+
+    if (!m_plan.select)
+        m_plan.select = m_database->Prepare(m_plan.selectSql);
+    m_select = &*m_plan.select;
+    m_select->BindAll(params);
+    if (!m_plan.mapped)
+        MapColumns();
+    const bool hasRow = m_select->Step();
+    m_open = true;
+    if (hasRow) {
+        m_bof = m_eof = false;
+        LoadRow();
+    }
+}
+
+CDaoRecordset::OpenPlan CDaoRecordset::MakePlan(int type, const QString& source) const
+{
+    static const QRegularExpression tableName(QStringLiteral("^\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?\\s*$"));
+    static const QRegularExpression selectAll(
+        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?(\\s.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+
+    OpenPlan plan;
+    plan.type = type;
+    plan.source = source;
     const QString text = source.isEmpty() ? GetDefaultSQL() : source;
     QString table;
     QString tail;
@@ -95,54 +125,40 @@ void CDaoRecordset::Open(int type, const QString& source, int options, const std
         table = m.captured(1);
         tail = m.captured(2);
     }
-    m_table = type == dbOpenSnapshot ? QString() : table;
-    m_mode = Mode::None;
-    m_bof = m_eof = true;
-
-    if (!m_table.isEmpty() && (options & dbAppendOnly)) {
-        m_open = true;
-        return;
-    }
-
-    QString sql = text;
+    plan.table = type == dbOpenSnapshot ? QString() : table;
+    plan.selectSql = text;
     if (!table.isEmpty()) {
         QStringList columns { QStringLiteral("rowid") };
         for (const auto& binding : m_fields.m_bindings)
             columns << Quoted(binding.column);
-        sql = QStringLiteral("SELECT %1 FROM %2%3")
-                  .arg(columns.join(QStringLiteral(", ")), Quoted(table), tail);
+        plan.selectSql = QStringLiteral("SELECT %1 FROM %2%3")
+                             .arg(columns.join(QStringLiteral(", ")), Quoted(table), tail);
+        plan.rowidColumn = 0;
     }
-    m_select = m_database->Prepare(sql);
-    m_select->BindAll(params);
+    return plan;
+}
 
-    m_rowidColumn = -1;
-    m_columnOfField.assign(m_fields.m_bindings.size(), -1);
-    for (int column = 0; column < m_select->ColumnCount(); ++column) {
+void CDaoRecordset::MapColumns()
+{
+    m_plan.columnOfField.assign(m_fields.m_bindings.size(), -1);
+    for (int column = m_plan.rowidColumn + 1; column < m_select->ColumnCount(); ++column) {
         const QString name = m_select->ColumnName(column);
-        if (!table.isEmpty() && column == 0) {
-            m_rowidColumn = 0;
-            continue;
-        }
         for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
-            if (m_columnOfField[f] < 0
+            if (m_plan.columnOfField[f] < 0
                 && name.compare(m_fields.m_bindings[f].column, Qt::CaseInsensitive) == 0) {
-                m_columnOfField[f] = column;
+                m_plan.columnOfField[f] = column;
                 break;
             }
         }
     }
-
-    const bool hasRow = m_select->Step();
-    m_open = true;
-    if (hasRow) {
-        m_bof = m_eof = false;
-        LoadRow();
-    }
+    m_plan.mapped = true;
 }
 
 void CDaoRecordset::Close()
 {
-    m_select = CStatementLease();
+    if (m_select)
+        m_select->Reset();
+    m_select = nullptr;
     m_open = false;
     m_mode = Mode::None;
     m_bof = m_eof = true;
@@ -164,7 +180,7 @@ void CDaoRecordset::LoadRow()
 {
     for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
         CDaoFieldBase& field = *m_fields.m_bindings[f].field;
-        const int column = m_columnOfField[f];
+        const int column = m_plan.columnOfField[f];
         field.m_dirty = false;
         field.m_null = column < 0 || m_select->ColumnIsNull(column);
         if (field.m_null)
@@ -172,7 +188,7 @@ void CDaoRecordset::LoadRow()
         else
             field.Load(*m_select, column);
     }
-    m_rowid = m_rowidColumn >= 0 ? m_select->ColumnInt(m_rowidColumn) : 0;
+    m_rowid = m_plan.rowidColumn >= 0 ? m_select->ColumnInt(m_plan.rowidColumn) : 0;
 }
 
 void CDaoRecordset::RequireUpdatable() const
@@ -216,7 +232,10 @@ void CDaoRecordset::Update()
     }
 
     if (m_mode == Mode::Add || mask != 0) {
-        CStatementLease statement = m_database->Prepare(WriteSql(mask));
+        WriteStatement& write = WriteStatementFor(mask);
+        if (!write.statement)
+            write.statement = m_database->Prepare(write.sql);
+        CDaoStatement* statement = &*write.statement;
         int index = 1;
         for (const auto& binding : m_fields.m_bindings) {
             const CDaoFieldBase* field = binding.field;
@@ -229,23 +248,30 @@ void CDaoRecordset::Update()
         }
         if (m_mode == Mode::Edit)
             statement->BindInt(index, m_rowid);
-        statement->Step();
+        try {
+            statement->Step();
+        } catch (const CDaoException&) {
+            statement->Reset();
+            throw;
+        }
+        statement->Reset();
     }
     for (const auto& binding : m_fields.m_bindings)
         binding.field->m_dirty = false;
     m_mode = Mode::None;
 }
 
-const QString& CDaoRecordset::WriteSql(std::uint32_t dirtyMask)
+CDaoRecordset::WriteStatement& CDaoRecordset::WriteStatementFor(std::uint32_t dirtyMask)
 {
-    if (m_writeSqlTable != m_table) {
-        m_writeSql.clear();
-        m_writeSqlTable = m_table;
+    if (m_writeTable != m_table) {
+        m_writeStatements.clear();
+        m_writeTable = m_table;
     }
     const std::uint32_t key = dirtyMask | (m_mode == Mode::Edit ? 1u << 31 : 0u);
-    QString& sql = m_writeSql[key];
-    if (!sql.isEmpty())
-        return sql;
+    WriteStatement& write = m_writeStatements[key];
+    if (!write.sql.isEmpty())
+        return write;
+    QString& sql = write.sql;
 
     QStringList columns;
     for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
@@ -262,5 +288,5 @@ const QString& CDaoRecordset::WriteSql(std::uint32_t dirtyMask)
                   .arg(Quoted(m_table), columns.join(QStringLiteral(", ")),
                       QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     }
-    return sql;
+    return write;
 }

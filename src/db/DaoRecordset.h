@@ -122,20 +122,37 @@ protected:
 private:
     enum class Mode { None, Add, Edit };
 
+    // How an open on one source reads its rows.
+    struct OpenPlan {
+        int type = -1;
+        QString source;
+        QString table; // the table that AddNew and Edit write, empty when read-only
+        QString selectSql;
+        int rowidColumn = -1;
+        std::vector<int> columnOfField; // result column of each field, -1 when the result lacks it
+        bool mapped = false;
+        CStatementLease select; // kept between opens
+    };
+    struct WriteStatement {
+        QString sql;
+        CStatementLease statement;
+    };
+
+    OpenPlan MakePlan(int type, const QString& source) const;
+    void MapColumns();
     void LoadRow();
     void RequireUpdatable() const;
-    const QString& WriteSql(std::uint32_t dirtyMask);
+    WriteStatement& WriteStatementFor(std::uint32_t dirtyMask);
 
     CDaoDatabase* m_database;
     CDaoFieldExchange m_fields;
-    CStatementLease m_select;
-    std::vector<int> m_columnOfField; // result column of each field, -1 when the result lacks it
-    int m_rowidColumn = -1;
+    OpenPlan m_plan;
+    CDaoStatement* m_select = nullptr; // the plan's statement while open
     std::int64_t m_rowid = 0;
-    QString m_table; // the table that AddNew and Edit write, empty when read-only
-    // The INSERT and UPDATE texts by mode and set fields, kept across opens on the same table.
-    std::unordered_map<std::uint32_t, QString> m_writeSql;
-    QString m_writeSqlTable;
+    QString m_table; // as in the plan of the open recordset
+    // The INSERT and UPDATE statements by mode and set fields, kept across opens on the same table.
+    std::unordered_map<std::uint32_t, WriteStatement> m_writeStatements;
+    QString m_writeTable;
     Mode m_mode = Mode::None;
     bool m_open = false;
     bool m_bof = true;

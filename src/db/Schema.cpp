@@ -45,6 +45,8 @@ const char* const kTables[] = {
     "Direction VARCHAR(3) CHECK (Direction <> '' AND length(Direction) <= 3), Angle REAL)",
     // A page recorded again after a restart is refused row by row.
     "CREATE UNIQUE INDEX Observations_Station_Time ON Observations (StationID, ObsTime)",
+    // Every recorded row looks up its station's latest reading.
+    "CREATE INDEX LatestReadings_Station ON LatestReadings (StationID)",
 };
 
 // Kept for other programs that read the file; the program itself never opens them.

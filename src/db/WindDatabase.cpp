@@ -123,3 +123,13 @@ int CWindDatabase::AddStation(const QString& name)
         return -1;
     }
 }
+
+void CWindDatabase::ForgetStation(const QString& name, std::int16_t id)
+{
+    const std::int16_t* cachedId = m_stationIdByName.Lookup(name);
+    if (cachedId && *cachedId == id)
+        m_stationIdByName.Remove(name);
+    const QString* cachedName = m_stationNameById.Lookup(id);
+    if (cachedName && *cachedName == name)
+        m_stationNameById.Remove(id);
+}

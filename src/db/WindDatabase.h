@@ -22,6 +22,8 @@ public:
     // The new station's number, or -1.
     int AddStation(const QString& name);
     bool CreateDatabase();
+    // Takes back a station that AddStation cached when the transaction that inserted it was rolled back.
+    void ForgetStation(const QString& name, std::int16_t id);
 
     // The Database setting, a relative path taken in the per-user data folder.
     QString DatabasePath() const;

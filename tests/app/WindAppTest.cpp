@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "TempDatabase.h"
 #include "TempSettings.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
@@ -62,9 +63,14 @@ const QByteArray kStoredSettings = "[Options]\nPollTime=45\nSeries=\"A|Wind Spee
 
 class WindAppTest : public testing::Test {
 protected:
-    void SetUp() override { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_database.Create();
+    }
 
     TempSettings m_settings;
+    TempDatabase m_database;
     TestPrompt m_prompt;
 };
 

@@ -150,20 +150,17 @@ TEST_F(Engine, preparedStatements_areCompiledOnceAndReused)
     EXPECT_EQ(second->ColumnInt(0), 0);
 }
 
-TEST_F(Engine, transactionsAndSavepoints_undoWhatWasNotKept)
+TEST_F(Engine, transactions_keepWhatWasCommittedAndNothingOfAFailedStatement)
 {
     {
         CDaoTransaction transaction(m_db);
         m_db.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'kept')"));
-        {
-            CDaoSavepoint row(m_db, "row");
-            m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'undone')"));
-        }
-        {
-            CDaoSavepoint row(m_db, "row");
-            m_db.Execute(QStringLiteral("INSERT INTO t VALUES (3, 'kept')"));
-            row.Release();
-        }
+        // A statement that fails part-way takes back its own changes only.
+        EXPECT_EQ(ErrorCode([&] {
+            m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'undone'), (1, 'clash')"));
+        }),
+            CDaoException::DuplicateKey);
+        m_db.Execute(QStringLiteral("INSERT INTO t VALUES (3, 'kept')"));
         transaction.Commit();
     }
     {

@@ -18,7 +18,8 @@ TEST(Schema, newDatabase_holdsTheTablesTheDirectionsAndTheSavedQueries)
                   QStringLiteral(
                       "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid")),
         QStringList({ "table|LatestReadings", "table|Observations", "table|Station", "table|WindDirection",
-            "index|Observations_Station_Time", "view|q_LatestReadings", "view|q_Observations" }));
+            "index|Observations_Station_Time", "index|LatestReadings_Station", "view|q_LatestReadings",
+            "view|q_Observations" }));
     EXPECT_EQ(
         Rows(db, QStringLiteral("SELECT DirectionID, Direction, Angle FROM WindDirection ORDER BY rowid")),
         QStringList({ "1|N|90.0", "2|S|270.0", "3|E|0.0", "4|W|180.0", "5|NE|45.0", "6|NW|135.0",

@@ -38,3 +38,13 @@ QString TestPrompt::ShowOpenFile(const FileDialogRequest& request)
     m_fileNames.pop_front();
     return path;
 }
+
+bool TestPrompt::ShowCredentials(const QString& text, QString& user, QString& password)
+{
+    m_credentialRequests.push_back(text);
+    if (m_credentials.empty())
+        return false;
+    std::tie(user, password) = m_credentials.front();
+    m_credentials.pop_front();
+    return true;
+}

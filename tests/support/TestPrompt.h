@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "app/Prompt.h"
@@ -15,17 +16,26 @@ public:
 
     void SetNextAnswer(PromptAnswer answer) { m_answers.push_back(answer); }
     void SetNextFileName(const QString& path) { m_fileNames.push_back(path); }
+    // The next credentials question is confirmed with these; without one queued it is cancelled.
+    void SetNextCredentials(const QString& user, const QString& password)
+    {
+        m_credentials.push_back({ user, password });
+    }
 
     const std::vector<PromptMessage>& Messages() const { return m_messages; }
     const std::vector<FileDialogRequest>& FileRequests() const { return m_fileRequests; }
+    const std::vector<QString>& CredentialRequests() const { return m_credentialRequests; }
 
 protected:
     PromptAnswer ShowMessage(const PromptMessage& message) override;
     QString ShowOpenFile(const FileDialogRequest& request) override;
+    bool ShowCredentials(const QString& text, QString& user, QString& password) override;
 
 private:
     std::deque<PromptAnswer> m_answers;
     std::deque<QString> m_fileNames;
+    std::deque<std::pair<QString, QString>> m_credentials;
+    std::vector<QString> m_credentialRequests;
     std::vector<PromptMessage> m_messages;
     std::vector<FileDialogRequest> m_fileRequests;
 };

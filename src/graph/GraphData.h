@@ -1,0 +1,9 @@
+#pragma once
+
+#include "GraphSeries.h"
+
+class CWindDatabase;
+
+// Loads the series' reading for the calendar day of day, latest first. Without a database the series keeps
+// what it had; a database error keeps the points loaded so far, with a trace.
+void LoadSeriesDay(CWindDatabase& data, GraphSeries& series, const DateTime& day);

@@ -1,0 +1,484 @@
+#include "FetchPage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include <curl/curl.h>
+
+#include <QStringDecoder>
+#include <QUrl>
+
+#include "app/Trace.h"
+
+namespace {
+constexpr int kPollMs = 50;
+constexpr qsizetype kMetaScanBytes = 4096;
+constexpr char kInternetPrefix[] = "Internet Exception: '";
+constexpr char kInternetSuffix[] = "'\n";
+
+class EasyHandle {
+public:
+    EasyHandle()
+        : m_handle(curl_easy_init())
+    { }
+    ~EasyHandle() { curl_easy_cleanup(m_handle); }
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+
+    CURL* Get() const { return m_handle; }
+
+private:
+    CURL* m_handle;
+};
+
+class MultiHandle {
+public:
+    MultiHandle()
+        : m_handle(curl_multi_init())
+    { }
+    ~MultiHandle() { curl_multi_cleanup(m_handle); }
+    MultiHandle(const MultiHandle&) = delete;
+    MultiHandle& operator=(const MultiHandle&) = delete;
+
+    CURLM* Get() const { return m_handle; }
+
+private:
+    CURLM* m_handle;
+};
+
+// The easy handle is part of the multi handle's transfers only while this exists.
+class MultiAttachment {
+public:
+    MultiAttachment(CURLM* multi, CURL* easy)
+        : m_multi(multi)
+        , m_easy(easy)
+        , m_result(curl_multi_add_handle(multi, easy))
+    { }
+    ~MultiAttachment()
+    {
+        if (m_result == CURLM_OK)
+            curl_multi_remove_handle(m_multi, m_easy);
+    }
+    MultiAttachment(const MultiAttachment&) = delete;
+    MultiAttachment& operator=(const MultiAttachment&) = delete;
+
+    CURLMcode Result() const { return m_result; }
+
+private:
+    CURLM* m_multi;
+    CURL* m_easy;
+    CURLMcode m_result;
+};
+
+class HeaderList {
+public:
+    HeaderList() = default;
+    HeaderList(std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines) {
+            if (curl_slist* longer = curl_slist_append(m_list, line))
+                m_list = longer;
+        }
+    }
+    ~HeaderList() { curl_slist_free_all(m_list); }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    HeaderList& operator=(HeaderList&& other) noexcept
+    {
+        std::swap(m_list, other.m_list);
+        return *this;
+    }
+
+    curl_slist* Get() const { return m_list; }
+
+private:
+    curl_slist* m_list = nullptr;
+};
+
+// What the write and header callbacks collect for one request.
+struct Exchange {
+    QByteArray headers; // the raw lines of the final response only
+    QByteArray body;
+    qint64 maxBody = 0;
+    bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    // Checked here rather than from Content-Length: a chunked answer announces no length.
+    if (exchange->body.size() + qint64(bytes) > exchange->maxBody) {
+        exchange->tooLarge = true;
+        return 0;
+    }
+    exchange->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line(data, qsizetype(bytes));
+    // A proxy's CONNECT answer or an authentication round comes before the response that counts.
+    if (line.startsWith("HTTP/"))
+        exchange->headers.clear();
+    exchange->headers += line;
+    return bytes;
+}
+
+void TraceInternetException(const char* message)
+{
+    constexpr int room
+        = TraceSink::BufferSize - int(sizeof kInternetPrefix - 1) - int(sizeof kInternetSuffix - 1);
+    const int length = int(std::min(std::strlen(message), size_t(room)));
+    Trace("%s%.*s%s", kInternetPrefix, length, message, kInternetSuffix);
+}
+
+bool IsHttpScheme(const QString& scheme)
+{
+    return scheme == u"http" || scheme == u"https";
+}
+
+// Invalid unless the text is an absolute http or https address with a host.
+QUrl HttpUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !IsHttpScheme(url.scheme()) || url.host().isEmpty())
+        return {};
+    return url;
+}
+
+QByteArray HeaderValue(const QByteArray& headers, const QByteArray& name)
+{
+    for (const QByteArray& line : headers.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// The proxy named in the environment, the way libcurl picks it for the scheme; empty when none is.
+QString ProxyHostFromEnvironment(const QString& scheme)
+{
+    // libcurl ignores HTTP_PROXY in capitals: under CGI it is a request header.
+    const char* const httpNames[] = { "http_proxy", "all_proxy", "ALL_PROXY" };
+    const char* const httpsNames[] = { "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" };
+    const bool https = scheme == u"https";
+    const auto begin = https ? std::begin(httpsNames) : std::begin(httpNames);
+    const auto end = https ? std::end(httpsNames) : std::end(httpNames);
+    for (auto name = begin; name != end; ++name) {
+        QString proxy = qEnvironmentVariable(*name).trimmed();
+        if (proxy.isEmpty())
+            continue;
+        if (!proxy.contains(u"://"))
+            proxy.prepend(u"http://");
+        return QUrl(proxy).host();
+    }
+    return {};
+}
+
+class Fetcher {
+public:
+    explicit Fetcher(FetchRequest& request);
+    Fetcher(const Fetcher&) = delete;
+    Fetcher& operator=(const Fetcher&) = delete;
+
+    bool IsReady() const { return m_easy.Get() && m_multi.Get(); }
+    // One GET with these request headers. False after a failure, traced, or an abort.
+    bool Get(const QUrl& url, std::initializer_list<const char*> headers, long& status);
+    const QByteArray& Headers() const { return m_exchange.headers; }
+    const QByteArray& Body() const { return m_exchange.body; }
+    // The question for the user when the proxy of the last request wants credentials.
+    QString ProxyQuestion(const QUrl& url) const;
+
+private:
+    enum class Outcome { Done, Aborted };
+    Outcome Perform(CURLcode& code);
+    bool IsAborted() const { return m_request.abort && m_request.abort->load(); }
+
+    FetchRequest& m_request;
+    EasyHandle m_easy;
+    MultiHandle m_multi;
+    HeaderList m_headerList;
+    Exchange m_exchange;
+    char m_error[CURL_ERROR_SIZE] = {};
+};
+
+Fetcher::Fetcher(FetchRequest& request)
+    : m_request(request)
+{
+    if (!IsReady())
+        return;
+    CURL* easy = m_easy.Get();
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Zephyrix");
+    // libcurl's signal-based timeouts are not safe off the main thread.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // HTTP/2 lowercases header names; the Location header is looked for as the server spells it.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, request.limits.connectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.limits.lowSpeedTimeSeconds);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &m_exchange);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &m_exchange);
+}
+
+bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, long& status)
+{
+    CURL* easy = m_easy.Get();
+    m_exchange = Exchange {};
+    m_exchange.maxBody = m_request.limits.maxBodyBytes;
+    m_headerList = HeaderList(headers);
+    m_error[0] = '\0';
+    const QByteArray address = url.toEncoded();
+    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList.Get());
+    if (m_request.credentials.IsSet()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, m_request.credentials.user.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, m_request.credentials.password.toUtf8().constData());
+    }
+
+    CURLcode code = CURLE_OK;
+    if (Perform(code) == Outcome::Aborted) {
+        Trace("Fetch abandoned\n");
+        return false;
+    }
+    if (code != CURLE_OK) {
+        // Through a proxy, an https address fails at the CONNECT the proxy refused.
+        long connectCode = 0;
+        curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        if (connectCode == 407) {
+            status = 407;
+            return true;
+        }
+        if (m_exchange.tooLarge)
+            Trace("Error: the page is larger than %lld bytes\n", static_cast<long long>(m_exchange.maxBody));
+        else
+            TraceInternetException(m_error[0] ? m_error : curl_easy_strerror(code));
+        return false;
+    }
+    status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return true;
+}
+
+// Runs the transfer in short turns so that the abort flag is seen even while nothing arrives.
+Fetcher::Outcome Fetcher::Perform(CURLcode& code)
+{
+    const MultiAttachment attachment(m_multi.Get(), m_easy.Get());
+    CURLMcode multiCode = attachment.Result();
+    int running = 1;
+    while (multiCode == CURLM_OK && running) {
+        if (IsAborted())
+            return Outcome::Aborted;
+        multiCode = curl_multi_perform(m_multi.Get(), &running);
+        if (multiCode == CURLM_OK && running)
+            multiCode = curl_multi_poll(m_multi.Get(), nullptr, 0, kPollMs, nullptr);
+    }
+    if (multiCode != CURLM_OK) {
+        std::snprintf(m_error, sizeof m_error, "%s", curl_multi_strerror(multiCode));
+        code = CURLE_FAILED_INIT;
+        return Outcome::Done;
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(m_multi.Get(), &queued)) {
+        if (message->msg == CURLMSG_DONE)
+            code = message->data.result;
+    }
+    return Outcome::Done;
+}
+
+QString Fetcher::ProxyQuestion(const QUrl& url) const
+{
+    long port = 0;
+    curl_easy_getinfo(m_easy.Get(), CURLINFO_PRIMARY_PORT, &port);
+    QString host = ProxyHostFromEnvironment(url.scheme());
+    if (host.isEmpty()) {
+        const char* ip = nullptr;
+        curl_easy_getinfo(m_easy.Get(), CURLINFO_PRIMARY_IP, &ip);
+        host = QString::fromLatin1(ip ? ip : "");
+    }
+    return QStringLiteral("The proxy %1:%2 asks for a user name and password.")
+        .arg(host, QString::number(port));
+}
+
+// The address a 301, 302 or 303 answer points to, resolved against the address requested; invalid after
+// a traced failure.
+QUrl RedirectTarget(const QByteArray& headers, const QUrl& requested)
+{
+    constexpr QByteArrayView marker = "Location: ";
+    const qsizetype at = headers.indexOf(marker);
+    if (at < 0) {
+        Trace("Error: Site redirects with no new location\n");
+        return {};
+    }
+    QByteArray location = headers.mid(at + marker.size());
+    const qsizetype lineEnd = location.indexOf('\n');
+    if (lineEnd > 0)
+        location.truncate(lineEnd);
+    location = location.trimmed();
+    const QUrl reference(QString::fromUtf8(location), QUrl::StrictMode);
+    if (location.isEmpty() || !reference.isValid()) {
+        Trace("Error: the redirected URL could not be parsed.\n");
+        return {};
+    }
+    const QUrl target = requested.resolved(reference);
+    if (!IsHttpScheme(target.scheme())) {
+        Trace("Error: the redirected URL does not reference a HTTP resource.\n");
+        return {};
+    }
+    if (target.host().isEmpty()) {
+        Trace("Error: the redirected URL could not be parsed.\n");
+        return {};
+    }
+    return target;
+}
+
+// The text after "charset=" at from: optional quotes, up to the first delimiter, in lower case.
+QByteArray CharsetAt(const QByteArray& lowered, qsizetype from)
+{
+    qsizetype begin = from;
+    if (begin < lowered.size() && (lowered[begin] == '"' || lowered[begin] == '\''))
+        ++begin;
+    qsizetype end = begin;
+    while (end < lowered.size() && !std::strchr("\"' \t\r\n;,/>", lowered[end]))
+        ++end;
+    return lowered.mid(begin, end - begin);
+}
+
+QByteArray HeaderCharset(const QByteArray& contentType)
+{
+    constexpr QByteArrayView key = "charset=";
+    const QByteArray lowered = contentType.toLower();
+    const qsizetype at = lowered.indexOf(key);
+    return at < 0 ? QByteArray() : CharsetAt(lowered, at + key.size());
+}
+
+// Both <meta charset="..."> and <meta http-equiv="Content-Type" content="...; charset=..."> name it.
+QByteArray MetaCharset(const QByteArray& body)
+{
+    constexpr QByteArrayView tagStart = "<meta";
+    constexpr QByteArrayView key = "charset=";
+    const QByteArray lowered = body.left(kMetaScanBytes).toLower();
+    for (qsizetype at = lowered.indexOf(tagStart); at >= 0;
+         at = lowered.indexOf(tagStart, at + tagStart.size())) {
+        qsizetype tagEnd = lowered.indexOf('>', at);
+        if (tagEnd < 0)
+            tagEnd = lowered.size();
+        const qsizetype found = lowered.indexOf(key, at);
+        if (found < 0 || found > tagEnd)
+            continue;
+        const QByteArray charset = CharsetAt(lowered, found + key.size());
+        if (!charset.isEmpty())
+            return charset;
+    }
+    return {};
+}
+
+QString FromWindows1252(const QByteArray& bytes)
+{
+    // 0x80 to 0x9F; the five bytes Windows leaves undefined stay C1 controls. The rest is Latin-1.
+    static constexpr char16_t high[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C,
+        0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        *out++ = QChar(value >= 0x80 && value < 0xA0 ? high[value - 0x80] : char16_t(value));
+    }
+    return text;
+}
+
+QString DecodeUnlabelled(const QByteArray& body)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(body);
+    return utf8.hasError() ? FromWindows1252(body) : text;
+}
+
+bool IsWindows1252Label(const QByteArray& charset)
+{
+    // Browsers read ASCII and Latin-1 labels as Windows-1252, and pages labelled so rely on it.
+    for (const char* label : { "us-ascii", "iso-8859-1", "latin1", "l1", "windows-1252", "cp1252" }) {
+        if (charset == label)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool FetchPage(FetchRequest& request, QString& page)
+{
+    page.clear();
+    const QUrl address = HttpUrl(request.url.trimmed());
+    if (!address.isValid()) {
+        Trace("Error: can only use URLs beginning with http:// or https://\n");
+        return false;
+    }
+    Fetcher fetcher(request);
+    if (!fetcher.IsReady()) {
+        TraceInternetException("libcurl could not be started");
+        return false;
+    }
+
+    long status = 0;
+    for (;;) {
+        if (!fetcher.Get(address, { "pragma: no-cache", "Cache-Control: no-cache" }, status))
+            return false;
+        if (status != 407)
+            break;
+        if (!request.askCredentials
+            || !request.askCredentials(fetcher.ProxyQuestion(address), request.credentials))
+            return false;
+    }
+    if (status == 401) {
+        Trace("Access denied\n");
+        return false;
+    }
+    if (status == 301 || status == 302 || status == 303) {
+        const QUrl target = RedirectTarget(fetcher.Headers(), address);
+        if (!target.isValid())
+            return false;
+        if (!fetcher.Get(target, { "Cache-Control: no-cache", "Pragma: no-cache" }, status))
+            return false;
+        if (status != 200) {
+            Trace("Error: Got status code %d\n", int(status));
+            return false;
+        }
+    }
+    page = DecodePage(fetcher.Body(), HeaderValue(fetcher.Headers(), "Content-Type"));
+    return true;
+}
+
+QString DecodePage(const QByteArray& body, const QByteArray& contentType)
+{
+    constexpr QByteArrayView bom = "\xEF\xBB\xBF";
+    // A byte-order mark outranks any label, as in browsers.
+    if (body.startsWith(bom))
+        return QString::fromUtf8(body.sliced(bom.size()));
+    QByteArray charset = HeaderCharset(contentType);
+    if (charset.isEmpty())
+        charset = MetaCharset(body);
+    if (charset == "utf-8" || charset == "utf8")
+        return QString::fromUtf8(body);
+    if (IsWindows1252Label(charset))
+        return FromWindows1252(body);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder(body);
+    }
+    return DecodeUnlabelled(body);
+}

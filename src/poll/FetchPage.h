@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+// Proxy credentials, kept in memory for the run only; never traced, stored or shown.
+struct ProxyCredentials {
+    QString user;
+    QString password;
+    bool IsSet() const { return !user.isEmpty(); }
+};
+
+struct FetchLimits {
+    long connectTimeoutSeconds = 60;
+    long lowSpeedTimeSeconds = 60; // a transfer under 1 byte/s for this long is given up
+    qint64 maxBodyBytes = 64LL * 1024 * 1024;
+};
+
+// Asks the user for proxy credentials (the caller takes the question to the user-interface thread);
+// false when the user cancels. text says which proxy asks.
+using CredentialsPrompt = std::function<bool(const QString& text, ProxyCredentials& credentials)>;
+
+struct FetchRequest {
+    QString url;
+    // Set by another thread to end the fetch at once.
+    const std::atomic<bool>* abort = nullptr;
+    CredentialsPrompt askCredentials;
+    // In: credentials known from earlier in the run; out: the ones the proxy took.
+    ProxyCredentials credentials;
+    FetchLimits limits;
+};
+
+// Downloads the observations page over http or https on the calling thread and decodes it to text. True
+// when a body was read to its end; every reason for a failure goes to the trace.
+bool FetchPage(FetchRequest& request, QString& page);
+
+// The page's text: the charset of the Content-Type header, else of a meta tag in the page, else UTF-8
+// when the bytes are valid UTF-8, else Windows-1252.
+QString DecodePage(const QByteArray& body, const QByteArray& contentType);

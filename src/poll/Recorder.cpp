@@ -1,0 +1,164 @@
+#include "Recorder.h"
+
+#include <charconv>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "app/Trace.h"
+#include "db/DaoException.h"
+#include "db/ObservationsRS.h"
+#include "db/WindDatabase.h"
+
+namespace {
+constexpr size_t kCellsUsed = 9;
+
+bool IsCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+struct RowValues {
+    std::optional<float> airTemp;
+    std::optional<float> windSpeed;
+    std::optional<std::int16_t> windDirection;
+};
+
+// Sets what the row supplies; a value it cannot supply leaves the field as it is.
+void SetReadings(CObservationsRS& rs, const RowValues& values)
+{
+    if (values.airTemp)
+        rs.m_AirTemp = *values.airTemp;
+    if (values.windSpeed)
+        rs.m_WindSpeed = *values.windSpeed;
+    if (values.windDirection)
+        rs.m_WindDirID = *values.windDirection;
+}
+
+void TraceDaoException(const CDaoException& e)
+{
+    Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+}
+} // namespace
+
+std::optional<float> ReadCellNumber(QStringView cell)
+{
+    const QByteArray bytes = cell.toUtf8();
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    while (p < end && IsCSpace(*p))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    // Digits or a point and a digit must come next: no "inf", "nan" or hexadecimal.
+    const bool digitNext = p < end && *p >= '0' && *p <= '9';
+    const bool pointDigit = p + 1 < end && *p == '.' && p[1] >= '0' && p[1] <= '9';
+    if (!digitNext && !pointDigit)
+        return std::nullopt;
+    double value = 0;
+    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    if (result.ec != std::errc())
+        return std::nullopt;
+    return float(negative ? -value : value);
+}
+
+int RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table)
+{
+    CDaoDatabase* db = data.OpenDatabase();
+    if (!db)
+        return 0;
+
+    int count = 0;
+    // Stations registered on this page; a page that does not reach the file takes them back out of the
+    // caches.
+    std::vector<std::pair<QString, std::int16_t>> added;
+    try {
+        CDaoTransaction transaction(*db);
+        // One recordset for each table, so that each works out its statements once a page.
+        CObservationsRS observation(db);
+        CObservationsRS latestReading(db);
+        for (size_t r = 2; r < table.size(); ++r) {
+            const PageRow row = table[r];
+            if (row.size() < kCellsUsed) {
+                Trace("Skipped row %d: %d cells\n", int(r), int(row.size()));
+                continue;
+            }
+            const QString name = row[0].trimmed().toString();
+            RowValues values { ReadCellNumber(row[3]), ReadCellNumber(row[8]), std::nullopt };
+            if (const std::int16_t* direction = data.m_directionIdByName.Lookup(row[6].toString()))
+                values.windDirection = *direction;
+
+            std::int16_t station = 0;
+            if (const std::int16_t* known = data.m_stationIdByName.Lookup(name)) {
+                station = *known;
+            } else {
+                const int id = data.AddStation(name);
+                if (id == -1)
+                    continue;
+                station = std::int16_t(id);
+                added.emplace_back(name, station);
+            }
+
+            try {
+                // Each step writes with one statement, which SQLite applies whole or not at all: a row that
+                // fails part-way leaves what its earlier step wrote, and nothing of the failed step.
+                {
+                    observation.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+                    observation.AddNew();
+                    observation.m_StationID = station;
+                    observation.m_ObsTime = stamp;
+                    SetReadings(observation, values);
+                    observation.Update();
+                    observation.Close();
+                }
+                {
+                    latestReading.Open(CDaoRecordset::dbOpenDynaset,
+                        QStringLiteral("Select * from LatestReadings where StationID = ?"),
+                        CDaoRecordset::dbSeeChanges, { qint64(station) });
+                    if (latestReading.IsBOF() && latestReading.IsEOF())
+                        latestReading.AddNew();
+                    else
+                        latestReading.Edit();
+                    latestReading.m_StationID = station;
+                    latestReading.m_ObsTime = stamp;
+                    SetReadings(latestReading, values);
+                    latestReading.Update();
+                    latestReading.Close();
+                }
+                ++count;
+            } catch (const CDaoException& e) {
+                observation.Close();
+                latestReading.Close();
+                if (e.m_nErrorCode == CDaoException::DuplicateKey) {
+                    Trace("Duplicate observation, '%s':%s\n",
+                        qUtf8Printable(stamp.FormatC(QStringLiteral("%H:%M:%S %d %B %Y"))),
+                        qUtf8Printable(name));
+                } else {
+                    TraceDaoException(e);
+                }
+            }
+        }
+        transaction.Commit();
+    } catch (const CDaoException& e) {
+        TraceDaoException(e);
+        for (const auto& [name, id] : added)
+            data.ForgetStation(name, id);
+        return 0;
+    }
+    return count;
+}
+
+int ProcessPage(CWindDatabase& data, const QString& page, DateTime& pageStamp)
+{
+    const DateTime stamp = ReadPageStamp(page);
+    if (!stamp.IsValid())
+        return 0;
+    if (pageStamp.IsValid() && stamp <= pageStamp)
+        return 0;
+    pageStamp = stamp;
+
+    const PageTable table = ReadFirstTable(page);
+    TraceTable(table);
+    return RecordObservations(data, pageStamp, table);
+}

@@ -1,0 +1,181 @@
+#include "WindDoc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <system_error>
+#include <condition_variable>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QTimerEvent>
+
+#include "Recorder.h"
+#include "app/AppSettings.h"
+#include "app/Hints.h"
+#include "app/Prompt.h"
+#include "app/Trace.h"
+#include "db/WindDatabase.h"
+#include "graph/GraphData.h"
+
+namespace {
+// The options page's lower bound: a hand-edited PollTime of 0 must not poll the server without pause.
+constexpr int kMinPollSeconds = 30;
+
+std::mutex g_workersMutex;
+std::condition_variable g_workersDone;
+int g_workers = 0;
+
+// The worker asks through the user-interface thread, which owns every dialog.
+bool AskOnUserInterfaceThread(const QString& text, ProxyCredentials& credentials)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    bool confirmed = false;
+    QString user = credentials.user;
+    QString password;
+    QMetaObject::invokeMethod(
+        app, [&] { confirmed = Prompt::Current().AskCredentials(text, user, password); },
+        Qt::BlockingQueuedConnection);
+    if (confirmed)
+        credentials = { user, password };
+    return confirmed;
+}
+} // namespace
+
+CWindDoc::CWindDoc(AppSettings& settings, CWindDatabase& data)
+    : m_graphDay(DateTime::Now())
+    , m_settings(settings)
+    , m_data(data)
+{ }
+
+CWindDoc::~CWindDoc()
+{
+    OnCloseDocument();
+}
+
+bool CWindDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    if (!m_data.LoadCaches())
+        return false;
+    ReloadGraphData();
+    // A second creation step (a new-document command) replaces the poll timer rather than adding one.
+    if (m_nPollTimer)
+        killTimer(m_nPollTimer);
+    m_nPollTimer = startTimer(FirstPollMs, Qt::PreciseTimer);
+    return true;
+}
+
+void CWindDoc::OnCloseDocument()
+{
+    if (m_pFetchThread) {
+        // The worker ends at its next turn and never touches the document again.
+        m_pFetchThread->abort = true;
+        m_pFetchThread.reset();
+    }
+    KillTimers();
+    CDocument::OnCloseDocument();
+}
+
+void CWindDoc::KillTimers()
+{
+    if (m_nPollTimer)
+        killTimer(m_nPollTimer);
+    if (m_nFetchWatchTimer)
+        killTimer(m_nFetchWatchTimer);
+    m_nPollTimer = 0;
+    m_nFetchWatchTimer = 0;
+}
+
+void CWindDoc::timerEvent(QTimerEvent* event)
+{
+    OnTimer(event->timerId());
+}
+
+void CWindDoc::OnTimer(int timerId)
+{
+    if (timerId != 0 && timerId == m_nFetchWatchTimer) {
+        if (m_pFetchThread && m_pFetchThread->polling.load(std::memory_order_acquire))
+            return;
+        const std::shared_ptr<CFetchJob> job = std::move(m_pFetchThread);
+        m_pFetchThread.reset();
+        killTimer(m_nFetchWatchTimer);
+        m_nFetchWatchTimer = 0;
+        if (!job)
+            return;
+        if (job->request.credentials.IsSet())
+            m_proxyCredentials = job->request.credentials;
+        if (job->m_strPage.isEmpty())
+            return;
+        if (ProcessPage(m_data, job->m_strPage, m_timePageStamp) != 0)
+            ReloadGraphData();
+    } else if (timerId != 0 && timerId == m_nPollTimer) {
+        StartPoll();
+    }
+}
+
+void CWindDoc::StartPoll()
+{
+    if (IsPolling())
+        return;
+    if (m_nPollTimer)
+        killTimer(m_nPollTimer);
+    m_nPollTimer = 0;
+    m_timeLastPoll = DateTime::Now();
+
+    auto job = std::make_shared<CFetchJob>();
+    m_pFetchThread = job;
+    m_nFetchWatchTimer = startTimer(FetchWatchMs, Qt::PreciseTimer);
+    UpdateAllViews(nullptr, HINT_POLL_STARTED);
+
+    job->request.url = m_settings.ObservationsURL;
+    job->request.credentials = m_proxyCredentials;
+    job->request.limits = m_fetchLimits;
+    job->request.abort = &job->abort;
+    job->request.askCredentials = AskOnUserInterfaceThread;
+    {
+        std::lock_guard workers(g_workersMutex);
+        ++g_workers;
+    }
+    try {
+        std::thread(FetchThreadProc, job).detach();
+    } catch (const std::system_error& e) {
+        Trace("Cannot start the fetch: %s\n", e.what());
+        {
+            std::lock_guard workers(g_workersMutex);
+            --g_workers;
+        }
+        m_pFetchThread.reset();
+    }
+
+    const long long periodMs = std::max(m_settings.PollTime, kMinPollSeconds) * 1000LL;
+    m_nPollTimer = startTimer(int(std::min<long long>(periodMs, INT_MAX)), Qt::PreciseTimer);
+}
+
+void CWindDoc::FetchThreadProc(std::shared_ptr<CFetchJob> job)
+{
+    QString page;
+    if (FetchPage(job->request, page))
+        job->m_strPage = std::move(page);
+    job->polling.store(false, std::memory_order_release);
+    job.reset();
+    std::lock_guard lock(g_workersMutex);
+    --g_workers;
+    g_workersDone.notify_all();
+}
+
+bool CWindDoc::WaitForFetchWorkers(int timeoutMs)
+{
+    std::unique_lock lock(g_workersMutex);
+    return g_workersDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_workers == 0; });
+}
+
+void CWindDoc::ReloadGraphData()
+{
+    for (GraphSeries& series : m_settings.m_series)
+        LoadSeriesDay(m_data, series, m_graphDay);
+    UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include <QString>
+
+#include "FetchPage.h"
+#include "app/DateTime.h"
+#include "app/Document.h"
+
+struct AppSettings;
+class CWindDatabase;
+
+// What one poll's worker shares with the document. The worker writes only here, so the document can
+// close, and go, while a fetch still runs; the document alone holds and drops its reference, on the
+// user-interface thread, so no lock is needed.
+struct CFetchJob {
+    FetchRequest request;
+    std::atomic<bool> abort { false };
+    // Cleared by the worker once m_strPage is complete (release); read by the watch timer (acquire).
+    std::atomic<bool> polling { true };
+    // The page of the fetch; empty when it failed.
+    QString m_strPage;
+};
+
+// The program's document: the poll cycle that fetches the observations page on a worker thread and
+// records it on this one, and the graph day.
+class CWindDoc : public CDocument {
+    Q_OBJECT
+public:
+    static constexpr int FirstPollMs = 500;
+    static constexpr int FetchWatchMs = 250;
+
+    CWindDoc(AppSettings& settings, CWindDatabase& data);
+    ~CWindDoc() override;
+
+    bool OnNewDocument() override;
+    void OnCloseDocument() override;
+
+    // Starts a poll unless one is under way.
+    void StartPoll();
+    void OnTimer(int timerId);
+    // Loads every series for the graph day, then sends hint 2.
+    void ReloadGraphData();
+
+    // A fetch is under way, or its page waits for the next watch tick.
+    bool IsPolling() const { return m_pFetchThread != nullptr; }
+    const DateTime& LastPollTime() const { return m_timeLastPoll; }
+    const DateTime& PageStamp() const { return m_timePageStamp; }
+    DateTime m_graphDay;
+
+    AppSettings& Settings() const { return m_settings; }
+    CWindDatabase& Data() const { return m_data; }
+
+    // Limits for the fetches that later polls start.
+    void SetFetchLimits(const FetchLimits& limits) { m_fetchLimits = limits; }
+    // Waits up to timeoutMs for fetch workers that a closed document left behind; true when none runs.
+    static bool WaitForFetchWorkers(int timeoutMs);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    static void FetchThreadProc(std::shared_ptr<CFetchJob> job);
+    void KillTimers();
+
+    AppSettings& m_settings;
+    CWindDatabase& m_data;
+    int m_nPollTimer = 0;
+    int m_nFetchWatchTimer = 0;
+    DateTime m_timePageStamp;
+    DateTime m_timeLastPoll;
+    std::shared_ptr<CFetchJob> m_pFetchThread;
+    ProxyCredentials m_proxyCredentials;
+    FetchLimits m_fetchLimits;
+};

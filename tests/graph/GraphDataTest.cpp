@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "TempDatabase.h"
+#include "TestPrompt.h"
+#include "TraceCapture.h"
+#include "app/AppSettings.h"
+#include "db/WindDatabase.h"
+#include "graph/GraphData.h"
+
+namespace {
+class GraphData : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_settings.Database = m_temp.Create();
+        ASSERT_TRUE(m_data.LoadCaches());
+        for (const char* name : { "Sandy Point", "O'Brien's Point" })
+            m_data.m_database.Execute(
+                QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
+        // Station 1 at the edges of 22 December and just after it; station 2 reports temperature only.
+        m_data.m_database.Execute(QStringLiteral(
+            "INSERT INTO Observations VALUES (1, '2026-12-21 23:59:59', 5, 1, 50), (1, '2026-12-22 "
+            "00:00:00', 6, 2, 10),"
+            "(1, '2026-12-22 12:00:00', NULL, 3, 30), (1, '2026-12-22 23:59:59', 8, NULL, 20),"
+            "(1, '2026-12-23 00:00:00', 9, 4, 99), (2, '2026-12-22 10:00:00', 14.5, NULL, NULL),"
+            "(2, '2026-12-22 11:00:00', 3.5, NULL, NULL)"));
+    }
+
+    GraphSeries Load(const char* station, const char* reading, const DateTime& day)
+    {
+        GraphSeries series;
+        series.SetStation(QString::fromUtf8(station));
+        series.SetReading(QString::fromUtf8(reading));
+        LoadSeriesDay(m_data, series, day);
+        return series;
+    }
+
+    static QStringList Points(const GraphSeries& series)
+    {
+        QStringList points;
+        for (const GraphPoint& p : series.m_points)
+            points << p.time.FormatC(QStringLiteral("%H:%M:%S=")) + QString::number(p.value);
+        return points;
+    }
+
+    TempDatabase m_temp;
+    TestPrompt m_prompt;
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+    const DateTime m_day { 2026, 12, 22, 14, 35, 0 };
+};
+} // namespace
+
+TEST_F(GraphData, day_coversMidnightToTheLastSecondLatestFirst)
+{
+    const GraphSeries speed = Load("Sandy Point", "Wind Speed", m_day);
+    EXPECT_EQ(Points(speed), QStringList({ "23:59:59=20", "12:00:00=30", "00:00:00=10" }));
+    EXPECT_EQ(speed.m_firstTime, DateTime(2026, 12, 22, 0, 0, 0));
+    EXPECT_EQ(speed.m_lastTime, DateTime(2026, 12, 22, 23, 59, 59));
+    EXPECT_EQ(speed.m_minValue, 0.0f);
+    EXPECT_EQ(speed.m_maxValue, 30.0f);
+    // The time of day of the graph day does not matter.
+    EXPECT_EQ(Points(Load("Sandy Point", "Wind Speed", DateTime(2026, 12, 22))), Points(speed));
+}
+
+TEST_F(GraphData, eachReading_skipsTheRowsWhereItIsNull)
+{
+    EXPECT_EQ(Points(Load("Sandy Point", "Temperature", m_day)), QStringList({ "23:59:59=8", "00:00:00=6" }));
+    EXPECT_EQ(
+        Points(Load("Sandy Point", "Wind Direction", m_day)), QStringList({ "12:00:00=3", "00:00:00=2" }));
+    const GraphSeries onlyTemperature = Load("O'Brien's Point", "Wind Speed", m_day);
+    EXPECT_TRUE(onlyTemperature.m_points.empty());
+    EXPECT_EQ(onlyTemperature.m_maxValue, -1000.0f);
+    EXPECT_FALSE(onlyTemperature.m_firstTime.IsValid());
+    EXPECT_EQ(Points(Load("O'Brien's Point", "Temperature", m_day)),
+        QStringList({ "11:00:00=3.5", "10:00:00=14.5" }));
+    EXPECT_TRUE(Load("Sandy Point", "wind speed", m_day).m_points.empty());
+    EXPECT_TRUE(Load("Nowhere", "Wind Speed", m_day).m_points.empty());
+}
+
+TEST_F(GraphData, databaseError_keepsWhatTheSeriesHad)
+{
+    GraphSeries series;
+    series.SetStation(QStringLiteral("Sandy Point"));
+    series.SetReading(QStringLiteral("Wind Speed"));
+    LoadSeriesDay(m_data, series, m_day);
+    ASSERT_EQ(series.m_points.size(), 3u);
+
+    m_data.m_database.Execute(QStringLiteral("ALTER TABLE Observations RENAME TO Gone"));
+    TraceCapture trace;
+    LoadSeriesDay(m_data, series, DateTime(2026, 12, 23));
+    EXPECT_EQ(series.m_points.size(), 3u);
+    EXPECT_TRUE(trace.All().startsWith(u"DAO Exception: 'no such table: Observations"))
+        << trace.All().toStdString();
+}

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "TempDatabase.h"
+#include "TestPrompt.h"
+#include "TraceCapture.h"
+#include "app/AppSettings.h"
+#include "db/WindDatabase.h"
+#include "poll/Recorder.h"
+
+namespace {
+using Cells = std::array<const char*, 9>;
+
+// A page in the layout of the observations page: two heading rows, cells left open.
+QString Page(const char* stamp, const std::vector<Cells>& rows)
+{
+    QString page
+        = QStringLiteral("<html><p>Last updated: %1\r\n<table border=1>\n<tr><th colspan=9>Obs\n"
+                         "<tr><th>Station<th>State<th>Time<th>Temp<th>Hum<th>hPa<th>Dir<th>km/h<th>kts\n")
+              .arg(QString::fromUtf8(stamp));
+    for (const Cells& row : rows) {
+        page += QStringLiteral("<tr>");
+        for (const char* cell : row)
+            page += QStringLiteral("<td>") + QString::fromUtf8(cell);
+        page += u'\n';
+    }
+    return page + QStringLiteral("</table></html>");
+}
+
+class Recorder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_settings.Database = m_temp.Create();
+        ASSERT_TRUE(m_data.LoadCaches());
+    }
+
+    QStringList Rows(const QString& sql) { return RowsOf(m_data, sql); }
+
+    static QStringList RowsOf(CWindDatabase& data, const QString& sql)
+    {
+        CStatementLease statement = data.m_database.Prepare(sql);
+        QStringList rows;
+        while (statement->Step()) {
+            QStringList columns;
+            for (int c = 0; c < statement->ColumnCount(); ++c)
+                columns << (statement->ColumnIsNull(c) ? QStringLiteral("NULL") : statement->ColumnText(c));
+            rows << columns.join(u'|');
+        }
+        return rows;
+    }
+
+    TempDatabase m_temp;
+    TestPrompt m_prompt;
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+    DateTime m_stamp;
+};
+
+const char* const kStamp = "14:30:00 local time, Tuesday 22 December 2026";
+const char* const kLater = "15:00:00 local time, Tuesday 22 December 2026";
+} // namespace
+
+TEST(RecorderCells, numbers_areReadAtTheStartInTheCLocale)
+{
+    struct Case {
+        const char* cell;
+        std::optional<float> value;
+    };
+    const Case cases[] = {
+        { "12.5", 12.5f },
+        { "-3.0", -3.0f },
+        { "15kts", 15.0f },
+        { "15 kts", 15.0f },
+        { "+4", 4.0f },
+        { " \t7", 7.0f },
+        { ".5", 0.5f },
+        { "1e2", 100.0f },
+        { "1,5", 1.0f },
+        { "0x1A", 0.0f },
+        { "", {} },
+        { "-", {} },
+        { "calm", {} },
+        { "inf", {} },
+        { "nan", {} },
+        { "- 3", {} },
+        { ".", {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadCellNumber(QString::fromUtf8(c.cell)), c.value) << '"' << c.cell << '"';
+}
+
+TEST_F(Recorder, cells_becomeFieldsOrStayNull)
+{
+    const QString page = Page(kStamp,
+        {
+            { "Sandy Point", "", "", "12.5", "", "", "NNE", "", "15kts" },
+            // Empty last cells make a row short: it ends with its last cell that has text.
+            { "Short", "", "", "4", "", "", "N", "", "" },
+            { "Cape Town", "", "", "-", "", "", "nne", "", "-" },
+            { "Hobart", "", "", "calm", "", "", "CALM", "", "- " },
+        });
+    EXPECT_EQ(ProcessPage(m_data, page, m_stamp), 3);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT s.Station, o.ObsTime, o.AirTemp, o.WindDirID, o.WindSpeed FROM "
+                                  "Observations o JOIN Station s USING (StationID) ORDER BY o.rowid")),
+        QStringList({ "Sandy Point|2026-12-22 14:30:00|12.5|9|15.0",
+            "Cape Town|2026-12-22 14:30:00|NULL|NULL|NULL", "Hobart|2026-12-22 14:30:00|NULL|NULL|NULL" }));
+}
+
+TEST_F(Recorder, stations_areRegisteredOnceAndLatestReadingsKeepWhatARowCannotSupply)
+{
+    ASSERT_EQ(ProcessPage(m_data,
+                  Page(kStamp, { { "O'Brien's Point", "", "", "14", "", "", "SW", "", "20" } }), m_stamp),
+        1);
+    const std::int16_t* id = m_data.m_stationIdByName.Lookup(QStringLiteral("O'Brien's Point"));
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(*m_data.m_stationNameById.Lookup(*id), u"O'Brien's Point");
+
+    ASSERT_EQ(ProcessPage(m_data,
+                  Page(kLater, { { "O'Brien's Point", "", "", "-", "", "", "W", "", "n/a" } }), m_stamp),
+        1);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Station")), QStringList({ "1" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings")),
+        QStringList({ "2026-12-22 15:00:00|14.0|4|20.0" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "2" }));
+}
+
+TEST_F(Recorder, pageStamps_onlyALaterPageIsRecorded)
+{
+    const std::vector<Cells> rows = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
+    struct Step {
+        const char* stamp;
+        int recorded;
+        const char* storedStamp;
+    };
+    const Step steps[] = {
+        { kStamp, 1, "2026-12-22 14:30:00" },
+        { kStamp, 0, "2026-12-22 14:30:00" },
+        { "14:00:00 local time, Tuesday 22 December 2026", 0, "2026-12-22 14:30:00" },
+        { "no stamp here", 0, "2026-12-22 14:30:00" },
+        { kLater, 1, "2026-12-22 15:00:00" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.stamp);
+        EXPECT_EQ(ProcessPage(m_data, Page(step.stamp, rows), m_stamp), step.recorded);
+        EXPECT_EQ(m_stamp.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")), QString::fromUtf8(step.storedStamp));
+    }
+
+    // A newer page without a table stores its stamp and records nothing.
+    EXPECT_EQ(
+        ProcessPage(m_data, QStringLiteral("Last updated: 16:00:00 local time, 22 December 2026\n"), m_stamp),
+        0);
+    EXPECT_EQ(m_stamp.Hour(), 16);
+    EXPECT_EQ(ProcessPage(m_data, Page("17:00:00 a b 22 December 2026", {}), m_stamp), 0);
+}
+
+TEST_F(Recorder, shortRows_areSkippedAndTheOthersRecorded)
+{
+    QString page = Page(kStamp, { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } });
+    page.replace(
+        QStringLiteral("</table>"), QStringLiteral("<tr><td>Hobart<td>Tas<td>14:30<td>11\n</table>"));
+    TraceCapture trace;
+    EXPECT_EQ(ProcessPage(m_data, page, m_stamp), 1);
+    EXPECT_TRUE(trace.Contains(QStringLiteral("Skipped row 3: 4 cells\n")));
+    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Hobart")), nullptr);
+}
+
+TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
+{
+    const QString page = Page(kStamp,
+        { { "Sandy Point", "", "", "12", "", "", "N", "", "10" },
+            { "Île de Ré", "", "", "9", "", "", "SW", "", "25" } });
+    ASSERT_EQ(ProcessPage(m_data, page, m_stamp), 2);
+
+    // A new run: new caches, and a stamp back at the zero date.
+    CWindDatabase restarted(m_settings);
+    ASSERT_TRUE(restarted.LoadCaches());
+    DateTime stamp;
+    TraceCapture trace;
+    EXPECT_EQ(ProcessPage(restarted, page, stamp), 0);
+    EXPECT_TRUE(
+        trace.Contains(QStringLiteral("Duplicate observation, '14:30:00 22 December 2026':Sandy Point\n")));
+    EXPECT_TRUE(
+        trace.Contains(QStringLiteral("Duplicate observation, '14:30:00 22 December 2026':Île de Ré\n")));
+    EXPECT_EQ(RowsOf(restarted, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "2" }));
+}
+
+TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCounted)
+{
+    ASSERT_EQ(
+        ProcessPage(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
+    m_data.m_database.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON LatestReadings WHEN "
+                                             "NEW.AirTemp > 100 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TraceCapture trace;
+    EXPECT_EQ(ProcessPage(m_data,
+                  Page(kLater,
+                      { { "Hobart", "", "", "150", "", "", "N", "", "2" },
+                          { "Sandy Point", "", "", "12", "", "", "N", "", "3" } }),
+                  m_stamp),
+        1);
+    EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception: 'refused'\n")));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT AirTemp FROM Observations ORDER BY rowid")),
+        QStringList({ "1.0", "150.0", "12.0" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT AirTemp FROM LatestReadings ORDER BY StationID")),
+        QStringList({ "1.0", "12.0" }));
+}
+
+TEST_F(Recorder, pageThatCannotBeCommitted_leavesNothingAndForgetsItsNewStations)
+{
+    // A deferred foreign key that every new station breaks makes the commit fail after all the rows.
+    m_data.m_database.Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    m_data.m_database.Execute(QStringLiteral("CREATE TABLE Guard (x INTEGER REFERENCES Missing(y) DEFERRABLE "
+                                             "INITIALLY DEFERRED)"));
+    m_data.m_database.Execute(QStringLiteral("CREATE TABLE Missing (y INTEGER PRIMARY KEY)"));
+    m_data.m_database.Execute(QStringLiteral("CREATE TRIGGER guard AFTER INSERT ON Station BEGIN INSERT INTO "
+                                             "Guard VALUES (NEW.StationID); END"));
+    TraceCapture trace;
+    EXPECT_EQ(
+        ProcessPage(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 0);
+    EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception: 'FOREIGN KEY constraint failed'\n")));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Station")), QStringList({ "0" }));
+    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Hobart")), nullptr);
+    EXPECT_TRUE(m_data.m_stationNameById.empty());
+}

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QTest>
+
+#include "LocalHttpServer.h"
+#include "TempDatabase.h"
+#include "TestPrompt.h"
+#include "app/AppSettings.h"
+#include "app/Hints.h"
+#include "app/View.h"
+#include "db/WindDatabase.h"
+#include "poll/WindDoc.h"
+
+namespace {
+class HintLog : public CView {
+public:
+    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
+
+QByteArray ObservationsPage(const char* stamp, double speed = 12)
+{
+    return QStringLiteral(
+        "<p>Last updated: %1\n<table><tr><th>x<tr><th>Station<th>.<th>.<th>Temp<th>.<th>.<th>Dir"
+        "<th>.<th>kts<tr><td>Sandy Point<td>.<td>.<td>14<td>.<td>.<td>NNE<td>.<td>%2</table>")
+        .arg(QString::fromUtf8(stamp))
+        .arg(speed)
+        .toUtf8();
+}
+
+class PollCycle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name :
+            { "http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY" })
+            qunsetenv(name);
+        m_settings.Database = m_temp.Create();
+        m_settings.PollTime = 300;
+        m_settings.ObservationsURL = m_server.Url(QStringLiteral("/observations.html"));
+        m_doc.AddView(&m_log);
+        m_doc.SetFetchLimits({ 2, 2, 1024 * 1024 });
+    }
+
+    void TearDown() override { m_doc.OnCloseDocument(); }
+
+    HttpResponse Answer(const HttpRequest&)
+    {
+        HttpResponse response;
+        response.body = m_page;
+        response.status = m_status;
+        response.neverAnswer = m_neverAnswer;
+        return response;
+    }
+
+    // The document's timers by period.
+    std::vector<int> TimerPeriods()
+    {
+        std::vector<int> periods;
+        for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(&m_doc))
+            periods.push_back(int(timer.interval));
+        std::sort(periods.begin(), periods.end());
+        return periods;
+    }
+
+    int TimerWithPeriod(int period)
+    {
+        for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(&m_doc)) {
+            if (timer.interval == period)
+                return timer.timerId;
+        }
+        return 0;
+    }
+
+    bool WaitForHints(size_t count, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return m_log.hints.size() >= count; }, timeoutMs);
+    }
+
+    int m_argc = 1;
+    char m_arg0[8] = "tests";
+    char* m_argv[2] = { m_arg0, nullptr };
+    QCoreApplication m_app { m_argc, m_argv };
+    TempDatabase m_temp;
+    TestPrompt m_prompt;
+    QByteArray m_page = ObservationsPage("14:30:00 local time, Tuesday 22 December 2026");
+    int m_status = 200;
+    bool m_neverAnswer = false;
+    LocalHttpServer m_server { [this](const HttpRequest& r) { return Answer(r); } };
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+    CWindDoc m_doc { m_settings, m_data };
+    HintLog m_log;
+};
+} // namespace
+
+TEST_F(PollCycle, firstPollAfterHalfASecond_thenEveryPollTimeFromItsStart)
+{
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
+    EXPECT_EQ(TimerPeriods(), std::vector<int>({ 500 }));
+
+    ASSERT_TRUE(WaitForHints(2));
+    // The poll has begun: the next one is a full period away, and the fetch is watched.
+    EXPECT_EQ(TimerPeriods(), std::vector<int>({ 250, 300000 }));
+    EXPECT_TRUE(m_doc.IsPolling());
+
+    ASSERT_TRUE(WaitForHints(3));
+    EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED, HINT_DATA_CHANGED }));
+    EXPECT_FALSE(m_doc.IsPolling());
+    EXPECT_EQ(TimerPeriods(), std::vector<int>({ 300000 }));
+    EXPECT_EQ(m_doc.PageStamp(), DateTime(2026, 12, 22, 14, 30, 0));
+    EXPECT_EQ(m_server.Requests().size(), 1u);
+}
+
+TEST_F(PollCycle, pollDuringAFetch_changesNothing)
+{
+    m_neverAnswer = true;
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 1; }, 5000));
+    const int pollTimer = TimerWithPeriod(300000);
+
+    m_doc.StartPoll();
+    m_doc.OnTimer(pollTimer); // a period that ends during the fetch
+    QTest::qWait(100);
+    EXPECT_EQ(m_server.Requests().size(), 1u);
+    EXPECT_EQ(TimerWithPeriod(300000), pollTimer);
+    EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED }));
+}
+
+TEST_F(PollCycle, fetchThatFailsOrBringsNothingNew_sendsOnlyThePollHint)
+{
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    m_status = 401;
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+
+    m_status = 200;
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    EXPECT_EQ(m_log.hints,
+        std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED, HINT_POLL_STARTED, HINT_DATA_CHANGED,
+            HINT_POLL_STARTED }));
+}
+
+TEST_F(PollCycle, closingDuringAFetchThatNeverAnswers_returnsAtOnce)
+{
+    m_neverAnswer = true;
+    m_doc.SetFetchLimits({ 60, 60, 1024 });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 1; }, 5000));
+    m_doc.OnCloseDocument();
+    EXPECT_FALSE(m_doc.IsPolling());
+    EXPECT_TRUE(TimerPeriods().empty());
+    // The abandoned worker ends well within a second, so the program can exit.
+    EXPECT_TRUE(CWindDoc::WaitForFetchWorkers(1000));
+}
+
+TEST_F(PollCycle, newDocumentAgain_reloadsAndPollsWithinHalfASecondKeepingTheStamp)
+{
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(WaitForHints(3));
+    m_log.hints.clear();
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
+    EXPECT_EQ(TimerPeriods(), std::vector<int>({ 500 }));
+    ASSERT_TRUE(WaitForHints(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    QTest::qWait(300);
+    // The same page is not recorded again.
+    EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED }));
+}
+
+TEST_F(PollCycle, proxyAskingForCredentials_isAnsweredOnceForTheRun)
+{
+    LocalHttpServer proxy([](const HttpRequest& request) {
+        HttpResponse response;
+        if (request.Header("Proxy-Authorization") != "Basic " + QByteArray("kite:s3cret").toBase64()) {
+            response.status = 407;
+            response.headers.append(
+                std::pair<QByteArray, QByteArray>("Proxy-Authenticate", "Basic realm=\"harbour\""));
+            return response;
+        }
+        response.body = ObservationsPage("14:30:00 local time, Tuesday 22 December 2026");
+        return response;
+    });
+    qputenv("http_proxy", proxy.Url().toUtf8());
+    m_settings.ObservationsURL = QStringLiteral("http://observations.invalid/observations.html");
+    m_prompt.SetNextCredentials(QStringLiteral("kite"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(m_doc.OnNewDocument());
+
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_log.hints.size() == 3; }, 5000));
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    qunsetenv("http_proxy");
+
+    EXPECT_EQ(m_prompt.CredentialRequests().size(), 1u);
+    // The second poll goes through with the credentials of the first, without asking.
+    const std::vector<HttpRequest> requests = proxy.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests.front().target, "http://observations.invalid/observations.html");
+    EXPECT_FALSE(requests.back().Header("Proxy-Authorization").isEmpty());
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "LocalHttpServer.h"
+
+struct SampleFeedOptions {
+    int stations = 20;
+    int intervalSeconds = 60;
+    quint32 seed = 1;
+};
+
+// An observations page of made-up readings that wander from step to step. A step is one interval of
+// wall-clock time counted from the Unix epoch; the page is a function of the options and the step alone.
+class SampleFeed {
+public:
+    static constexpr int MaxStations = 60;
+    static constexpr quint16 DefaultPort = 8765;
+    static constexpr const char* PagePath = "/observations.html";
+
+    // Values out of range are brought into it; Problem() is what tells the user about them.
+    explicit SampleFeed(const SampleFeedOptions& options = {});
+
+    // Empty when the options can make a feed; otherwise what is wrong, in the command line's terms.
+    static QString Problem(const SampleFeedOptions& options);
+
+    const SampleFeedOptions& Options() const { return m_options; }
+    qint64 Step(const QDateTime& now) const;
+    // The first second of the step, in local time: the page's stamp.
+    QDateTime StepStart(qint64 step) const;
+
+    // The page for the step that contains now.
+    QByteArray Page(const QDateTime& now) const;
+    HttpResponse Respond(const HttpRequest& request) const;
+
+private:
+    QString Row(int station, qint64 step) const;
+
+    SampleFeedOptions m_options;
+};
