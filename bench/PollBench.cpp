@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 
 #include "app/AppSettings.h"
@@ -132,14 +134,20 @@ void BM_MemoryOver10000Pages(benchmark::State& state)
         CWindDatabase data(settings);
         data.LoadCaches();
         DateTime stamp;
-        long afterFirstThousand = 0;
+        // SQLite's page cache grows with the file up to its limit; the rest of the memory must stay flat.
+        long rssAt1000 = 0;
+        long long sqliteAt1000 = 0;
         for (int page = 0; page < 10000; ++page) {
             ProcessPage(data, ObservationsPage(100, page), stamp);
-            if (page == 999)
-                afterFirstThousand = ResidentKiB();
+            if (page == 999) {
+                rssAt1000 = ResidentKiB();
+                sqliteAt1000 = sqlite3_memory_used();
+            }
         }
-        state.counters["rss_1000_KiB"] = double(afterFirstThousand);
+        state.counters["rss_1000_KiB"] = double(rssAt1000);
         state.counters["rss_10000_KiB"] = double(ResidentKiB());
+        state.counters["sqlite_1000_KiB"] = double(sqliteAt1000 / 1024);
+        state.counters["sqlite_10000_KiB"] = double(sqlite3_memory_used() / 1024);
     }
 }
 BENCHMARK(BM_MemoryOver10000Pages)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

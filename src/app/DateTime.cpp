@@ -74,15 +74,9 @@ long long DayNumber(int year, int month, int day)
     return era * 146097 + dayOfEra - 719468 + kUnixEpochDay;
 }
 
-struct SplitFields {
+struct SplitFields : DateTimeFields {
     long long dayNumber = 0; // days since 1899-12-30
     int weekday = 0; // 0 = Sunday
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
 };
 
 SplitFields Split(double days)
@@ -415,8 +409,7 @@ DateTimeFields DateTime::Fields() const
 {
     if (!m_valid)
         return {};
-    const SplitFields f = Split(m_days);
-    return { f.year, f.month, f.day, f.hour, f.minute, f.second };
+    return Split(m_days);
 }
 
 int DateTime::DayOfWeek() const

@@ -54,18 +54,8 @@ CDaoDatabase::~CDaoDatabase()
 
 void CDaoDatabase::Open(const QString& path)
 {
-    Close();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpenFlags, nullptr);
-    m_db = db;
-    m_path = path;
-    if (rc != SQLITE_OK) {
-        const CDaoException error = CDaoException::FromConnection(m_db, rc);
-        Close();
-        throw error;
-    }
+    Connect(path, kOpenFlags);
     try {
-        sqlite3_extended_result_codes(m_db, 1);
         // Reading the schema first refuses a file that is not a database before anything is written to it.
         Execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         // SQLite opens a file it may not write read-only; recording into it would fail at every poll.
@@ -83,9 +73,20 @@ void CDaoDatabase::Create(const QString& path)
     Close();
     if (QFileInfo::exists(path))
         throw CDaoException(3204, QStringLiteral("Database already exists."));
+    Connect(path, kOpenFlags | SQLITE_OPEN_CREATE);
+    try {
+        Configure();
+    } catch (const CDaoException&) {
+        Close();
+        throw;
+    }
+}
+
+void CDaoDatabase::Connect(const QString& path, int flags)
+{
+    Close();
     sqlite3* db = nullptr;
-    const int rc
-        = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, kOpenFlags | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     m_db = db;
     m_path = path;
     if (rc != SQLITE_OK) {
@@ -94,7 +95,6 @@ void CDaoDatabase::Create(const QString& path)
         throw error;
     }
     sqlite3_extended_result_codes(m_db, 1);
-    Configure();
 }
 
 void CDaoDatabase::Configure()

@@ -74,6 +74,7 @@ private:
         std::shared_ptr<bool> busy;
     };
 
+    void Connect(const QString& path, int flags);
     void Configure();
     void StartCheckpointer();
     void StopCheckpointer();

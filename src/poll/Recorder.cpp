@@ -24,15 +24,20 @@ struct RowValues {
     std::optional<std::int16_t> windDirection;
 };
 
-// Sets what the row supplies; a value it cannot supply leaves the field as it is.
-void SetReadings(CObservationsRS& rs, const RowValues& values)
+// Writes the record that AddNew or Edit opened, with what the row supplies; a value the row cannot supply
+// leaves its field as it is.
+void WriteReadings(CObservationsRS& rs, std::int16_t station, const DateTime& stamp, const RowValues& values)
 {
+    rs.m_StationID = station;
+    rs.m_ObsTime = stamp;
     if (values.airTemp)
         rs.m_AirTemp = *values.airTemp;
     if (values.windSpeed)
         rs.m_WindSpeed = *values.windSpeed;
     if (values.windDirection)
         rs.m_WindDirID = *values.windDirection;
+    rs.Update();
+    rs.Close();
 }
 
 void TraceDaoException(const CDaoException& e)
@@ -103,29 +108,18 @@ int RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTab
             try {
                 // Each step writes with one statement, which SQLite applies whole or not at all: a row that
                 // fails part-way leaves what its earlier step wrote, and nothing of the failed step.
-                {
-                    observation.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
-                    observation.AddNew();
-                    observation.m_StationID = station;
-                    observation.m_ObsTime = stamp;
-                    SetReadings(observation, values);
-                    observation.Update();
-                    observation.Close();
-                }
-                {
-                    latestReading.Open(CDaoRecordset::dbOpenDynaset,
-                        QStringLiteral("Select * from LatestReadings where StationID = ?"),
-                        CDaoRecordset::dbSeeChanges, { qint64(station) });
-                    if (latestReading.IsBOF() && latestReading.IsEOF())
-                        latestReading.AddNew();
-                    else
-                        latestReading.Edit();
-                    latestReading.m_StationID = station;
-                    latestReading.m_ObsTime = stamp;
-                    SetReadings(latestReading, values);
-                    latestReading.Update();
-                    latestReading.Close();
-                }
+                observation.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+                observation.AddNew();
+                WriteReadings(observation, station, stamp, values);
+
+                latestReading.Open(CDaoRecordset::dbOpenDynaset,
+                    QStringLiteral("Select * from LatestReadings where StationID = ?"),
+                    CDaoRecordset::dbSeeChanges, { qint64(station) });
+                if (latestReading.IsBOF() && latestReading.IsEOF())
+                    latestReading.AddNew();
+                else
+                    latestReading.Edit();
+                WriteReadings(latestReading, station, stamp, values);
                 ++count;
             } catch (const CDaoException& e) {
                 observation.Close();

@@ -6,22 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "DbTestUtil.h"
+#include "DbRows.h"
 #include "TempDatabase.h"
 #include "db/DaoException.h"
 
 namespace {
-// The code of the exception that f raises, or 0.
-template <class F> int ErrorCode(F f)
-{
-    try {
-        f();
-    } catch (const CDaoException& e) {
-        return e.m_nErrorCode;
-    }
-    return 0;
-}
-
 class Engine : public testing::Test {
 protected:
     void SetUp() override

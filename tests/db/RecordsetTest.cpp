@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DbTestUtil.h"
+#include "DbRows.h"
 #include "TempDatabase.h"
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
@@ -21,16 +21,6 @@ protected:
     CDaoDatabase m_db;
     const DateTime m_noon { 2026, 12, 22, 12, 0, 0 };
 };
-
-template <class F> int ErrorCode(F f)
-{
-    try {
-        f();
-    } catch (const CDaoException& e) {
-        return e.m_nErrorCode;
-    }
-    return 0;
-}
 } // namespace
 
 TEST_F(Recordset, emptyTable_isBeforeFirstAndAfterLast)

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "DbTestUtil.h"
+#include "DbRows.h"
 #include "TempDatabase.h"
 #include "TraceCapture.h"
 #include "db/Schema.h"

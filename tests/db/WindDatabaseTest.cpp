@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "DbTestUtil.h"
+#include "DbRows.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"

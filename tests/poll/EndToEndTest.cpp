@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "DbRows.h"
 #include "LocalHttpServer.h"
 #include "SampleFeed.h"
 #include "TempDatabase.h"
@@ -22,14 +23,6 @@ public:
     std::vector<int> hints;
 };
 
-QStringList Column(CWindDatabase& data, const QString& sql)
-{
-    CStatementLease statement = data.m_database.Prepare(sql);
-    QStringList values;
-    while (statement->Step())
-        values << statement->ColumnText(0);
-    return values;
-}
 } // namespace
 
 TEST(EndToEnd, sampleFeedIsPolledRecordedAndGraphed)
@@ -79,9 +72,12 @@ TEST(EndToEnd, sampleFeedIsPolledRecordedAndGraphed)
     for (size_t r = 2; r < names.size(); ++r)
         stations << names[r][0].toString();
     stations.sort();
-    EXPECT_EQ(Column(data, QStringLiteral("SELECT Station FROM Station ORDER BY Station")), stations);
-    EXPECT_EQ(Column(data, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "20" }));
-    EXPECT_EQ(Column(data, QStringLiteral("SELECT count(*) FROM LatestReadings")), QStringList({ "20" }));
+    EXPECT_EQ(
+        Rows(data.m_database, QStringLiteral("SELECT Station FROM Station ORDER BY Station")), stations);
+    EXPECT_EQ(
+        Rows(data.m_database, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "20" }));
+    EXPECT_EQ(
+        Rows(data.m_database, QStringLiteral("SELECT count(*) FROM LatestReadings")), QStringList({ "20" }));
 
     doc.m_graphDay = doc.PageStamp();
     doc.ReloadGraphData();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DbRows.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
@@ -34,20 +35,7 @@ protected:
         ASSERT_TRUE(m_data.LoadCaches());
     }
 
-    QStringList Rows(const QString& sql) { return RowsOf(m_data, sql); }
-
-    static QStringList RowsOf(CWindDatabase& data, const QString& sql)
-    {
-        CStatementLease statement = data.m_database.Prepare(sql);
-        QStringList rows;
-        while (statement->Step()) {
-            QStringList columns;
-            for (int c = 0; c < statement->ColumnCount(); ++c)
-                columns << (statement->ColumnIsNull(c) ? QStringLiteral("NULL") : statement->ColumnText(c));
-            rows << columns.join(u'|');
-        }
-        return rows;
-    }
+    QStringList Rows(const QString& sql) { return ::Rows(m_data.m_database, sql); }
 
     TempDatabase m_temp;
     TestPrompt m_prompt;
@@ -181,7 +169,8 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
         trace.Contains(QStringLiteral("Duplicate observation, '14:30:00 22 December 2026':Sandy Point\n")));
     EXPECT_TRUE(
         trace.Contains(QStringLiteral("Duplicate observation, '14:30:00 22 December 2026':Île de Ré\n")));
-    EXPECT_EQ(RowsOf(restarted, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "2" }));
+    EXPECT_EQ(::Rows(restarted.m_database, QStringLiteral("SELECT count(*) FROM Observations")),
+        QStringList({ "2" }));
 }
 
 TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCounted)
