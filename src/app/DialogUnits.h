@@ -18,9 +18,6 @@ public:
     QSize Size(int cx, int cy) const { return { X(cx), Y(cy) }; }
     QRect Rect(const DialogItem& item) const;
 
-    int BaseX() const { return m_baseX; }
-    int BaseY() const { return m_baseY; }
-
 private:
     int m_baseX;
     int m_baseY;

@@ -10,8 +10,6 @@ class CFrameWnd : public QMainWindow {
 public:
     explicit CFrameWnd(CDocument& document, QWidget* parent = nullptr);
 
-    CDocument& GetDocument() const { return m_document; }
-
 private:
     void UpdateFrameTitle();
 

@@ -210,11 +210,6 @@ CStatementLease CDaoDatabase::Prepare(const QString& sql)
     return CStatementLease(cached.statement, cached.busy);
 }
 
-long long CDaoDatabase::LastInsertRowId() const
-{
-    return sqlite3_last_insert_rowid(m_db);
-}
-
 CDaoTransaction::CDaoTransaction(CDaoDatabase& db)
     : m_db(db)
 {

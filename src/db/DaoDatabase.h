@@ -56,7 +56,6 @@ public:
     void Create(const QString& path);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
-    const QString& Path() const { return m_path; }
 
     // Runs one statement, applied whole or not at all; the number of records it changed.
     long long Execute(const QString& sql, const std::vector<SqlValue>& params = {});
@@ -64,7 +63,6 @@ public:
     CStatementLease Prepare(const QString& sql);
     // How many statements this connection has compiled.
     long long CompiledStatements() const { return m_compiled; }
-    long long LastInsertRowId() const;
 
     sqlite3* Handle() const { return m_db; }
 

@@ -17,13 +17,6 @@ public:
     virtual ~CDaoFieldBase() = default;
 
     bool IsNull() const { return m_null; }
-    bool IsDirty() const { return m_dirty; }
-    void SetNull()
-    {
-        m_null = true;
-        m_dirty = true;
-        Clear();
-    }
 
 protected:
     friend class CDaoRecordset;
