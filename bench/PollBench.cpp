@@ -135,19 +135,14 @@ void BM_MemoryOver10000Pages(benchmark::State& state)
         data.LoadCaches();
         DateTime stamp;
         // SQLite's page cache grows with the file up to its limit; the rest of the memory must stay flat.
-        long rssAt1000 = 0;
-        long long sqliteAt1000 = 0;
         for (int page = 0; page < 10000; ++page) {
             ProcessPage(data, ObservationsPage(100, page), stamp);
-            if (page == 999) {
-                rssAt1000 = ResidentKiB();
-                sqliteAt1000 = sqlite3_memory_used();
+            if ((page + 1) % 2500 == 0 || page == 999) {
+                const QString at = QString::number(page + 1);
+                state.counters[("rss_KiB_" + at).toStdString()] = double(ResidentKiB());
+                state.counters[("sqlite_KiB_" + at).toStdString()] = double(sqlite3_memory_used() / 1024);
             }
         }
-        state.counters["rss_1000_KiB"] = double(rssAt1000);
-        state.counters["rss_10000_KiB"] = double(ResidentKiB());
-        state.counters["sqlite_1000_KiB"] = double(sqliteAt1000 / 1024);
-        state.counters["sqlite_10000_KiB"] = double(sqlite3_memory_used() / 1024);
     }
 }
 BENCHMARK(BM_MemoryOver10000Pages)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -113,13 +113,16 @@ void CDaoDatabase::Configure()
 void CDaoDatabase::StartCheckpointer()
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, kOpenFlags, nullptr) != SQLITE_OK) {
+    // A connection finds the write-ahead log only once it has read the file.
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, kOpenFlags, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
         // SQLite's own checkpoints at commit stay in place.
         Trace("No background checkpoints: '%s'\n", db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close_v2(db);
         return;
     }
     m_checkpointDb = db;
+    sqlite3_busy_timeout(m_checkpointDb, BusyTimeoutMs);
     m_checkpointDue = false;
     m_checkpointStop = false;
     m_checkpointer = std::thread([this] { CheckpointLoop(); });
@@ -140,10 +143,18 @@ void CDaoDatabase::StopCheckpointer()
     m_checkpointDb = nullptr;
 }
 
-int CDaoDatabase::OnWalCommit(void* self, sqlite3*, const char*, int pages)
+int CDaoDatabase::OnWalCommit(void* self, sqlite3* db, const char*, int pages)
 {
-    auto* database = static_cast<CDaoDatabase*>(self);
+    if (pages >= RestartPages) {
+        // Commits outran the copies: this connection copies everything now and empties the log. It runs
+        // after the commit, with the write lock released.
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            Trace("Checkpoint failed: '%s'\n", sqlite3_errmsg(db));
+        return SQLITE_OK;
+    }
     if (pages >= CheckpointPages) {
+        auto* database = static_cast<CDaoDatabase*>(self);
         {
             std::lock_guard lock(database->m_checkpointMutex);
             database->m_checkpointDue = true;

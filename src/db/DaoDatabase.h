@@ -44,6 +44,9 @@ public:
     static constexpr int BusyTimeoutMs = 5000;
     // Pages in the write-ahead log after which it is copied back into the file.
     static constexpr int CheckpointPages = 1000;
+    // A log this long (64 MiB in 4 KiB pages) means commits come faster than the copies catch up, and
+    // the log could no longer start over: it is then emptied at once.
+    static constexpr int RestartPages = 16384;
 
     CDaoDatabase() = default;
     ~CDaoDatabase();

@@ -158,3 +158,15 @@ TEST_F(Engine, transactions_keepWhatWasCommittedAndNothingOfAFailedStatement)
     }
     EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT k FROM t ORDER BY k")), QStringList({ "1", "3" }));
 }
+
+TEST_F(Engine, writeAheadLog_staysBoundedWhenCommitsComeBackToBack)
+{
+    m_db.Execute(QStringLiteral("CREATE TABLE blobs (b BLOB)"));
+    // 160 commits of 1 MiB each, with no pause for the background copy to catch up.
+    for (int i = 0; i < 160; ++i) {
+        CDaoTransaction transaction(m_db);
+        m_db.Execute(QStringLiteral("INSERT INTO blobs VALUES (zeroblob(1048576))"));
+        transaction.Commit();
+    }
+    EXPECT_LT(QFileInfo(m_path + QStringLiteral("-wal")).size(), 100LL * 1024 * 1024);
+}
