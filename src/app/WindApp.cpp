@@ -89,7 +89,10 @@ bool CWindApp::InitInstance()
     // 8. The single document template.
     m_docTemplate = std::make_unique<CSingleDocTemplate>(
         IDR_MAINFRAME, [this] { return std::make_unique<CWindDoc>(m_settings, m_data); },
-        [this](CDocument& document) { return std::make_unique<CMainFrame>(document, m_settings); });
+        [this](CDocument& document) {
+            return std::make_unique<CMainFrame>(
+                document, m_settings, [this] { m_docTemplate->OpenDocumentFile(); });
+        });
 
     // 9.
     if (!m_commandLine.error.isEmpty()) {

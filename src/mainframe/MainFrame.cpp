@@ -1,9 +1,12 @@
 #include "MainFrame.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -11,22 +14,92 @@
 #include "app/AppSettings.h"
 #include "res/Strings.h"
 
-CMainFrame::CMainFrame(CDocument& document, AppSettings& settings)
+CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, std::function<void()> newDocument)
     : CFrameWnd(document)
     , m_settings(settings)
+    , m_splitter(new QSplitter(Qt::Vertical, this))
     , m_appMenu(new QMenu(this))
     , m_menuButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zephyrix.png")));
-    setGeometry(m_settings.Left, m_settings.Top, m_settings.Right - m_settings.Left,
-        m_settings.Bottom - m_settings.Top);
+    PlaceWindow();
 
+    // The panes until their views exist: the readings list above, the graph below.
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    for (const char* name : { "listPane", "graphPane" }) {
+        auto* pane = new QWidget(m_splitter);
+        pane->setObjectName(QLatin1String(name));
+        m_splitter->addWidget(pane);
+    }
+    setCentralWidget(m_splitter);
+    // The upper pane starts Split pixels high; the lower takes the rest.
+    m_splitter->setSizes({ m_settings.Split, qMax(1, height() / 2) });
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+
+    CreateStatusBar();
+
+    auto* again = new QShortcut(QKeySequence::New, this);
+    connect(again, &QShortcut::activated, this, [newDocument = std::move(newDocument)] { newDocument(); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The restored rectangle, also of a maximised or minimised window, and the upper pane's height.
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    m_settings.Left = normal.left();
+    m_settings.Top = normal.top();
+    m_settings.Right = normal.left() + normal.width();
+    m_settings.Bottom = normal.top() + normal.height();
+    m_settings.Split = m_splitter->sizes().value(0, m_settings.Split);
+}
+
+QRect CMainFrame::PlaceOnScreen(const QRect& stored)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().intersects(stored))
+            return stored;
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return stored;
+    const QRect available = primary->availableGeometry();
+    QRect placed(available.topLeft(), stored.size().boundedTo(available.size()));
+    placed.moveCenter(available.center());
+    return placed;
+}
+
+void CMainFrame::PlaceWindow()
+{
+    const QRect stored(m_settings.Left, m_settings.Top, m_settings.Right - m_settings.Left,
+        m_settings.Bottom - m_settings.Top);
+    // A Wayland client cannot place its window; only the size applies there.
+    if (QGuiApplication::platformName() == u"wayland")
+        resize(stored.size());
+    else
+        setGeometry(PlaceOnScreen(stored));
+}
+
+void CMainFrame::CreateStatusBar()
+{
     auto* message = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE), this);
     message->setObjectName(QStringLiteral("messagePane"));
     statusBar()->addWidget(message, 1);
 
-    // The window manager owns the system menu, so the program's commands live in a menu of its own.
+    // Qt does not tell the lock keys' states, so their panes keep their place and stay blank.
+    for (const char* name : { "CAP", "NUM", "SCRL" }) {
+        auto* pane = new QLabel(this);
+        pane->setObjectName(QStringLiteral("%1Pane").arg(QLatin1String(name)));
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QLatin1String(name)) + 8);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        statusBar()->addPermanentWidget(pane);
+    }
+
+    // The window manager owns the system menu, so the program's commands live in a menu of its own, at
+    // the right end of the status bar and on F10. A highlighted item's prompt shows in the message pane.
     QAction* about = m_appMenu->addAction(QStringLiteral("&About..."));
     about->setStatusTip(QStringLiteral("About box."));
     connect(about, &QAction::triggered, this, [this] { CAboutDlg(this).exec(); });

@@ -1,23 +1,37 @@
 #pragma once
 
+#include <functional>
+
 #include "app/FrameWnd.h"
 
 struct AppSettings;
 class QMenu;
+class QSplitter;
 class QToolButton;
 
-// The program's main window.
+// The program's main window: the latest readings above, the graph below, a status bar, no menu bar.
+// It opens at the stored rectangle and stores its restored rectangle and the upper pane's height when
+// it goes.
 class CMainFrame : public CFrameWnd {
     Q_OBJECT
 public:
-    CMainFrame(CDocument& document, AppSettings& settings);
+    // newDocument runs the document's creation step again (Ctrl+N).
+    CMainFrame(CDocument& document, AppSettings& settings, std::function<void()> newDocument);
+    ~CMainFrame() override;
 
     QMenu* ApplicationMenu() const { return m_appMenu; }
+    QSplitter* Splitter() const { return m_splitter; }
+
+    // Where a stored rectangle goes: unchanged while it meets a screen, else onto the primary screen.
+    static QRect PlaceOnScreen(const QRect& stored);
 
 private:
+    void PlaceWindow();
+    void CreateStatusBar();
     void OpenApplicationMenu();
 
     AppSettings& m_settings;
+    QSplitter* m_splitter;
     QMenu* m_appMenu;
     QToolButton* m_menuButton;
 };

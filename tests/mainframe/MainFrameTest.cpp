@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+
+#include "GuiApp.h"
+#include "app/AppSettings.h"
+#include "app/Document.h"
+#include "mainframe/MainFrame.h"
+
+namespace {
+AppSettings Defaults()
+{
+    AppSettings settings;
+    settings.Left = 100;
+    settings.Top = 100;
+    settings.Right = 300;
+    settings.Bottom = 300;
+    settings.Split = 100;
+    return settings;
+}
+
+struct Frame {
+    explicit Frame(AppSettings& settings)
+        : frame(std::make_unique<CMainFrame>(document, settings, [this] { ++newDocuments; }))
+    {
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+
+    CDocument document;
+    int newDocuments = 0;
+    std::unique_ptr<CMainFrame> frame;
+};
+} // namespace
+
+TEST(MainFrame, opensAtTheStoredRectangleWithTheUpperPaneSplitPixelsHigh)
+{
+    GuiApp gui;
+    AppSettings settings = Defaults();
+    Frame f(settings);
+    EXPECT_EQ(f.frame->geometry(), QRect(100, 100, 200, 200));
+    EXPECT_EQ(f.frame->Splitter()->sizes().value(0), 100);
+    EXPECT_EQ(f.frame->menuWidget(), nullptr);
+}
+
+TEST(MainFrame, placementAndSplitSurviveACloseAndAStart_alsoWhenMaximised)
+{
+    GuiApp gui;
+    AppSettings settings = Defaults();
+    {
+        Frame f(settings);
+        f.frame->setGeometry(40, 60, 420, 380);
+        f.frame->Splitter()->setSizes({ 150, 200 });
+        QTest::qWait(20);
+        f.frame->showMaximized();
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(
+        QRect(settings.Left, settings.Top, settings.Right - settings.Left, settings.Bottom - settings.Top),
+        QRect(40, 60, 420, 380));
+    EXPECT_EQ(settings.Split, 150);
+
+    Frame again(settings);
+    EXPECT_EQ(again.frame->geometry(), QRect(40, 60, 420, 380));
+    EXPECT_EQ(again.frame->Splitter()->sizes().value(0), 150);
+}
+
+TEST(MainFrame, rectangleThatMeetsNoScreen_isMovedOntoThePrimaryScreen)
+{
+    GuiApp gui;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(CMainFrame::PlaceOnScreen(QRect(-5000, -4000, 300, 200)).size(), QSize(300, 200));
+    EXPECT_TRUE(screen.contains(CMainFrame::PlaceOnScreen(QRect(-5000, -4000, 300, 200))));
+    EXPECT_TRUE(screen.contains(CMainFrame::PlaceOnScreen(QRect(90000, 10, 99999, 99999))));
+    // A window partly off the screen, left of it say, stays where it was.
+    EXPECT_EQ(CMainFrame::PlaceOnScreen(QRect(-150, 20, 300, 200)), QRect(-150, 20, 300, 200));
+}
+
+TEST(MainFrame, statusBar_showsReadyTheLockPanesAndTheApplicationMenu)
+{
+    GuiApp gui;
+    AppSettings settings = Defaults();
+    Frame f(settings);
+    const QLabel* message = f.frame->findChild<QLabel*>(QStringLiteral("messagePane"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), u"Ready");
+    for (const char* pane : { "CAPPane", "NUMPane", "SCRLPane" }) {
+        const QLabel* label = f.frame->findChild<QLabel*>(QLatin1String(pane));
+        ASSERT_NE(label, nullptr) << pane;
+        EXPECT_TRUE(label->text().isEmpty()) << pane;
+    }
+    const QList<QAction*> items = f.frame->ApplicationMenu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), u"&About...");
+    EXPECT_EQ(items[0]->statusTip(), u"About box.");
+}
+
+TEST(MainFrame, ctrlN_runsTheCreationStepAgain)
+{
+    GuiApp gui;
+    AppSettings settings = Defaults();
+    Frame f(settings);
+    f.frame->activateWindow();
+    QTest::keyClick(f.frame.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(f.newDocuments, 1);
+}
