@@ -12,9 +12,41 @@ constexpr DialogItem kAboutItems[] = {
 
 constexpr DialogTemplate kAboutBox { IDD_ABOUTBOX, "About Zephyrix", 217, 55, "MS Sans Serif", 8,
     kAboutItems };
+
+constexpr DialogItem kWindListItems[] = {
+    { DialogItemKind::ListView, IDC_READINGS, nullptr, 7, 29, 207, 93 },
+    { DialogItemKind::PushButton, IDC_POLL, "Poll", 7, 7, 26, 15 },
+    { DialogItemKind::Label, IDC_LAST_POLL_CAPTION, "Last Poll:", 39, 10, 30, 8 },
+    { DialogItemKind::Label, IDC_POLL_TIME, "", 69, 10, 66, 8 },
+    { DialogItemKind::Picture, IDC_POLL_PICTURE, nullptr, 202, 7, 12, 14 },
+    { DialogItemKind::ComboBox, IDC_STATION_CHOICE, nullptr, 7, 128, 96, 120 },
+};
+
+constexpr DialogTemplate kWindListForm { IDD_WINDLIST_FORM, "", 221, 148, "MS Sans Serif", 8, kWindListItems };
 } // namespace
 
 const DialogTemplate& AboutBoxTemplate()
 {
     return kAboutBox;
+}
+
+const DialogTemplate& WindListFormTemplate()
+{
+    return kWindListForm;
+}
+
+const char* BitmapPath(int id)
+{
+    switch (id) {
+    case IDB_POLL_IDLE:
+        return ":/bitmaps/poll-idle.png";
+    case IDB_POLL_FLY1:
+        return ":/bitmaps/poll-fly1.png";
+    case IDB_POLL_FLY2:
+        return ":/bitmaps/poll-fly2.png";
+    case IDB_MARKERS:
+        return ":/bitmaps/markers.png";
+    default:
+        return "";
+    }
 }

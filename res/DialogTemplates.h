@@ -3,7 +3,7 @@
 #include <span>
 
 // Dialog layouts as data, in dialog units; DialogUnits (app) turns them into pixels for the dialog font.
-enum class DialogItemKind { Icon, Label, DefPushButton, PushButton };
+enum class DialogItemKind { Icon, Label, DefPushButton, PushButton, ListView, Picture, ComboBox };
 
 struct DialogItem {
     DialogItemKind kind;
@@ -22,3 +22,7 @@ struct DialogTemplate {
 };
 
 const DialogTemplate& AboutBoxTemplate();
+// The latest-readings form; the combo box's height is its dropped height.
+const DialogTemplate& WindListFormTemplate();
+// Pictures by bitmap id, for the resource system.
+const char* BitmapPath(int id);

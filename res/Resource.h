@@ -6,6 +6,11 @@
 // Templates and pictures
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDR_MAINFRAME = 128;
+inline constexpr int IDD_WINDLIST_FORM = 132;
+inline constexpr int IDB_POLL_IDLE = 130;
+inline constexpr int IDB_POLL_FLY1 = 131;
+inline constexpr int IDB_POLL_FLY2 = 132;
+inline constexpr int IDB_MARKERS = 140;
 
 // Start-up failures
 inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;
@@ -15,7 +20,16 @@ inline constexpr int IDP_OLE_INIT_FAILED = 129;
 inline constexpr int AFX_IDS_APP_TITLE = 57344;
 inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 
+// Strings of the views
+inline constexpr int IDS_ALL_STATIONS = 61207;
+
 // Controls
+inline constexpr int IDC_READINGS = 1000;
+inline constexpr int IDC_POLL = 1001;
+inline constexpr int IDC_LAST_POLL_CAPTION = 1002;
+inline constexpr int IDC_POLL_TIME = 1003;
+inline constexpr int IDC_POLL_PICTURE = 1009;
+inline constexpr int IDC_STATION_CHOICE = 1010;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDC_STATIC = -1;

@@ -5,11 +5,12 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<int, const char*>, 4> kStrings { {
+constexpr std::array<std::pair<int, const char*>, 5> kStrings { {
     { IDS_SOCKETS_INIT_FAILED, "Network initialization failed." },
     { IDP_OLE_INIT_FAILED, "Automation Init failed" },
     { AFX_IDS_APP_TITLE, "Zephyrix" },
     { AFX_IDS_IDLEMESSAGE, "Ready" },
+    { IDS_ALL_STATIONS, "All Stations" },
 } };
 } // namespace
 

@@ -45,6 +45,10 @@ CAboutDlg::CAboutDlg(QWidget* parent)
             }
             break;
         }
+        case DialogItemKind::ListView:
+        case DialogItemKind::Picture:
+        case DialogItemKind::ComboBox:
+            break;
         }
     }
 }

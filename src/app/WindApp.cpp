@@ -15,6 +15,7 @@
 #include "SingleDocTemplate.h"
 #include "Trace.h"
 #include "WidgetPrompt.h"
+#include "list/WindListView.h"
 #include "mainframe/MainFrame.h"
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
@@ -90,8 +91,11 @@ bool CWindApp::InitInstance()
     m_docTemplate = std::make_unique<CSingleDocTemplate>(
         IDR_MAINFRAME, [this] { return std::make_unique<CWindDoc>(m_settings, m_data); },
         [this](CDocument& document) {
+            auto& windDoc = static_cast<CWindDoc&>(document);
             return std::make_unique<CMainFrame>(
-                document, m_settings, [this] { m_docTemplate->OpenDocumentFile(); });
+                document, m_settings,
+                [&windDoc](QWidget* parent) { return new CWindListView(windDoc, parent); },
+                [this] { m_docTemplate->OpenDocumentFile(); });
         });
 
     // 9.

@@ -14,7 +14,8 @@
 #include "app/AppSettings.h"
 #include "res/Strings.h"
 
-CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, std::function<void()> newDocument)
+CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, const PaneFactory& upperPane,
+    std::function<void()> newDocument)
     : CFrameWnd(document)
     , m_settings(settings)
     , m_splitter(new QSplitter(Qt::Vertical, this))
@@ -25,14 +26,13 @@ CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, std::function
     setWindowIcon(QIcon(QStringLiteral(":/icons/zephyrix.png")));
     PlaceWindow();
 
-    // The panes until their views exist: the readings list above, the graph below.
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->setChildrenCollapsible(false);
-    for (const char* name : { "listPane", "graphPane" }) {
-        auto* pane = new QWidget(m_splitter);
-        pane->setObjectName(QLatin1String(name));
-        m_splitter->addWidget(pane);
-    }
+    m_splitter->addWidget(upperPane(m_splitter));
+    // The graph's pane, until the graph view exists.
+    auto* graphPane = new QWidget(m_splitter);
+    graphPane->setObjectName(QStringLiteral("graphPane"));
+    m_splitter->addWidget(graphPane);
     setCentralWidget(m_splitter);
     // The upper pane starts Split pixels high; the lower takes the rest.
     m_splitter->setSizes({ m_settings.Split, qMax(1, height() / 2) });

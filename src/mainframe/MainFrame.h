@@ -15,8 +15,12 @@ class QToolButton;
 class CMainFrame : public CFrameWnd {
     Q_OBJECT
 public:
+    // Makes the view of the upper pane, the latest readings, as a child of the splitter.
+    using PaneFactory = std::function<QWidget*(QWidget* parent)>;
+
     // newDocument runs the document's creation step again (Ctrl+N).
-    CMainFrame(CDocument& document, AppSettings& settings, std::function<void()> newDocument);
+    CMainFrame(CDocument& document, AppSettings& settings, const PaneFactory& upperPane,
+        std::function<void()> newDocument);
     ~CMainFrame() override;
 
     QMenu* ApplicationMenu() const { return m_appMenu; }

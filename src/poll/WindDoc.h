@@ -50,6 +50,9 @@ public:
     const DateTime& PageStamp() const { return m_timePageStamp; }
     DateTime m_graphDay;
 
+    AppSettings& Settings() const { return m_settings; }
+    CWindDatabase& Data() const { return m_data; }
+
     // Limits for the fetches that later polls start.
     void SetFetchLimits(const FetchLimits& limits) { m_fetchLimits = limits; }
     // Waits up to timeoutMs for fetch workers that a closed document left behind; true when none runs.

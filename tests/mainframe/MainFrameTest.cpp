@@ -26,7 +26,9 @@ AppSettings Defaults()
 
 struct Frame {
     explicit Frame(AppSettings& settings)
-        : frame(std::make_unique<CMainFrame>(document, settings, [this] { ++newDocuments; }))
+        : frame(std::make_unique<CMainFrame>(
+            document, settings, [](QWidget* parent) { return new QWidget(parent); },
+            [this] { ++newDocuments; }))
     {
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));

@@ -1,0 +1,167 @@
+#include "ListCtrlEx.h"
+
+#include <QHeaderView>
+
+#include "list/ListModel.h"
+
+CListCtrlEx::FillGuard::FillGuard(CListCtrlEx& list)
+    : m_model(*list.m_model)
+{
+    m_model.BeginFill();
+}
+
+CListCtrlEx::FillGuard::~FillGuard()
+{
+    m_model.EndFill();
+}
+
+CListCtrlEx::CListCtrlEx(QWidget* parent)
+    : QTreeView(parent)
+    , m_model(new CListModel(this))
+{
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+
+    QHeaderView* columns = header();
+    columns->setSectionsMovable(true);
+    columns->setFirstSectionMovable(true);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setStretchLastSection(false);
+    columns->setSortIndicatorShown(false);
+
+    // The selection looks the same whether or not the list has focus.
+    QPalette colours = palette();
+    for (QPalette::ColorRole role : { QPalette::Highlight, QPalette::HighlightedText })
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    setPalette(colours);
+}
+
+int CListCtrlEx::InsertColumn(int column, const QString& heading, int width)
+{
+    const int inserted = m_model->InsertColumn(column, heading);
+    if (inserted >= 0)
+        header()->resizeSection(inserted, width >= 0 ? width : header()->defaultSectionSize());
+    return inserted;
+}
+
+bool CListCtrlEx::DeleteColumn(int column)
+{
+    return m_model->DeleteColumn(column);
+}
+
+int CListCtrlEx::GetColumnCount() const
+{
+    return m_model->columnCount();
+}
+
+int CListCtrlEx::GetColumnWidth(int column) const
+{
+    if (column < 0 || column >= GetColumnCount())
+        return 0;
+    return header()->sectionSize(column);
+}
+
+bool CListCtrlEx::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= GetColumnCount() || width < 0)
+        return false;
+    header()->resizeSection(column, width);
+    return true;
+}
+
+std::vector<int> CListCtrlEx::GetColumnOrderArray() const
+{
+    std::vector<int> order(static_cast<std::size_t>(GetColumnCount()));
+    for (std::size_t position = 0; position < order.size(); ++position)
+        order[position] = header()->logicalIndex(int(position));
+    return order;
+}
+
+bool CListCtrlEx::SetColumnOrderArray(const std::vector<int>& order)
+{
+    if (int(order.size()) != GetColumnCount())
+        return false;
+    std::vector<bool> seen(order.size());
+    for (int column : order) {
+        if (column < 0 || column >= int(order.size()) || seen[std::size_t(column)])
+            return false;
+        seen[std::size_t(column)] = true;
+    }
+    for (std::size_t position = 0; position < order.size(); ++position)
+        header()->moveSection(header()->visualIndex(order[position]), int(position));
+    return true;
+}
+
+int CListCtrlEx::GetColumnPosition(int column) const
+{
+    return header()->visualIndex(column);
+}
+
+int CListCtrlEx::GetItemCount() const
+{
+    return m_model->ItemCount();
+}
+
+int CListCtrlEx::AppendItem()
+{
+    return m_model->AppendItem();
+}
+
+void CListCtrlEx::DeleteAllItems()
+{
+    m_model->DeleteAllItems();
+}
+
+bool CListCtrlEx::SetCellText(int item, int column, const QString& text)
+{
+    return m_model->SetCellText(item, column, text);
+}
+
+void CListCtrlEx::GetCellText(int item, int column, QString& text) const
+{
+    m_model->CellText(item, column, text);
+}
+
+bool CListCtrlEx::SetItemImage(int item, int image)
+{
+    return m_model->SetItemImage(item, image);
+}
+
+int CListCtrlEx::GetItemImage(int item) const
+{
+    return m_model->ItemImage(item);
+}
+
+bool CListCtrlEx::SetItemStateImage(int item, int stateImage)
+{
+    if (item != -1)
+        return m_model->SetItemStateImage(item, stateImage);
+    m_model->SetAllStateImages(stateImage);
+    viewport()->update();
+    return true;
+}
+
+int CListCtrlEx::GetItemStateImage(int item) const
+{
+    return m_model->ItemStateImage(item);
+}
+
+int CListCtrlEx::FindItem(const QString& text) const
+{
+    return m_model->FindItem(text);
+}
+
+void CListCtrlEx::SetImageList(const QPixmap& strip, int imageWidth)
+{
+    m_model->SetImageList(strip, imageWidth);
+    setIconSize(m_model->DecorationSize());
+    viewport()->update();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QStringList>
+
+// The rows of a report list. Each row's cells lie back to back as UTF-8 in one shared text arena, so a
+// row costs a few bytes beyond its text; display text is decoded on demand.
+class CListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxCellLength = 255;
+
+    explicit CListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Counts the rows of an open fill too, which the views learn of only when the fill ends.
+    int ItemCount() const { return int(m_rows.size()); }
+    int AppendItem();
+    bool SetCellText(int item, int column, const QString& text);
+    bool CellText(int item, int column, QString& text) const;
+    bool SetItemImage(int item, int image);
+    int ItemImage(int item) const;
+    bool SetItemStateImage(int item, int stateImage);
+    int ItemStateImage(int item) const;
+    void SetAllStateImages(int stateImage);
+    int FindItem(const QString& text) const;
+    void DeleteAllItems();
+
+    int InsertColumn(int column, const QString& heading);
+    bool DeleteColumn(int column);
+
+    void SetImageList(const QPixmap& strip, int imageWidth);
+    // The state image and the small image side by side; empty without an image list.
+    QSize DecorationSize() const;
+
+    // Fills nest; rows appended inside are announced in one insertion when the outermost ends.
+    void BeginFill();
+    void EndFill();
+
+private:
+    struct Row {
+        std::size_t offset;
+        std::int32_t image;
+        std::int32_t stateImage;
+    };
+
+    bool HasItem(int item) const { return item >= 0 && item < ItemCount(); }
+    bool HasCell(int item, int column) const;
+    std::size_t CellOffset(const Row& row, int column) const;
+    std::size_t RecordEnd(const Row& row) const { return CellOffset(row, int(m_headings.size())); }
+    void ReplaceCell(Row& row, int column, const char* bytes, std::size_t size);
+    void Repack(int insertedColumn, int removedColumn);
+    void DecorationsChanged(int first, int last);
+    const QPixmap& Decoration(int stateImage, int image) const;
+
+    QStringList m_headings;
+    std::vector<Row> m_rows;
+    std::vector<char> m_text;
+    std::size_t m_waste = 0;
+    int m_published = 0;
+    int m_fillDepth = 0;
+
+    QImage m_images;
+    int m_imageWidth = 0;
+    int m_imageCount = 0;
+    mutable QHash<std::uint64_t, QPixmap> m_decorations;
+};

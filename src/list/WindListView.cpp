@@ -1,0 +1,287 @@
+#include "WindListView.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimerEvent>
+
+#include "ListCtrlEx.h"
+#include "app/AppSettings.h"
+#include "app/DialogUnits.h"
+#include "app/Hints.h"
+#include "app/Trace.h"
+#include "db/DaoException.h"
+#include "db/ObservationsRS.h"
+#include "db/WindDatabase.h"
+#include "poll/WindDoc.h"
+#include "res/DialogTemplates.h"
+#include "res/Strings.h"
+
+namespace {
+constexpr int kMargin = 6;
+
+QString Reading(const CDaoField<float>& field)
+{
+    return field.IsNull() ? QString() : QString::asprintf("%.1f", double(field.Value()));
+}
+} // namespace
+
+CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
+    : QWidget(parent)
+    , m_doc(document)
+    , m_list(new CListCtrlEx(this))
+    , m_poll(new QPushButton(this))
+    , m_caption(new QLabel(this))
+    , m_time(new QLabel(this))
+    , m_picture(new QLabel(this))
+    , m_choice(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("WindListView"));
+    const DialogTemplate& form = WindListFormTemplate();
+    setFont(DialogFont(form));
+    const DialogUnits units(font());
+    for (const DialogItem& item : form.items) {
+        QRect rect = units.Rect(item);
+        switch (item.id) {
+        case IDC_READINGS:
+            m_list->setObjectName(QStringLiteral("readings"));
+            m_list->setGeometry(rect);
+            break;
+        case IDC_POLL:
+            m_poll->setObjectName(QStringLiteral("poll"));
+            m_poll->setText(QString::fromUtf8(item.text));
+            m_poll->setGeometry(rect);
+            break;
+        case IDC_LAST_POLL_CAPTION:
+            m_caption->setText(QString::fromUtf8(item.text));
+            m_caption->setGeometry(rect);
+            break;
+        case IDC_POLL_TIME:
+            m_time->setObjectName(QStringLiteral("pollTime"));
+            m_time->setGeometry(rect);
+            break;
+        case IDC_POLL_PICTURE:
+            m_picture->setObjectName(QStringLiteral("pollPicture"));
+            // The picture sizes itself to its bitmap, as a static bitmap control does.
+            m_picture->setGeometry(QRect(rect.topLeft(), QSize(18, 22)));
+            break;
+        case IDC_STATION_CHOICE:
+            m_choice->setObjectName(QStringLiteral("choice"));
+            m_choice->setGeometry(rect.x(), rect.y(), rect.width(), m_choice->sizeHint().height());
+            m_choice->setMaxVisibleItems(
+                std::max(1, rect.height() / std::max(1, m_choice->sizeHint().height())));
+            break;
+        }
+    }
+    m_idle = QPixmap(QString::fromLatin1(BitmapPath(IDB_POLL_IDLE)));
+    m_flying[0] = QPixmap(QString::fromLatin1(BitmapPath(IDB_POLL_FLY1)));
+    m_flying[1] = QPixmap(QString::fromLatin1(BitmapPath(IDB_POLL_FLY2)));
+    m_picture->setPixmap(m_idle);
+
+    connect(m_poll, &QPushButton::clicked, this, [this] { m_doc.StartPoll(); });
+    connect(m_choice, &QComboBox::currentIndexChanged, this, [this] { FillList(); });
+    document.AddView(this);
+}
+
+CWindListView::~CWindListView()
+{
+    SaveColumnLayout(m_doc.Settings().ListType);
+}
+
+void CWindListView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    m_attached = true;
+    m_list->SetImageList(QPixmap(QString::fromLatin1(BitmapPath(IDB_MARKERS))), 12);
+    if (m_doc.Data().OpenDatabase()) {
+        FillChoiceList();
+        FillList();
+    }
+}
+
+void CWindListView::FillChoiceList()
+{
+    QStringList names;
+    m_doc.Data().m_stationIdByName.ForEach([&names](const QString& name, std::int16_t) { names << name; });
+    std::sort(names.begin(), names.end(),
+        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+
+    const QSignalBlocker quiet(m_choice);
+    m_choice->clear();
+    m_choice->addItem(LoadString(IDS_ALL_STATIONS));
+    m_choice->addItems(names);
+    int& listType = m_doc.Settings().ListType;
+    // A stored choice beyond the list falls back to every station.
+    if (listType < 0 || listType >= m_choice->count())
+        listType = 0;
+    m_choice->setCurrentIndex(listType);
+}
+
+void CWindListView::OnUpdate(CView*, int hint)
+{
+    switch (hint) {
+    case HINT_POLL_STARTED:
+        if (!m_doc.IsPolling())
+            break;
+        m_frame = 0;
+        if (m_animationTimer)
+            killTimer(m_animationTimer);
+        m_animationTimer = startTimer(AnimationMs, Qt::PreciseTimer);
+        m_poll->setEnabled(false);
+        m_time->setText(m_doc.LastPollTime().Format(QStringLiteral("%H:%M:%S")));
+        break;
+    case HINT_DATA_CHANGED:
+        FillList();
+        break;
+    case HINT_SETTINGS_CHANGED:
+        m_columnsBuilt = false;
+        SaveColumnLayout(m_choice->currentIndex());
+        FillList();
+        break;
+    default:
+        break;
+    }
+}
+
+void CWindListView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_animationTimer || m_animationTimer == 0) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    if (m_doc.IsPolling()) {
+        m_frame = (m_frame + 1) % 2;
+        m_picture->setPixmap(m_flying[m_frame == 1 ? 1 : 0]);
+        return;
+    }
+    killTimer(m_animationTimer);
+    m_animationTimer = 0;
+    m_picture->setPixmap(m_idle);
+    m_poll->setEnabled(true);
+}
+
+void CWindListView::FillList()
+{
+    if (!m_attached)
+        return;
+    AppSettings& settings = m_doc.Settings();
+    // Without a current entry (an empty choice list) the list shows every station, reading no entry's text.
+    const int choice = std::max(0, m_choice->currentIndex());
+    if (m_columnsBuilt && choice == settings.ListType) {
+        m_list->DeleteAllItems();
+    } else {
+        if (m_columnsBuilt)
+            SaveColumnLayout(settings.ListType);
+        BuildColumns(choice);
+    }
+    settings.ListType = choice;
+
+    CWindDatabase& data = m_doc.Data();
+    if (CDaoDatabase* db = data.OpenDatabase()) {
+        const ColumnSet& columns = settings.m_columns[choice == 0 ? 0 : 1];
+        try {
+            CObservationsRS rs(db);
+            if (choice == 0)
+                rs.Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[LatestReadings]"));
+            else
+                rs.Open(CDaoRecordset::dbOpenSnapshot,
+                    QStringLiteral("SELECT * FROM Observations WHERE StationID IN (SELECT StationID FROM "
+                                   "Station WHERE Station = ?) ORDER BY ObsTime DESC"),
+                    0, { m_choice->itemText(choice) });
+            const CListCtrlEx::FillGuard fill(*m_list);
+            for (; !rs.IsBOF() && !rs.IsEOF(); rs.MoveNext()) {
+                const int item = m_list->AppendItem();
+                const QString* station = data.m_stationNameById.Lookup(rs.m_StationID);
+                m_list->SetCellText(item, 0, station ? *station : QStringLiteral("Station"));
+                QString time = rs.m_ObsTime.Value().Format(QStringLiteral("%H:%M %d %B %Y"));
+                if (!columns[1].Format.isEmpty()) {
+                    const QString own = rs.m_ObsTime.Value().Format(columns[1].Format);
+                    if (!own.isEmpty())
+                        time = own;
+                }
+                m_list->SetCellText(item, 1, time);
+                m_list->SetCellText(item, 2, Reading(rs.m_AirTemp));
+                const QString* direction
+                    = rs.m_WindDirID.IsNull() ? nullptr : data.m_directionNameById.Lookup(rs.m_WindDirID);
+                m_list->SetCellText(item, 3, direction ? *direction : QString());
+                m_list->SetCellText(item, 4, Reading(rs.m_WindSpeed));
+            }
+            rs.Close();
+        } catch (const CDaoException& e) {
+            Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        }
+    }
+    MarkStations();
+}
+
+void CWindListView::BuildColumns(int choice)
+{
+    m_list->DeleteAllItems();
+    while (m_list->GetColumnCount() > 0)
+        m_list->DeleteColumn(0);
+    const ColumnSet& columns = m_doc.Settings().m_columns[choice == 0 ? 0 : 1];
+    for (int c = 0; c < ColumnCount; ++c)
+        m_list->InsertColumn(c, columns[c].Name, columns[c].Width);
+    // Column c shows at position Order of column c; anything but the five distinct positions keeps the
+    // natural order. The list takes the column of each position.
+    std::vector<int> order(ColumnCount, -1);
+    bool valid = true;
+    for (int c = 0; c < ColumnCount && valid; ++c) {
+        const int position = columns[c].Order;
+        valid = position >= 0 && position < ColumnCount && order[size_t(position)] < 0;
+        if (valid)
+            order[size_t(position)] = c;
+    }
+    if (!valid)
+        std::iota(order.begin(), order.end(), 0);
+    m_list->SetColumnOrderArray(order);
+    m_columnsBuilt = true;
+}
+
+void CWindListView::SaveColumnLayout(int choice)
+{
+    if (choice < 0 || !m_attached)
+        return;
+    ColumnSet& columns = m_doc.Settings().m_columns[choice == 0 ? 0 : 1];
+    for (int c = 0; c < m_list->GetColumnCount() && c < ColumnCount; ++c) {
+        columns[c].Order = m_list->GetColumnPosition(c);
+        columns[c].Width = m_list->GetColumnWidth(c);
+    }
+}
+
+void CWindListView::MarkStations()
+{
+    const AppSettings& settings = m_doc.Settings();
+    if (settings.ListType != 0)
+        return;
+    if (!settings.TitleBarStation.isEmpty()) {
+        const int item = m_list->FindItem(settings.TitleBarStation);
+        if (item >= 0)
+            m_list->SetItemImage(item, 1);
+    }
+    if (!settings.CompassStation.isEmpty()) {
+        const int item = m_list->FindItem(settings.CompassStation);
+        if (item >= 0)
+            m_list->SetItemStateImage(item, 3);
+    }
+}
+
+void CWindListView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int cx = event->size().width();
+    const int cy = event->size().height();
+    QRect choice = m_choice->geometry();
+    choice = QRect(kMargin, cy - kMargin - choice.height(), std::max(1, cx - 2 * kMargin), choice.height());
+    m_choice->setGeometry(choice);
+    const int top = m_list->geometry().top();
+    m_list->setGeometry(
+        kMargin, top, std::max(1, cx - 2 * kMargin), std::max(1, choice.top() - kMargin - top));
+    QRect picture = m_picture->geometry();
+    picture.moveRight(cx - kMargin - 1);
+    m_picture->setGeometry(picture);
+}

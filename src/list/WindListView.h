@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "app/View.h"
+
+class CListCtrlEx;
+class CWindDoc;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The upper pane of the main window: the latest reading of every station, or every reading of one
+// station newest first, with a Poll button, the time of the last poll and a flag that flies during a
+// poll. Each of the two lists keeps its own column titles, widths and order in the settings.
+class CWindListView : public QWidget, public CView {
+    Q_OBJECT
+public:
+    static constexpr int AnimationMs = 300;
+
+    explicit CWindListView(CWindDoc& document, QWidget* parent = nullptr);
+    ~CWindListView() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, int hint) override;
+
+    // Rebuilds the columns when the chosen entry needs the other column set, and fills the list.
+    void FillList();
+    // The current widths and display order into the column set of the choice.
+    void SaveColumnLayout(int choice);
+
+    CListCtrlEx* ReadingsList() const { return m_list; }
+    QComboBox* ChoiceList() const { return m_choice; }
+    QPushButton* PollButton() const { return m_poll; }
+    QLabel* TimeLabel() const { return m_time; }
+    QLabel* PollPicture() const { return m_picture; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void FillChoiceList();
+    void BuildColumns(int choice);
+    void MarkStations();
+
+    CWindDoc& m_doc;
+    CListCtrlEx* m_list;
+    QPushButton* m_poll;
+    QLabel* m_caption;
+    QLabel* m_time;
+    QLabel* m_picture;
+    QComboBox* m_choice;
+    QPixmap m_idle;
+    QPixmap m_flying[2];
+    bool m_attached = false;
+    bool m_columnsBuilt = false;
+    int m_animationTimer = 0;
+    int m_frame = 0;
+};

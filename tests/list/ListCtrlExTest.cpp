@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "GuiApp.h"
+#include "list/ListCtrlEx.h"
+
+namespace {
+const char* const kHeadings[] = { "Station", "Time", "Speed", "Direction", "Gust" };
+
+void AddColumns(CListCtrlEx& list)
+{
+    for (int c = 0; c < 5; ++c)
+        list.InsertColumn(c, QString::fromLatin1(kHeadings[c]), 60 + 10 * c);
+}
+
+int AddItem(CListCtrlEx& list, const QString& label)
+{
+    const int item = list.AppendItem();
+    list.SetCellText(item, 0, label);
+    return item;
+}
+
+QString Text(const CListCtrlEx& list, int item, int column)
+{
+    QString text = QStringLiteral("<none>");
+    list.GetCellText(item, column, text);
+    return text;
+}
+
+QString Flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+} // namespace
+
+TEST(ListCtrlEx, helpersGiveExactResults)
+{
+    GuiApp gui;
+    struct Case {
+        const char* rule;
+        std::function<QString(CListCtrlEx&)> run;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "appending to an empty list gives 0 then 1 with empty labels",
+            [](CListCtrlEx& list) {
+                const int first = list.AppendItem();
+                const int second = list.AppendItem();
+                return QStringLiteral("%1 %2 [%3] [%4]")
+                    .arg(first)
+                    .arg(second)
+                    .arg(Text(list, 0, 0), Text(list, 1, 0));
+            },
+            "0 1 [] []" },
+        { "a set cell reads back",
+            [](CListCtrlEx& list) {
+                list.AppendItem();
+                const bool set = list.SetCellText(0, 3, QStringLiteral("NNE"));
+                return Flag(set) + u' ' + Text(list, 0, 3);
+            },
+            "true NNE" },
+        { "setting a cell of a missing item fails",
+            [](CListCtrlEx& list) {
+                list.AppendItem();
+                return Flag(list.SetCellText(1, 0, QStringLiteral("x"))) + Flag(list.SetCellText(-1, 0, {}));
+            },
+            "falsefalse" },
+        { "setting a missing column fails",
+            [](CListCtrlEx& list) {
+                list.AppendItem();
+                return Flag(list.SetCellText(0, 5, QStringLiteral("x"))) + Flag(list.SetCellText(0, -1, {}));
+            },
+            "falsefalse" },
+        { "reading a missing item or column leaves the text",
+            [](CListCtrlEx& list) {
+                list.AppendItem();
+                return Text(list, -1, 0) + Text(list, 0, 5);
+            },
+            "<none><none>" },
+        { "a 300-character text is cut to its first 255",
+            [](CListCtrlEx& list) {
+                list.AppendItem();
+                list.SetCellText(0, 1, QString(255, u'a') + QString(45, u'b'));
+                const QString text = Text(list, 0, 1);
+                return QString::number(text.size()) + Flag(text == QString(255, u'a'));
+            },
+            "255true" },
+        { "finding in an empty list gives -1",
+            [](CListCtrlEx& list) { return QString::number(list.FindItem(QStringLiteral("Alpha"))); }, "-1" },
+        { "finding without a match gives -1",
+            [](CListCtrlEx& list) {
+                AddItem(list, QStringLiteral("Alpha"));
+                return QString::number(list.FindItem(QStringLiteral("Alp")));
+            },
+            "-1" },
+        { "two equal labels give the lower index",
+            [](CListCtrlEx& list) {
+                AddItem(list, QStringLiteral("Beta"));
+                AddItem(list, QStringLiteral("Alpha"));
+                AddItem(list, QStringLiteral("Alpha"));
+                return QString::number(list.FindItem(QStringLiteral("Alpha")));
+            },
+            "1" },
+        { "a label differing only in case does not match",
+            [](CListCtrlEx& list) {
+                AddItem(list, QStringLiteral("Alpha"));
+                return QString::number(list.FindItem(QStringLiteral("alpha")));
+            },
+            "-1" },
+        { "a new item has image 0 and no state image",
+            [](CListCtrlEx& list) {
+                list.AppendItem();
+                return QStringLiteral("%1 %2").arg(list.GetItemImage(0)).arg(list.GetItemStateImage(0));
+            },
+            "0 0" },
+        { "state image -1 clears every item",
+            [](CListCtrlEx& list) {
+                for (int item = 0; item < 3; ++item)
+                    list.SetItemStateImage(list.AppendItem(), item + 1);
+                const bool done = list.SetItemStateImage(-1, 0);
+                return QStringLiteral("%1 %2%3%4")
+                    .arg(Flag(done))
+                    .arg(list.GetItemStateImage(0))
+                    .arg(list.GetItemStateImage(1))
+                    .arg(list.GetItemStateImage(2));
+            },
+            "true 000" },
+        { "a state image on a missing item fails",
+            [](CListCtrlEx& list) {
+                list.AppendItem();
+                return Flag(list.SetItemStateImage(1, 2)) + Flag(list.SetItemStateImage(-2, 2));
+            },
+            "falsefalse" },
+        { "an image is set on an item and not on a missing one",
+            [](CListCtrlEx& list) {
+                list.AppendItem();
+                const bool set = list.SetItemImage(0, 2);
+                const bool missing = list.SetItemImage(1, 2);
+                return Flag(set) + Flag(missing) + QString::number(list.GetItemImage(0));
+            },
+            "truefalse2" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CListCtrlEx list;
+        AddColumns(list);
+        EXPECT_EQ(c.run(list), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(ListCtrlEx, columnOrderIsSetAndReadBackOnlyForPermutations)
+{
+    GuiApp gui;
+    const std::vector<int> identity { 0, 1, 2, 3, 4 };
+    struct Case {
+        std::vector<int> order;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { { 2, 0, 1, 3, 4 }, true },
+        { { 4, 3, 2, 1, 0 }, true },
+        { { 0, 1, 2, 3 }, false },
+        { { 0, 1, 2, 3, 4, 5 }, false },
+        { { 0, 0, 1, 2, 3 }, false },
+        { { 0, 1, 2, 3, 5 }, false },
+        { { -1, 0, 1, 2, 3 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.order));
+        CListCtrlEx list;
+        AddColumns(list);
+        EXPECT_EQ(list.SetColumnOrderArray(c.order), c.accepted);
+        EXPECT_EQ(list.GetColumnOrderArray(), c.accepted ? c.order : identity);
+    }
+}
+
+TEST(ListCtrlEx, movingAHeaderSectionShowsInTheOrder)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    list.header()->moveSection(0, 2);
+    EXPECT_EQ(list.GetColumnOrderArray(), (std::vector<int> { 1, 2, 0, 3, 4 }));
+    EXPECT_EQ(list.GetColumnPosition(0), 2);
+    EXPECT_EQ(list.GetColumnPosition(1), 0);
+}
+
+TEST(ListCtrlEx, columnWidthsRoundTrip)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    EXPECT_EQ(list.GetColumnCount(), 5);
+    EXPECT_EQ(list.GetColumnWidth(2), 80);
+    for (int width : { 0, 35, 240 }) {
+        EXPECT_TRUE(list.SetColumnWidth(4, width));
+        EXPECT_EQ(list.GetColumnWidth(4), width);
+    }
+    EXPECT_FALSE(list.SetColumnWidth(5, 50));
+    EXPECT_EQ(list.GetColumnWidth(5), 0);
+}
+
+TEST(ListCtrlEx, insertingAndDeletingColumnsKeepsTheOtherCells)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    list.InsertColumn(0, QStringLiteral("Station"), 80);
+    list.InsertColumn(1, QStringLiteral("Speed"), 40);
+    for (int item = 0; item < 3; ++item) {
+        AddItem(list, QStringLiteral("Station %1").arg(item));
+        list.SetCellText(item, 1, QString::number(item * 2.5));
+    }
+    EXPECT_EQ(list.InsertColumn(1, QStringLiteral("Time"), 90), 1);
+    EXPECT_EQ(list.InsertColumn(9, QStringLiteral("Gust"), 40), 3);
+    EXPECT_EQ(Text(list, 2, 0), QStringLiteral("Station 2"));
+    EXPECT_EQ(Text(list, 2, 1), QString());
+    EXPECT_EQ(Text(list, 2, 2), QStringLiteral("5"));
+    EXPECT_TRUE(list.DeleteColumn(0));
+    EXPECT_FALSE(list.DeleteColumn(3));
+    EXPECT_EQ(list.GetColumnCount(), 3);
+    EXPECT_EQ(Text(list, 1, 1), QStringLiteral("2.5"));
+    EXPECT_EQ(list.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Time"));
+}
+
+TEST(ListCtrlEx, rewritingCellsOutOfOrderKeepsEveryText)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    const int items = 2000;
+    for (int item = 0; item < items; ++item) {
+        AddItem(list, QStringLiteral("Station %1").arg(item));
+        list.SetCellText(item, 2, QStringLiteral("1.0"));
+    }
+    for (int round = 0; round < 20; ++round) {
+        for (int item = items - 1; item >= 0; --item)
+            list.SetCellText(item, 2 + round % 3, QStringLiteral("%1 km/h").arg(round * 1000 + item));
+    }
+    for (int item = 0; item < items; ++item) {
+        EXPECT_EQ(Text(list, item, 0), QStringLiteral("Station %1").arg(item));
+        EXPECT_EQ(Text(list, item, 3), QStringLiteral("%1 km/h").arg(19000 + item));
+    }
+    EXPECT_EQ(list.FindItem(QStringLiteral("Station 1999")), 1999);
+}
+
+TEST(ListCtrlEx, aFillInsideAGuardNotifiesOnce)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(list.model(), &QAbstractItemModel::modelReset);
+    const int items = 70000;
+    int last = -1;
+    {
+        CListCtrlEx::FillGuard fill(list);
+        for (int item = 0; item < items; ++item) {
+            last = AddItem(list, QStringLiteral("Station %1").arg(item));
+            list.SetCellText(last, 4, QStringLiteral("15.0"));
+        }
+        EXPECT_EQ(list.GetItemCount(), items);
+        EXPECT_EQ(inserted.count(), 0);
+    }
+    EXPECT_EQ(last, items - 1);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), items - 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(list.model()->rowCount(), items);
+    EXPECT_EQ(list.model()->index(items - 1, 4).data().toString(), QStringLiteral("15.0"));
+
+    EXPECT_EQ(list.AppendItem(), items);
+    EXPECT_EQ(inserted.count(), 2);
+}
+
+TEST(ListCtrlEx, aRowShowsItsStateImageThenItsSmallImage)
+{
+    GuiApp gui;
+    QImage strip(36, 12, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    painter.fillRect(12, 0, 12, 12, Qt::blue);
+    painter.fillRect(24, 0, 12, 12, Qt::red);
+    painter.end();
+
+    CListCtrlEx list;
+    AddColumns(list);
+    list.SetImageList(QPixmap::fromImage(strip), 12);
+    AddItem(list, QStringLiteral("Station 1"));
+    list.SetItemImage(0, 1);
+    list.SetItemStateImage(0, 3);
+    list.resize(400, 200);
+
+    const QImage shot = list.viewport()->grab().toImage();
+    const QRect row = list.visualRect(list.model()->index(0, 0));
+    int firstRed = -1;
+    int firstBlue = -1;
+    for (int x = row.left(); x <= row.right(); ++x) {
+        const QColor colour = shot.pixelColor(x, row.center().y());
+        if (colour == QColor(Qt::red) && firstRed < 0)
+            firstRed = x;
+        if (colour == QColor(Qt::blue) && firstBlue < 0)
+            firstBlue = x;
+    }
+    EXPECT_GE(firstRed, 0);
+    EXPECT_GT(firstBlue, firstRed);
+}
+
+TEST(ListCtrlEx, clickingACellSelectsItsWholeRow)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    for (int item = 0; item < 4; ++item)
+        AddItem(list, QStringLiteral("Station %1").arg(item));
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    const QRect cell = list.visualRect(list.model()->index(2, 3));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    const QModelIndexList rows = list.selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].row(), 2);
+    EXPECT_EQ(list.selectionModel()->selectedIndexes().size(), 5);
+}
