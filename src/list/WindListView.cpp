@@ -1,6 +1,7 @@
 #include "WindListView.h"
 
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 #include <QComboBox>
@@ -24,9 +25,15 @@
 namespace {
 constexpr int kMargin = 6;
 
+// "%.1f" as the C library writes it in the "C" locale, whatever the user's locale.
 QString Reading(const CDaoField<float>& field)
 {
-    return field.IsNull() ? QString() : QString::asprintf("%.1f", double(field.Value()));
+    if (field.IsNull())
+        return QString();
+    char text[64];
+    const auto written
+        = std::to_chars(text, text + sizeof text, double(field.Value()), std::chars_format::fixed, 1);
+    return QString::fromLatin1(text, written.ptr - text);
 }
 } // namespace
 

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "GuiApp.h"
+#include "LocalHttpServer.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "TestPrompt.h"
+#include "app/AppSettings.h"
+#include "app/Hints.h"
+#include "db/WindDatabase.h"
+#include "list/ListCtrlEx.h"
+#include "list/WindListView.h"
+#include "poll/WindDoc.h"
+
+namespace {
+class ListView : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadSettings(m_settings, *m_store.Store());
+        m_settings.Database = m_temp.Create();
+        ASSERT_TRUE(m_data.LoadCaches());
+        CDaoDatabase& db = m_data.m_database;
+        for (const char* name : { "banksia", "Albany", "aardvark" })
+            db.Execute(
+                QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
+        db.Execute(QStringLiteral(
+            "INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
+            "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
+        db.Execute(QStringLiteral(
+            "INSERT INTO Observations VALUES (2, '2026-12-21 09:05:00', 8, 1, 2), "
+            "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (1, '2026-12-22 14:30:00', 12.25, 9, 15)"));
+        // The caches know the three stations, as after a start.
+        m_data.m_stationIdByName.SetAt(QStringLiteral("banksia"), 1);
+        m_data.m_stationNameById.SetAt(1, QStringLiteral("banksia"));
+        m_data.m_stationIdByName.SetAt(QStringLiteral("Albany"), 2);
+        m_data.m_stationNameById.SetAt(2, QStringLiteral("Albany"));
+        m_data.m_stationIdByName.SetAt(QStringLiteral("aardvark"), 3);
+        m_data.m_stationNameById.SetAt(3, QStringLiteral("aardvark"));
+    }
+
+    void Open()
+    {
+        m_view = std::make_unique<CWindListView>(m_doc);
+        m_view->resize(600, 400);
+        m_view->OnInitialUpdate();
+        m_view->show();
+    }
+
+    QStringList Rows() const
+    {
+        QStringList rows;
+        CListCtrlEx* list = m_view->ReadingsList();
+        for (int item = 0; item < list->GetItemCount(); ++item) {
+            QStringList cells;
+            for (int column = 0; column < list->GetColumnCount(); ++column) {
+                QString text;
+                list->GetCellText(item, column, text);
+                cells << text;
+            }
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    GuiApp m_gui;
+    TempSettings m_store;
+    TempDatabase m_temp;
+    TestPrompt m_prompt;
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+    CWindDoc m_doc { m_settings, m_data };
+    std::unique_ptr<CWindListView> m_view;
+};
+} // namespace
+
+TEST_F(ListView, choiceList_putsAllStationsFirstThenTheNamesWithoutRegardToCase)
+{
+    Open();
+    QStringList entries;
+    for (int i = 0; i < m_view->ChoiceList()->count(); ++i)
+        entries << m_view->ChoiceList()->itemText(i);
+    EXPECT_EQ(entries, QStringList({ "All Stations", "aardvark", "Albany", "banksia" }));
+}
+
+TEST_F(ListView, allStations_showTheLatestReadingsCellByCell)
+{
+    Open();
+    EXPECT_EQ(Rows(),
+        QStringList({ "banksia|14:30 22 December 2026|12.2|NNE|15.0", "Albany|14:30 22 December 2026|||3.5",
+            "Station|14:30 22 December 2026|1.0||2.0" }));
+}
+
+TEST_F(ListView, choosingAStation_showsItsReadingsNewestFirstInTheOtherColumnSet)
+{
+    m_settings.m_columns[1][1].Format = QStringLiteral("%d/%m %H:%M");
+    m_settings.m_columns[1][0].Name = QStringLiteral("Where");
+    Open();
+    m_view->ChoiceList()->setCurrentIndex(2);
+    EXPECT_EQ(m_settings.ListType, 2);
+    EXPECT_EQ(Rows(), QStringList({ "Albany|22/12 14:30|||3.5", "Albany|21/12 09:05|8.0|N|2.0" }));
+    QString heading = m_view->ReadingsList()->model()->headerData(0, Qt::Horizontal).toString();
+    EXPECT_EQ(heading, u"Where");
+}
+
+TEST_F(ListView, eachColumnSet_keepsItsWidthsAndOrderAcrossChoices)
+{
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    list->SetColumnWidth(2, 140);
+    list->header()->moveSection(4, 0); // as a drag of the last header to the front
+    m_view->ChoiceList()->setCurrentIndex(1);
+    EXPECT_EQ(list->GetColumnWidth(2), 100);
+    EXPECT_EQ(list->GetColumnPosition(4), 4);
+    list->SetColumnWidth(0, 60);
+
+    m_view->ChoiceList()->setCurrentIndex(0);
+    EXPECT_EQ(list->GetColumnWidth(2), 140);
+    EXPECT_EQ(list->GetColumnPosition(4), 0);
+    EXPECT_EQ(m_settings.m_columns[0][4].Order, 0);
+    EXPECT_EQ(m_settings.m_columns[0][0].Order, 1);
+    EXPECT_EQ(m_settings.m_columns[1][0].Width, 60);
+
+    // The same entry again refills without rebuilding: an unsaved width stays.
+    list->SetColumnWidth(1, 222);
+    m_view->FillList();
+    EXPECT_EQ(list->GetColumnWidth(1), 222);
+    EXPECT_EQ(list->GetItemCount(), 3);
+}
+
+TEST_F(ListView, badOrderValues_fallBackToTheNaturalOrder)
+{
+    for (int c = 0; c < ColumnCount; ++c)
+        m_settings.m_columns[0][c].Order = 2;
+    Open();
+    for (int c = 0; c < ColumnCount; ++c)
+        EXPECT_EQ(m_view->ReadingsList()->GetColumnPosition(c), c);
+}
+
+TEST_F(ListView, storedChoiceBeyondTheList_showsAllStations)
+{
+    m_settings.ListType = 9;
+    Open();
+    EXPECT_EQ(m_view->ChoiceList()->currentIndex(), 0);
+    EXPECT_EQ(m_settings.ListType, 0);
+    EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 3);
+}
+
+TEST_F(ListView, hints_zeroAndAboveThreeChangeNothing_twoRefills)
+{
+    Open();
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    for (int hint : { 0, 4, 99, -1 }) {
+        m_doc.UpdateAllViews(nullptr, hint);
+        EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 3) << hint;
+    }
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 4);
+}
+
+TEST_F(ListView, markedStations_getTheirPicturesOnlyInTheAllStationsList)
+{
+    m_settings.TitleBarStation = QStringLiteral("Albany");
+    m_settings.CompassStation = QStringLiteral("banksia");
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    EXPECT_EQ(list->GetItemImage(1), 1);
+    EXPECT_EQ(list->GetItemStateImage(0), 3);
+    EXPECT_EQ(list->GetItemImage(0), 0);
+    EXPECT_EQ(list->GetItemStateImage(1), 0);
+
+    m_view->ChoiceList()->setCurrentIndex(2);
+    EXPECT_EQ(list->GetItemImage(0), 0);
+    m_settings.TitleBarStation = QStringLiteral("Nowhere");
+    m_view->ChoiceList()->setCurrentIndex(0);
+    for (int item = 0; item < list->GetItemCount(); ++item)
+        EXPECT_EQ(list->GetItemImage(item), 0);
+}
+
+TEST_F(ListView, pollButton_isDisabledDuringAPollAndEnabledWithin300msAfterIt)
+{
+    LocalHttpServer server([](const HttpRequest&) {
+        HttpResponse response;
+        response.body = "no stamp";
+        return response;
+    });
+    m_settings.ObservationsURL = server.Url(QStringLiteral("/observations.html"));
+    Open();
+    m_doc.StartPoll();
+    EXPECT_FALSE(m_view->PollButton()->isEnabled());
+    EXPECT_FALSE(m_view->TimeLabel()->text().isEmpty());
+    // The fetch is over long before the first tick, which shows the limp flag without a flying frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_view->PollButton()->isEnabled(); }, 400));
+    EXPECT_EQ(m_view->PollPicture()->pixmap().toImage(),
+        QPixmap(QStringLiteral(":/bitmaps/poll-idle.png")).toImage());
+    m_doc.OnCloseDocument();
+}
+
+TEST_F(ListView, layout_followsTheViewsSize)
+{
+    Open();
+    m_view->resize(500, 300);
+    QTest::qWait(10);
+    const QRect choice = m_view->ChoiceList()->geometry();
+    const QRect list = m_view->ReadingsList()->geometry();
+    EXPECT_EQ(choice.left(), 6);
+    EXPECT_EQ(choice.right(), 500 - 6 - 1);
+    EXPECT_EQ(choice.bottom(), 300 - 6 - 1);
+    EXPECT_EQ(list.left(), 6);
+    EXPECT_EQ(list.right(), 500 - 6 - 1);
+    EXPECT_EQ(list.bottom(), choice.top() - 6 - 1);
+    EXPECT_EQ(m_view->PollPicture()->geometry().right(), 500 - 6 - 1);
+}
