@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include "app/SingleDocTemplate.h"
 #include "app/Trace.h"
 #include "app/WindApp.h"
+#include "db/DaoDatabase.h"
 
 namespace {
 // The program's command line for one test; argv stays alive as long as the application.
@@ -158,6 +161,33 @@ TEST_F(WindAppTest, traceOption_appendsTheTraceToTheFile)
     app.InitInstance();
     Trace("Using time '%s'\n", "22/12/2026 14:30:00");
     EXPECT_TRUE(ReadAll(path).endsWith("Using time '22/12/2026 14:30:00'\n"));
+}
+
+TEST_F(WindAppTest, mainWindow_rendersWithItsStations)
+{
+    if (!HasBus())
+        GTEST_SKIP() << "needs a session bus (make test starts one)";
+    {
+        CDaoDatabase db;
+        db.Open(m_database.DataPath());
+        db.Execute(
+            QStringLiteral("INSERT INTO Station (Station) VALUES ('Cape d''Aguilar'), ('Pointe-à-Pitre'), "
+                           "('Île de Ré')"));
+        db.Execute(QStringLiteral(
+            "INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 24.5, 12, 13), "
+            "(2, '2026-12-22 14:30:00', 19.1, 14, 2.2), (3, '2026-12-22 14:30:00', NULL, 3, 5.4)"));
+    }
+    m_settings.WriteFile("[Options]\nLeft=0\nTop=0\nRight=640\nBottom=420\nSplit=260\n"
+                         "List1.Col1.Width=140\nList1.Col2.Width=170\n");
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    CFrameWnd* frame = app.DocTemplate()->Frame();
+    QTest::qWait(50);
+    // For a person to look at; nothing compares it.
+    const QString path = QDir::current().filePath(QStringLiteral("main-window.png"));
+    EXPECT_TRUE(frame->grab().save(path)) << path.toStdString();
+    app.DocTemplate()->CloseAllDocuments();
 }
 
 TEST(Executable, helpAndVersion_answerOnStdoutWithoutADisplay)
