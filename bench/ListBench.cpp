@@ -6,7 +6,18 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <chrono>
+
+#include <QComboBox>
+#include <QTemporaryDir>
+
+#include "app/AppSettings.h"
+#include "db/DaoDatabase.h"
+#include "db/Schema.h"
+#include "db/WindDatabase.h"
 #include "list/ListCtrlEx.h"
+#include "list/WindListView.h"
+#include "poll/WindDoc.h"
 
 namespace {
 // The resident set of this process in bytes, from the second field of /proc/self/statm.
@@ -87,6 +98,82 @@ void BM_FillThousandRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FillThousandRows)->Unit(benchmark::kMicrosecond);
+// A database of stations stations, the first of which has readings observations.
+void MakeDatabase(const QString& path, int stations, long long readings)
+{
+    CreateDatabase(path);
+    CDaoDatabase db;
+    db.Open(path);
+    CDaoTransaction transaction(db);
+    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO Station (Station) SELECT 'Station ' || x FROM n"),
+        { qint64(stations) });
+    db.Execute(
+        QStringLiteral("INSERT INTO LatestReadings SELECT StationID, '2026-12-22 14:30:00', 12.5, 9, 15 "
+                       "FROM Station"));
+    db.Execute(QStringLiteral(
+                   "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                   "INSERT INTO Observations SELECT 1, datetime('2016-01-01', '+' || x * 300 || ' seconds'), "
+                   "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
+        { qint64(readings - 1) });
+    transaction.Commit();
+}
+
+struct ListViewFixture {
+    ListViewFixture(int stations, long long readings)
+    {
+        settings.Database = dir.filePath(QStringLiteral("Data.db"));
+        MakeDatabase(settings.Database, stations, readings);
+        for (int c = 0; c < ColumnCount; ++c)
+            for (ColumnSet& set : settings.m_columns)
+                set[c] = { QString::fromLatin1(DefaultColumnNames[c]), c, 100, QString() };
+        data.LoadCaches();
+        view.resize(800, 500);
+        view.OnInitialUpdate();
+        view.show();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    AppSettings settings;
+    CWindDatabase data { settings };
+    CWindDoc doc { settings, data };
+    CWindListView view { doc };
+};
+
+// Choosing a station with a million readings: the list is filled and painted once.
+void BM_ChooseStationWithMillionReadings(benchmark::State& state)
+{
+    ListViewFixture fixture(10, 1000000);
+    for (auto _ : state) {
+        const double before = ResidentBytes();
+        const auto start = std::chrono::steady_clock::now();
+        fixture.view.ChoiceList()->setCurrentIndex(1);
+        fixture.view.ReadingsList()->viewport()->repaint();
+        const double ms
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.counters["painted_ms"] = ms;
+        state.counters["growth_MB"] = (ResidentBytes() - before) / 1e6;
+        const auto scroll = std::chrono::steady_clock::now();
+        fixture.view.ReadingsList()->scrollToBottom();
+        fixture.view.ReadingsList()->viewport()->repaint();
+        state.counters["scroll_to_last_ms"]
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scroll).count();
+        state.PauseTiming();
+        fixture.view.ChoiceList()->setCurrentIndex(0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ChooseStationWithMillionReadings)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The all-stations list of a thousand stations, filled again as a poll's hint does.
+void BM_AllStationsThousand(benchmark::State& state)
+{
+    ListViewFixture fixture(1000, 1);
+    for (auto _ : state)
+        fixture.view.FillList();
+}
+BENCHMARK(BM_AllStationsThousand)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -122,8 +122,15 @@ QString FormatIn(double days, const QString& pattern, const std::locale& locale)
     // Whether summer time applies is not known, so the zone conversions give nothing.
     tm.tm_isdst = -1;
     const std::wstring widePattern = pattern.toStdWString();
-    std::wostringstream out;
-    out.imbue(locale);
+    // A list formats a time for every row; building and imbuing a stream each time costs more than the
+    // formatting, so each thread keeps one per locale.
+    thread_local std::wostringstream user;
+    thread_local std::wostringstream classic;
+    std::wostringstream& out = &locale == &std::locale::classic() ? classic : user;
+    if (out.getloc() != locale)
+        out.imbue(locale);
+    out.str(std::wstring());
+    out.clear();
     out << std::put_time(&tm, widePattern.c_str());
     return QString::fromStdWString(out.str());
 }
