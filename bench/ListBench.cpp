@@ -150,9 +150,12 @@ void BM_ChooseStationWithMillionReadings(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         fixture.view.ChoiceList()->setCurrentIndex(1);
         fixture.view.ReadingsList()->viewport()->repaint();
-        const double ms
+        state.counters["first_painted_ms"]
             = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        state.counters["painted_ms"] = ms;
+        while (fixture.view.ReadingsList()->GetItemCount() < 1000000)
+            QCoreApplication::processEvents();
+        state.counters["all_rows_ms"]
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.counters["growth_MB"] = (ResidentBytes() - before) / 1e6;
         const auto scroll = std::chrono::steady_clock::now();
         fixture.view.ReadingsList()->scrollToBottom();

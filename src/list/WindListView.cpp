@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include "ListCtrlEx.h"
@@ -187,20 +188,35 @@ void CWindListView::FillList()
     }
     settings.ListType = choice;
 
-    CWindDatabase& data = m_doc.Data();
-    if (CDaoDatabase* db = data.OpenDatabase()) {
-        const ColumnSet& columns = settings.m_columns[choice == 0 ? 0 : 1];
+    m_pending.reset();
+    if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
         try {
-            CObservationsRS rs(db);
+            auto rs = std::make_unique<CObservationsRS>(db);
             if (choice == 0)
-                rs.Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[LatestReadings]"));
+                rs->Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[LatestReadings]"));
             else
-                rs.Open(CDaoRecordset::dbOpenSnapshot,
-                    QStringLiteral("SELECT * FROM Observations WHERE StationID IN (SELECT StationID FROM "
+                rs->Open(CDaoRecordset::dbOpenSnapshot,
+                    // One station number, so that the index gives the rows newest first without a sort.
+                    QStringLiteral("SELECT * FROM Observations WHERE StationID = (SELECT StationID FROM "
                                    "Station WHERE Station = ?) ORDER BY ObsTime DESC"),
                     0, { m_choice->itemText(choice) });
+            m_pending = std::move(rs);
+        } catch (const CDaoException& e) {
+            Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        }
+    }
+    AddRows(FirstRows);
+}
+
+void CWindListView::AddRows(int count)
+{
+    if (m_pending) {
+        const CWindDatabase& data = m_doc.Data();
+        const ColumnSet& columns = m_doc.Settings().m_columns[m_doc.Settings().ListType == 0 ? 0 : 1];
+        CObservationsRS& rs = *m_pending;
+        try {
             const CListCtrlEx::FillGuard fill(*m_list);
-            for (; !rs.IsBOF() && !rs.IsEOF(); rs.MoveNext()) {
+            for (int n = 0; n < count && !rs.IsBOF() && !rs.IsEOF(); ++n, rs.MoveNext()) {
                 const int item = m_list->AppendItem();
                 const QString* station = data.m_stationNameById.Lookup(rs.m_StationID);
                 m_list->SetCellText(item, 0, station ? *station : QStringLiteral("Station"));
@@ -217,10 +233,16 @@ void CWindListView::FillList()
                 m_list->SetCellText(item, 3, direction ? *direction : QString());
                 m_list->SetCellText(item, 4, Reading(rs.m_WindSpeed));
             }
-            rs.Close();
+            if (!rs.IsBOF() && !rs.IsEOF()) {
+                // Years of one station's readings: the newest show at once, the rest follow between events.
+                QTimer::singleShot(0, this, [this] { AddRows(RowsPerTurn); });
+                return;
+            }
         } catch (const CDaoException& e) {
+            // The rows already added stay.
             Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
         }
+        m_pending.reset();
     }
     MarkStations();
 }

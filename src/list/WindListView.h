@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include <QPixmap>
 #include <QWidget>
 
 #include "app/View.h"
+#include "db/ObservationsRS.h"
 
 class CListCtrlEx;
 class CWindDoc;
@@ -18,6 +21,9 @@ class CWindListView : public QWidget, public CView {
     Q_OBJECT
 public:
     static constexpr int AnimationMs = 300;
+    // Rows added at once when the list is filled, and at each later turn of the event loop.
+    static constexpr int FirstRows = 2000;
+    static constexpr int RowsPerTurn = 20000;
 
     explicit CWindListView(CWindDoc& document, QWidget* parent = nullptr);
     ~CWindListView() override;
@@ -43,9 +49,11 @@ protected:
 private:
     void FillChoiceList();
     void BuildColumns(int choice);
+    void AddRows(int count);
     void MarkStations();
 
     CWindDoc& m_doc;
+    std::unique_ptr<CObservationsRS> m_pending; // the rows of the fill still to come
     CListCtrlEx* m_list;
     QPushButton* m_poll;
     QLabel* m_caption;
