@@ -134,6 +134,31 @@ TEST_F(ListView, eachColumnSet_keepsItsWidthsAndOrderAcrossChoices)
     EXPECT_EQ(list->GetItemCount(), 3);
 }
 
+TEST_F(ListView, longStationList_showsItsNewestRowsAtOnceAndTheRestBetweenEvents)
+{
+    m_data.m_database.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5000) "
+                       "INSERT INTO Observations "
+                       "SELECT 3, datetime('2026-01-01', '+' || x || ' minutes'), x, 1, 1 FROM n"));
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    m_view->ChoiceList()->setCurrentIndex(1);
+    EXPECT_EQ(list->GetItemCount(), CWindListView::FirstRows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetItemCount() == 5000; }, 5000));
+    QString newest, oldest;
+    list->GetCellText(0, 2, newest);
+    list->GetCellText(4999, 2, oldest);
+    EXPECT_EQ(newest, u"5000.0");
+    EXPECT_EQ(oldest, u"1.0");
+
+    // Another choice in the middle of a fill takes over.
+    m_view->ChoiceList()->setCurrentIndex(0);
+    m_view->ChoiceList()->setCurrentIndex(1);
+    m_view->ChoiceList()->setCurrentIndex(0);
+    QTest::qWait(50);
+    EXPECT_EQ(list->GetItemCount(), 3);
+}
+
 TEST_F(ListView, badOrderValues_fallBackToTheNaturalOrder)
 {
     for (int c = 0; c < ColumnCount; ++c)
