@@ -10,6 +10,8 @@
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
 
+#include "BenchData.h"
+
 namespace {
 constexpr int kRowsPerPage = 100000;
 constexpr long long kLargeRows = 10000000;
@@ -61,9 +63,7 @@ QString LargeDatabase()
     CDaoDatabase db;
     db.Open(building);
     CDaoTransaction transaction(db);
-    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                              "INSERT INTO Station (Station) SELECT 'Station ' || x FROM n"),
-        { qint64(kLargeStations) });
+    AddStations(db, kLargeStations);
     // Ten-minute observations of every station, as a page gives them.
     db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
                               "INSERT INTO Observations SELECT x % ? + 1, "

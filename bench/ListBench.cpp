@@ -19,6 +19,8 @@
 #include "list/WindListView.h"
 #include "poll/WindDoc.h"
 
+#include "BenchData.h"
+
 namespace {
 // The resident set of this process in bytes, from the second field of /proc/self/statm.
 double ResidentBytes()
@@ -98,6 +100,7 @@ void BM_FillThousandRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FillThousandRows)->Unit(benchmark::kMicrosecond);
+
 // A database of stations stations, the first of which has readings observations.
 void MakeDatabase(const QString& path, int stations, long long readings)
 {
@@ -105,9 +108,7 @@ void MakeDatabase(const QString& path, int stations, long long readings)
     CDaoDatabase db;
     db.Open(path);
     CDaoTransaction transaction(db);
-    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                              "INSERT INTO Station (Station) SELECT 'Station ' || x FROM n"),
-        { qint64(stations) });
+    AddStations(db, stations);
     db.Execute(
         QStringLiteral("INSERT INTO LatestReadings SELECT StationID, '2026-12-22 14:30:00', 12.5, 9, 15 "
                        "FROM Station"));

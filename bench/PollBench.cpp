@@ -17,6 +17,8 @@
 #include "poll/PageParser.h"
 #include "poll/Recorder.h"
 
+#include "BenchData.h"
+
 namespace {
 const char* const kDirections[]
     = { "N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW" };
@@ -53,9 +55,7 @@ void Fill(const QString& path, int stations, int pages)
     CDaoDatabase db;
     db.Open(path);
     CDaoTransaction transaction(db);
-    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                              "INSERT INTO Station (Station) SELECT 'Station ' || x FROM n"),
-        { qint64(stations) });
+    AddStations(db, stations);
     db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
                               "INSERT INTO Observations SELECT x % ? + 1, "
                               "datetime('2026-01-01', '+' || (x / ?) * 600 || ' seconds'), 10, 1, 5 FROM n"),
