@@ -1,14 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-
-#include <chrono>
-
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "app/AppSettings.h"
