@@ -20,6 +20,10 @@ inline constexpr int IDP_OLE_INIT_FAILED = 129;
 inline constexpr int AFX_IDS_APP_TITLE = 57344;
 inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 
+// Commands of the latest-readings list's menu
+inline constexpr int ID_SHOW_IN_COMPASS = 104;
+inline constexpr int ID_SHOW_IN_TITLE_BAR = 105;
+
 // Strings of the views
 inline constexpr int IDS_ALL_STATIONS = 61207;
 

@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include <QComboBox>
+#include <QCursor>
+#include <QMenu>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -12,6 +14,7 @@
 #include <QTimerEvent>
 
 #include "ListCtrlEx.h"
+#include "compass/CompassWnd.h"
 #include "app/AppSettings.h"
 #include "app/DialogUnits.h"
 #include "app/Hints.h"
@@ -92,12 +95,18 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
 
     connect(m_poll, &QPushButton::clicked, this, [this] { m_doc.StartPoll(); });
     connect(m_choice, &QComboBox::currentIndexChanged, this, [this] { FillList(); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this] {
+        if (const std::unique_ptr<QMenu> menu = ContextMenu())
+            menu->exec(QCursor::pos());
+    });
     document.AddView(this);
 }
 
 CWindListView::~CWindListView()
 {
     SaveColumnLayout(m_doc.Settings().ListType);
+    m_compass.reset();
 }
 
 void CWindListView::OnInitialUpdate()
@@ -109,6 +118,10 @@ void CWindListView::OnInitialUpdate()
         FillChoiceList();
         FillList();
     }
+    if (!m_doc.Settings().TitleBarStation.isEmpty())
+        UpdateTitleText();
+    if (!m_doc.Settings().CompassStation.isEmpty())
+        UpdateCompass();
 }
 
 void CWindListView::FillChoiceList()
@@ -144,11 +157,18 @@ void CWindListView::OnUpdate(CView*, int hint)
         break;
     case HINT_DATA_CHANGED:
         FillList();
+        if (!m_doc.Settings().CompassStation.isEmpty())
+            UpdateCompass();
+        if (!m_doc.Settings().TitleBarStation.isEmpty())
+            UpdateTitleText();
         break;
     case HINT_SETTINGS_CHANGED:
         m_columnsBuilt = false;
         SaveColumnLayout(m_choice->currentIndex());
         FillList();
+        // Repaints the compass in the type the options may have changed.
+        if (!m_doc.Settings().CompassStation.isEmpty())
+            UpdateCompass();
         break;
     default:
         break;
@@ -313,4 +333,142 @@ void CWindListView::resizeEvent(QResizeEvent* event)
     QRect picture = m_picture->geometry();
     picture.moveRight(cx - kMargin - 1);
     m_picture->setGeometry(picture);
+}
+
+int CWindListView::ChosenItem(QString& text) const
+{
+    text.clear();
+    const QModelIndexList rows
+        = m_list->selectionModel() ? m_list->selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty())
+        return -1;
+    const int item
+        = std::min_element(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
+              return a.row() < b.row();
+          })->row();
+    m_list->GetCellText(item, 0, text);
+    return item;
+}
+
+std::unique_ptr<QMenu> CWindListView::ContextMenu()
+{
+    const AppSettings& settings = m_doc.Settings();
+    if (settings.ListType != 0)
+        return nullptr;
+    QString chosen;
+    ChosenItem(chosen);
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* titleBar
+        = menu->addAction(QStringLiteral("Show in Title Bar"), this, &CWindListView::OnShowInTitleBar);
+    titleBar->setCheckable(true);
+    titleBar->setChecked(chosen == settings.TitleBarStation);
+    titleBar->setData(ID_SHOW_IN_TITLE_BAR);
+    QAction* compass
+        = menu->addAction(QStringLiteral("Show in Compass Window"), this, &CWindListView::OnShowInCompass);
+    compass->setCheckable(true);
+    compass->setChecked(chosen == settings.CompassStation);
+    compass->setData(ID_SHOW_IN_COMPASS);
+    return menu;
+}
+
+void CWindListView::OnShowInTitleBar()
+{
+    QString& marked = m_doc.Settings().TitleBarStation;
+    QString chosen;
+    const int item = ChosenItem(chosen);
+    if (chosen == marked) {
+        marked.clear();
+        if (item >= 0)
+            m_list->SetItemImage(item, 0);
+    } else {
+        const int old = m_list->FindItem(marked);
+        if (old >= 0)
+            m_list->SetItemImage(old, 0);
+        marked = chosen;
+        if (item >= 0)
+            m_list->SetItemImage(item, 1);
+    }
+    UpdateTitleText();
+}
+
+void CWindListView::OnShowInCompass()
+{
+    QString& marked = m_doc.Settings().CompassStation;
+    QString chosen;
+    const int item = ChosenItem(chosen);
+    if (chosen == marked) {
+        marked.clear();
+        if (item >= 0)
+            m_list->SetItemStateImage(item, 0);
+    } else {
+        // An old station that is not in the list leaves no item with the compass picture.
+        m_list->SetItemStateImage(std::max(-1, m_list->FindItem(marked)), 0);
+        marked = chosen;
+        if (item >= 0)
+            m_list->SetItemStateImage(item, 3);
+    }
+    UpdateCompass();
+}
+
+std::unique_ptr<CObservationsRS> CWindListView::LatestReading(const QString& station)
+{
+    CDaoDatabase* db = m_doc.Data().OpenDatabase();
+    if (!db)
+        return nullptr;
+    auto rs = std::make_unique<CObservationsRS>(db);
+    rs->Open(CDaoRecordset::dbOpenSnapshot,
+        QStringLiteral("SELECT * FROM LatestReadings WHERE StationID = (SELECT StationID FROM Station WHERE "
+                       "Station = ?)"),
+        0, { station });
+    if (rs->IsBOF() || rs->IsEOF())
+        return nullptr;
+    return rs;
+}
+
+void CWindListView::UpdateTitleText()
+{
+    const CWindDatabase& data = m_doc.Data();
+    QString text;
+    try {
+        if (const std::unique_ptr<CObservationsRS> rs = LatestReading(m_doc.Settings().TitleBarStation)) {
+            const QString* station = data.m_stationNameById.Lookup(rs->m_StationID);
+            text = (station ? *station : QString()) + u' ';
+            if (!rs->m_WindSpeed.IsNull())
+                text += Reading(rs->m_WindSpeed) + QStringLiteral("kts ");
+            if (!rs->m_WindDirID.IsNull()) {
+                if (const QString* direction = data.m_directionNameById.Lookup(rs->m_WindDirID))
+                    text += *direction + u' ';
+            }
+            if (!rs->m_AirTemp.IsNull())
+                text += Reading(rs->m_AirTemp) + QStringLiteral("'C ");
+            text += rs->m_ObsTime.Value().Format(QStringLiteral("%I:%M%p"));
+        }
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+    }
+    m_doc.SetTitle(text);
+}
+
+void CWindListView::UpdateCompass()
+{
+    if (!m_compass) {
+        m_compass = std::make_unique<CCompassWnd>(m_doc.Settings());
+        m_compass->Create();
+    }
+    const CWindDatabase& data = m_doc.Data();
+    try {
+        if (const std::unique_ptr<CObservationsRS> rs = LatestReading(m_doc.Settings().CompassStation)) {
+            const QString* station = data.m_stationNameById.Lookup(rs->m_StationID);
+            const bool hasDirection = !rs->m_WindDirID.IsNull();
+            const float* angle = hasDirection ? data.m_directionAngleById.Lookup(rs->m_WindDirID) : nullptr;
+            const QString* direction
+                = hasDirection ? data.m_directionNameById.Lookup(rs->m_WindDirID) : nullptr;
+            const bool hasSpeed = !rs->m_WindSpeed.IsNull();
+            m_compass->ShowReading(station ? *station : QString(), angle ? *angle : 0.0f,
+                direction ? *direction : QString(), hasSpeed ? rs->m_WindSpeed.Value() : 0.0f,
+                hasSpeed ? Reading(rs->m_WindSpeed) + QStringLiteral("kts") : QString());
+        }
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+    }
 }

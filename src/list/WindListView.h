@@ -8,8 +8,10 @@
 #include "app/View.h"
 #include "db/ObservationsRS.h"
 
+class CCompassWnd;
 class CListCtrlEx;
 class CWindDoc;
+class QMenu;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -36,6 +38,18 @@ public:
     // The current widths and display order into the column set of the choice.
     void SaveColumnLayout(int choice);
 
+    // The right-click menu of the all-stations list, with its check marks; none for a one-station list.
+    std::unique_ptr<QMenu> ContextMenu();
+    // Marks or unmarks the chosen station for the caption, and for the compass window.
+    void OnShowInTitleBar();
+    void OnShowInCompass();
+    // The title-bar station's latest reading as the document's title, and the compass station's to the
+    // compass window, which is made at the first need.
+    void UpdateTitleText();
+    void UpdateCompass();
+
+    CCompassWnd* CompassWindow() const { return m_compass.get(); }
+
     CListCtrlEx* ReadingsList() const { return m_list; }
     QComboBox* ChoiceList() const { return m_choice; }
     QPushButton* PollButton() const { return m_poll; }
@@ -50,10 +64,15 @@ private:
     void FillChoiceList();
     void BuildColumns(int choice);
     void AddRows(int count);
+    // The column-0 text of the first selected item, and that item (-1 and the empty text for none).
+    int ChosenItem(QString& text) const;
+    // The first LatestReadings record of the station, or null.
+    std::unique_ptr<CObservationsRS> LatestReading(const QString& station);
     void MarkStations();
 
     CWindDoc& m_doc;
     std::unique_ptr<CObservationsRS> m_pending; // the rows of the fill still to come
+    std::unique_ptr<CCompassWnd> m_compass;
     CListCtrlEx* m_list;
     QPushButton* m_poll;
     QLabel* m_caption;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include "TestPrompt.h"
 #include "app/AppSettings.h"
 #include "app/Hints.h"
+#include "compass/CompassWnd.h"
 #include "db/WindDatabase.h"
 #include "list/ListCtrlEx.h"
 #include "list/WindListView.h"
@@ -67,6 +69,15 @@ protected:
             rows << cells.join(u'|');
         }
         return rows;
+    }
+
+    void Choose(int item)
+    {
+        CListCtrlEx* list = m_view->ReadingsList();
+        list->selectionModel()->clearSelection();
+        if (item >= 0)
+            list->selectionModel()->select(
+                list->model()->index(item, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     GuiApp m_gui;
@@ -243,4 +254,109 @@ TEST_F(ListView, layout_followsTheViewsSize)
     EXPECT_EQ(list.right(), 500 - 6 - 1);
     EXPECT_EQ(list.bottom(), choice.top() - 6 - 1);
     EXPECT_EQ(m_view->PollPicture()->geometry().right(), 500 - 6 - 1);
+}
+
+TEST_F(ListView, caption_composesTheLatestReadingOfTheMarkedStation)
+{
+    struct Case {
+        const char* values;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { "'2026-12-22 14:30:00', 14.2, 9, 12.5", "banksia 12.5kts NNE 14.2'C 02:30PM" },
+        { "'2026-12-22 09:05:00', 14.2, 9, NULL", "banksia NNE 14.2'C 09:05AM" },
+        { "'2026-12-22 14:30:00', 14.2, NULL, 12.5", "banksia 12.5kts 14.2'C 02:30PM" },
+        { "'2026-12-22 14:30:00', 14.2, 99, 12.5", "banksia 12.5kts 14.2'C 02:30PM" },
+        { "'2026-12-22 14:30:00', NULL, 9, 0", "banksia 0.0kts NNE 02:30PM" },
+        { "'2026-12-22 14:30:00', NULL, NULL, NULL", "banksia 02:30PM" },
+    };
+    m_settings.TitleBarStation = QStringLiteral("banksia");
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
+        m_data.m_database.Execute(
+            QStringLiteral("INSERT INTO LatestReadings VALUES (1, %1)").arg(QLatin1String(c.values)));
+        m_view->UpdateTitleText();
+        EXPECT_EQ(m_doc.GetTitle(), QString::fromUtf8(c.caption));
+    }
+}
+
+TEST_F(ListView, titleBarMark_movesToASecondStationAndUnmarkingEmptiesTheCaption)
+{
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    Choose(0);
+    m_view->OnShowInTitleBar();
+    EXPECT_EQ(m_settings.TitleBarStation, u"banksia");
+    EXPECT_EQ(list->GetItemImage(0), 1);
+    EXPECT_TRUE(m_doc.GetTitle().startsWith(u"banksia 15.0kts NNE 12.2'C "));
+
+    Choose(1);
+    m_view->OnShowInTitleBar();
+    EXPECT_EQ(m_settings.TitleBarStation, u"Albany");
+    EXPECT_EQ(list->GetItemImage(0), 0);
+    EXPECT_EQ(list->GetItemImage(1), 1);
+    EXPECT_TRUE(m_doc.GetTitle().startsWith(u"Albany 3.5kts ")) << m_doc.GetTitle().toStdString();
+
+    m_view->OnShowInTitleBar();
+    EXPECT_TRUE(m_settings.TitleBarStation.isEmpty());
+    EXPECT_EQ(list->GetItemImage(1), 0);
+    EXPECT_TRUE(m_doc.GetTitle().isEmpty());
+}
+
+TEST_F(ListView, compassMark_feedsTheCompassWindowAndMovesItsPicture)
+{
+    Open();
+    EXPECT_EQ(m_view->CompassWindow(), nullptr);
+    CListCtrlEx* list = m_view->ReadingsList();
+    Choose(0);
+    m_view->OnShowInCompass();
+    ASSERT_NE(m_view->CompassWindow(), nullptr);
+    EXPECT_EQ(list->GetItemStateImage(0), 3);
+    EXPECT_EQ(m_view->CompassWindow()->Reading().station, u"banksia");
+    EXPECT_EQ(m_view->CompassWindow()->Reading().angle, 67.5f);
+    EXPECT_EQ(m_view->CompassWindow()->Reading().speedText, u"15.0kts");
+
+    // Albany reports no direction: the arrow points east and the name is empty.
+    Choose(1);
+    m_view->OnShowInCompass();
+    EXPECT_EQ(list->GetItemStateImage(0), 0);
+    EXPECT_EQ(list->GetItemStateImage(1), 3);
+    EXPECT_EQ(m_view->CompassWindow()->Reading().angle, 0.0f);
+    EXPECT_TRUE(m_view->CompassWindow()->Reading().directionName.isEmpty());
+
+    // Unmarking keeps the window and its last reading.
+    m_view->OnShowInCompass();
+    EXPECT_TRUE(m_settings.CompassStation.isEmpty());
+    EXPECT_EQ(list->GetItemStateImage(1), 0);
+    EXPECT_EQ(m_view->CompassWindow()->Reading().station, u"Albany");
+}
+
+TEST_F(ListView, contextMenu_onlyInTheAllStationsListWithItsChecks)
+{
+    m_settings.CompassStation = QStringLiteral("Albany");
+    Open();
+    Choose(-1);
+    std::unique_ptr<QMenu> menu = m_view->ContextMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), u"Show in Title Bar");
+    EXPECT_EQ(items[1]->text(), u"Show in Compass Window");
+    // Nothing chosen: the empty title-bar setting is the chosen text.
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_FALSE(items[1]->isChecked());
+    Choose(1);
+    EXPECT_TRUE(m_view->ContextMenu()->actions()[1]->isChecked());
+
+    // With nothing chosen the compass command empties its setting and marks no item.
+    Choose(-1);
+    m_view->OnShowInCompass();
+    EXPECT_TRUE(m_settings.CompassStation.isEmpty());
+    for (int item = 0; item < m_view->ReadingsList()->GetItemCount(); ++item)
+        EXPECT_EQ(m_view->ReadingsList()->GetItemStateImage(item), 0);
+
+    m_view->ChoiceList()->setCurrentIndex(2);
+    EXPECT_EQ(m_view->ContextMenu(), nullptr);
 }

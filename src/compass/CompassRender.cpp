@@ -1,0 +1,183 @@
+#include "CompassRender.h"
+
+#include <array>
+#include <cmath>
+#include <span>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPointF>
+
+namespace {
+// Kite and slim triangle in units of the arrow's length, the x axis along the arrow.
+constexpr std::array<QPointF, 4> SimplePoints { { { -0.4, 0 }, { 0, 0.2 }, { 0.9, 0 }, { 0, -0.2 } } };
+constexpr std::array<QPointF, 3> BullsEyePoints { { { 0, 0.05 }, { 1.0, 0 }, { 0, -0.05 } } };
+
+// Slightly below pi / 180 on purpose: the arrow's pixels depend on this exact factor.
+constexpr double DegreesToRadians = 0.01745327777777778;
+
+constexpr float RedSpeed = 15.0f;
+
+const QColor Yellow(255, 255, 0);
+const QColor Green(0, 255, 0);
+const QColor Red(255, 0, 0);
+
+int Right(const QRect& rect)
+{
+    return rect.x() + rect.width();
+}
+
+int Bottom(const QRect& rect)
+{
+    return rect.y() + rect.height();
+}
+
+QRect Edges(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QSize(right - left, bottom - top));
+}
+
+QRect Shrunk(const QRect& rect, int dx, int dy)
+{
+    return Edges(rect.x() + dx, rect.y() + dy, Right(rect) - dx, Bottom(rect) - dy);
+}
+
+// The ellipse inside the square's pixels, its outline included, as the edges describe them.
+void DrawEllipseIn(QPainter& painter, const QRect& square)
+{
+    painter.drawEllipse(QRect(square.topLeft(), square.size() - QSize(1, 1)));
+}
+
+// x is the text's horizontal centre; y its top edge when top is set, otherwise its bottom edge.
+void DrawTextAt(QPainter& painter, int x, int y, bool top, const QString& text)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int baseline = top ? y + metrics.ascent() : y - metrics.descent();
+    painter.drawText(x - metrics.horizontalAdvance(text) / 2, baseline, text);
+}
+
+QPolygon ArrowFrom(const QRect& square, double length, float angle, std::span<const QPointF> points)
+{
+    const int cx = (square.x() + Right(square)) / 2;
+    const int cy = (square.y() + Bottom(square)) / 2;
+    const double theta = angle * DegreesToRadians;
+    const double cosine = std::cos(theta);
+    const double sine = std::sin(theta);
+    QPolygon arrow;
+    for (const QPointF& p : points)
+        arrow << QPoint(cx + static_cast<int>(length * (p.x() * cosine - p.y() * sine)),
+            cy + static_cast<int>(-length * (p.x() * sine + p.y() * cosine)));
+    return arrow;
+}
+
+void DrawArrow(QPainter& painter, const QPolygon& arrow, const QColor& color)
+{
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(color);
+    painter.drawPolygon(arrow);
+}
+
+void DrawSimple(QPainter& painter, const QRect& rect, const CompassReading& reading, const QFont& largeFont)
+{
+    const int n = painter.fontMetrics().height();
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    DrawTextAt(painter, rect.x() + rect.width() / 2, Bottom(rect), false, reading.station);
+    painter.setBackgroundMode(Qt::TransparentMode);
+
+    const QRect s = CompassSquare(Edges(rect.x(), rect.y(), Right(rect), Bottom(rect) - n));
+    DrawEllipseIn(painter, s);
+    const int length = s.width() / 2;
+    DrawArrow(painter, CompassArrow(s, length, reading.angle, SimpleCompass), Qt::black);
+
+    painter.setFont(largeFont);
+    const int x = s.x() + s.width() / 2;
+    const int y = s.y() + s.height() / 2 - n;
+    painter.setPen(Qt::white);
+    for (const QPoint& halo : { QPoint(1, 1), QPoint(-1, 1), QPoint(-1, -1), QPoint(1, -1) })
+        DrawTextAt(painter, x + halo.x(), y + halo.y(), true, reading.speedText);
+    painter.setPen(Qt::black);
+    DrawTextAt(painter, x, y, true, reading.speedText);
+}
+
+void DrawBullsEye(QPainter& painter, const QRect& rect, const CompassReading& reading)
+{
+    const int centre = rect.x() + rect.width() / 2;
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    DrawTextAt(painter, centre, Bottom(rect), false, reading.directionName + u' ' + reading.speedText);
+    DrawTextAt(painter, centre, rect.y(), true, reading.station);
+    painter.setBackgroundMode(Qt::TransparentMode);
+
+    const int n = painter.fontMetrics().height();
+    const QRect s = CompassSquare(Edges(rect.x(), rect.y() + n, Right(rect), Bottom(rect) - n));
+    const int w = s.width();
+    const int h = s.height();
+
+    painter.setBrush(Green);
+    DrawEllipseIn(painter, s);
+    painter.setPen(Yellow);
+    painter.setBrush(Yellow);
+    DrawEllipseIn(painter, Shrunk(s, w / 4, h / 4));
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    DrawEllipseIn(painter, Shrunk(s, w / 6, h / 6));
+    DrawEllipseIn(painter, Shrunk(s, w / 3, h / 3));
+
+    const double length = (w / 2) * reading.speed * 0.03333333333333333;
+    DrawArrow(painter, CompassArrow(s, length, reading.angle, BullsEyeCompass),
+        reading.speed > RedSpeed ? Red : QColor(Qt::black));
+}
+} // namespace
+
+QRect CompassSquare(const QRect& rect)
+{
+    int left = rect.x();
+    int top = rect.y();
+    int right = Right(rect);
+    int bottom = Bottom(rect);
+    const int w = right - left;
+    const int h = bottom - top;
+    if (w <= h) {
+        top += (h - w) / 2;
+        bottom -= (h - w) / 2;
+    } else {
+        left += (w - h) / 2;
+        right -= (w - h) / 2;
+    }
+    return Edges(left, top, right, bottom);
+}
+
+QPolygon CompassArrow(const QRect& square, double length, float angle, int compassType)
+{
+    if (compassType == SimpleCompass)
+        return ArrowFrom(square, length, angle, SimplePoints);
+    return ArrowFrom(square, length, angle, BullsEyePoints);
+}
+
+void DrawCompass(QPainter& painter, const QRect& rect, int compassType, const CompassReading& reading,
+    const QFont& smallFont, const QFont& largeFont)
+{
+    if (compassType != SimpleCompass && compassType != BullsEyeCompass)
+        return;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    const QColor face = QGuiApplication::palette().color(QPalette::Button);
+    painter.fillRect(rect, face);
+    // Texts drawn opaque show this colour behind them; only the texts, since in Qt the opaque mode
+    // also changes how outlines are stroked.
+    painter.setBackground(face);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    painter.setFont(smallFont);
+
+    if (compassType == SimpleCompass)
+        DrawSimple(painter, rect, reading, largeFont);
+    else
+        DrawBullsEye(painter, rect, reading);
+
+    painter.restore();
+}

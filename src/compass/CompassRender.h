@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPolygon>
+#include <QRect>
+#include <QString>
+
+class QFont;
+class QPainter;
+
+inline constexpr int SimpleCompass = 0;
+inline constexpr int BullsEyeCompass = 1;
+
+// The last reading given to the compass window.
+struct CompassReading {
+    QString station;
+    float angle = 0; // degrees counter-clockwise from east
+    QString directionName;
+    QString speedText;
+    float speed = 0;
+};
+
+// The rectangles here treat x + width and y + height as the right and bottom edges, outside the area.
+
+// The largest square centred in rect, up to a pixel when the difference of the sides is odd.
+QRect CompassSquare(const QRect& rect);
+
+// The arrow's vertices in drawing order for the dial square, a length in pixels and an angle in degrees;
+// the tip is the vertex at index 2 of the "Simple" kite and at index 1 of the "Bulls Eye" triangle.
+QPolygon CompassArrow(const QRect& square, double length, float angle, int compassType);
+
+// Paints rect with the picture of compassType; any type other than the two known ones paints nothing.
+void DrawCompass(QPainter& painter, const QRect& rect, int compassType, const CompassReading& reading,
+    const QFont& smallFont, const QFont& largeFont);

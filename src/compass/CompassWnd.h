@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QWidget>
+
+#include "compass/CompassRender.h"
+
+struct AppSettings;
+
+// A small frameless window above all others that shows the wind at one station. It is moved by
+// dragging anywhere inside it and resized by its edges; its outer rectangle lives in the settings.
+class CCompassWnd : public QWidget {
+    Q_OBJECT
+public:
+    // Width of the edge that resizes the window instead of dragging it.
+    static constexpr int BorderWidth = 4;
+
+    explicit CCompassWnd(AppSettings& settings);
+
+    // Shows the window at the stored rectangle and makes the fonts.
+    bool Create();
+    void ShowReading(const QString& station, float angle, const QString& directionName, float speed,
+        const QString& speedText);
+
+    const CompassReading& Reading() const { return m_reading; }
+    bool IsDragging() const { return m_dragging; }
+    const QFont& SmallFont() const { return m_smallFont; }
+    const QFont& LargeFont() const { return m_largeFont; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Qt::Edges EdgesAt(const QPoint& pos) const;
+    void StoreRectangle();
+
+    AppSettings& m_settings;
+    CompassReading m_reading;
+    bool m_dragging = false;
+    QPoint m_grab; // cursor minus the window's top-left corner, in screen coordinates
+    QFont m_smallFont;
+    QFont m_largeFont;
+};

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QTest>
+
+#include "GuiApp.h"
+#include "app/AppSettings.h"
+#include "compass/CompassRender.h"
+#include "compass/CompassWnd.h"
+
+inline void PrintTo(const QColor& color, std::ostream* os)
+{
+    *os << color.name().toStdString();
+}
+
+namespace {
+constexpr double Factor = 0.01745327777777778;
+
+QFont Small()
+{
+    return QFont(QStringLiteral("MS Sans Serif"), 8);
+}
+
+QColor Face()
+{
+    return QGuiApplication::palette().color(QPalette::Button);
+}
+
+int LineHeight(const QImage& image)
+{
+    return QFontMetrics(Small(), &image).height();
+}
+
+QImage Render(const QSize& size, int type, const CompassReading& reading)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    DrawCompass(painter, image.rect(), type, reading, Small(), QFont(QStringLiteral("Arial"), 14));
+    return image;
+}
+
+// The tip for a dial square, from the arrow's table entry straight ahead at distance tipX.
+QPoint Tip(const QRect& s, double length, double tipX, float angle)
+{
+    const int cx = s.x() + s.width() / 2;
+    const int cy = s.y() + s.height() / 2;
+    const double theta = angle * Factor;
+    return { cx + static_cast<int>(length * tipX * std::cos(theta)),
+        cy + static_cast<int>(-length * tipX * std::sin(theta)) };
+}
+
+AppSettings CompassAt(int left, int top, int right, int bottom)
+{
+    AppSettings settings;
+    settings.CompassLeft = left;
+    settings.CompassTop = top;
+    settings.CompassRight = right;
+    settings.CompassBottom = bottom;
+    return settings;
+}
+} // namespace
+
+TEST(CompassRender, simpleArrowTipPointsAlongTheAngle)
+{
+    GuiApp gui;
+    const int n = LineHeight(QImage(1, 1, QImage::Format_RGB32));
+    for (const float angle : { 0.0f, 22.5f, 90.0f, 180.0f, 270.0f }) {
+        SCOPED_TRACE(angle);
+        CompassReading reading;
+        reading.angle = angle;
+        const QImage image = Render(QSize(101, 101 + n), SimpleCompass, reading);
+        const QRect s(0, 0, 101, 101);
+        const QPoint tip = Tip(s, 101 / 2, 0.9, angle);
+        EXPECT_EQ(CompassArrow(s, 101 / 2, angle, SimpleCompass).at(2), tip);
+        EXPECT_EQ(image.pixelColor(tip), QColor(Qt::black));
+    }
+}
+
+TEST(CompassRender, dialInWideRectangleIsCircleOfTheHeightCentred)
+{
+    GuiApp gui;
+    const int n = LineHeight(QImage(1, 1, QImage::Format_RGB32));
+    const QImage image = Render(QSize(200, 100 + n), SimpleCompass, {});
+    // Dial square 50..150 across, 0..100 down.
+    EXPECT_EQ(CompassSquare(QRect(0, 0, 200, 100)), QRect(50, 0, 100, 100));
+    EXPECT_EQ(image.pixelColor(49, 50), Face());
+    EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(52, 50), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(149, 50), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(150, 50), Face());
+    EXPECT_EQ(image.pixelColor(100, 0), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(100, 99), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(100, 100), Face());
+}
+
+TEST(CompassRender, bullsEyeArrowGrowsWithSpeedAndTurnsRedAbove15)
+{
+    GuiApp gui;
+    struct Case {
+        float speed;
+        QColor color;
+    };
+    const Case cases[] = {
+        { 15.0f, Qt::black },
+        { 15.1f, QColor(255, 0, 0) },
+        { 45.0f, QColor(255, 0, 0) },
+    };
+    const int n = LineHeight(QImage(1, 1, QImage::Format_RGB32));
+    const QRect s(100, n, 100, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        CompassReading reading;
+        reading.speed = c.speed;
+        const QImage image = Render(QSize(300, 100 + 2 * n), BullsEyeCompass, reading);
+        const double length = (100 / 2) * c.speed * 0.03333333333333333;
+        EXPECT_NEAR(length, 50 * c.speed / 30, 1e-5);
+        const QPoint tip = Tip(s, length, 1.0, 0);
+        EXPECT_EQ(CompassArrow(s, length, 0, BullsEyeCompass).at(1), tip);
+        EXPECT_EQ(image.pixelColor(tip), c.color);
+        EXPECT_NE(image.pixelColor(tip + QPoint(1, 0)), c.color);
+    }
+}
+
+TEST(CompassRender, emptyReadingDrawsTheDial)
+{
+    GuiApp gui;
+    struct Probe {
+        QPoint offset; // from the dial's centre
+        QColor color;
+    };
+    struct Case {
+        int type;
+        int textLines; // taken off the rectangle for the dial
+        std::vector<Probe> probes;
+    };
+    const QColor yellow(255, 255, 0);
+    const QColor green(0, 255, 0);
+    const Case cases[] = {
+        { SimpleCompass, 1,
+            { { { -50, 0 }, Qt::black }, { { -48, 0 }, Qt::white }, { { 25, 0 }, Qt::black },
+                { { -15, 0 }, Qt::black } } },
+        { BullsEyeCompass, 2,
+            { { { -50, 0 }, Qt::black }, { { -48, 0 }, green }, { { -50 + 100 / 6, 0 }, Qt::black },
+                { { -50 + 100 / 3, 0 }, Qt::black }, { { -5, 0 }, yellow }, { { 0, 48 }, green } } },
+    };
+    const int n = LineHeight(QImage(1, 1, QImage::Format_RGB32));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QImage image = Render(QSize(100, 100 + c.textLines * n), c.type, {});
+        const QPoint centre(50, 50 + (c.textLines - 1) * n);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(image.pixelColor(centre + p.offset), p.color) << p.offset.x() << "," << p.offset.y();
+    }
+}
+
+TEST(CompassRender, unknownTypeDrawsNothing)
+{
+    GuiApp gui;
+    const QImage image = Render(QSize(100, 120), 7, {});
+    for (const QPoint& p : { QPoint(0, 0), QPoint(50, 50), QPoint(99, 119) })
+        EXPECT_EQ(image.pixelColor(p), QColor(Qt::magenta));
+}
+
+TEST(CompassWnd, firstRunOpensSquareAtTopLeftWithEmptyReading)
+{
+    GuiApp gui;
+    AppSettings settings = CompassAt(0, 0, 100, 100);
+    CCompassWnd wnd(settings);
+    ASSERT_TRUE(wnd.Create());
+    EXPECT_EQ(wnd.frameGeometry(), QRect(0, 0, 100, 100));
+    EXPECT_EQ(wnd.windowTitle(), "Zephyrix");
+    EXPECT_TRUE(wnd.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(wnd.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(wnd.Reading().station, "");
+    EXPECT_EQ(wnd.Reading().angle, 0);
+    EXPECT_EQ(wnd.Reading().speed, 0);
+}
+
+TEST(CompassWnd, showReadingKeepsTheFiveValues)
+{
+    GuiApp gui;
+    AppSettings settings = CompassAt(0, 0, 100, 100);
+    CCompassWnd wnd(settings);
+    wnd.ShowReading("Gull Rock", 22.5f, "ENE", 12.5f, "12.5 kts");
+    EXPECT_EQ(wnd.Reading().station, "Gull Rock");
+    EXPECT_EQ(wnd.Reading().angle, 22.5f);
+    EXPECT_EQ(wnd.Reading().directionName, "ENE");
+    EXPECT_EQ(wnd.Reading().speed, 12.5f);
+    EXPECT_EQ(wnd.Reading().speedText, "12.5 kts");
+}
+
+TEST(CompassWnd, dragKeepsTheGrabbedSpotUnderTheCursor)
+{
+    GuiApp gui;
+    AppSettings settings = CompassAt(100, 100, 200, 200);
+    CCompassWnd wnd(settings);
+    wnd.Create();
+    QTest::mousePress(&wnd, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_TRUE(wnd.IsDragging());
+    for (const QPoint& step : { QPoint(60, 45), QPoint(-20, 30), QPoint(3, 4) }) {
+        const QPoint cursor = wnd.mapToGlobal(step);
+        QTest::mouseMove(&wnd, step);
+        EXPECT_EQ(wnd.frameGeometry().topLeft(), cursor - QPoint(10, 5));
+    }
+    QTest::mouseRelease(&wnd, Qt::LeftButton, {}, QPoint(3, 4));
+    EXPECT_FALSE(wnd.IsDragging());
+    const QPoint corner = wnd.frameGeometry().topLeft();
+    QTest::mouseMove(&wnd, QPoint(50, 50));
+    EXPECT_EQ(wnd.frameGeometry().topLeft(), corner);
+}
+
+TEST(CompassWnd, lostCaptureEndsTheDrag)
+{
+    GuiApp gui;
+    AppSettings settings = CompassAt(100, 100, 200, 200);
+    CCompassWnd wnd(settings);
+    wnd.Create();
+    QWidget other;
+    other.show();
+    QTest::mousePress(&wnd, Qt::LeftButton, {}, QPoint(10, 5));
+    other.grabMouse();
+    other.releaseMouse();
+    QTest::mouseMove(&wnd, QPoint(60, 45));
+    EXPECT_FALSE(wnd.IsDragging());
+    EXPECT_EQ(wnd.frameGeometry().topLeft(), QPoint(100, 100));
+}
+
+TEST(CompassWnd, storesOuterRectangleAfterMoveAndResize)
+{
+    GuiApp gui;
+    struct Case {
+        const char* rule;
+        std::function<void(QWidget&)> change;
+        QRect stored; // left, top, right - left, bottom - top
+    };
+    const Case cases[] = {
+        { "move", [](QWidget& w) { w.move(30, 40); }, QRect(30, 40, 100, 100) },
+        { "resize", [](QWidget& w) { w.resize(150, 120); }, QRect(0, 0, 150, 120) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        AppSettings settings = CompassAt(0, 0, 100, 100);
+        CCompassWnd wnd(settings);
+        wnd.Create();
+        c.change(wnd);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(
+            QRect(settings.CompassLeft, settings.CompassTop, settings.CompassRight - settings.CompassLeft,
+                settings.CompassBottom - settings.CompassTop),
+            c.stored);
+    }
+}
