@@ -22,6 +22,16 @@ constexpr DialogItem kWindListItems[] = {
     { DialogItemKind::ComboBox, IDC_STATION_CHOICE, nullptr, 7, 128, 96, 120 },
 };
 
+constexpr DialogItem kPurgeItems[] = {
+    { DialogItemKind::DefPushButton, IDOK, "OK", 129, 7, 50, 14 },
+    { DialogItemKind::PushButton, IDCANCEL, "Cancel", 129, 24, 50, 14 },
+    { DialogItemKind::Label, IDC_STATIC, "Remove all data before", 7, 12, 104, 8 },
+    // A placeholder for the date picker that takes its place.
+    { DialogItemKind::ComboBox, IDC_PURGE_DATE, nullptr, 7, 22, 104, 30 },
+};
+
+constexpr DialogTemplate kPurge { IDD_PURGE, "Purge Data", 186, 46, "MS Sans Serif", 8, kPurgeItems };
+
 constexpr DialogTemplate kWindListForm { IDD_WINDLIST_FORM, "", 221, 148, "MS Sans Serif", 8, kWindListItems };
 } // namespace
 
@@ -33,6 +43,11 @@ const DialogTemplate& AboutBoxTemplate()
 const DialogTemplate& WindListFormTemplate()
 {
     return kWindListForm;
+}
+
+const DialogTemplate& PurgeTemplate()
+{
+    return kPurge;
 }
 
 const char* BitmapPath(int id)

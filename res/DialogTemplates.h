@@ -24,5 +24,6 @@ struct DialogTemplate {
 const DialogTemplate& AboutBoxTemplate();
 // The latest-readings form; the combo box's height is its dropped height.
 const DialogTemplate& WindListFormTemplate();
+const DialogTemplate& PurgeTemplate();
 // Pictures by bitmap id, for the resource system.
 const char* BitmapPath(int id);

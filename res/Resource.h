@@ -7,6 +7,7 @@
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDD_WINDLIST_FORM = 132;
+inline constexpr int IDD_PURGE = 141;
 inline constexpr int IDB_POLL_IDLE = 130;
 inline constexpr int IDB_POLL_FLY1 = 131;
 inline constexpr int IDB_POLL_FLY2 = 132;
@@ -19,6 +20,11 @@ inline constexpr int IDP_OLE_INIT_FAILED = 129;
 // Framework strings
 inline constexpr int AFX_IDS_APP_TITLE = 57344;
 inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
+
+// Commands of the application menu; multiples of 16, as the handler clears the low four bits
+inline constexpr int IDM_ABOUTBOX = 32784;
+inline constexpr int IDM_PURGE = 32800;
+inline constexpr int IDM_OPTIONS = 32816;
 
 // Commands of the latest-readings list's menu
 inline constexpr int ID_SHOW_IN_COMPASS = 104;
@@ -34,6 +40,7 @@ inline constexpr int IDC_LAST_POLL_CAPTION = 1002;
 inline constexpr int IDC_POLL_TIME = 1003;
 inline constexpr int IDC_POLL_PICTURE = 1009;
 inline constexpr int IDC_STATION_CHOICE = 1010;
+inline constexpr int IDC_PURGE_DATE = 1019;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDC_STATIC = -1;

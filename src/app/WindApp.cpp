@@ -93,7 +93,7 @@ bool CWindApp::InitInstance()
         [this](CDocument& document) {
             auto& windDoc = static_cast<CWindDoc&>(document);
             return std::make_unique<CMainFrame>(
-                document, m_settings,
+                document, m_settings, m_data,
                 [&windDoc](QWidget* parent) { return new CWindListView(windDoc, parent); },
                 [this] { m_docTemplate->OpenDocumentFile(); });
         });

@@ -11,13 +11,17 @@
 #include <QToolButton>
 
 #include "app/AboutDlg.h"
+#include "PurgeDlg.h"
 #include "app/AppSettings.h"
+#include "res/Resource.h"
 #include "res/Strings.h"
 
-CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, const PaneFactory& upperPane,
-    std::function<void()> newDocument)
+CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase& data,
+    const PaneFactory& upperPane, std::function<void()> newDocument)
     : CFrameWnd(document)
     , m_settings(settings)
+    , m_data(data)
+    , m_runModal([](QDialog& dialog) { return dialog.exec(); })
     , m_splitter(new QSplitter(Qt::Vertical, this))
     , m_appMenu(new QMenu(this))
     , m_menuButton(new QToolButton(this))
@@ -100,9 +104,22 @@ void CMainFrame::CreateStatusBar()
 
     // The window manager owns the system menu, so the program's commands live in a menu of its own, at
     // the right end of the status bar and on F10. A highlighted item's prompt shows in the message pane.
-    QAction* about = m_appMenu->addAction(QStringLiteral("&About..."));
-    about->setStatusTip(QStringLiteral("About box."));
-    connect(about, &QAction::triggered, this, [this] { CAboutDlg(this).exec(); });
+    struct Item {
+        int id;
+        const char* text;
+        const char* prompt;
+    };
+    const Item items[] = {
+        { IDM_PURGE, "&Purge...", "Delete old observations from the database" },
+        { IDM_ABOUTBOX, "&About...", "About box." },
+    };
+    m_appMenu->addSeparator();
+    for (const Item& item : items) {
+        QAction* action = m_appMenu->addAction(QString::fromUtf8(item.text));
+        action->setStatusTip(QString::fromUtf8(item.prompt));
+        action->setData(item.id);
+        connect(action, &QAction::triggered, this, [this, id = item.id] { OnSysCommand(id); });
+    }
 
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setIcon(QIcon::fromTheme(QStringLiteral("open-menu-symbolic")));
@@ -115,6 +132,25 @@ void CMainFrame::CreateStatusBar()
 
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, &CMainFrame::OpenApplicationMenu);
+}
+
+void CMainFrame::OnSysCommand(int id)
+{
+    switch (id & ~0xF) {
+    case IDM_ABOUTBOX: {
+        CAboutDlg about(this);
+        m_runModal(about);
+        break;
+    }
+    case IDM_PURGE: {
+        // The views are not told: they show the purge at their next refresh.
+        CPurgeDlg purge(m_data, this);
+        m_runModal(purge);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void CMainFrame::OpenApplicationMenu()

@@ -5,6 +5,8 @@
 #include "app/FrameWnd.h"
 
 struct AppSettings;
+class CWindDatabase;
+class QDialog;
 class QMenu;
 class QSplitter;
 class QToolButton;
@@ -19,11 +21,17 @@ public:
     using PaneFactory = std::function<QWidget*(QWidget* parent)>;
 
     // newDocument runs the document's creation step again (Ctrl+N).
-    CMainFrame(CDocument& document, AppSettings& settings, const PaneFactory& upperPane,
+    CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase& data, const PaneFactory& upperPane,
         std::function<void()> newDocument);
     ~CMainFrame() override;
 
     QMenu* ApplicationMenu() const { return m_appMenu; }
+
+    // The application menu's commands; the low four bits of the id do not count.
+    void OnSysCommand(int id);
+    // How the commands run their dialogs; tests answer them without a modal loop.
+    using ModalRunner = std::function<int(QDialog&)>;
+    void SetModalRunner(ModalRunner runner) { m_runModal = std::move(runner); }
     QSplitter* Splitter() const { return m_splitter; }
 
     // Where a stored rectangle goes: unchanged while it meets a screen, else onto the primary screen.
@@ -35,6 +43,8 @@ private:
     void OpenApplicationMenu();
 
     AppSettings& m_settings;
+    CWindDatabase& m_data;
+    ModalRunner m_runModal;
     QSplitter* m_splitter;
     QMenu* m_appMenu;
     QToolButton* m_menuButton;

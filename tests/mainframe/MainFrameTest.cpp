@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include "GuiApp.h"
 #include "app/AppSettings.h"
 #include "app/Document.h"
+#include "db/WindDatabase.h"
 #include "mainframe/MainFrame.h"
 
 namespace {
@@ -26,15 +28,17 @@ AppSettings Defaults()
 
 struct Frame {
     explicit Frame(AppSettings& settings)
-        : frame(std::make_unique<CMainFrame>(
-            document, settings, [](QWidget* parent) { return new QWidget(parent); },
-            [this] { ++newDocuments; }))
+        : data(settings)
+        , frame(std::make_unique<CMainFrame>(
+              document, settings, data, [](QWidget* parent) { return new QWidget(parent); },
+              [this] { ++newDocuments; }))
     {
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
 
     CDocument document;
+    CWindDatabase data;
     int newDocuments = 0;
     std::unique_ptr<CMainFrame> frame;
 };
@@ -97,9 +101,12 @@ TEST(MainFrame, statusBar_showsReadyTheLockPanesAndTheApplicationMenu)
         EXPECT_TRUE(label->text().isEmpty()) << pane;
     }
     const QList<QAction*> items = f.frame->ApplicationMenu()->actions();
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0]->text(), u"&About...");
-    EXPECT_EQ(items[0]->statusTip(), u"About box.");
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0]->isSeparator());
+    EXPECT_EQ(items[1]->text(), u"&Purge...");
+    EXPECT_EQ(items[1]->statusTip(), u"Delete old observations from the database");
+    EXPECT_EQ(items[2]->text(), u"&About...");
+    EXPECT_EQ(items[2]->statusTip(), u"About box.");
 }
 
 TEST(MainFrame, ctrlN_runsTheCreationStepAgain)
@@ -110,4 +117,20 @@ TEST(MainFrame, ctrlN_runsTheCreationStepAgain)
     f.frame->activateWindow();
     QTest::keyClick(f.frame.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(f.newDocuments, 1);
+}
+
+TEST(MainFrame, commandWithExtraLowBits_runsItsBaseCommand)
+{
+    GuiApp gui;
+    AppSettings settings = Defaults();
+    Frame f(settings);
+    QStringList ran;
+    f.frame->SetModalRunner([&ran](QDialog& dialog) {
+        ran << dialog.objectName();
+        return int(QDialog::Rejected);
+    });
+    f.frame->OnSysCommand(32784 + 3);
+    f.frame->OnSysCommand(32800 + 15);
+    f.frame->OnSysCommand(32768);
+    EXPECT_EQ(ran, QStringList({ "AboutDlg", "PurgeDlg" }));
 }

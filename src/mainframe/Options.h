@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class QDialogButtonBox;
+class QPushButton;
+class QTabWidget;
+class CCompassPpg;
+class COptionsPpg;
+struct AppSettings;
+
+// The modal options sheet: the General page, then the Compass page. OK and Apply write the pages that
+// were shown into the settings; Cancel drops what was not applied.
+class COptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit COptions(AppSettings& settings, QWidget* parent = nullptr);
+
+    COptionsPpg* GeneralPage() const { return m_general; }
+    CCompassPpg* CompassPage() const { return m_compass; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool KillActive(int index);
+    void SetActive(int index);
+    void OnPageChanged(int index);
+    bool ApplyPages();
+    void UpdateApply();
+
+    QTabWidget* m_tabs;
+    COptionsPpg* m_general;
+    CCompassPpg* m_compass;
+    QDialogButtonBox* m_buttons;
+    QPushButton* m_apply;
+    int m_activePage = -1;
+    bool m_switching = false;
+};
