@@ -1,0 +1,109 @@
+#include "Options.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "compass/CompassPpg.h"
+#include "mainframe/OptionsPpg.h"
+
+namespace {
+constexpr int GeneralIndex = 0;
+} // namespace
+
+COptions::COptions(AppSettings& settings, QWidget* parent)
+    : QDialog(parent)
+    , m_tabs(new QTabWidget(this))
+    , m_general(new COptionsPpg(settings))
+    , m_compass(new CCompassPpg(settings))
+    , m_buttons(new QDialogButtonBox(
+          QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this))
+    , m_apply(m_buttons->button(QDialogButtonBox::Apply))
+{
+    setObjectName(QStringLiteral("Options"));
+    setWindowTitle(QStringLiteral("Zephyrix Options"));
+    setModal(true);
+
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    m_tabs->addTab(m_general, m_general->windowTitle());
+    m_tabs->addTab(m_compass, m_compass->windowTitle());
+    m_buttons->setObjectName(QStringLiteral("buttons"));
+    m_buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
+    m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    m_apply->setObjectName(QStringLiteral("apply"));
+    m_apply->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_buttons);
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, &COptions::OnPageChanged);
+    connect(m_general, &COptionsPpg::modifiedChanged, this, &COptions::UpdateApply);
+    connect(m_compass, &CCompassPpg::modifiedChanged, this, &COptions::UpdateApply);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (ApplyPages())
+            accept();
+    });
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_apply, &QPushButton::clicked, this, &COptions::ApplyPages);
+}
+
+void COptions::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_activePage >= 0)
+        return;
+    m_switching = true;
+    m_tabs->setCurrentIndex(GeneralIndex);
+    m_switching = false;
+    SetActive(GeneralIndex);
+}
+
+bool COptions::KillActive(int index)
+{
+    return index == GeneralIndex ? m_general->OnKillActive() : m_compass->OnKillActive();
+}
+
+void COptions::SetActive(int index)
+{
+    m_activePage = index;
+    if (index == GeneralIndex)
+        m_general->OnSetActive();
+    else
+        m_compass->OnSetActive();
+}
+
+void COptions::OnPageChanged(int index)
+{
+    if (m_switching || m_activePage < 0)
+        return;
+    // The tab has already switched; the page being left is checked while it is still the one shown.
+    const int leaving = m_activePage;
+    m_switching = true;
+    m_tabs->setCurrentIndex(leaving);
+    m_switching = false;
+    if (!KillActive(leaving))
+        return;
+    m_switching = true;
+    m_tabs->setCurrentIndex(index);
+    m_switching = false;
+    SetActive(index);
+}
+
+bool COptions::ApplyPages()
+{
+    // The page shown is checked first, so that a refusal stores nothing from either page.
+    if (m_activePage >= 0 && !KillActive(m_activePage))
+        return false;
+    if (m_general->WasShown() && !m_general->OnApply())
+        return false;
+    if (m_compass->WasShown() && !m_compass->OnApply())
+        return false;
+    return true;
+}
+
+void COptions::UpdateApply()
+{
+    m_apply->setEnabled(m_general->IsModified() || m_compass->IsModified());
+}

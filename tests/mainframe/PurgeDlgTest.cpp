@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QPushButton>
+
+#include "DbRows.h"
+#include "GuiApp.h"
+#include "ScopedClock.h"
+#include "TempDatabase.h"
+#include "TestPrompt.h"
+#include "app/AppSettings.h"
+#include "db/WindDatabase.h"
+#include "mainframe/PurgeDlg.h"
+
+namespace {
+class Purge : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_settings.Database = m_temp.Create();
+        ASSERT_TRUE(m_data.LoadCaches());
+        m_data.m_database.Execute(
+            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-14 23:59:59', 1, 1, 1), (1, "
+                           "'2026-12-15 00:00:00', 2, 1, 2), "
+                           "(2, '2026-12-01 10:00:00', 3, 1, 3), (1, '2026-12-22 12:00:00', 4, 1, 4)"));
+        m_data.m_database.Execute(
+            QStringLiteral("INSERT INTO LatestReadings VALUES (2, '2026-12-01 10:00:00', 3, 1, 3)"));
+    }
+
+    QStringList Remaining()
+    {
+        return Rows(m_data.m_database, QStringLiteral("SELECT ObsTime FROM Observations ORDER BY ObsTime"));
+    }
+
+    GuiApp m_gui;
+    ScopedClock m_clock { DateTime(2026, 12, 22, 14, 35, 0) };
+    TempDatabase m_temp;
+    TestPrompt m_prompt;
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+};
+} // namespace
+
+TEST_F(Purge, question_followsTheChosenDay)
+{
+    struct Case {
+        DateTime now;
+        QDate day; // invalid: the date the dialog opens on
+        const char* question;
+        PromptIcon icon;
+    };
+    const Case cases[] = {
+        { DateTime(2026, 12, 22, 14, 35, 0), QDate(2026, 12, 23), "Purge ALL data?", PromptIcon::Warning },
+        { DateTime(2026, 12, 22, 14, 35, 0), QDate(2026, 12, 22), "Purge all but 0 days of data?",
+            PromptIcon::Question },
+        { DateTime(2026, 12, 22, 0, 0, 1), QDate(), "Purge all but 7 days of data?", PromptIcon::Question },
+        { DateTime(2026, 12, 22, 23, 59, 59), QDate(), "Purge all but 7 days of data?",
+            PromptIcon::Question },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        m_clock.Set(c.now);
+        CPurgeDlg dialog(m_data, nullptr);
+        EXPECT_EQ(dialog.DatePicker()->date(), QDate(2026, 12, 15));
+        if (c.day.isValid())
+            dialog.DatePicker()->setDate(c.day);
+        dialog.show();
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        ASSERT_FALSE(m_prompt.Messages().empty());
+        const PromptMessage& asked = m_prompt.Messages().back();
+        EXPECT_EQ(asked.text, QString::fromUtf8(c.question));
+        EXPECT_EQ(asked.icon, c.icon);
+        EXPECT_EQ(asked.caption, u"Purge");
+        EXPECT_EQ(asked.buttons, PromptButtons::OkCancel);
+        // Declined: nothing is deleted and the dialog stays open.
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(Remaining().size(), 4);
+    }
+}
+
+TEST_F(Purge, confirmed_deletesWhatCameBeforeTheDayAndReportsTheCount)
+{
+    CPurgeDlg dialog(m_data, nullptr);
+    dialog.show();
+    m_prompt.SetNextAnswer(PromptAnswer::Ok);
+    dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    ASSERT_EQ(m_prompt.Messages().size(), 2u);
+    EXPECT_EQ(m_prompt.Messages()[1].text, u"2 Records deleted!");
+    EXPECT_EQ(m_prompt.Messages()[1].buttons, PromptButtons::Ok);
+    EXPECT_EQ(m_prompt.Messages()[1].icon, PromptIcon::None);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Remaining(), QStringList({ "2026-12-15 00:00:00", "2026-12-22 12:00:00" }));
+    EXPECT_EQ(
+        Rows(m_data.m_database, QStringLiteral("SELECT count(*) FROM LatestReadings")), QStringList({ "1" }));
+
+    CPurgeDlg again(m_data, nullptr);
+    again.show();
+    m_prompt.SetNextAnswer(PromptAnswer::Ok);
+    again.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    EXPECT_EQ(m_prompt.Messages().back().text, u"0 Records deleted!");
+}
+
+TEST(PurgeWithoutDatabase, closesWithoutACount)
+{
+    GuiApp gui;
+    TempDatabase temp;
+    TestPrompt prompt;
+    AppSettings settings;
+    settings.Database = QStringLiteral("Missing.db");
+    CWindDatabase data(settings);
+    CPurgeDlg dialog(data, nullptr);
+    dialog.show();
+    prompt.SetNextAnswer(PromptAnswer::Ok); // the purge question
+    prompt.SetNextAnswer(PromptAnswer::Cancel); // no new database
+    dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    ASSERT_EQ(prompt.Messages().size(), 2u);
+    EXPECT_TRUE(prompt.Messages()[1].text.startsWith(u"Unable to find observations database"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
