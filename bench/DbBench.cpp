@@ -1,6 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -93,4 +99,57 @@ void BM_OpenAndLoadCaches10M(benchmark::State& state)
     state.counters["file_MiB"] = double(QFileInfo(settings.Database).size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_OpenAndLoadCaches10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Purging about half of ten million observations, as the purge dialog does, on a copy of the large file.
+void BM_PurgeHalfOf10M(benchmark::State& state)
+{
+    const QString source = LargeDatabase();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("purge.db"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(source, path);
+        CDaoDatabase db;
+        db.Open(path);
+        state.ResumeTiming();
+        const long long deleted = db.Execute(
+            QStringLiteral("DELETE FROM Observations WHERE ObsTime < ?"), { DateTime(2016, 6, 15) });
+        state.counters["deleted"] = double(deleted);
+    }
+}
+BENCHMARK(BM_PurgeHalfOf10M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A purge killed part-way: the file must check out whole, with all of the rows or none of them deleted.
+void BM_PurgeKilledPartWay(benchmark::State& state)
+{
+    const QString source = LargeDatabase();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("killed.db"));
+    for (auto _ : state) {
+        QFile::remove(path);
+        QFile::copy(source, path);
+        const pid_t child = fork();
+        if (child == 0) {
+            CDaoDatabase db;
+            db.Open(path);
+            db.Execute(
+                QStringLiteral("DELETE FROM Observations WHERE ObsTime < ?"), { DateTime(2016, 6, 15) });
+            _exit(0);
+        }
+        usleep(1500 * 1000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        CDaoDatabase db;
+        db.Open(path);
+        CStatementLease check = db.Prepare(QStringLiteral("PRAGMA integrity_check"));
+        check->Step();
+        state.counters["integrity_ok"] = check->ColumnText(0) == u"ok" ? 1 : 0;
+        check = CStatementLease();
+        CStatementLease count = db.Prepare(QStringLiteral("SELECT count(*) FROM Observations"));
+        count->Step();
+        state.counters["rows_left"] = double(count->ColumnInt(0));
+    }
+}
+BENCHMARK(BM_PurgeKilledPartWay)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 } // namespace

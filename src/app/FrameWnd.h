@@ -10,6 +10,8 @@ class CFrameWnd : public QMainWindow {
 public:
     explicit CFrameWnd(CDocument& document, QWidget* parent = nullptr);
 
+    CDocument& GetDocument() const { return m_document; }
+
 private:
     void UpdateFrameTitle();
 

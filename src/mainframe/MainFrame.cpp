@@ -11,8 +11,11 @@
 #include <QToolButton>
 
 #include "app/AboutDlg.h"
+#include "Options.h"
 #include "PurgeDlg.h"
 #include "app/AppSettings.h"
+#include "app/Document.h"
+#include "app/Hints.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
 
@@ -110,6 +113,7 @@ void CMainFrame::CreateStatusBar()
         const char* prompt;
     };
     const Item items[] = {
+        { IDM_OPTIONS, "&Options...", "Change application options" },
         { IDM_PURGE, "&Purge...", "Delete old observations from the database" },
         { IDM_ABOUTBOX, "&About...", "About box." },
     };
@@ -140,6 +144,13 @@ void CMainFrame::OnSysCommand(int id)
     case IDM_ABOUTBOX: {
         CAboutDlg about(this);
         m_runModal(about);
+        break;
+    }
+    case IDM_OPTIONS: {
+        COptions sheet(m_settings, this);
+        m_runModal(sheet);
+        // The views take the settings again whether the sheet was confirmed or not.
+        GetDocument().UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
         break;
     }
     case IDM_PURGE: {

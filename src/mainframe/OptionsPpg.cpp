@@ -19,8 +19,7 @@ public:
     Placer(QWidget* page, const DialogUnits& units)
         : m_page(page)
         , m_units(units)
-    {
-    }
+    { }
 
     template <typename Widget> Widget* Add(Widget* widget, const char* name, int x, int y, int cx, int cy)
     {
@@ -140,7 +139,8 @@ void COptionsPpg::SetModified(bool modified)
 void COptionsPpg::OnInitDialog()
 {
     UpdateData(false);
-    const QString sets[ColumnSetCount] = { QStringLiteral("All Stations - "), QStringLiteral("Single Station - ") };
+    const QString sets[ColumnSetCount]
+        = { QStringLiteral("All Stations - "), QStringLiteral("Single Station - ") };
     for (const QString& prefix : sets) {
         for (const char* name : DefaultColumnNames)
             m_columnList->addItem(prefix + QString::fromUtf8(name));
@@ -169,8 +169,8 @@ bool COptionsPpg::UpdateData(bool saveAndValidate)
         return Refuse(m_pollEdit, QStringLiteral("Please enter an integer."));
     m_pollInterval = pollInterval;
     if (m_pollInterval < MinPollTime || m_pollInterval > MaxPollTime) {
-        return Refuse(
-            m_pollEdit, QStringLiteral("Please enter an integer between %1 and %2.").arg(MinPollTime).arg(MaxPollTime));
+        return Refuse(m_pollEdit,
+            QStringLiteral("Please enter an integer between %1 and %2.").arg(MinPollTime).arg(MaxPollTime));
     }
     m_observationsURL = m_urlEdit->text();
     return true;

@@ -11,6 +11,8 @@
 #include "GuiApp.h"
 #include "app/AppSettings.h"
 #include "app/Document.h"
+#include "app/Hints.h"
+#include "app/View.h"
 #include "db/WindDatabase.h"
 #include "mainframe/MainFrame.h"
 
@@ -25,6 +27,12 @@ AppSettings Defaults()
     settings.Split = 100;
     return settings;
 }
+
+class HintLog : public CView {
+public:
+    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
 
 struct Frame {
     explicit Frame(AppSettings& settings)
@@ -101,12 +109,14 @@ TEST(MainFrame, statusBar_showsReadyTheLockPanesAndTheApplicationMenu)
         EXPECT_TRUE(label->text().isEmpty()) << pane;
     }
     const QList<QAction*> items = f.frame->ApplicationMenu()->actions();
-    ASSERT_EQ(items.size(), 3);
+    ASSERT_EQ(items.size(), 4);
     EXPECT_TRUE(items[0]->isSeparator());
-    EXPECT_EQ(items[1]->text(), u"&Purge...");
-    EXPECT_EQ(items[1]->statusTip(), u"Delete old observations from the database");
-    EXPECT_EQ(items[2]->text(), u"&About...");
-    EXPECT_EQ(items[2]->statusTip(), u"About box.");
+    EXPECT_EQ(items[1]->text(), u"&Options...");
+    EXPECT_EQ(items[1]->statusTip(), u"Change application options");
+    EXPECT_EQ(items[2]->text(), u"&Purge...");
+    EXPECT_EQ(items[2]->statusTip(), u"Delete old observations from the database");
+    EXPECT_EQ(items[3]->text(), u"&About...");
+    EXPECT_EQ(items[3]->statusTip(), u"About box.");
 }
 
 TEST(MainFrame, ctrlN_runsTheCreationStepAgain)
@@ -129,8 +139,13 @@ TEST(MainFrame, commandWithExtraLowBits_runsItsBaseCommand)
         ran << dialog.objectName();
         return int(QDialog::Rejected);
     });
+    HintLog hints;
+    f.document.AddView(&hints);
     f.frame->OnSysCommand(32784 + 3);
     f.frame->OnSysCommand(32800 + 15);
+    f.frame->OnSysCommand(32816 + 1);
     f.frame->OnSysCommand(32768);
-    EXPECT_EQ(ran, QStringList({ "AboutDlg", "PurgeDlg" }));
+    EXPECT_EQ(ran, QStringList({ "AboutDlg", "PurgeDlg", "Options" }));
+    // Cancelled options still tell the views that the settings may have changed; a purge tells nothing.
+    EXPECT_EQ(hints.hints, std::vector<int>({ HINT_SETTINGS_CHANGED }));
 }
