@@ -73,7 +73,7 @@ QString LargeDatabase()
     // Ten-minute observations of every station, as a page gives them.
     db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
                               "INSERT INTO Observations SELECT x % ? + 1, "
-                              "datetime('2016-01-01', '+' || (x / ?) * 600 || ' seconds'), "
+                              "datetime('2016-01-01', '+' || ((x / ?) * 600) || ' seconds'), "
                               "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
         { qint64(kLargeRows - 1), qint64(kLargeStations), qint64(kLargeStations) });
     db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "

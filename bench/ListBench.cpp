@@ -111,10 +111,11 @@ void MakeDatabase(const QString& path, int stations, long long readings)
     db.Execute(
         QStringLiteral("INSERT INTO LatestReadings SELECT StationID, '2026-12-22 14:30:00', 12.5, 9, 15 "
                        "FROM Station"));
-    db.Execute(QStringLiteral(
-                   "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                   "INSERT INTO Observations SELECT 1, datetime('2016-01-01', '+' || x * 300 || ' seconds'), "
-                   "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
+    db.Execute(
+        QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+            "INSERT INTO Observations SELECT 1, datetime('2016-01-01', '+' || (x * 300) || ' seconds'), "
+            "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
         { qint64(readings - 1) });
     transaction.Commit();
 }

@@ -56,9 +56,10 @@ void Fill(const QString& path, int stations, int pages)
     db.Open(path);
     CDaoTransaction transaction(db);
     AddStations(db, stations);
-    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                              "INSERT INTO Observations SELECT x % ? + 1, "
-                              "datetime('2026-01-01', '+' || (x / ?) * 600 || ' seconds'), 10, 1, 5 FROM n"),
+    db.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                       "INSERT INTO Observations SELECT x % ? + 1, "
+                       "datetime('2026-01-01', '+' || ((x / ?) * 600) || ' seconds'), 10, 1, 5 FROM n"),
         { qint64(qint64(stations) * pages - 1), qint64(stations), qint64(stations) });
     transaction.Commit();
 }
