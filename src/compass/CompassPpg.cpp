@@ -12,7 +12,7 @@ const DialogTemplate PageTemplate { 144, "Compass", 121, 26, "MS Sans Serif", 8,
 } // namespace
 
 CCompassPpg::CCompassPpg(AppSettings& settings, QWidget* parent)
-    : QWidget(parent)
+    : CPropertyPage(parent)
     , m_settings(settings)
     , m_type(settings.CompassType)
 {
@@ -34,11 +34,8 @@ CCompassPpg::CCompassPpg(AppSettings& settings, QWidget* parent)
     connect(m_typeList, &QComboBox::activated, this, [this] { SetModified(true); });
 }
 
-void CCompassPpg::OnSetActive()
+void CCompassPpg::OnInitDialog()
 {
-    if (m_shown)
-        return;
-    m_shown = true;
     // A stored type that names no entry leaves the list without a current entry.
     m_typeList->setCurrentIndex(m_type >= 0 && m_type < m_typeList->count() ? m_type : -1);
 }
@@ -55,12 +52,4 @@ bool CCompassPpg::OnApply()
     m_settings.CompassType = m_type;
     SetModified(false);
     return true;
-}
-
-void CCompassPpg::SetModified(bool modified)
-{
-    if (modified == m_modified)
-        return;
-    m_modified = modified;
-    emit modifiedChanged(modified);
 }

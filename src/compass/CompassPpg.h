@@ -1,33 +1,25 @@
 #pragma once
 
-#include <QWidget>
+#include "app/PropertyPage.h"
 
 class QComboBox;
 struct AppSettings;
 
 // The Compass page of the options sheet: which compass picture the compass window draws.
-class CCompassPpg : public QWidget {
+class CCompassPpg : public CPropertyPage {
     Q_OBJECT
 public:
     explicit CCompassPpg(AppSettings& settings, QWidget* parent = nullptr);
 
-    // The sheet calls these as it switches pages and confirms; false keeps the sheet where it is.
-    void OnSetActive();
-    bool OnKillActive();
-    bool OnApply();
+    bool OnKillActive() override;
+    bool OnApply() override;
 
-    bool WasShown() const { return m_shown; }
-    bool IsModified() const { return m_modified; }
-    void SetModified(bool modified);
-
-signals:
-    void modifiedChanged(bool modified);
+protected:
+    void OnInitDialog() override;
 
 private:
     AppSettings& m_settings;
     QComboBox* m_typeList;
     // The CompassType value: the entry index, -1 when no entry is current.
     int m_type;
-    bool m_shown = false;
-    bool m_modified = false;
 };

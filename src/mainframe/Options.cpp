@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +19,7 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     , m_tabs(new QTabWidget(this))
     , m_general(new COptionsPpg(settings))
     , m_compass(new CCompassPpg(settings))
+    , m_pages { m_general, m_compass }
     , m_buttons(new QDialogButtonBox(
           QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this))
     , m_apply(m_buttons->button(QDialogButtonBox::Apply))
@@ -39,8 +42,8 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     layout->addWidget(m_buttons);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &COptions::OnPageChanged);
-    connect(m_general, &COptionsPpg::modifiedChanged, this, &COptions::UpdateApply);
-    connect(m_compass, &CCompassPpg::modifiedChanged, this, &COptions::UpdateApply);
+    for (CPropertyPage* page : m_pages)
+        connect(page, &CPropertyPage::modifiedChanged, this, &COptions::UpdateApply);
     connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
         if (ApplyPages())
             accept();
@@ -62,16 +65,13 @@ void COptions::showEvent(QShowEvent* event)
 
 bool COptions::KillActive(int index)
 {
-    return index == GeneralIndex ? m_general->OnKillActive() : m_compass->OnKillActive();
+    return m_pages[size_t(index)]->OnKillActive();
 }
 
 void COptions::SetActive(int index)
 {
     m_activePage = index;
-    if (index == GeneralIndex)
-        m_general->OnSetActive();
-    else
-        m_compass->OnSetActive();
+    m_pages[size_t(index)]->OnSetActive();
 }
 
 void COptions::OnPageChanged(int index)
@@ -96,14 +96,15 @@ bool COptions::ApplyPages()
     // The page shown is checked first, so that a refusal stores nothing from either page.
     if (m_activePage >= 0 && !KillActive(m_activePage))
         return false;
-    if (m_general->WasShown() && !m_general->OnApply())
-        return false;
-    if (m_compass->WasShown() && !m_compass->OnApply())
-        return false;
+    for (CPropertyPage* page : m_pages) {
+        if (page->WasShown() && !page->OnApply())
+            return false;
+    }
     return true;
 }
 
 void COptions::UpdateApply()
 {
-    m_apply->setEnabled(m_general->IsModified() || m_compass->IsModified());
+    m_apply->setEnabled(std::any_of(
+        m_pages.begin(), m_pages.end(), [](const CPropertyPage* page) { return page->IsModified(); }));
 }

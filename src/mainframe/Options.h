@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QDialog>
 
 class QDialogButtonBox;
@@ -7,6 +9,7 @@ class QPushButton;
 class QTabWidget;
 class CCompassPpg;
 class COptionsPpg;
+class CPropertyPage;
 struct AppSettings;
 
 // The modal options sheet: the General page, then the Compass page. OK and Apply write the pages that
@@ -32,6 +35,7 @@ private:
     QTabWidget* m_tabs;
     COptionsPpg* m_general;
     CCompassPpg* m_compass;
+    std::array<CPropertyPage*, 2> m_pages; // in tab order
     QDialogButtonBox* m_buttons;
     QPushButton* m_apply;
     int m_activePage = -1;

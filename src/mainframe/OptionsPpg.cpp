@@ -46,7 +46,7 @@ private:
 } // namespace
 
 COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
-    : QWidget(parent)
+    : CPropertyPage(parent)
     , m_settings(settings)
     , m_databasePath(settings.Database)
     , m_pollInterval(settings.PollTime)
@@ -100,14 +100,6 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
         connect(edit, &QLineEdit::textChanged, this, [this] { SetModified(true); });
 }
 
-void COptionsPpg::OnSetActive()
-{
-    if (!m_shown) {
-        m_shown = true;
-        OnInitDialog();
-    }
-}
-
 bool COptionsPpg::OnKillActive()
 {
     return UpdateData(true);
@@ -126,14 +118,6 @@ bool COptionsPpg::OnApply()
     }
     SetModified(false);
     return true;
-}
-
-void COptionsPpg::SetModified(bool modified)
-{
-    if (modified == m_modified)
-        return;
-    m_modified = modified;
-    emit modifiedChanged(modified);
 }
 
 void COptionsPpg::OnInitDialog()

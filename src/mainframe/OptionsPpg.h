@@ -3,9 +3,9 @@
 #include <array>
 
 #include <QString>
-#include <QWidget>
 
 #include "app/AppSettings.h"
+#include "app/PropertyPage.h"
 
 class QComboBox;
 class QLineEdit;
@@ -13,7 +13,7 @@ class QLineEdit;
 // The General page of the options sheet: database path, observations address, poll interval, and the
 // header and format of each column of both latest-readings column sets. Works on copies of the
 // settings until the sheet confirms it.
-class COptionsPpg : public QWidget {
+class COptionsPpg : public CPropertyPage {
     Q_OBJECT
 public:
     static constexpr int MinPollTime = 30;
@@ -21,20 +21,13 @@ public:
 
     explicit COptionsPpg(AppSettings& settings, QWidget* parent = nullptr);
 
-    // The sheet calls these as it switches pages and confirms; false keeps the sheet where it is.
-    void OnSetActive();
-    bool OnKillActive();
-    bool OnApply();
+    bool OnKillActive() override;
+    bool OnApply() override;
 
-    bool WasShown() const { return m_shown; }
-    bool IsModified() const { return m_modified; }
-    void SetModified(bool modified);
-
-signals:
-    void modifiedChanged(bool modified);
+protected:
+    void OnInitDialog() override;
 
 private:
-    void OnInitDialog();
     // Controls to members when saving, else members to controls; false when a field is refused.
     bool UpdateData(bool saveAndValidate);
     bool Refuse(QLineEdit* field, const QString& text);
@@ -53,6 +46,4 @@ private:
     QString m_observationsURL;
     std::array<ListColumn, ColumnSetCount * ColumnCount> m_columnsCopy;
     bool m_bUpdatingFields = false;
-    bool m_shown = false;
-    bool m_modified = false;
 };
