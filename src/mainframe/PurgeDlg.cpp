@@ -4,17 +4,14 @@
 
 #include <QDateEdit>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
 
 #include "app/DateTime.h"
-#include "app/DialogUnits.h"
+#include "app/DialogBuilder.h"
 #include "app/Prompt.h"
 #include "app/Trace.h"
 #include "db/DaoException.h"
 #include "db/WindDatabase.h"
 #include "res/DialogTemplates.h"
-#include "res/Resource.h"
 
 namespace {
 // The busy cursor for as long as a long deletion takes.
@@ -32,37 +29,17 @@ CPurgeDlg::CPurgeDlg(CWindDatabase& data, QWidget* parent)
     , m_data(data)
     , m_datePicker(new QDateEdit(this))
 {
-    const DialogTemplate& form = PurgeTemplate();
     setObjectName(QStringLiteral("PurgeDlg"));
-    setWindowTitle(QString::fromUtf8(form.caption));
-    setFont(DialogFont(form));
-    const DialogUnits units(font());
-    setFixedSize(units.Size(form.cx, form.cy));
+    const DialogTemplate& form = PurgeTemplate();
+    const DialogUnits units = SetUpDialog(*this, form);
     for (const DialogItem& item : form.items) {
         const QRect rect = units.Rect(item);
-        switch (item.kind) {
-        case DialogItemKind::Label:
-            (new QLabel(QString::fromUtf8(item.text), this))->setGeometry(rect);
-            break;
-        case DialogItemKind::DefPushButton:
-        case DialogItemKind::PushButton: {
-            auto* button = new QPushButton(QString::fromUtf8(item.text), this);
-            button->setGeometry(rect);
-            button->setDefault(item.kind == DialogItemKind::DefPushButton);
-            button->setObjectName(item.id == IDOK ? QStringLiteral("ok") : QStringLiteral("cancel"));
-            connect(
-                button, &QPushButton::clicked, this, item.id == IDOK ? &QDialog::accept : &QDialog::reject);
-            break;
-        }
-        case DialogItemKind::ComboBox:
+        if (item.kind == DialogItemKind::ComboBox) {
             // The date picker takes the drop-down's place; its height is the picker's own.
             m_datePicker->setObjectName(QStringLiteral("datePicker"));
             m_datePicker->setGeometry(rect.x(), rect.y(), rect.width(), m_datePicker->sizeHint().height());
-            break;
-        case DialogItemKind::Icon:
-        case DialogItemKind::ListView:
-        case DialogItemKind::Picture:
-            break;
+        } else {
+            AddStandardItem(*this, item, rect);
         }
     }
     m_datePicker->setCalendarPopup(true);
