@@ -32,6 +32,33 @@ constexpr DialogItem kPurgeItems[] = {
 
 constexpr DialogTemplate kPurge { IDD_PURGE, "Purge Data", 186, 46, "MS Sans Serif", 8, kPurgeItems };
 
+constexpr DialogItem kGraphFormItems[] = {
+    { DialogItemKind::Frame, IDC_GRAPH_FRAME, nullptr, 7, 7, 172, 62 },
+    // A placeholder for the day picker that takes its place.
+    { DialogItemKind::ComboBox, IDC_GRAPH_DAY, nullptr, 7, 76, 118, 30 },
+    { DialogItemKind::PushButton, IDC_SERIES, "&Series...", 135, 76, 44, 12 },
+};
+
+constexpr DialogTemplate kGraphForm { IDD_GRAPH_FORM, "", 186, 95, "MS Sans Serif", 8, kGraphFormItems };
+
+constexpr DialogItem kSeriesItems[] = {
+    { DialogItemKind::Label, IDC_STATIC, "Station", 7, 7, 23, 8 },
+    { DialogItemKind::Label, IDC_STATIC, "Reading", 120, 7, 28, 8 },
+    { DialogItemKind::Label, IDC_STATIC, "Colour", 190, 7, 21, 8 },
+    { DialogItemKind::Label, IDC_STATIC, "Style", 252, 7, 16, 8 },
+    { DialogItemKind::ComboBox, IDC_SERIES_STATION, nullptr, 7, 17, 106, 80 },
+    { DialogItemKind::ComboBox, IDC_SERIES_READING, nullptr, 120, 17, 63, 95 },
+    { DialogItemKind::ComboBox, IDC_SERIES_COLOUR, nullptr, 190, 17, 55, 101 },
+    { DialogItemKind::ComboBox, IDC_SERIES_STYLE, nullptr, 252, 17, 55, 90 },
+    { DialogItemKind::ListView, IDC_SERIES_LIST, nullptr, 7, 40, 300, 83 },
+    { DialogItemKind::DefPushButton, IDOK, "OK", 7, 133, 50, 14 },
+    { DialogItemKind::PushButton, IDC_SERIES_ADD, "Add", 65, 133, 50, 14 },
+    { DialogItemKind::PushButton, IDC_SERIES_DELETE, "Delete", 123, 133, 50, 14 },
+    { DialogItemKind::PushButton, IDCANCEL, "Cancel", 257, 133, 50, 14 },
+};
+
+constexpr DialogTemplate kSeries { IDD_SERIES, "Graph Series", 314, 154, "MS Sans Serif", 8, kSeriesItems };
+
 constexpr DialogTemplate kWindListForm { IDD_WINDLIST_FORM, "", 221, 148, "MS Sans Serif", 8, kWindListItems };
 } // namespace
 
@@ -48,6 +75,16 @@ const DialogTemplate& WindListFormTemplate()
 const DialogTemplate& PurgeTemplate()
 {
     return kPurge;
+}
+
+const DialogTemplate& GraphFormTemplate()
+{
+    return kGraphForm;
+}
+
+const DialogTemplate& SeriesTemplate()
+{
+    return kSeries;
 }
 
 const char* BitmapPath(int id)

@@ -16,14 +16,14 @@ DialogUnits SetUpDialog(QDialog& dialog, const DialogTemplate& form)
     return units;
 }
 
-bool AddStandardItem(QDialog& dialog, const DialogItem& item, const QRect& rect)
+QWidget* AddStandardItem(QDialog& dialog, const DialogItem& item, const QRect& rect)
 {
     switch (item.kind) {
     case DialogItemKind::Label: {
         auto* label = new QLabel(QString::fromUtf8(item.text), &dialog);
         label->setTextFormat(Qt::PlainText);
         label->setGeometry(rect);
-        return true;
+        return label;
     }
     case DialogItemKind::DefPushButton:
     case DialogItemKind::PushButton: {
@@ -37,13 +37,14 @@ bool AddStandardItem(QDialog& dialog, const DialogItem& item, const QRect& rect)
             button->setObjectName(QStringLiteral("cancel"));
             QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::reject);
         }
-        return true;
+        return button;
     }
     case DialogItemKind::Icon:
     case DialogItemKind::ListView:
     case DialogItemKind::Picture:
     case DialogItemKind::ComboBox:
+    case DialogItemKind::Frame:
         break;
     }
-    return false;
+    return nullptr;
 }

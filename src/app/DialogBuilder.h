@@ -5,6 +5,7 @@
 #include "DialogUnits.h"
 
 class QDialog;
+class QWidget;
 struct DialogItem;
 struct DialogTemplate;
 
@@ -12,5 +13,5 @@ struct DialogTemplate;
 DialogUnits SetUpDialog(QDialog& dialog, const DialogTemplate& form);
 
 // Makes a label or a push button of the template at its place; OK accepts and Cancel rejects, as object
-// names "ok" and "cancel". False for the kinds the dialog makes itself.
-bool AddStandardItem(QDialog& dialog, const DialogItem& item, const QRect& rect);
+// names "ok" and "cancel". The widget made, or null for the kinds the dialog makes itself.
+QWidget* AddStandardItem(QDialog& dialog, const DialogItem& item, const QRect& rect);
