@@ -115,6 +115,11 @@ int CListCtrlEx::AppendItem()
     return m_model->AppendItem();
 }
 
+bool CListCtrlEx::DeleteItem(int item)
+{
+    return m_model->DeleteItem(item);
+}
+
 void CListCtrlEx::DeleteAllItems()
 {
     m_model->DeleteAllItems();

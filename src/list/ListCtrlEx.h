@@ -46,6 +46,8 @@ public:
     int GetItemCount() const;
     // Appends an item with empty texts, small image 0 and no state image; its index, or -1.
     int AppendItem();
+    // Later items move up one place. False for a missing item.
+    bool DeleteItem(int item);
     void DeleteAllItems();
     // Texts keep at most 255 characters.
     bool SetCellText(int item, int column, const QString& text);

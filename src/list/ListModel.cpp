@@ -191,6 +191,31 @@ int CListModel::FindItem(const QString& text) const
     return -1;
 }
 
+bool CListModel::DeleteItem(int item)
+{
+    if (!HasItem(item))
+        return false;
+    const bool announce = item < m_published;
+    if (announce)
+        beginRemoveRows(QModelIndex(), item, item);
+    const auto row = m_rows.begin() + std::ptrdiff_t(item);
+    const std::size_t begin = row->offset;
+    const std::size_t end = RecordEnd(*row);
+    m_rows.erase(row);
+    // A record at the end of the store is cut off; any other leaves its bytes behind until a repack.
+    if (end == m_text.size())
+        m_text.resize(begin);
+    else
+        m_waste += end - begin;
+    if (announce) {
+        --m_published;
+        endRemoveRows();
+    }
+    if (m_waste > kMinWaste && 2 * m_waste > m_text.size())
+        Repack(-1, -1);
+    return true;
+}
+
 void CListModel::DeleteAllItems()
 {
     beginResetModel();

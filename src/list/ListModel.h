@@ -37,6 +37,7 @@ public:
     int ItemStateImage(int item) const;
     void SetAllStateImages(int stateImage);
     int FindItem(const QString& text) const;
+    bool DeleteItem(int item);
     void DeleteAllItems();
 
     int InsertColumn(int column, const QString& heading);

@@ -140,6 +140,37 @@ TEST(ListCtrlEx, helpersGiveExactResults)
                 return Flag(list.SetItemStateImage(1, 2)) + Flag(list.SetItemStateImage(-2, 2));
             },
             "falsefalse" },
+        { "deleting an item moves the later ones up",
+            [](CListCtrlEx& list) {
+                for (const char* label : { "Alpha", "Beta", "Gamma" })
+                    AddItem(list, QString::fromLatin1(label));
+                list.SetCellText(2, 4, QStringLiteral("15.0"));
+                const bool deleted = list.DeleteItem(1);
+                return QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(Flag(deleted))
+                    .arg(list.GetItemCount())
+                    .arg(Text(list, 0, 0), Text(list, 1, 0), Text(list, 1, 4));
+            },
+            "true 2 Alpha Gamma 15.0" },
+        { "deleting a missing item fails and keeps the rest",
+            [](CListCtrlEx& list) {
+                AddItem(list, QStringLiteral("Alpha"));
+                return Flag(list.DeleteItem(1)) + Flag(list.DeleteItem(-1))
+                    + QString::number(list.GetItemCount());
+            },
+            "falsefalse1" },
+        { "an item appended after deleting the last starts empty",
+            [](CListCtrlEx& list) {
+                AddItem(list, QStringLiteral("Alpha"));
+                AddItem(list, QStringLiteral("Beta"));
+                list.SetCellText(1, 3, QStringLiteral("NNE"));
+                list.DeleteItem(1);
+                const int item = list.AppendItem();
+                return QStringLiteral("%1 [%2] [%3] %4")
+                    .arg(item)
+                    .arg(Text(list, 1, 0), Text(list, 1, 3), Text(list, 0, 0));
+            },
+            "1 [] [] Alpha" },
         { "an image is set on an item and not on a missing one",
             [](CListCtrlEx& list) {
                 list.AppendItem();
@@ -332,4 +363,57 @@ TEST(ListCtrlEx, clickingACellSelectsItsWholeRow)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].row(), 2);
     EXPECT_EQ(list.selectionModel()->selectedIndexes().size(), 5);
+}
+
+TEST(ListCtrlEx, deletingItemsAmongRewrittenCellsKeepsEveryOtherText)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    const int items = 6000;
+    for (int item = 0; item < items; ++item)
+        AddItem(list, QStringLiteral("Station %1").arg(item));
+    // Rewritten in reverse, the records leave their first places in the text store; deleting two in
+    // three afterwards leaves enough unused text behind for the store to be packed again.
+    for (int item = items - 1; item >= 0; --item)
+        list.SetCellText(item, 3, QStringLiteral("%1 km/h").arg(item));
+    for (int item = items - 1; item >= 0; --item) {
+        if (item % 3 != 0) {
+            ASSERT_TRUE(list.DeleteItem(item));
+        }
+    }
+    ASSERT_EQ(list.GetItemCount(), items / 3);
+    ASSERT_EQ(list.model()->rowCount(), items / 3);
+    for (int row = 0; row < items / 3; ++row) {
+        EXPECT_EQ(Text(list, row, 0), QStringLiteral("Station %1").arg(3 * row));
+        EXPECT_EQ(Text(list, row, 3), QStringLiteral("%1 km/h").arg(3 * row));
+    }
+    EXPECT_EQ(list.FindItem(QStringLiteral("Station 5997")), items / 3 - 1);
+    EXPECT_EQ(list.FindItem(QStringLiteral("Station 1")), -1);
+}
+
+TEST(ListCtrlEx, deletingAnItemTellsTheViewsOnlyOfShownItems)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    for (int item = 0; item < 3; ++item)
+        AddItem(list, QStringLiteral("Station %1").arg(item));
+    QSignalSpy removed(list.model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+    {
+        CListCtrlEx::FillGuard fill(list);
+        AddItem(list, QStringLiteral("Station 3"));
+        AddItem(list, QStringLiteral("Station 4"));
+        EXPECT_TRUE(list.DeleteItem(3));
+        EXPECT_TRUE(list.DeleteItem(1));
+        ASSERT_EQ(removed.count(), 1);
+        EXPECT_EQ(removed[0][1].toInt(), 1);
+        EXPECT_EQ(removed[0][2].toInt(), 1);
+        EXPECT_EQ(list.model()->rowCount(), 2);
+    }
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 2);
+    EXPECT_EQ(inserted[0][2].toInt(), 2);
+    EXPECT_EQ(list.model()->index(2, 0).data().toString(), QStringLiteral("Station 4"));
 }
