@@ -1,0 +1,70 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "graph/GraphDraw.h"
+
+namespace {
+// Ten series of a day of five-minute readings, newest first: speeds and temperatures in all colours and
+// styles, one colour name from no row among them.
+std::vector<GraphSeries> TenSeries()
+{
+    const char* const colours[] = { "Black", "Red", "Green", "Blue", "Purple" };
+    const char* const styles[] = { "Solid", "Dash", "Dot", "DashDot", "DashDotDot" };
+    std::vector<GraphSeries> series;
+    for (int s = 0; s < 10; ++s) {
+        const bool speed = s % 2 == 0;
+        GraphSeries line;
+        line.SetStation(QStringLiteral("Station %1").arg(s));
+        line.SetReading(speed ? QStringLiteral("Wind Speed") : QStringLiteral("Temperature"));
+        line.SetStyle(QString::fromLatin1(styles[s % 5]));
+        line.SetColour(QString::fromLatin1(colours[(s + s / 5) % 5]));
+        for (int i = 287; i >= 0; --i) {
+            const double swing = std::sin(i / 24.0 + s);
+            line.AddPoint(
+                DateTime(2026, 12, 22, i / 12, i % 12 * 5), float(speed ? 15 + 12 * swing : 8 + 10 * swing));
+        }
+        series.push_back(std::move(line));
+    }
+    return series;
+}
+
+// The 600 × 300 picture of the snapshot export.
+void BM_DrawSnapshot(benchmark::State& state)
+{
+    const std::vector<GraphSeries> series = TenSeries();
+    QImage image(600, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (auto _ : state)
+        DrawGraph(painter, image.rect(), series, true);
+}
+BENCHMARK(BM_DrawSnapshot)->Unit(benchmark::kMicrosecond);
+
+// A large window's paint, with the painter's default hints (argument 0) and with antialiased lines (1).
+void BM_DrawWindow(benchmark::State& state)
+{
+    const std::vector<GraphSeries> series = TenSeries();
+    QImage image(1200, 500, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, state.range(0) != 0);
+    for (auto _ : state)
+        DrawGraph(painter, image.rect(), series, false);
+}
+BENCHMARK(BM_DrawWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

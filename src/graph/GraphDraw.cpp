@@ -1,0 +1,307 @@
+#include "GraphDraw.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+
+namespace {
+constexpr std::array<int, 7> HourSteps { 1, 2, 3, 4, 6, 8, 12 };
+constexpr std::array<int, 5> SpeedSteps { 1, 2, 5, 10, 20 };
+constexpr std::array<int, 5> TemperatureSteps { 1, 2, 5, 10, 20 };
+constexpr int TickLength = 4;
+constexpr double SecondsPerDay = 86400.0;
+
+// Indexed by PenStyle, whose values number the basic cosmetic styles in this order.
+constexpr std::array<Qt::PenStyle, 5> QtPenStyles {
+    Qt::SolidLine,
+    Qt::DashLine,
+    Qt::DotLine,
+    Qt::DashDotLine,
+    Qt::DashDotDotLine,
+};
+
+// Whole numbers taken from readings and pixel offsets stay within this, far beyond any plot, so that
+// sums and products of them cannot overflow.
+constexpr double WholeLimit = 1 << 24;
+
+const QColor Background(0, 128, 128);
+const QColor UnknownColour(255, 0, 0);
+
+// Truncates toward zero; a value beyond the limit is held at it and one that is not a number gives 0.
+int Truncated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -WholeLimit, WholeLimit));
+}
+
+double TimeOfDay(const DateTimeFields& fields)
+{
+    return (fields.hour * 3600 + fields.minute * 60 + fields.second) / SecondsPerDay;
+}
+
+QString HourLabel(int hour)
+{
+    const QString text = QString::number(hour) + QStringLiteral(":00");
+    return hour < 10 ? QLatin1Char(' ') + text : text;
+}
+
+// Values of one kind: low only falls and high only rises, from bounds that any series crosses.
+struct Range {
+    float low = 100.0f;
+    float high = -100.0f;
+
+    void Widen(const GraphSeries& series)
+    {
+        if (series.m_minValue < low)
+            low = series.m_minValue;
+        if (series.m_maxValue > high)
+            high = series.m_maxValue;
+    }
+};
+
+void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTimeFields& last, int textWidth,
+    int width, int left)
+{
+    // When no step fits, the loop ends on the largest one, which is the one to take.
+    for (const int step : HourSteps) {
+        axis.step = step;
+        axis.startHour = first.hour / step * step;
+        axis.endHour = last.hour / step * step + (last.hour % step != 0 || last.minute != 0 ? step : 0);
+        axis.steps = (axis.endHour - axis.startHour) / step;
+        if (2LL * textWidth * (axis.steps + 1) < width)
+            break;
+    }
+    axis.start = axis.startHour * 3600 / SecondsPerDay;
+    const double end = (axis.endHour * 3600 - 1) / SecondsPerDay;
+    axis.span = static_cast<float>(end - axis.start);
+
+    if (width < 0 || axis.steps <= 0 || width / axis.steps <= 0)
+        return;
+    axis.pixelStep = width / axis.steps;
+    int hour = axis.startHour;
+    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step)
+        axis.ticks.push_back({ x, HourLabel(hour) });
+}
+
+void LayOutValues(ValueAxisLayout& axis, std::span<const int> steps, const Range& range, int textHeight,
+    int height, int bottom, int top)
+{
+    for (const int step : steps) {
+        axis.step = step;
+        axis.low = Truncated(std::floor(double(range.low) / step) * step);
+        axis.high = Truncated(std::ceil(double(range.high) / step) * step);
+        if (2LL * textHeight * ((axis.high - axis.low) / step + 1) < height)
+            break;
+    }
+    if (axis.low == 0 && axis.high == 0)
+        axis.high = 1;
+
+    const int count = (axis.high - axis.low) / axis.step;
+    if (height < -1 || count <= 0 || height / count <= 0)
+        return;
+    axis.pixelStep = height / count;
+    int value = axis.low;
+    for (int y = bottom; y >= top - 1; y -= axis.pixelStep, value += axis.step)
+        axis.ticks.push_back({ y, value });
+}
+
+QColor LineColour(const QString& name)
+{
+    for (const ColourRow& row : ColourTable) {
+        if (name == QLatin1String(row.name))
+            return QColor(row.colour.red, row.colour.green, row.colour.blue);
+    }
+    return UnknownColour;
+}
+
+Qt::PenStyle LineStyle(const QString& name)
+{
+    for (const PenStyleRow& row : PenStyleTable) {
+        if (name == QLatin1String(row.name))
+            return QtPenStyles[static_cast<std::size_t>(row.style)];
+    }
+    return Qt::SolidLine;
+}
+
+// A line leaves out its end pixel, so that a tick of 4 pixels ends where its label's cell begins.
+QPen CosmeticPen(const QColor& colour, Qt::PenStyle style)
+{
+    return QPen(colour, 0, style, Qt::FlatCap);
+}
+
+QFont DrawingFont(QFont font, bool snapshot)
+{
+    if (snapshot)
+        font.setStyleStrategy(
+            QFont::StyleStrategy((font.styleStrategy() & ~QFont::PreferAntialias) | QFont::NoAntialias));
+    return font;
+}
+
+enum class Align { Left, Centre, Right };
+enum class Anchor { Top, Baseline };
+
+// Black text in an opaque white cell of the measured size, drawn with the current pen and font.
+class TextPainter {
+public:
+    TextPainter(QPainter& painter, const TextMeasure& measure)
+        : m_painter(painter)
+        , m_measure(measure)
+        , m_ascent(painter.fontMetrics().ascent())
+    { }
+
+    void Draw(const QString& text, int x, int y, Align align, Anchor anchor) const
+    {
+        const QSize size = m_measure.Size(text);
+        const int left = align == Align::Left ? x
+            : align == Align::Centre          ? x - size.width() / 2
+                                              : x - size.width();
+        const int top = anchor == Anchor::Top ? y : y - m_ascent;
+        m_painter.fillRect(QRect(QPoint(left, top), size), Qt::white);
+        m_painter.drawText(left, top + m_ascent, text);
+    }
+
+private:
+    QPainter& m_painter;
+    const TextMeasure& m_measure;
+    int m_ascent;
+};
+
+void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& text, int plotTop)
+{
+    painter.setPen(CosmeticPen(Qt::black, Qt::SolidLine));
+    painter.drawLine(layout.left, layout.bottom, layout.right, layout.bottom);
+    if (layout.speed.shown) {
+        painter.drawLine(layout.right, layout.top, layout.right, layout.bottom);
+        text.Draw(QStringLiteral("kts"), layout.right, plotTop, Align::Centre, Anchor::Top);
+    }
+    if (layout.temperature.shown) {
+        painter.drawLine(layout.left, layout.top, layout.left, layout.bottom);
+        text.Draw(QStringLiteral("C"), layout.left, plotTop, Align::Centre, Anchor::Top);
+    }
+    for (const HourTick& tick : layout.hours.ticks) {
+        painter.drawLine(tick.x, layout.bottom, tick.x, layout.bottom + TickLength);
+        text.Draw(tick.label, tick.x, layout.bottom + TickLength, Align::Centre, Anchor::Top);
+    }
+    for (const ValueTick& tick : layout.speed.ticks) {
+        painter.drawLine(layout.right, tick.y, layout.right + TickLength, tick.y);
+        text.Draw(QString::number(tick.value), layout.right + TickLength, tick.y + 4, Align::Left,
+            Anchor::Baseline);
+    }
+    for (const ValueTick& tick : layout.temperature.ticks) {
+        painter.drawLine(layout.left, tick.y, layout.left - TickLength, tick.y);
+        text.Draw(QString::number(tick.value), layout.left - 5, tick.y + 4, Align::Right, Anchor::Baseline);
+    }
+}
+
+// One polyline per series keeps a dash pattern running on across its points.
+void DrawLines(QPainter& painter, const GraphLayout& layout, const std::vector<GraphSeries>& series)
+{
+    for (const GraphSeries& s : series) {
+        const QPolygon pixels = SeriesPixels(layout, s);
+        if (pixels.isEmpty())
+            continue;
+        painter.setPen(CosmeticPen(LineColour(s.m_colour), LineStyle(s.m_style)));
+        painter.drawPolyline(pixels);
+    }
+}
+} // namespace
+
+QSize FontTextMeasure::Size(const QString& text) const
+{
+    return { m_metrics.horizontalAdvance(text), m_metrics.height() };
+}
+
+GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure)
+{
+    GraphLayout layout;
+    DateTime first = DateTime::Invalid();
+    DateTime last = DateTime::Invalid();
+    Range speeds;
+    Range temperatures;
+    for (const GraphSeries& s : series) {
+        if (s.m_firstTime.IsValid() && (!first.IsValid() || s.m_firstTime < first))
+            first = s.m_firstTime;
+        if (s.m_lastTime.IsValid() && (!last.IsValid() || s.m_lastTime > last))
+            last = s.m_lastTime;
+        if (s.m_kind == ReadingWindSpeed) {
+            layout.speed.shown = true;
+            speeds.Widen(s);
+        } else if (s.m_kind == ReadingTemperature) {
+            layout.temperature.shown = true;
+            temperatures.Widen(s);
+        }
+    }
+    if (!first.IsValid() || !last.IsValid() || first == last)
+        return {};
+    layout.drawn = true;
+
+    const QSize hourText = measure.Size(QStringLiteral("24:00"));
+    layout.margin = measure.Size(QStringLiteral("30")).width() + 7;
+    layout.band = 3 * hourText.height() / 2 + 1;
+    layout.width = plot.width() - 2 * layout.margin;
+    layout.height = plot.height() - hourText.height() - layout.band - 5;
+    layout.left = plot.x() + layout.margin;
+    layout.right = layout.left + layout.width;
+    layout.top = plot.y() + layout.band;
+    layout.bottom = layout.top + layout.height;
+
+    LayOutHours(layout.hours, first.Fields(), last.Fields(), hourText.width(), layout.width, layout.left);
+    if (layout.speed.shown)
+        LayOutValues(
+            layout.speed, SpeedSteps, speeds, hourText.height(), layout.height, layout.bottom, layout.top);
+    if (layout.temperature.shown)
+        LayOutValues(layout.temperature, TemperatureSteps, temperatures, hourText.height(), layout.height,
+            layout.bottom, layout.top);
+    return layout;
+}
+
+QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
+{
+    const ValueAxisLayout* axis = series.m_kind == ReadingWindSpeed ? &layout.speed
+        : series.m_kind == ReadingTemperature                       ? &layout.temperature
+                                                                    : nullptr;
+    QPolygon pixels;
+    if (!layout.drawn || !axis)
+        return pixels;
+    pixels.reserve(static_cast<qsizetype>(series.m_points.size()));
+    const double span = layout.hours.span;
+    const int range = axis->high - axis->low;
+    for (const GraphPoint& point : series.m_points) {
+        const double t = TimeOfDay(point.time.Fields());
+        const int dx = span > 0 ? Truncated((t - layout.hours.start) / span * layout.width) : 0;
+        const int dy = range > 0 ? Truncated((double(point.value) - axis->low) / range * layout.height) : 0;
+        pixels.append(QPoint(layout.left + dx, layout.bottom - dy));
+    }
+    return pixels;
+}
+
+void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot)
+{
+    const FontTextMeasure measure(QFontMetrics(DrawingFont(painter.font(), snapshot), painter.device()));
+    DrawGraph(painter, plot, series, snapshot, measure);
+}
+
+void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
+    const TextMeasure& measure)
+{
+    painter.save();
+    if (snapshot) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(DrawingFont(painter.font(), true));
+    }
+    painter.fillRect(plot, Background);
+    const GraphLayout layout = LayoutGraph(series, plot, measure);
+    if (layout.drawn) {
+        DrawAxes(painter, layout, TextPainter(painter, measure), plot.y());
+        DrawLines(painter, layout, series);
+    }
+    painter.restore();
+}

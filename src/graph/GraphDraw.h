@@ -1,0 +1,97 @@
+#pragma once
+
+#include <vector>
+
+#include <QFontMetrics>
+#include <QPolygon>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include "graph/GraphSeries.h"
+
+class QPainter;
+
+// Width and height of a text as the graph is drawn with it.
+class TextMeasure {
+public:
+    virtual ~TextMeasure() = default;
+    virtual QSize Size(const QString& text) const = 0;
+};
+
+// Measures with a font on a device: the advance of the text and the font's line height.
+class FontTextMeasure : public TextMeasure {
+public:
+    explicit FontTextMeasure(const QFontMetrics& metrics)
+        : m_metrics(metrics)
+    { }
+    QSize Size(const QString& text) const override;
+
+private:
+    QFontMetrics m_metrics;
+};
+
+struct HourTick {
+    int x = 0;
+    QString label; // " 6:00", "10:00"
+};
+
+struct ValueTick {
+    int y = 0;
+    int value = 0;
+};
+
+// The time axis: hours startHour to endHour in steps of step hours, one tick every pixelStep pixels.
+struct HourAxisLayout {
+    int step = 0; // m
+    int startHour = 0; // hS
+    int endHour = 0; // hE
+    int steps = 0; // n, whole steps between startHour and endHour
+    int pixelStep = 0; // SP; 0 when there are no ticks
+    std::vector<HourTick> ticks; // left to right
+    double start = 0.0; // tS: startHour as a fraction of a day
+    float span = 0.0f; // D: from start to one second before endHour, in days
+};
+
+// A value axis over the whole numbers low to high in steps of step, one tick every pixelStep pixels
+// upward from the bottom of the plot.
+struct ValueAxisLayout {
+    bool shown = false; // some series has this axis' kind: its line and unit label are drawn
+    int step = 0; // S
+    int low = 0; // a
+    int high = 0; // b
+    int pixelStep = 0; // PS; 0 when there are no ticks
+    std::vector<ValueTick> ticks; // bottom to top
+};
+
+// Where everything of the graph goes in a plot rectangle, in whole pixels.
+struct GraphLayout {
+    bool drawn = false; // false: the plot is the bare background
+    int margin = 0; // M, left and right of the axes
+    int band = 0; // TB, above the axes
+    int width = 0; // PW, from the left axis to the right one; may be negative
+    int height = 0; // PH, from the top of the axes to the bottom axis; may be negative
+    int left = 0; // xL
+    int right = 0; // xR
+    int top = 0; // yTop
+    int bottom = 0; // yB
+    HourAxisLayout hours;
+    ValueAxisLayout speed; // right axis, knots
+    ValueAxisLayout temperature; // left axis, degrees
+};
+
+// The layout of the graph of series in plot, with texts measured by measure. Every axis whose steps do
+// not fit (no whole steps, a pixel step below one) has no ticks.
+GraphLayout LayoutGraph(
+    const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure);
+
+// The pixels of the series' points in stored order; none for a series that draws no line.
+QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series);
+
+// Fills plot with the background, then draws the axes, their ticks and labels and one line per series,
+// measuring and drawing texts in the painter's font. With snapshot nothing is antialiased, so that every
+// pixel is one of the painted colours. The painter is left as it was given.
+void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot);
+// The same, with texts measured by measure.
+void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
+    const TextMeasure& measure);

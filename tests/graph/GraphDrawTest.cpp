@@ -1,0 +1,571 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+
+#include "GuiApp.h"
+#include "graph/GraphDraw.h"
+
+inline void PrintTo(const QColor& color, std::ostream* os)
+{
+    *os << color.name().toStdString();
+}
+
+inline void PrintTo(const QPolygon& polygon, std::ostream* os)
+{
+    for (const QPoint& point : polygon)
+        *os << '(' << point.x() << ", " << point.y() << ')';
+}
+
+namespace {
+const QColor Background(0, 128, 128);
+const QColor Black(0, 0, 0);
+const QColor White(255, 255, 255);
+const QColor Red(255, 0, 0);
+const QColor Green(0, 255, 0);
+const QColor Blue(0, 0, 255);
+
+// Sizes that do not depend on fonts: "30" and "24:00" as a case needs, any other text 7 pixels a
+// character, all texts equally high.
+class FixedMeasure : public TextMeasure {
+public:
+    FixedMeasure(int width30 = 14, int width24 = 30, int height = 13)
+        : m_width30(width30)
+        , m_width24(width24)
+        , m_height(height)
+    { }
+
+    QSize Size(const QString& text) const override
+    {
+        const int width = text == u"30" ? m_width30 : text == u"24:00" ? m_width24 : 7 * int(text.size());
+        return { width, m_height };
+    }
+
+private:
+    int m_width30;
+    int m_width24;
+    int m_height;
+};
+
+DateTime At(int hour, int minute, int second = 0)
+{
+    return DateTime(2026, 12, 22, hour, minute, second);
+}
+
+struct Reading {
+    DateTime time;
+    float value;
+};
+
+// Readings are given newest first, as the loader stores them.
+GraphSeries Series(const char* reading, const std::vector<Reading>& readings, const char* colour = "Blue",
+    const char* style = "Solid")
+{
+    GraphSeries series;
+    series.SetStation(QStringLiteral("Sandy Point"));
+    series.SetReading(QString::fromUtf8(reading));
+    series.SetStyle(QString::fromUtf8(style));
+    series.SetColour(QString::fromUtf8(colour));
+    for (const Reading& r : readings)
+        series.AddPoint(r.time, r.value);
+    return series;
+}
+
+// A list from series that keep their points (a copy of a series would drop them).
+template <typename... Series> std::vector<GraphSeries> List(Series&&... series)
+{
+    std::vector<GraphSeries> list;
+    (list.push_back(std::forward<Series>(series)), ...);
+    return list;
+}
+
+// A day of readings every five minutes, newest first, swinging between low and high.
+GraphSeries Day(
+    const char* reading, const char* colour, const char* style, float low, float high, double phase)
+{
+    GraphSeries series = Series(reading, {}, colour, style);
+    for (int i = 287; i >= 0; --i)
+        series.AddPoint(
+            At(i / 12, i % 12 * 5), low + (high - low) * float(0.5 + 0.5 * std::sin(i / 20.0 + phase)));
+    return series;
+}
+
+QFont TestFont()
+{
+    return QFont(QStringLiteral("DejaVu Sans"), 8);
+}
+
+std::vector<int> TickValues(const ValueAxisLayout& axis)
+{
+    std::vector<int> values;
+    for (const ValueTick& tick : axis.ticks)
+        values.push_back(tick.value);
+    return values;
+}
+
+QStringList TickLabels(const HourAxisLayout& axis)
+{
+    QStringList labels;
+    for (const HourTick& tick : axis.ticks)
+        labels << tick.label;
+    return labels;
+}
+
+struct Drawn {
+    QImage image;
+    GraphLayout layout;
+};
+
+// The graph drawn in snapshot mode with the test font, and its layout measured with that font.
+Drawn DrawSnapshot(const std::vector<GraphSeries>& series, const QSize& size, const QRect& plot)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    painter.setFont(TestFont());
+    const GraphLayout layout = LayoutGraph(series, plot, FontTextMeasure(painter.fontMetrics()));
+    DrawGraph(painter, plot, series, true);
+    painter.end();
+    return { image, layout };
+}
+
+int CountOf(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    return count;
+}
+
+// A text's cell holds black glyphs on white and nothing else.
+void ExpectTextCell(const QImage& image, const QRect& cell)
+{
+    int black = 0;
+    int white = 0;
+    int other = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            black += colour == Black;
+            white += colour == White;
+            other += colour != Black && colour != White;
+        }
+    }
+    EXPECT_GT(black, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_EQ(other, 0);
+}
+} // namespace
+
+TEST(GraphLayout, geometryFollowsTheTextSizesAndThePlotCorner)
+{
+    struct Case {
+        FixedMeasure measure;
+        int margin, band, width, height, left, right, top, bottom;
+    };
+    const Case cases[] = {
+        { { 14, 30, 13 }, 21, 20, 558, 262, 31, 589, 40, 302 },
+        { { 20, 30, 16 }, 27, 25, 546, 254, 37, 583, 45, 299 },
+    };
+    const auto series = List(Series("Wind Speed", { { At(17, 45), 10 }, { At(6, 10), 4 } }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.margin);
+        const GraphLayout layout = LayoutGraph(series, QRect(10, 20, 600, 300), c.measure);
+        ASSERT_TRUE(layout.drawn);
+        EXPECT_EQ(layout.margin, c.margin);
+        EXPECT_EQ(layout.band, c.band);
+        EXPECT_EQ(layout.width, c.width);
+        EXPECT_EQ(layout.height, c.height);
+        EXPECT_EQ(layout.left, c.left);
+        EXPECT_EQ(layout.right, c.right);
+        EXPECT_EQ(layout.top, c.top);
+        EXPECT_EQ(layout.bottom, c.bottom);
+    }
+}
+
+TEST(GraphLayout, hourAxisTakesTheFirstStepWhoseLabelsFitStrictly)
+{
+    struct Case {
+        int plotWidth;
+        int step, startHour, endHour, steps, pixelStep;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        { 600, 2, 6, 18, 6, 93, { " 6:00", " 8:00", "10:00", "12:00", "14:00", "16:00", "18:00" } },
+        // 13 labels of 30 pixels need 780 pixels and more.
+        { 822, 2, 6, 18, 6, 130, { " 6:00", " 8:00", "10:00", "12:00", "14:00", "16:00", "18:00" } },
+        { 823, 1, 6, 18, 12, 65,
+            { " 6:00", " 7:00", " 8:00", " 9:00", "10:00", "11:00", "12:00", "13:00", "14:00", "15:00",
+                "16:00", "17:00", "18:00" } },
+        // No step fits: the largest one.
+        { 100, 12, 0, 24, 2, 29, { " 0:00", "12:00", "24:00" } },
+    };
+    const auto series = List(Series("Wind Speed", { { At(17, 45), 10 }, { At(6, 10), 4 } }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plotWidth);
+        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, c.plotWidth, 300), FixedMeasure());
+        ASSERT_TRUE(layout.drawn);
+        EXPECT_EQ(layout.margin, 21);
+        EXPECT_EQ(layout.hours.step, c.step);
+        EXPECT_EQ(layout.hours.startHour, c.startHour);
+        EXPECT_EQ(layout.hours.endHour, c.endHour);
+        EXPECT_EQ(layout.hours.steps, c.steps);
+        EXPECT_EQ(layout.hours.pixelStep, c.pixelStep);
+        EXPECT_EQ(TickLabels(layout.hours), c.labels);
+        for (std::size_t i = 0; i < layout.hours.ticks.size(); ++i)
+            EXPECT_EQ(layout.hours.ticks[i].x, 21 + int(i) * c.pixelStep);
+    }
+}
+
+TEST(GraphLayout, hourAxisEndsAtTheLatestWholeHourAndOneSecondBefore)
+{
+    struct Case {
+        DateTime latest;
+        int endHour;
+    };
+    const Case cases[] = {
+        { At(18, 0, 0), 18 },
+        { At(18, 0, 59), 18 }, // seconds are not looked at
+        { At(18, 1, 0), 19 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latest.FormatC(QStringLiteral("%H:%M:%S")).toStdString());
+        const auto series = List(Series("Wind Speed", { { c.latest, 10 }, { At(6, 10), 4 } }));
+        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, 900, 300), FixedMeasure());
+        EXPECT_EQ(layout.hours.step, 1);
+        EXPECT_EQ(layout.hours.startHour, 6);
+        EXPECT_EQ(layout.hours.endHour, c.endHour);
+        EXPECT_EQ(layout.hours.start, 0.25);
+        EXPECT_EQ(layout.hours.span, float(((c.endHour - 6) * 3600 - 1) / 86400.0));
+    }
+}
+
+TEST(GraphLayout, valueAxisTakesTheFirstStepWhoseLabelsFit)
+{
+    struct Case {
+        const char* name;
+        const char* reading;
+        std::vector<float> values;
+        int plotHeight;
+        int step, low, high, pixelStep;
+        std::vector<int> labels;
+        int textHeight = 13;
+    };
+    // With "24:00" 13 pixels high, a plot 238 high leaves 200 for the axes and one 88 high 50; with "24:00"
+    // 1 pixel high, one 19 high leaves 11.
+    const Case cases[] = {
+        { "all speeds 0", "Wind Speed", { 0, 0 }, 238, 1, 0, 1, 200, { 0, 1 } },
+        { "all temperatures 0", "Temperature", { 0, 0 }, 238, 1, 0, 1, 200, { 0, 1 } },
+        { "temperatures 12.5 to 23.1", "Temperature", { 23.1f, 12.5f }, 238, 5, 0, 25, 40,
+            { 0, 5, 10, 15, 20, 25 } },
+        { "temperatures -3.5 to 4.2", "Temperature", { 4.2f, -3.5f }, 238, 2, -4, 6, 40,
+            { -4, -2, 0, 2, 4, 6 } },
+        { "no step fits: the largest", "Wind Speed", { 30, 0 }, 88, 20, 0, 40, 25, { 0, 20, 40 } },
+        // 11 pixels for three steps: ticks every 3 pixels, the last one a pixel above the axis.
+        { "ticks up to a pixel above the axis", "Wind Speed", { 3, 0 }, 19, 1, 0, 3, 3, { 0, 1, 2, 3, 4 },
+            1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto series
+            = List(Series(c.reading, { { At(17, 45), c.values[0] }, { At(6, 10), c.values[1] } }));
+        const GraphLayout layout
+            = LayoutGraph(series, QRect(0, 0, 600, c.plotHeight), FixedMeasure(14, 30, c.textHeight));
+        const bool speed = c.reading == std::string_view("Wind Speed");
+        const ValueAxisLayout& axis = speed ? layout.speed : layout.temperature;
+        const ValueAxisLayout& other = speed ? layout.temperature : layout.speed;
+        EXPECT_TRUE(axis.shown);
+        EXPECT_FALSE(other.shown);
+        EXPECT_TRUE(other.ticks.empty());
+        EXPECT_EQ(axis.step, c.step);
+        EXPECT_EQ(axis.low, c.low);
+        EXPECT_EQ(axis.high, c.high);
+        EXPECT_EQ(axis.pixelStep, c.pixelStep);
+        EXPECT_EQ(TickValues(axis), c.labels);
+        for (std::size_t i = 0; i < axis.ticks.size(); ++i)
+            EXPECT_EQ(axis.ticks[i].y, layout.bottom - int(i) * c.pixelStep);
+    }
+}
+
+TEST(GraphLayout, pointsMapFromTheAxisCornerOnTheirKindsAxisTruncated)
+{
+    const auto series
+        = List(Series("Wind Speed",
+                   { { At(18, 0), 20 }, { At(12, 0), 10 }, { At(9, 0, 30), 7.25f }, { At(6, 0), 0 } }),
+            Series("Temperature", { { At(12, 0), -2.5f }, { At(6, 0), 7.5f } }),
+            Series("Wind Direction", { { At(12, 0), 4 }, { At(6, 0), 8 } }),
+            Series("wind speed", { { At(12, 0), 4 }, { At(6, 0), 8 } }));
+    // Hours 6 to 18 over 558 pixels, speeds 0 to 20 and temperatures -4 to 8 over 200 pixels.
+    const GraphLayout layout = LayoutGraph(series, QRect(0, 0, 600, 238), FixedMeasure());
+    ASSERT_EQ(layout.left, 21);
+    ASSERT_EQ(layout.bottom, 220);
+    ASSERT_EQ(layout.speed.low, 0);
+    ASSERT_EQ(layout.speed.high, 20);
+    ASSERT_EQ(layout.temperature.low, -4);
+    ASSERT_EQ(layout.temperature.high, 8);
+
+    EXPECT_EQ(SeriesPixels(layout, series[0]),
+        QPolygon({ QPoint(579, 20), QPoint(300, 120), QPoint(160, 148), QPoint(21, 220) }));
+    EXPECT_EQ(SeriesPixels(layout, series[1]), QPolygon({ QPoint(300, 195), QPoint(21, 29) }));
+    EXPECT_TRUE(SeriesPixels(layout, series[2]).isEmpty());
+    EXPECT_TRUE(SeriesPixels(layout, series[3]).isEmpty());
+}
+
+TEST(GraphLayout, drawsOnlyWhenThePointsSpanTime)
+{
+    GuiApp gui;
+    struct Case {
+        const char* name;
+        std::vector<GraphSeries> series;
+        QStringList hourLabels; // empty: the bare background
+    };
+    const Case cases[] = {
+        { "no series", {}, {} },
+        { "series without points", List(Series("Wind Speed", {}), Series("Temperature", {})), {} },
+        { "points at one instant",
+            List(Series("Wind Speed", { { At(10, 15), 4 } }), Series("Temperature", { { At(10, 15), 12 } })),
+            {} },
+        { "two minutes of one hour", List(Series("Wind Speed", { { At(10, 20), 5 }, { At(10, 5), 3 } })),
+            { "10:00", "11:00" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(200, 120, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        DrawGraph(painter, image.rect(), c.series, true, FixedMeasure());
+        painter.end();
+
+        const GraphLayout layout = LayoutGraph(c.series, image.rect(), FixedMeasure());
+        EXPECT_EQ(layout.drawn, !c.hourLabels.isEmpty());
+        EXPECT_EQ(TickLabels(layout.hours), c.hourLabels);
+        EXPECT_EQ(CountOf(image, Background) == 200 * 120, !layout.drawn);
+    }
+}
+
+TEST(GraphLayout, degenerateAxesGetNoTicksAndDrawingEnds)
+{
+    GuiApp gui;
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<GraphSeries> series;
+        QRect plot;
+        bool hourTicks, speedTicks, temperatureTicks;
+        bool onLeftAxis = false; // every pixel at the left axis
+        bool onBottomAxis = false; // every pixel at the bottom axis
+    };
+    const Case cases[] = {
+        { "one minute at a whole hour",
+            List(Series("Wind Speed", { { At(12, 0, 40), 5 }, { At(12, 0, 0), 3 } })), QRect(0, 0, 600, 300),
+            false, true, false, true },
+        { "plot narrower than its hour steps",
+            List(Series("Wind Speed", { { At(17, 45), 10 }, { At(6, 10), 4 } })), QRect(0, 0, 43, 300), false,
+            true, false },
+        { "plot shorter than its speed steps",
+            List(Series("Wind Speed", { { At(17, 45), 30 }, { At(6, 10), 0 } })), QRect(0, 0, 600, 39), true,
+            false, false },
+        { "speed series without points next to one with",
+            List(Series("Wind Speed", {}), Series("Temperature", { { At(17, 45), 20 }, { At(6, 10), 10 } })),
+            QRect(0, 0, 600, 300), true, false, true },
+        { "all temperatures one negative whole number",
+            List(Series("Temperature", { { At(17, 45), -5 }, { At(6, 10), -5 } })), QRect(0, 0, 600, 300),
+            true, false, false, false, true },
+        { "bounds 0 and 1 too short for two labels",
+            List(Series("Wind Speed", { { At(17, 45), 0 }, { At(6, 10), 0 } })), QRect(0, 0, 600, 58), true,
+            false, false },
+        { "10 x 10 plot",
+            List(Series("Wind Speed", { { At(17, 45), 10 }, { At(6, 10), 4 } }),
+                Series("Temperature", { { At(17, 45), 20 }, { At(6, 10), 10 } })),
+            QRect(5, 5, 10, 10), false, false, false },
+        { "0 x 0 plot",
+            List(Series("Wind Speed", { { At(17, 45), 10 }, { At(6, 10), 4 } }),
+                Series("Temperature", { { At(17, 45), 20 }, { At(6, 10), 10 } })),
+            QRect(5, 5, 0, 0), false, false, false },
+        { "speeds that are no numbers",
+            List(Series("Wind Speed", { { At(12, 0), infinity }, { At(11, 0), nan }, { At(10, 0), 3 } })),
+            QRect(0, 0, 600, 300), true, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GraphLayout layout = LayoutGraph(c.series, c.plot, FixedMeasure());
+        ASSERT_TRUE(layout.drawn);
+        EXPECT_EQ(!layout.hours.ticks.empty(), c.hourTicks);
+        EXPECT_EQ(!layout.speed.ticks.empty(), c.speedTicks);
+        EXPECT_EQ(!layout.temperature.ticks.empty(), c.temperatureTicks);
+        for (const GraphSeries& s : c.series) {
+            for (const QPoint& pixel : SeriesPixels(layout, s)) {
+                if (c.onLeftAxis) {
+                    EXPECT_EQ(pixel.x(), layout.left);
+                }
+                if (c.onBottomAxis) {
+                    EXPECT_EQ(pixel.y(), layout.bottom);
+                }
+            }
+        }
+
+        QImage image(640, 360, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        DrawGraph(painter, c.plot, c.series, true, FixedMeasure());
+    }
+}
+
+TEST(GraphDraw, snapshotDrawsAxesTicksAndLabelsInBlackOnWhiteCells)
+{
+    GuiApp gui;
+    const auto series = List(Series("Wind Speed", { { At(17, 45), 14 }, { At(6, 10), 3 } }, "Blue", "Solid"),
+        Series("Temperature", { { At(17, 0), 23.1f }, { At(7, 0), 12.5f } }, "Green", "Dash"));
+    const QRect plot(20, 20, 600, 300);
+    const auto [image, layout] = DrawSnapshot(series, QSize(640, 340), plot);
+    const GraphLayout& l = layout;
+    ASSERT_TRUE(l.drawn);
+    ASSERT_FALSE(l.hours.ticks.empty());
+    ASSERT_FALSE(l.speed.ticks.empty());
+    ASSERT_FALSE(l.temperature.ticks.empty());
+
+    EXPECT_EQ(image.pixelColor(19, 19), QColor(Qt::magenta));
+    EXPECT_EQ(image.pixelColor(620, 200), QColor(Qt::magenta));
+    EXPECT_EQ(image.pixelColor(300, 320), QColor(Qt::magenta));
+    EXPECT_EQ(image.pixelColor(plot.left(), plot.top()), Background);
+    EXPECT_EQ(image.pixelColor(plot.right(), plot.top()), Background);
+    EXPECT_EQ(image.pixelColor(plot.center().x(), plot.top() + 1), Background);
+
+    for (int x = l.left; x < l.right; ++x)
+        EXPECT_EQ(image.pixelColor(x, l.bottom), Black) << x;
+    for (int y = l.top; y < l.bottom; ++y) {
+        EXPECT_EQ(image.pixelColor(l.right, y), Black) << y;
+        EXPECT_EQ(image.pixelColor(l.left, y), Black) << y;
+    }
+
+    const FontTextMeasure measure(QFontMetrics(TestFont(), &image));
+    const int ascent = QFontMetrics(TestFont(), &image).ascent();
+    const auto cell = [&](const QString& text, int left, int top) {
+        return QRect(QPoint(left, top), measure.Size(text));
+    };
+    for (const HourTick& tick : l.hours.ticks) {
+        SCOPED_TRACE(tick.label.toStdString());
+        for (int y = l.bottom + 1; y < l.bottom + 4; ++y)
+            EXPECT_EQ(image.pixelColor(tick.x, y), Black);
+        ExpectTextCell(image, cell(tick.label, tick.x - measure.Size(tick.label).width() / 2, l.bottom + 4));
+    }
+    for (const ValueTick& tick : l.speed.ticks) {
+        SCOPED_TRACE(tick.value);
+        for (int x = l.right + 1; x < l.right + 4; ++x)
+            EXPECT_EQ(image.pixelColor(x, tick.y), Black);
+        ExpectTextCell(image, cell(QString::number(tick.value), l.right + 4, tick.y + 4 - ascent));
+    }
+    for (const ValueTick& tick : l.temperature.ticks) {
+        SCOPED_TRACE(tick.value);
+        const QString label = QString::number(tick.value);
+        for (int x = l.left - 3; x < l.left; ++x)
+            EXPECT_EQ(image.pixelColor(x, tick.y), Black);
+        ExpectTextCell(image, cell(label, l.left - 5 - measure.Size(label).width(), tick.y + 4 - ascent));
+    }
+    ExpectTextCell(
+        image, cell(QStringLiteral("kts"), l.right - measure.Size(QStringLiteral("kts")).width() / 2, 20));
+    ExpectTextCell(
+        image, cell(QStringLiteral("C"), l.left - measure.Size(QStringLiteral("C")).width() / 2, 20));
+}
+
+TEST(GraphDraw, seriesPenTakesColourAndStyleFromTheTables)
+{
+    GuiApp gui;
+    struct Case {
+        const char* colour;
+        const char* style;
+        QColor drawn;
+        bool solid;
+    };
+    const Case cases[] = {
+        { "Blue", "Solid", Blue, true },
+        { "Purple", "Solid", Red, true },
+        { "Green", "Dotted", Green, true },
+        { "Green", "Dot", Green, false },
+        { "Black", "DashDotDot", Black, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.colour) + " " + c.style);
+        const auto series
+            = List(Series("Wind Speed", { { At(16, 0), 5 }, { At(8, 0), 5 } }, c.colour, c.style));
+        const auto [image, layout] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300));
+        const QPolygon pixels = SeriesPixels(layout, series[0]);
+        ASSERT_EQ(pixels.size(), 2);
+        ASSERT_EQ(pixels[0].y(), layout.top);
+        ASSERT_EQ(pixels[1].y(), layout.top);
+        int inColour = 0;
+        int background = 0;
+        for (int x = pixels[1].x() + 1; x < pixels[0].x(); ++x) {
+            inColour += image.pixelColor(x, layout.top) == c.drawn;
+            background += image.pixelColor(x, layout.top) == Background;
+        }
+        EXPECT_GT(inColour, 0);
+        EXPECT_EQ(inColour + background, pixels[0].x() - pixels[1].x() - 1);
+        EXPECT_EQ(background == 0, c.solid);
+    }
+}
+
+TEST(GraphDraw, snapshotPaintsOnlyThePaintedColoursAndLeavesThePainterAsItWas)
+{
+    GuiApp gui;
+    const auto series = List(Day("Wind Speed", "Blue", "Solid", 0, 25, 0),
+        Day("Wind Speed", "Green", "Dash", 3, 18, 1), Day("Temperature", "Purple", "Dot", -4, 21, 2),
+        Day("Temperature", "Black", "DashDot", 2, 9, 3), Day("Wind Speed", "White", "Dotted", 5, 30, 4));
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    QFont font = TestFont();
+    font.setStyleStrategy(QFont::PreferAntialias);
+    painter.setFont(font);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QPen pen(Qt::magenta, 3);
+    painter.setPen(pen);
+    const QPainter::RenderHints hints = painter.renderHints();
+
+    DrawGraph(painter, image.rect(), series, true);
+    EXPECT_EQ(painter.renderHints(), hints);
+    EXPECT_EQ(painter.font(), font);
+    EXPECT_EQ(painter.font().styleStrategy(), QFont::PreferAntialias);
+    EXPECT_EQ(painter.pen(), pen);
+    painter.end();
+
+    const QList<QColor> painted { Background, Black, White, Red, Green, Blue };
+    QSet<QRgb> found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            found.insert(image.pixel(x, y));
+    for (const QColor& colour : painted)
+        EXPECT_TRUE(found.remove(colour.rgb())) << colour.name().toStdString();
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " other colours";
+}
+
+TEST(GraphDraw, windDirectionOnlyDrawsTheHourAxisWithoutValueAxesOrLine)
+{
+    GuiApp gui;
+    const auto series = List(Series("Wind Direction", { { At(17, 45), 9 }, { At(6, 10), 3 } }, "Blue"));
+    const auto [image, layout] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300));
+    ASSERT_TRUE(layout.drawn);
+    EXPECT_FALSE(layout.hours.ticks.empty());
+    EXPECT_FALSE(layout.speed.shown);
+    EXPECT_FALSE(layout.temperature.shown);
+    EXPECT_TRUE(layout.speed.ticks.empty());
+    EXPECT_TRUE(layout.temperature.ticks.empty());
+
+    const int middle = (layout.top + layout.bottom) / 2;
+    EXPECT_EQ(image.pixelColor(layout.left + 1, layout.bottom), Black);
+    EXPECT_EQ(image.pixelColor(layout.right - 1, layout.bottom), Black);
+    EXPECT_EQ(image.pixelColor(layout.left, middle), Background);
+    EXPECT_EQ(image.pixelColor(layout.right, middle), Background);
+    EXPECT_EQ(CountOf(image, Blue), 0);
+}
