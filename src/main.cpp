@@ -1,7 +1,9 @@
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QStringList>
 
+#include "app/Automation.h"
 #include "app/CommandLine.h"
 #include "app/WindApp.h"
 
@@ -15,6 +17,11 @@ int main(int argc, char** argv)
     if (info.help || info.version) {
         std::fputs(qUtf8Printable(info.help ? CommandLineHelp() : VersionText()), stdout);
         return 0;
+    }
+    // A client of the running program needs neither a display nor a window.
+    if (!info.windGraphFile.isEmpty() && info.error.isEmpty()) {
+        QCoreApplication client(argc, argv);
+        return RequestWindGraph(info.windGraphFile);
     }
 
     CWindApp app(argc, argv);

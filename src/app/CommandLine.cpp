@@ -1,5 +1,25 @@
 #include "CommandLine.h"
 
+namespace {
+// An option with a value, as "--name VALUE" or "--name=VALUE"; false when arguments[i] is another one.
+template <class Refuse>
+bool TakeValue(const QStringList& arguments, qsizetype& i, QStringView name, QString& value, Refuse refuse)
+{
+    const QString& arg = arguments[i];
+    if (arg == name) {
+        if (i + 1 < arguments.size())
+            value = arguments[++i];
+    } else if (arg.startsWith(name) && arg.mid(name.size()).startsWith(u'=')) {
+        value = arg.mid(name.size() + 1);
+    } else {
+        return false;
+    }
+    if (value.isEmpty())
+        refuse(QStringLiteral("option '%1' needs a file name").arg(name));
+    return true;
+}
+} // namespace
+
 CommandLineInfo ParseCommandLine(const QStringList& arguments)
 {
     CommandLineInfo info;
@@ -17,19 +37,11 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             info.help = true;
         } else if (arg == u"-v" || arg == u"--version") {
             info.version = true;
-        } else if (arg == u"--trace") {
-            if (i + 1 < arguments.size())
-                info.traceFile = arguments[++i];
-            else
-                refuse(QStringLiteral("option '--trace' needs a file name"));
-        } else if (arg.startsWith(u"--trace=")) {
-            info.traceFile = arg.mid(8);
-            if (info.traceFile.isEmpty())
-                refuse(QStringLiteral("option '--trace' needs a file name"));
-        } else if (arg.startsWith(u'-') || arg.startsWith(u'/')) {
-            refuse(QStringLiteral("unknown option '%1'").arg(arg));
-        } else {
-            refuse(QStringLiteral("unexpected argument '%1'").arg(arg));
+        } else if (!TakeValue(arguments, i, u"--trace", info.traceFile, refuse)
+            && !TakeValue(arguments, i, u"--get-wind-graph", info.windGraphFile, refuse)) {
+            refuse((arg.startsWith(u'-') || arg.startsWith(u'/'))
+                    ? QStringLiteral("unknown option '%1'").arg(arg)
+                    : QStringLiteral("unexpected argument '%1'").arg(arg));
         }
     }
     return info;
@@ -45,6 +57,9 @@ QString CommandLineHelp()
         "  -h, --help          Show this help and exit.\n"
         "  -v, --version       Show the version and exit.\n"
         "  --trace FILE        Append the diagnostic trace to FILE (also: ZEPHYRIX_TRACE).\n"
+        "  --get-wind-graph FILE\n"
+        "                      Ask the running program to write its graph to FILE as a bitmap, then\n"
+        "                      exit: 0 when it was written, 1 when it was not, 2 when no program answers.\n"
         "  --automation        Start for an automation client: no window; serve D-Bus requests.\n"
         "                      (-Automation, /Automation, -Embedding and /Embedding too.)\n");
 }

@@ -9,6 +9,7 @@ struct CommandLineInfo {
     bool help = false;
     bool version = false;
     QString traceFile;
+    QString windGraphFile; // --get-wind-graph: ask the running program for its graph, then exit
     QString error; // why the command line is refused; empty when it is accepted
 
     // Started by an automation client: no document and no window.

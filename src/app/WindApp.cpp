@@ -7,14 +7,18 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
+#include "Automation.h"
 #include "Document.h"
 #include "FrameWnd.h"
 #include "Prompt.h"
 #include "SingleDocTemplate.h"
 #include "Trace.h"
 #include "WidgetPrompt.h"
+#include "graph/GraphSnapshot.h"
+#include "graph/GraphView.h"
 #include "list/WindListView.h"
 #include "mainframe/MainFrame.h"
 #include "poll/WindDoc.h"
@@ -32,6 +36,7 @@ CWindApp::CWindApp(int& argc, char** argv)
 
 CWindApp::~CWindApp()
 {
+    m_automation.reset();
     m_docTemplate.reset();
     // A worker still in a fetch that the closed document abandoned has a moment to end; libcurl is torn
     // down only when none is left.
@@ -95,6 +100,7 @@ bool CWindApp::InitInstance()
             return std::make_unique<CMainFrame>(
                 document, m_settings, m_data,
                 [&windDoc](QWidget* parent) { return new CWindListView(windDoc, parent); },
+                [&windDoc](QWidget* parent) { return new CWindGraphView(windDoc, parent); },
                 [this] { m_docTemplate->OpenDocumentFile(); });
         });
 
@@ -105,11 +111,24 @@ bool CWindApp::InitInstance()
         return false;
     }
 
-    // 10. An automation start serves its client and shows nothing.
-    if (m_commandLine.RunAutomated())
+    // 10. An automation start serves its client and shows nothing. With no document it has no graph to
+    // give, and with no window to close it ends once clients stop calling.
+    if (m_commandLine.RunAutomated()) {
+        RegisterAutomation();
+        m_automationIdle = new QTimer(this);
+        m_automationIdle->setSingleShot(true);
+        m_automationIdle->setInterval(m_automationIdleMs);
+        connect(m_automationIdle, &QTimer::timeout, this, [] { QCoreApplication::exit(0); });
+        if (m_automation)
+            connect(m_automation.get(), &CAutomation::called, m_automationIdle, qOverload<>(&QTimer::start));
+        m_automationIdle->start();
         return true;
+    }
 
-    // 11. A normal start: the document and its window, shown whatever the launcher asked.
+    // 11. A normal start: the automation object, its activation file, then the document and its window,
+    // shown whatever the launcher asked.
+    RegisterAutomation();
+    WriteActivationFile(applicationFilePath());
     if (!m_docTemplate->OpenDocumentFile())
         return false;
     CFrameWnd* frame = m_docTemplate->Frame();
@@ -122,6 +141,19 @@ int CWindApp::ExitInstance(int exitCode)
 {
     SaveSettings();
     return exitCode;
+}
+
+void CWindApp::RegisterAutomation()
+{
+    if (!m_sessionBus)
+        return;
+    m_automation = std::make_unique<CAutomation>([this](const QString& path) {
+        const CDocument* document = m_docTemplate->Document();
+        return document && GetWindGraph(*document, path);
+    });
+    m_automationRegistered = m_automation->Register(QDBusConnection::sessionBus());
+    if (!m_automationRegistered)
+        m_automation.reset();
 }
 
 void CWindApp::LoadSettings()

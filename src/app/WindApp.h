@@ -8,8 +8,10 @@
 #include "CommandLine.h"
 #include "db/WindDatabase.h"
 
+class CAutomation;
 class CSingleDocTemplate;
 class Prompt;
+class QTimer;
 
 // The application object: start-up, the message loop and exit, and everything that lives as long as
 // the program.
@@ -32,13 +34,26 @@ public:
     const CommandLineInfo& CommandLine() const { return m_commandLine; }
     CSingleDocTemplate* DocTemplate() const { return m_docTemplate.get(); }
     bool HasSessionBus() const { return m_sessionBus; }
+    // The automation object is on the bus under the program's name.
+    bool ServesAutomation() const { return m_automationRegistered; }
+
+    // An automation start, which has no window to close, ends after this long without a call.
+    static constexpr int AutomationIdleMs = 60000;
+    // Before InitInstance; tests shorten the wait.
+    void SetAutomationIdleMs(int ms) { m_automationIdleMs = ms; }
 
 private:
     void LoadSettings();
     void SaveSettings();
+    // Publishes the automation object; every client reaches the one document.
+    void RegisterAutomation();
 
     std::unique_ptr<Prompt> m_widgetPrompt;
     std::unique_ptr<CSingleDocTemplate> m_docTemplate;
+    std::unique_ptr<CAutomation> m_automation;
+    QTimer* m_automationIdle = nullptr;
+    int m_automationIdleMs = AutomationIdleMs;
+    bool m_automationRegistered = false;
     CommandLineInfo m_commandLine;
     bool m_sessionBus = false;
     bool m_networkInitialized = false;

@@ -20,7 +20,7 @@
 #include "res/Strings.h"
 
 CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase& data,
-    const PaneFactory& upperPane, std::function<void()> newDocument)
+    const PaneFactory& upperPane, const PaneFactory& lowerPane, std::function<void()> newDocument)
     : CFrameWnd(document)
     , m_settings(settings)
     , m_data(data)
@@ -36,10 +36,7 @@ CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(upperPane(m_splitter));
-    // The graph's pane, until the graph view exists.
-    auto* graphPane = new QWidget(m_splitter);
-    graphPane->setObjectName(QStringLiteral("graphPane"));
-    m_splitter->addWidget(graphPane);
+    m_splitter->addWidget(lowerPane(m_splitter));
     setCentralWidget(m_splitter);
     // The upper pane starts Split pixels high; the lower takes the rest.
     m_splitter->setSizes({ m_settings.Split, qMax(1, height() / 2) });

@@ -17,12 +17,12 @@ class QToolButton;
 class CMainFrame : public CFrameWnd {
     Q_OBJECT
 public:
-    // Makes the view of the upper pane, the latest readings, as a child of the splitter.
+    // Makes the view of a pane as a child of the splitter: the latest readings above, the graph below.
     using PaneFactory = std::function<QWidget*(QWidget* parent)>;
 
     // newDocument runs the document's creation step again (Ctrl+N).
     CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase& data, const PaneFactory& upperPane,
-        std::function<void()> newDocument);
+        const PaneFactory& lowerPane, std::function<void()> newDocument);
     ~CMainFrame() override;
 
     QMenu* ApplicationMenu() const { return m_appMenu; }

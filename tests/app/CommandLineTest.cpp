@@ -11,6 +11,7 @@ TEST(CommandLine, switches)
         bool version;
         const char* traceFile;
         bool refused;
+        const char* windGraphFile = "";
     };
     const Case cases[] = {
         { {}, false, false, false, "", false },
@@ -29,6 +30,11 @@ TEST(CommandLine, switches)
         { { "-automation" }, false, false, false, "", true },
         { { "Data.db" }, false, false, false, "", true },
         { { "--bogus", "--help" }, false, true, false, "", true },
+        { { "--get-wind-graph", "g.bmp" }, false, false, false, "", false, "g.bmp" },
+        { { "--get-wind-graph=/tmp/g.bmp" }, false, false, false, "", false, "/tmp/g.bmp" },
+        { { "--get-wind-graph" }, false, false, false, "", true },
+        { { "--get-wind-graph=" }, false, false, false, "", true },
+        { { "--get-wind-graphs=g.bmp" }, false, false, false, "", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -37,6 +43,7 @@ TEST(CommandLine, switches)
         EXPECT_EQ(info.help, c.help);
         EXPECT_EQ(info.version, c.version);
         EXPECT_EQ(info.traceFile, QString::fromUtf8(c.traceFile));
+        EXPECT_EQ(info.windGraphFile, QString::fromUtf8(c.windGraphFile));
         EXPECT_EQ(!info.error.isEmpty(), c.refused) << info.error.toStdString();
     }
 }

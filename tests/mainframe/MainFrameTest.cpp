@@ -39,7 +39,7 @@ struct Frame {
         : data(settings)
         , frame(std::make_unique<CMainFrame>(
               document, settings, data, [](QWidget* parent) { return new QWidget(parent); },
-              [this] { ++newDocuments; }))
+              [](QWidget* parent) { return new QWidget(parent); }, [this] { ++newDocuments; }))
     {
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));

@@ -1,0 +1,125 @@
+#include "Automation.h"
+
+#include <cstdio>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "Trace.h"
+
+namespace {
+constexpr int kRequestTimeoutMs = 30000;
+
+// Single quotes keep spaces and other characters of the path as they are in the bus's Exec line.
+QString QuoteArgument(const QString& arg)
+{
+    QString quoted = arg;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+} // namespace
+
+CAutomation::CAutomation(Snapshot snapshot, QObject* parent)
+    : QObject(parent)
+    , m_snapshot(std::move(snapshot))
+    , m_bus(QString())
+{
+}
+
+CAutomation::~CAutomation()
+{
+    if (!m_registered)
+        return;
+    m_bus.unregisterService(QString::fromLatin1(ServiceName));
+    m_bus.unregisterObject(QString::fromLatin1(ObjectPath));
+}
+
+bool CAutomation::Register(const QDBusConnection& bus)
+{
+    m_bus = bus;
+    if (!m_bus.registerObject(QString::fromLatin1(ObjectPath), this, QDBusConnection::ExportScriptableSlots)) {
+        Trace("Automation is off: the object %s cannot be published: %s\n", ObjectPath,
+            qUtf8Printable(m_bus.lastError().message()));
+        return false;
+    }
+    // Another instance that holds the name keeps it; this one goes on without automation.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
+        QString::fromLatin1(ServiceName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        Trace("Automation is off: the name %s %s\n", ServiceName,
+            reply.isValid() ? "belongs to another running instance"
+                            : qUtf8Printable(QStringLiteral("is refused: ") + reply.error().message()));
+        m_bus.unregisterObject(QString::fromLatin1(ObjectPath));
+        return false;
+    }
+    m_registered = true;
+    return true;
+}
+
+bool CAutomation::GetWindGraph(const QString& path, const QString& arg, QString& argOut)
+{
+    argOut = arg;
+    const bool written = m_snapshot && m_snapshot(path);
+    emit called();
+    return written;
+}
+
+QString ActivationFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/dbus-1/services/%1.service").arg(QLatin1String(CAutomation::ServiceName));
+}
+
+bool WriteActivationFile(const QString& executable)
+{
+    const QByteArray contents = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 --automation\n")
+                                    .arg(QLatin1String(CAutomation::ServiceName), QuoteArgument(executable))
+                                    .toUtf8();
+    const QString path = ActivationFilePath();
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == contents)
+        return true;
+    current.close();
+
+    QSaveFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)
+        || file.write(contents) != contents.size() || !file.commit()) {
+        Trace("Cannot write the activation file '%s': %s\n", qUtf8Printable(path),
+            qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+int RequestWindGraph(const QString& file)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "zephyrix: no session bus: %s\n", qUtf8Printable(bus.lastError().message()));
+        return 2;
+    }
+    // The running program has another working folder, so it gets the whole path.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(CAutomation::ServiceName),
+        QString::fromLatin1(CAutomation::ObjectPath), QString::fromLatin1(CAutomation::InterfaceName),
+        QStringLiteral("GetWindGraph"));
+    // Only a program that runs already has a graph to give.
+    call.setAutoStartService(false);
+    call << path << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kRequestTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        std::fprintf(stderr, "zephyrix: no running program answers: %s\n", qUtf8Printable(reply.errorMessage()));
+        return 2;
+    }
+    if (reply.arguments().value(0).toBool())
+        return 0;
+    std::fprintf(stderr, "zephyrix: the running program did not write '%s'\n", qUtf8Printable(path));
+    return 1;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+// The program's automation object on the session bus. Every client reaches the same object, and with it
+// the one document of the running program.
+class CAutomation : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Zephyrix.Zephyrix")
+public:
+    static constexpr const char* ServiceName = "Zephyrix.Zephyrix";
+    static constexpr const char* ObjectPath = "/Zephyrix";
+    static constexpr const char* InterfaceName = "Zephyrix.Zephyrix";
+
+    // Writes the graph of the current document to path; false when it was not written.
+    using Snapshot = std::function<bool(const QString& path)>;
+
+    explicit CAutomation(Snapshot snapshot, QObject* parent = nullptr);
+    ~CAutomation() override;
+
+    // Publishes the object and takes the name. False, with a trace of why, when the name belongs to
+    // another program or the bus refuses; the object is then withdrawn.
+    bool Register(const QDBusConnection& bus);
+
+public slots:
+    // The second argument is neither read nor changed; it comes back as it was.
+    Q_SCRIPTABLE bool GetWindGraph(const QString& path, const QString& arg, QString& argOut);
+
+signals:
+    // After each call, answered or not.
+    void called();
+
+private:
+    Snapshot m_snapshot;
+    QDBusConnection m_bus;
+    bool m_registered = false;
+};
+
+// The session bus's activation file for the name, naming executable with the automation switch, in the
+// per-user data folder; rewritten only when it differs. False, with a trace, when it cannot be written.
+bool WriteActivationFile(const QString& executable);
+// Where that file lives.
+QString ActivationFilePath();
+
+// Asks the running program, over the session bus and without starting one, to write its graph to file:
+// 0 when it was written, 1 when it was not, 2 when no program answers. Tells why on stderr.
+int RequestWindGraph(const QString& file);

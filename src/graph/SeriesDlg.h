@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <QDialog>
+
+#include "graph/GraphSeries.h"
+
+class CListCtrlEx;
+class CWindDatabase;
+class QComboBox;
+class QItemSelection;
+class QPushButton;
+
+// The widths of the Station, Reading, Colour and Style columns for a list listWidth pixels wide, frame
+// included: the station column is twice as wide as each of the others.
+std::array<int, 4> SeriesColumnWidths(int listWidth);
+
+// "Graph Series": adds, changes and removes series in a working copy of the graph's list. The caller
+// takes m_series after OK; the list it passed in is never touched.
+class CSeriesDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Stations are those of the station cache, in its order; the database is not opened.
+    CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDatabase& data, QWidget* parent);
+
+    // One element per row of the list, in the same order.
+    std::vector<GraphSeries> m_series;
+
+private:
+    void AppendRow(const GraphSeries& series);
+    void UpdateAddButton();
+    void OnAdd();
+    void OnDelete();
+    void OnRowSelectionChanged(const QItemSelection& selected);
+    void ShowRowInSelectors(int item);
+
+    QComboBox* m_station = nullptr;
+    QComboBox* m_reading = nullptr;
+    QComboBox* m_colour = nullptr;
+    QComboBox* m_style = nullptr;
+    CListCtrlEx* m_list = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_delete = nullptr;
+};

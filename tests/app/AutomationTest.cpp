@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include "PrivateBus.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "TestPrompt.h"
+#include "TraceCapture.h"
+#include "app/Automation.h"
+#include "app/FrameWnd.h"
+#include "app/SingleDocTemplate.h"
+#include "app/WindApp.h"
+
+namespace {
+// The program's command line for one test; argv stays alive as long as the application.
+class Args {
+public:
+    explicit Args(const QStringList& args)
+    {
+        m_storage.push_back("zephyrix");
+        for (const QString& a : args)
+            m_storage.push_back(a.toLocal8Bit());
+        for (QByteArray& a : m_storage)
+            m_argv.push_back(a.data());
+        m_argv.push_back(nullptr);
+        m_argc = int(m_storage.size());
+    }
+    int& argc() { return m_argc; }
+    char** argv() { return m_argv.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char*> m_argv;
+    int m_argc;
+};
+
+// A client of its own on the private bus, as another program would be.
+struct Client {
+    explicit Client(const PrivateBus& bus, const QString& name)
+        : connection(QDBusConnection::connectToBus(bus.Address(), name))
+    {
+    }
+    ~Client() { QDBusConnection::disconnectFromBus(connection.name()); }
+
+    // Calls while the event loop runs, so that the program in this process can answer.
+    QDBusMessage Call(const QString& method, const QString& interface, const QVariantList& args)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(CAutomation::ServiceName),
+            QString::fromLatin1(CAutomation::ObjectPath), interface, method);
+        call.setArguments(args);
+        QDBusPendingCall pending = connection.asyncCall(call, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 15000));
+        return pending.reply();
+    }
+    QDBusMessage GetWindGraph(const QString& path, const QString& arg)
+    {
+        return Call(QStringLiteral("GetWindGraph"), QString::fromLatin1(CAutomation::InterfaceName), { path, arg });
+    }
+
+    QDBusConnection connection;
+};
+
+// Runs the command-line client in folder; its exit code. The event loop of a program in this process goes
+// on meanwhile, so that it can answer.
+int RunClient(const QString& file, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(ZEPHYRIX_EXECUTABLE), { QStringLiteral("--get-wind-graph"), file });
+    EXPECT_TRUE(process.waitForStarted(5000));
+    if (QCoreApplication::instance())
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    else
+        EXPECT_TRUE(process.waitForFinished(30000));
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+} // namespace
+
+class Automation : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
+        m_database.Create();
+    }
+
+    PrivateBus m_bus;
+    TempSettings m_settings;
+    TempDatabase m_database;
+    TestPrompt m_prompt;
+};
+
+TEST_F(Automation, twoClients_reachTheOneDocumentAndGetItsGraph)
+{
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(app.ServesAutomation());
+
+    Client first(m_bus, QStringLiteral("first"));
+    Client second(m_bus, QStringLiteral("second"));
+    const QString introspection = first
+                                      .Call(QStringLiteral("Introspect"),
+                                          QStringLiteral("org.freedesktop.DBus.Introspectable"), {})
+                                      .arguments()
+                                      .value(0)
+                                      .toString();
+    EXPECT_TRUE(introspection.contains(u"<interface name=\"Zephyrix.Zephyrix\">")) << introspection.toStdString();
+    EXPECT_TRUE(introspection.contains(u"<method name=\"GetWindGraph\">"));
+
+    const QString one = m_database.FilePath(QStringLiteral("one.bmp"));
+    const QString two = m_database.FilePath(QStringLiteral("two.bmp"));
+    const QDBusMessage a = first.GetWindGraph(one, QStringLiteral("kept as it is"));
+    const QDBusMessage b = second.GetWindGraph(two, QString());
+    ASSERT_EQ(a.type(), QDBusMessage::ReplyMessage) << a.errorMessage().toStdString();
+    EXPECT_EQ(a.signature(), u"bs");
+    EXPECT_EQ(a.arguments(), QVariantList({ true, QStringLiteral("kept as it is") }));
+    EXPECT_EQ(b.arguments().value(0), true);
+    EXPECT_EQ(ReadFileBytes(one).size(), 90118);
+    EXPECT_EQ(ReadFileBytes(one), ReadFileBytes(two));
+
+    const QString missing = m_database.FilePath(QStringLiteral("no/such/folder/graph.bmp"));
+    EXPECT_EQ(first.GetWindGraph(missing, QStringLiteral("x")).arguments(),
+        QVariantList({ false, QStringLiteral("x") }));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(Automation, normalStart_writesTheActivationFileNamingThisProgram)
+{
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(ActivationFilePath().startsWith(m_database.Dir() + QStringLiteral("/dbus-1/services/")));
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(ActivationFilePath())),
+        QStringLiteral("[D-BUS Service]\nName=Zephyrix.Zephyrix\nExec='%1' --automation\n")
+            .arg(QCoreApplication::applicationFilePath()));
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(Automation, automationStart_answersFalseWithoutADocumentAndEndsWhenIdle)
+{
+    Args args({ QStringLiteral("--automation") });
+    CWindApp app(args.argc(), args.argv());
+    app.SetAutomationIdleMs(300);
+    Client client(m_bus, QStringLiteral("client"));
+    QDBusMessage reply;
+    QTimer::singleShot(0, &app, [&] { reply = client.GetWindGraph(m_database.FilePath(QStringLiteral("g.bmp")), {}); });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(reply.arguments(), QVariantList({ false, QString() }));
+    EXPECT_FALSE(QFileInfo::exists(m_database.FilePath(QStringLiteral("g.bmp"))));
+}
+
+TEST_F(Automation, secondInstance_goesOnWithoutAutomationAndSaysWhy)
+{
+    Client other(m_bus, QStringLiteral("other"));
+    ASSERT_TRUE(other.connection.registerService(QString::fromLatin1(CAutomation::ServiceName)));
+    TraceCapture trace;
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(app.ServesAutomation());
+    EXPECT_TRUE(trace.Contains(QStringLiteral("Zephyrix.Zephyrix belongs to another running instance")))
+        << trace.All().toStdString();
+    EXPECT_TRUE(app.DocTemplate()->Frame()->isVisible());
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(Automation, commandLineClient_exitsWithWhatTheProgramAnswered)
+{
+    const QString folder = m_database.Dir();
+    EXPECT_EQ(RunClient(QStringLiteral("g.bmp"), folder), 2);
+
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(RunClient(QStringLiteral("g.bmp"), folder), 0);
+    EXPECT_EQ(ReadFileBytes(m_database.FilePath(QStringLiteral("g.bmp"))).size(), 90118);
+    EXPECT_EQ(RunClient(QStringLiteral("no/such/folder/g.bmp"), folder), 1);
+    app.DocTemplate()->CloseAllDocuments();
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFrame>
+#include <QPushButton>
+#include <QTest>
+
+#include "GuiApp.h"
+#include "ScopedClock.h"
+#include "TempDatabase.h"
+#include "TestPrompt.h"
+#include "app/AppSettings.h"
+#include "app/Hints.h"
+#include "db/WindDatabase.h"
+#include "graph/GraphSnapshot.h"
+#include "graph/GraphView.h"
+#include "graph/SeriesDlg.h"
+#include "poll/WindDoc.h"
+
+namespace {
+const QColor kBackground(0, 128, 128);
+
+class HintLog : public CView {
+public:
+    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
+
+GraphSeries Series(const char* station, const char* reading, const char* colour)
+{
+    GraphSeries series;
+    series.SetStation(QString::fromUtf8(station));
+    series.SetReading(QString::fromUtf8(reading));
+    series.SetStyle(QStringLiteral("Solid"));
+    series.SetColour(QString::fromUtf8(colour));
+    return series;
+}
+
+class GraphView : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_settings.Database = m_temp.Create();
+        ASSERT_TRUE(m_data.LoadCaches());
+        m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy Point')"));
+        m_data.m_database.Execute(QStringLiteral(
+            "INSERT INTO Observations VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), (1, '2026-12-21 16:00:00', "
+            "6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20), (1, '2026-12-22 09:30:00', 8, 4, 25)"));
+    }
+
+    // A view as the main window has it: initial update done, shown at a size.
+    std::unique_ptr<CWindGraphView> Open(int width = 500, int height = 320)
+    {
+        auto view = std::make_unique<CWindGraphView>(m_doc);
+        view->OnInitialUpdate();
+        view->resize(width, height);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view;
+    }
+
+    GuiApp m_gui;
+    ScopedClock m_clock { DateTime(2026, 12, 22, 14, 35, 0) };
+    TempDatabase m_temp;
+    TestPrompt m_prompt;
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+    CWindDoc m_doc { m_settings, m_data };
+};
+} // namespace
+
+TEST_F(GraphView, initialUpdate_putsTheDayPickerInThePlaceholdersPlaceAndTabPosition)
+{
+    CWindGraphView view(m_doc);
+    const auto combos = view.findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 1);
+    const QRect placeholder = combos.first()->geometry();
+    EXPECT_EQ(view.DayPicker(), nullptr);
+
+    view.OnInitialUpdate();
+    QDateEdit* picker = view.DayPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->geometry(), placeholder);
+    EXPECT_TRUE(view.findChildren<QComboBox*>().isEmpty());
+    EXPECT_TRUE(picker->calendarPopup());
+    EXPECT_EQ(picker->displayFormat(), QLocale().dateFormat(QLocale::LongFormat));
+    EXPECT_EQ(picker->date(), QDate(2026, 12, 22));
+    QWidget* next = picker->nextInFocusChain();
+    while (picker->isAncestorOf(next))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, view.SeriesButton());
+    EXPECT_EQ(view.SeriesButton()->text(), u"&Series...");
+}
+
+TEST_F(GraphView, resize_keepsTheControlsSixPixelsFromTheEdges_onlyOnceThePickerExists)
+{
+    {
+        CWindGraphView early(m_doc);
+        const QRect button = early.SeriesButton()->geometry();
+        early.resize(500, 320);
+        early.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&early));
+        EXPECT_EQ(early.SeriesButton()->geometry(), button);
+    }
+
+    CWindGraphView view(m_doc);
+    view.OnInitialUpdate();
+    const QSize buttonSize = view.SeriesButton()->size();
+    const int pickerHeight = view.DayPicker()->height();
+    const int frameTop = view.PlotFrame()->y();
+    for (const QSize size : { QSize(500, 320), QSize(260, 150) }) {
+        SCOPED_TRACE(size.width());
+        view.resize(size);
+        view.show();
+        QCoreApplication::sendPostedEvents();
+        const QRect button = view.SeriesButton()->geometry();
+        EXPECT_EQ(button.size(), buttonSize);
+        EXPECT_EQ(button.x() + button.width(), size.width() - 6);
+        EXPECT_EQ(button.y() + button.height(), size.height() - 6);
+        const QRect picker = view.DayPicker()->geometry();
+        EXPECT_EQ(picker.height(), pickerHeight);
+        EXPECT_EQ(picker.x(), 6);
+        EXPECT_EQ(picker.x() + picker.width(), button.x() - 6);
+        EXPECT_EQ(picker.y() + picker.height(), size.height() - 6);
+        const QRect frame = view.PlotFrame()->geometry();
+        EXPECT_EQ(frame.y(), frameTop);
+        EXPECT_EQ(frame.x(), 6);
+        EXPECT_EQ(frame.x() + frame.width(), size.width() - 6);
+        EXPECT_EQ(frame.y() + frame.height(), picker.y() - 6);
+    }
+}
+
+TEST_F(GraphView, paint_fillsTheFrameWithTheGraphOnTheButtonFace)
+{
+    const auto view = Open();
+    const QImage shot = view->grab().toImage();
+    const QRect frame = view->PlotFrame()->geometry();
+    EXPECT_EQ(shot.pixelColor(frame.center()), kBackground);
+    EXPECT_EQ(shot.pixelColor(frame.topLeft()), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(frame.bottomRight()), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(2, 2), view->palette().color(QPalette::Button));
+}
+
+TEST_F(GraphView, dayChange_setsTheGraphDayAtMidnightAndReloads)
+{
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    const auto view = Open();
+    HintLog log;
+    m_doc.AddView(&log);
+
+    view->DayPicker()->setDate(QDate(2026, 12, 21));
+    EXPECT_EQ(m_doc.m_graphDay, DateTime(2026, 12, 21));
+    EXPECT_EQ(log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
+    const GraphSeries& loaded = m_settings.m_series.front();
+    ASSERT_EQ(loaded.m_points.size(), 2u);
+    EXPECT_EQ(loaded.m_points.front().value, 12.0f);
+    EXPECT_EQ(loaded.m_lastTime, DateTime(2026, 12, 21, 16, 0, 0));
+    m_doc.RemoveView(&log);
+}
+
+TEST_F(GraphView, seriesDialog_replacesTheListOnOkAndLeavesItOnCancel)
+{
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    m_doc.ReloadGraphData();
+    const auto view = Open();
+
+    for (const bool confirm : { false, true }) {
+        SCOPED_TRACE(confirm);
+        view->SetModalRunner([confirm](QDialog& dialog) {
+            auto& series = dynamic_cast<CSeriesDlg&>(dialog);
+            EXPECT_EQ(series.m_series.size(), 1u);
+            EXPECT_TRUE(series.m_series.front().m_points.empty());
+            series.m_series.push_back(Series("Sandy Point", "Temperature", "Red"));
+            return confirm ? QDialog::Accepted : QDialog::Rejected;
+        });
+        view->SeriesButton()->click();
+    }
+    ASSERT_EQ(m_settings.m_series.size(), 2u);
+    EXPECT_EQ(m_settings.m_series[1].m_reading, u"Temperature");
+    EXPECT_EQ(m_settings.m_series[1].m_kind, ReadingTemperature);
+    // Reloaded for the graph day, 22 December.
+    EXPECT_EQ(m_settings.m_series[0].m_points.size(), 2u);
+    EXPECT_EQ(m_settings.m_series[1].m_maxValue, 8.0f);
+}
+
+TEST_F(GraphView, snapshot_needsAGraphViewAndWritesTheWholePicture)
+{
+    const QString path = m_temp.FilePath(QStringLiteral("graph.bmp"));
+    EXPECT_FALSE(GetWindGraph(m_doc, path));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    CWindGraphView view(m_doc);
+    view.OnInitialUpdate();
+    ASSERT_TRUE(GetWindGraph(m_doc, path));
+    const QByteArray bmp = ReadFileBytes(path);
+    ASSERT_EQ(bmp.size(), 90118);
+    // No series: every pixel is the background, colour 6 of the table.
+    EXPECT_EQ(bmp.mid(118), QByteArray(90000, char(0x66)));
+}
