@@ -34,8 +34,9 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- \
 		ctest --output-on-failure --parallel $(JOBS) --timeout 120
 
+# Under a session bus of their own, for the benchmarks of automation calls.
 bench: build
-	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; dbus-run-session -- $$b; done
 
 clean:
 	rm -rf $(BUILD_DIR)

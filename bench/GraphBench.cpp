@@ -3,11 +3,22 @@
 #include <cmath>
 #include <vector>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include "app/AppSettings.h"
+#include "app/Automation.h"
+#include "db/WindDatabase.h"
 #include "graph/GraphDraw.h"
+#include "graph/GraphSnapshot.h"
+#include "graph/GraphView.h"
+#include "poll/WindDoc.h"
 
 namespace {
 // Ten series of a day of five-minute readings, newest first: speeds and temperatures in all colours and
@@ -56,13 +67,71 @@ void BM_DrawWindow(benchmark::State& state)
         DrawGraph(painter, image.rect(), series, false);
 }
 BENCHMARK(BM_DrawWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A document with its graph view, as the main window holds them, showing the ten series.
+struct GraphDocument {
+    GraphDocument() { settings.m_series = TenSeries(); }
+
+    AppSettings settings;
+    CWindDatabase data { settings };
+    CWindDoc document { settings, data };
+    CWindGraphView view { document };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("graph.bmp"));
+};
+
+// The snapshot from the document to the file on disk.
+void BM_GetWindGraph(benchmark::State& state)
+{
+    GraphDocument graph;
+    graph.view.OnInitialUpdate();
+    for (auto _ : state) {
+        if (!GetWindGraph(graph.document, graph.path))
+            state.SkipWithError("the file was not written");
+    }
+}
+BENCHMARK(BM_GetWindGraph)->Unit(benchmark::kMillisecond);
+
+// The same, asked by another connection over the session bus, as a client program asks.
+void BM_GetWindGraphOverTheBus(benchmark::State& state)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        state.SkipWithError("no session bus");
+        return;
+    }
+    GraphDocument graph;
+    graph.view.OnInitialUpdate();
+    CAutomation automation([&graph](const QString& path) { return GetWindGraph(graph.document, path); });
+    if (!automation.Register(bus)) {
+        state.SkipWithError("the bus name is taken");
+        return;
+    }
+    QDBusConnection client = QDBusConnection::connectToBus(
+        QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("client"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(CAutomation::ServiceName),
+        QString::fromLatin1(CAutomation::ObjectPath), QString::fromLatin1(CAutomation::InterfaceName),
+        QStringLiteral("GetWindGraph"));
+    call << graph.path << QString();
+    for (auto _ : state) {
+        QDBusPendingCallWatcher pending(client.asyncCall(call));
+        QEventLoop loop;
+        QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        if (!pending.isFinished())
+            loop.exec();
+        if (!pending.reply().arguments().value(0).toBool())
+            state.SkipWithError("the file was not written");
+    }
+    QDBusConnection::disconnectFromBus(client.name());
+}
+BENCHMARK(BM_GetWindGraphOverTheBus)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -29,8 +29,7 @@ CAutomation::CAutomation(Snapshot snapshot, QObject* parent)
     : QObject(parent)
     , m_snapshot(std::move(snapshot))
     , m_bus(QString())
-{
-}
+{ }
 
 CAutomation::~CAutomation()
 {
@@ -43,15 +42,16 @@ CAutomation::~CAutomation()
 bool CAutomation::Register(const QDBusConnection& bus)
 {
     m_bus = bus;
-    if (!m_bus.registerObject(QString::fromLatin1(ObjectPath), this, QDBusConnection::ExportScriptableSlots)) {
+    if (!m_bus.registerObject(
+            QString::fromLatin1(ObjectPath), this, QDBusConnection::ExportScriptableSlots)) {
         Trace("Automation is off: the object %s cannot be published: %s\n", ObjectPath,
             qUtf8Printable(m_bus.lastError().message()));
         return false;
     }
     // Another instance that holds the name keeps it; this one goes on without automation.
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
-        QString::fromLatin1(ServiceName), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
+        = m_bus.interface()->registerService(QString::fromLatin1(ServiceName),
+            QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         Trace("Automation is off: the name %s %s\n", ServiceName,
             reply.isValid() ? "belongs to another running instance"
@@ -115,7 +115,8 @@ int RequestWindGraph(const QString& file)
     call << path << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, kRequestTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        std::fprintf(stderr, "zephyrix: no running program answers: %s\n", qUtf8Printable(reply.errorMessage()));
+        std::fprintf(
+            stderr, "zephyrix: no running program answers: %s\n", qUtf8Printable(reply.errorMessage()));
         return 2;
     }
     if (reply.arguments().value(0).toBool())

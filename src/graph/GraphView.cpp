@@ -109,7 +109,8 @@ void CWindGraphView::OnSeries()
 
 void CWindGraphView::DrawGraph(QPainter& painter, bool snapshot) const
 {
-    const QRect plot = snapshot ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : m_frame->geometry();
+    const QRect plot
+        = snapshot ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : m_frame->geometry();
     painter.setFont(font());
     ::DrawGraph(painter, plot, m_doc.Settings().m_series, snapshot);
 }

@@ -47,8 +47,7 @@ private:
 struct Client {
     explicit Client(const PrivateBus& bus, const QString& name)
         : connection(QDBusConnection::connectToBus(bus.Address(), name))
-    {
-    }
+    { }
     ~Client() { QDBusConnection::disconnectFromBus(connection.name()); }
 
     // Calls while the event loop runs, so that the program in this process can answer.
@@ -63,7 +62,8 @@ struct Client {
     }
     QDBusMessage GetWindGraph(const QString& path, const QString& arg)
     {
-        return Call(QStringLiteral("GetWindGraph"), QString::fromLatin1(CAutomation::InterfaceName), { path, arg });
+        return Call(
+            QStringLiteral("GetWindGraph"), QString::fromLatin1(CAutomation::InterfaceName), { path, arg });
     }
 
     QDBusConnection connection;
@@ -109,13 +109,13 @@ TEST_F(Automation, twoClients_reachTheOneDocumentAndGetItsGraph)
 
     Client first(m_bus, QStringLiteral("first"));
     Client second(m_bus, QStringLiteral("second"));
-    const QString introspection = first
-                                      .Call(QStringLiteral("Introspect"),
-                                          QStringLiteral("org.freedesktop.DBus.Introspectable"), {})
-                                      .arguments()
-                                      .value(0)
-                                      .toString();
-    EXPECT_TRUE(introspection.contains(u"<interface name=\"Zephyrix.Zephyrix\">")) << introspection.toStdString();
+    const QString introspection
+        = first.Call(QStringLiteral("Introspect"), QStringLiteral("org.freedesktop.DBus.Introspectable"), {})
+              .arguments()
+              .value(0)
+              .toString();
+    EXPECT_TRUE(introspection.contains(u"<interface name=\"Zephyrix.Zephyrix\">"))
+        << introspection.toStdString();
     EXPECT_TRUE(introspection.contains(u"<method name=\"GetWindGraph\">"));
 
     const QString one = m_database.FilePath(QStringLiteral("one.bmp"));
@@ -155,7 +155,8 @@ TEST_F(Automation, automationStart_answersFalseWithoutADocumentAndEndsWhenIdle)
     app.SetAutomationIdleMs(300);
     Client client(m_bus, QStringLiteral("client"));
     QDBusMessage reply;
-    QTimer::singleShot(0, &app, [&] { reply = client.GetWindGraph(m_database.FilePath(QStringLiteral("g.bmp")), {}); });
+    QTimer::singleShot(
+        0, &app, [&] { reply = client.GetWindGraph(m_database.FilePath(QStringLiteral("g.bmp")), {}); });
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(reply.arguments(), QVariantList({ false, QString() }));
     EXPECT_FALSE(QFileInfo::exists(m_database.FilePath(QStringLiteral("g.bmp"))));

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "TestPrompt.h"
@@ -176,9 +177,17 @@ TEST_F(WindAppTest, mainWindow_rendersWithItsStations)
         db.Execute(QStringLiteral(
             "INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 24.5, 12, 13), "
             "(2, '2026-12-22 14:30:00', 19.1, 14, 2.2), (3, '2026-12-22 14:30:00', NULL, 3, 5.4)"));
+        // A day of half-hourly readings for the graph.
+        db.Execute(QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 29) "
+            "INSERT INTO Observations SELECT 1, datetime('2026-12-22 00:00:00', (x * 30) || ' minutes'), "
+            "15 + 8 * sin(x / 5.0), 12, 10 + 9 * cos(x / 4.0) FROM n"));
     }
-    m_settings.WriteFile("[Options]\nLeft=0\nTop=0\nRight=640\nBottom=420\nSplit=260\n"
-                         "List1.Col1.Width=140\nList1.Col2.Width=170\n");
+    m_settings.WriteFile(
+        "[Options]\nLeft=0\nTop=0\nRight=640\nBottom=520\nSplit=220\n"
+        "List1.Col1.Width=140\nList1.Col2.Width=170\n"
+        "Series=\"Cape d'Aguilar|Wind Speed|Solid|Blue|Cape d'Aguilar|Temperature|Dash|Red|\"\n");
+    const ScopedClock clock(DateTime(2026, 12, 22, 15, 0, 0));
     Args args({});
     CWindApp app(args.argc(), args.argv());
     ASSERT_TRUE(app.InitInstance());

@@ -4,6 +4,8 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -198,4 +200,23 @@ TEST_F(GraphView, snapshot_needsAGraphViewAndWritesTheWholePicture)
     ASSERT_EQ(bmp.size(), 90118);
     // No series: every pixel is the background, colour 6 of the table.
     EXPECT_EQ(bmp.mid(118), QByteArray(90000, char(0x66)));
+
+    // With a line, the file reads back as the very picture the view draws, replacing the first file.
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    m_doc.ReloadGraphData();
+    ASSERT_TRUE(GetWindGraph(m_doc, path));
+    QImage drawn(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
+    {
+        QPainter painter(&drawn);
+        view.DrawGraph(painter, true);
+    }
+    const QImage read(path, "BMP");
+    ASSERT_EQ(read.size(), drawn.size());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), drawn);
+    int blue = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            blue += drawn.pixelColor(x, y) == QColor(Qt::blue) ? 1 : 0;
+    }
+    EXPECT_GT(blue, 0);
 }
