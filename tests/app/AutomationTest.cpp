@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Args.h"
 #include "PrivateBus.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -21,28 +22,6 @@
 #include "app/WindApp.h"
 
 namespace {
-// The program's command line for one test; argv stays alive as long as the application.
-class Args {
-public:
-    explicit Args(const QStringList& args)
-    {
-        m_storage.push_back("zephyrix");
-        for (const QString& a : args)
-            m_storage.push_back(a.toLocal8Bit());
-        for (QByteArray& a : m_storage)
-            m_argv.push_back(a.data());
-        m_argv.push_back(nullptr);
-        m_argc = int(m_storage.size());
-    }
-    int& argc() { return m_argc; }
-    char** argv() { return m_argv.data(); }
-
-private:
-    std::vector<QByteArray> m_storage;
-    std::vector<char*> m_argv;
-    int m_argc;
-};
-
 // A client of its own on the private bus, as another program would be.
 struct Client {
     explicit Client(const PrivateBus& bus, const QString& name)

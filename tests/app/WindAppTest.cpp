@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "Args.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -21,28 +22,6 @@
 #include "db/DaoDatabase.h"
 
 namespace {
-// The program's command line for one test; argv stays alive as long as the application.
-class Args {
-public:
-    explicit Args(QStringList args)
-    {
-        args.prepend(QStringLiteral("zephyrix"));
-        for (const QString& a : args)
-            m_storage.push_back(a.toLocal8Bit());
-        for (QByteArray& a : m_storage)
-            m_argv.push_back(a.data());
-        m_argv.push_back(nullptr);
-        m_argc = int(m_storage.size());
-    }
-    int& argc() { return m_argc; }
-    char** argv() { return m_argv.data(); }
-
-private:
-    std::vector<QByteArray> m_storage;
-    std::vector<char*> m_argv;
-    int m_argc;
-};
-
 bool HasBus()
 {
     return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
