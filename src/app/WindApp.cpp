@@ -165,8 +165,10 @@ void CWindApp::LoadSettings()
 
 void CWindApp::SaveSettings()
 {
-    // A start that failed before reading the settings must not overwrite them with the empty record.
-    if (!m_settingsLoaded)
+    // A start that failed before reading the settings must not overwrite them with the empty record. An
+    // automation start has no window that could change them, and writing back what it read could undo
+    // what a normal instance stored meanwhile.
+    if (!m_settingsLoaded || m_commandLine.RunAutomated())
         return;
     QSettings store;
     ::SaveSettings(m_settings, store);

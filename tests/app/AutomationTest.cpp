@@ -129,6 +129,7 @@ TEST_F(Automation, normalStart_writesTheActivationFileNamingThisProgram)
 
 TEST_F(Automation, automationStart_answersFalseWithoutADocumentAndEndsWhenIdle)
 {
+    m_settings.WriteFile("[Options]\nPollTime=45\n");
     Args args({ QStringLiteral("--automation") });
     CWindApp app(args.argc(), args.argv());
     app.SetAutomationIdleMs(300);
@@ -139,6 +140,8 @@ TEST_F(Automation, automationStart_answersFalseWithoutADocumentAndEndsWhenIdle)
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(reply.arguments(), QVariantList({ false, QString() }));
     EXPECT_FALSE(QFileInfo::exists(m_database.FilePath(QStringLiteral("g.bmp"))));
+    // A normal instance may have stored other settings meanwhile; these stay as they are.
+    EXPECT_EQ(ReadFileBytes(m_settings.FilePath()), "[Options]\nPollTime=45\n");
 }
 
 TEST_F(Automation, secondInstance_goesOnWithoutAutomationAndSaysWhy)
