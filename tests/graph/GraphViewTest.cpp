@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "GuiApp.h"
+#include "HintLog.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
@@ -23,12 +24,6 @@
 
 namespace {
 const QColor kBackground(0, 128, 128);
-
-class HintLog : public CView {
-public:
-    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
-    std::vector<int> hints;
-};
 
 GraphSeries Series(const char* station, const char* reading, const char* colour)
 {

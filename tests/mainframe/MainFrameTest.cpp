@@ -9,10 +9,10 @@
 #include <QTest>
 
 #include "GuiApp.h"
+#include "HintLog.h"
 #include "app/AppSettings.h"
 #include "app/Document.h"
 #include "app/Hints.h"
-#include "app/View.h"
 #include "db/WindDatabase.h"
 #include "mainframe/MainFrame.h"
 
@@ -27,12 +27,6 @@ AppSettings Defaults()
     settings.Split = 100;
     return settings;
 }
-
-class HintLog : public CView {
-public:
-    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
-    std::vector<int> hints;
-};
 
 struct Frame {
     explicit Frame(AppSettings& settings)

@@ -4,26 +4,17 @@
 #include <QTest>
 
 #include "DbRows.h"
+#include "HintLog.h"
 #include "LocalHttpServer.h"
 #include "SampleFeed.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "app/AppSettings.h"
 #include "app/Hints.h"
-#include "app/View.h"
 #include "db/WindDatabase.h"
 #include "poll/PageParser.h"
 #include "poll/Recorder.h"
 #include "poll/WindDoc.h"
-
-namespace {
-class HintLog : public CView {
-public:
-    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
-    std::vector<int> hints;
-};
-
-} // namespace
 
 TEST(EndToEnd, sampleFeedIsPolledRecordedAndGraphed)
 {

@@ -4,22 +4,16 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "HintLog.h"
 #include "LocalHttpServer.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "app/AppSettings.h"
 #include "app/Hints.h"
-#include "app/View.h"
 #include "db/WindDatabase.h"
 #include "poll/WindDoc.h"
 
 namespace {
-class HintLog : public CView {
-public:
-    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
-    std::vector<int> hints;
-};
-
 QByteArray ObservationsPage(const char* stamp, double speed = 12)
 {
     return QStringLiteral(

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "app/View.h"
+
+// A view that keeps every hint its document sends, in order.
+class HintLog : public CView {
+public:
+    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
