@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "app/DateTime.h"
+#include "core/DateTime.h"
 
 // The list formats one time per row, and a single-station list can hold years of rows.
 static void BM_FormatListTime(benchmark::State& state)

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
 #include "db/Schema.h"

@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Automation.h"
 #include "db/WindDatabase.h"
 #include "graph/GraphDraw.h"

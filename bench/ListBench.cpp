@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "db/DaoDatabase.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"

@@ -10,7 +10,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "db/DaoDatabase.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"

@@ -11,7 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "Trace.h"
+#include "core/Trace.h"
 
 namespace {
 constexpr int kRequestTimeoutMs = 30000;

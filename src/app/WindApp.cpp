@@ -11,12 +11,12 @@
 #include <QWidget>
 
 #include "Automation.h"
-#include "Document.h"
-#include "FrameWnd.h"
-#include "Prompt.h"
-#include "SingleDocTemplate.h"
-#include "Trace.h"
-#include "WidgetPrompt.h"
+#include "core/Document.h"
+#include "core/FrameWnd.h"
+#include "core/Prompt.h"
+#include "core/SingleDocTemplate.h"
+#include "core/Trace.h"
+#include "core/WidgetPrompt.h"
 #include "graph/GraphSnapshot.h"
 #include "graph/GraphView.h"
 #include "list/WindListView.h"

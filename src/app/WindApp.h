@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "AppSettings.h"
-#include "CommandLine.h"
+#include "settings/AppSettings.h"
+#include "core/CommandLine.h"
 #include "db/WindDatabase.h"
 
 class CAutomation;

@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "app/AppSettings.h"
-#include "app/DialogUnits.h"
+#include "settings/AppSettings.h"
+#include "core/DialogUnits.h"
 #include "res/DialogTemplates.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PropertyPage.h"
+#include "core/PropertyPage.h"
 
 class QComboBox;
 struct AppSettings;

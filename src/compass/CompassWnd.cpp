@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 CCompassWnd::CCompassWnd(AppSettings& settings)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "DaoException.h"
-#include "app/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 // A connection is used by one thread only, so SQLite need not lock it at every call. Never a URI: a path

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "app/DateTime.h"
+#include "core/DateTime.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

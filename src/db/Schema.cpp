@@ -5,7 +5,7 @@
 
 #include "DaoDatabase.h"
 #include "DaoException.h"
-#include "app/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 struct Direction {

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "app/DateTime.h"
+#include "core/DateTime.h"
 
 // How values are kept in the file. Date-times are local-time text "YYYY-MM-DD HH:MM:SS", which sorts and
 // compares correctly and which SQLite's date functions and other tools read.

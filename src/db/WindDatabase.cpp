@@ -8,9 +8,9 @@
 #include "Schema.h"
 #include "StationRS.h"
 #include "WindDirectionRS.h"
-#include "app/AppSettings.h"
-#include "app/Prompt.h"
-#include "app/Trace.h"
+#include "settings/AppSettings.h"
+#include "core/Prompt.h"
+#include "core/Trace.h"
 
 CWindDatabase::CWindDatabase(const AppSettings& settings)
     : m_settings(settings)

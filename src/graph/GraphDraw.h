@@ -8,7 +8,7 @@
 #include <QSize>
 #include <QString>
 
-#include "graph/GraphSeries.h"
+#include "settings/GraphSeries.h"
 
 class QPainter;
 

@@ -5,7 +5,7 @@
 
 #include "BitmapFile.h"
 #include "GraphView.h"
-#include "app/Document.h"
+#include "core/Document.h"
 
 bool GetWindGraph(const CDocument& document, const QString& path)
 {

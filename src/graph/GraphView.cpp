@@ -10,9 +10,9 @@
 
 #include "GraphDraw.h"
 #include "SeriesDlg.h"
-#include "app/AppSettings.h"
-#include "app/DateTime.h"
-#include "app/DialogUnits.h"
+#include "settings/AppSettings.h"
+#include "core/DateTime.h"
+#include "core/DialogUnits.h"
 #include "poll/WindDoc.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"

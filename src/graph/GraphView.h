@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/View.h"
+#include "core/View.h"
 
 class CWindDoc;
 class QComboBox;

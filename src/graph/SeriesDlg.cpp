@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "app/DialogBuilder.h"
+#include "core/DialogBuilder.h"
 #include "db/WindDatabase.h"
 #include "list/ListCtrlEx.h"
 #include "res/DialogTemplates.h"

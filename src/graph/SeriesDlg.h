@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "graph/GraphSeries.h"
+#include "settings/GraphSeries.h"
 
 class CListCtrlEx;
 class CWindDatabase;

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "app/View.h"
+#include "core/View.h"
 #include "db/ObservationsRS.h"
 
 class CCompassWnd;

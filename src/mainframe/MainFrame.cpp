@@ -10,12 +10,12 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "app/AboutDlg.h"
+#include "core/AboutDlg.h"
 #include "Options.h"
 #include "PurgeDlg.h"
-#include "app/AppSettings.h"
-#include "app/Document.h"
-#include "app/Hints.h"
+#include "settings/AppSettings.h"
+#include "core/Document.h"
+#include "core/Hints.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
 

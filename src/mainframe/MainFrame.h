@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/FrameWnd.h"
+#include "core/FrameWnd.h"
 
 struct AppSettings;
 class CWindDatabase;

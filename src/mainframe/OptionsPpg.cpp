@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "app/DialogUnits.h"
-#include "app/Prompt.h"
+#include "core/DialogUnits.h"
+#include "core/Prompt.h"
 #include "res/DialogTemplates.h"
 
 namespace {

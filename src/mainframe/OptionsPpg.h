@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "app/AppSettings.h"
-#include "app/PropertyPage.h"
+#include "settings/AppSettings.h"
+#include "core/PropertyPage.h"
 
 class QComboBox;
 class QLineEdit;

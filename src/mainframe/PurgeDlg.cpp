@@ -5,10 +5,10 @@
 #include <QDateEdit>
 #include <QGuiApplication>
 
-#include "app/DateTime.h"
-#include "app/DialogBuilder.h"
-#include "app/Prompt.h"
-#include "app/Trace.h"
+#include "core/DateTime.h"
+#include "core/DialogBuilder.h"
+#include "core/Prompt.h"
+#include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/WindDatabase.h"
 #include "res/DialogTemplates.h"

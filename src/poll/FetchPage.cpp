@@ -11,7 +11,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include "app/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 constexpr int kPollMs = 50;

@@ -1,6 +1,6 @@
 #include "PageParser.h"
 
-#include "app/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 constexpr QStringView kMarker = u"Last updated:";

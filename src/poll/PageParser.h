@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "app/DateTime.h"
+#include "core/DateTime.h"
 
 class PageTable;
 

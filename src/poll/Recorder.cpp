@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Trace.h"
+#include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
 #include "db/WindDatabase.h"

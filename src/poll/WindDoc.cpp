@@ -11,12 +11,12 @@
 #include <QTimerEvent>
 
 #include "Recorder.h"
-#include "app/AppSettings.h"
-#include "app/Hints.h"
-#include "app/Prompt.h"
-#include "app/Trace.h"
+#include "settings/AppSettings.h"
+#include "core/Hints.h"
+#include "core/Prompt.h"
+#include "core/Trace.h"
 #include "db/WindDatabase.h"
-#include "graph/GraphData.h"
+#include "db/GraphData.h"
 
 namespace {
 // The options page's lower bound: a hand-edited PollTime of 0 must not poll the server without pause.

@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "FetchPage.h"
-#include "app/DateTime.h"
-#include "app/Document.h"
+#include "core/DateTime.h"
+#include "core/Document.h"
 
 struct AppSettings;
 class CWindDatabase;

@@ -17,8 +17,8 @@
 #include "TestPrompt.h"
 #include "TraceCapture.h"
 #include "app/Automation.h"
-#include "app/FrameWnd.h"
-#include "app/SingleDocTemplate.h"
+#include "core/FrameWnd.h"
+#include "core/SingleDocTemplate.h"
 #include "app/WindApp.h"
 
 namespace {

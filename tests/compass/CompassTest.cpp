@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "GuiApp.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "compass/CompassRender.h"
 #include "compass/CompassWnd.h"
 

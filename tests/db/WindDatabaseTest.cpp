@@ -6,7 +6,7 @@
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "db/WindDatabase.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "GuiApp.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "db/WindDatabase.h"
 #include "graph/SeriesDlg.h"
 #include "list/ListCtrlEx.h"

@@ -10,9 +10,9 @@
 
 #include "GuiApp.h"
 #include "HintLog.h"
-#include "app/AppSettings.h"
-#include "app/Document.h"
-#include "app/Hints.h"
+#include "settings/AppSettings.h"
+#include "core/Document.h"
+#include "core/Hints.h"
 #include "db/WindDatabase.h"
 #include "mainframe/MainFrame.h"
 

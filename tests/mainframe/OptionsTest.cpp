@@ -11,7 +11,7 @@
 
 #include "GuiApp.h"
 #include "TestPrompt.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "mainframe/Options.h"
 
 namespace {

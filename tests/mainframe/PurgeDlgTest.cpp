@@ -8,7 +8,7 @@
 #include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "db/WindDatabase.h"
 #include "mainframe/PurgeDlg.h"
 

@@ -8,8 +8,8 @@
 #include "LocalHttpServer.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
-#include "app/AppSettings.h"
-#include "app/Hints.h"
+#include "settings/AppSettings.h"
+#include "core/Hints.h"
 #include "db/WindDatabase.h"
 #include "poll/WindDoc.h"
 

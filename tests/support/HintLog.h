@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/View.h"
+#include "core/View.h"
 
 // A view that keeps every hint its document sends, in order.
 class HintLog : public CView {

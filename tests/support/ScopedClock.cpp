@@ -1,6 +1,6 @@
 #include "ScopedClock.h"
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 
 ScopedClock::ScopedClock(const DateTime& now)
     : m_now(std::make_shared<DateTime>(now))

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/DateTime.h"
+#include "core/DateTime.h"
 
 // Sets "now" for its lifetime; the system clock comes back at destruction.
 class ScopedClock {

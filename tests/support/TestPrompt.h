@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Prompt.h"
+#include "core/Prompt.h"
 
 // Answers message boxes and file dialogs from queues set up by the test, and records what was asked.
 // Installed for its lifetime. With an empty queue a message gets its cautious answer (Ok for a lone

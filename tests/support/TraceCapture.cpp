@@ -1,6 +1,6 @@
 #include "TraceCapture.h"
 
-#include "app/Trace.h"
+#include "core/Trace.h"
 
 TraceCapture::TraceCapture()
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DateTime.h"
+#include "core/DateTime.h"
 
 namespace {
 constexpr double kSecond = 1.0 / 86400;

@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "TempSettings.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 namespace {
 AppSettings Load(const TempSettings& temp)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graph/GraphSeries.h"
+#include "settings/GraphSeries.h"
 
 namespace {
 void ExpectReset(const GraphSeries& s)

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "app/DateTime.h"
+#include "core/DateTime.h"
 
 enum ReadingKind {
     ReadingNone = -1,

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "graph/GraphSeries.h"
+#include "GraphSeries.h"
 
 class QSettings;
 

@@ -6,13 +6,13 @@
 #include <QPushButton>
 
 #include "GuiApp.h"
-#include "app/AboutDlg.h"
-#include "app/Document.h"
-#include "app/FrameWnd.h"
-#include "app/Hints.h"
-#include "app/SingleDocTemplate.h"
-#include "app/View.h"
-#include "app/WidgetPrompt.h"
+#include "core/AboutDlg.h"
+#include "core/Document.h"
+#include "core/FrameWnd.h"
+#include "core/Hints.h"
+#include "core/SingleDocTemplate.h"
+#include "core/View.h"
+#include "core/WidgetPrompt.h"
 
 namespace {
 using Log = QStringList;

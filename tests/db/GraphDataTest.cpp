@@ -3,9 +3,9 @@
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "db/WindDatabase.h"
-#include "graph/GraphData.h"
+#include "db/GraphData.h"
 
 namespace {
 class GraphData : public testing::Test {

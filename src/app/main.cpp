@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "app/Automation.h"
-#include "app/CommandLine.h"
+#include "core/CommandLine.h"
 #include "app/WindApp.h"
 
 int main(int argc, char** argv)

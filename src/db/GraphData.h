@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GraphSeries.h"
+#include "settings/GraphSeries.h"
 
 class CWindDatabase;
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "TraceCapture.h"
-#include "app/Trace.h"
+#include "core/Trace.h"
 
 TEST(Trace, formatsLikePrintf)
 {

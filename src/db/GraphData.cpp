@@ -1,6 +1,6 @@
 #include "GraphData.h"
 
-#include "app/Trace.h"
+#include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
 #include "db/WindDatabase.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
+#include "core/CommandLine.h"
 
 TEST(CommandLine, switches)
 {
