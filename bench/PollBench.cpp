@@ -84,7 +84,7 @@ void BM_ScanPage(benchmark::State& state)
 }
 BENCHMARK(BM_ScanPage);
 
-// A poll's work on the user-interface thread: a 1,000-station page into a million observations.
+// A poll's work on the recording thread: a 1,000-station page into a million observations.
 void BM_ProcessPage1000Into1M(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -105,14 +105,15 @@ void BM_ProcessPage1000Into1M(benchmark::State& state)
         const QString& page = pages[size_t(next)];
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const int recorded = ProcessPage(data, page, stamp);
+        const PageOutcome outcome = ProcessPage(data, page, stamp);
+        stamp = outcome.stamp;
+        const int recorded = outcome.count;
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (recorded != 1000)
             state.SkipWithError("a page was not recorded whole");
         state.PauseTiming();
-        // Polls come at least half a minute apart; the background copy of the log ends long before the
-        // next one, as it does here after a short pause.
+        // Polls come at least half a minute apart.
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (++next == int(pages.size())) {
             // Later pages again, beyond the stamps used so far.
@@ -141,7 +142,7 @@ void BM_MemoryOver10000Pages(benchmark::State& state)
         DateTime stamp;
         // SQLite's page cache grows with the file up to its limit; the rest of the memory must stay flat.
         for (int page = 0; page < 10000; ++page) {
-            ProcessPage(data, ObservationsPage(100, page), stamp);
+            stamp = ProcessPage(data, ObservationsPage(100, page), stamp).stamp;
             if ((page + 1) % 2500 == 0 || page == 999) {
                 const QString at = QString::number(page + 1);
                 state.counters[("rss_KiB_" + at).toStdString()] = double(ResidentKiB());

@@ -1,5 +1,8 @@
 #include "DaoDatabase.h"
 
+#include <chrono>
+#include <thread>
+
 #include <sqlite3.h>
 
 #include <QFile>
@@ -99,7 +102,10 @@ void CDaoDatabase::Connect(const QString& path, int flags)
 
 void CDaoDatabase::Configure()
 {
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    if (m_stopWaiting)
+        sqlite3_busy_handler(m_db, &CDaoDatabase::OnBusy, this);
+    else
+        sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
     Execute(QStringLiteral("PRAGMA synchronous=FULL"));
     // Up to 32 MiB of pages: recording a page updates the index all over a large file, and the default
@@ -107,83 +113,27 @@ void CDaoDatabase::Configure()
     Execute(QStringLiteral("PRAGMA cache_size=-32768"));
     // The log is cut back to this size once it has been copied into the file.
     Execute(QStringLiteral("PRAGMA journal_size_limit=67108864"));
-    StartCheckpointer();
 }
 
-void CDaoDatabase::StartCheckpointer()
+void CDaoDatabase::StopWaitingWhen(const std::atomic<bool>* flag)
 {
-    sqlite3* db = nullptr;
-    // A connection finds the write-ahead log only once it has read the file.
-    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, kOpenFlags, nullptr) != SQLITE_OK
-        || sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        // SQLite's own checkpoints at commit stay in place.
-        Trace("No background checkpoints: '%s'\n", db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close_v2(db);
-        return;
-    }
-    m_checkpointDb = db;
-    sqlite3_busy_timeout(m_checkpointDb, BusyTimeoutMs);
-    m_checkpointDue = false;
-    m_checkpointStop = false;
-    m_checkpointer = std::thread([this] { CheckpointLoop(); });
-    sqlite3_wal_hook(m_db, &CDaoDatabase::OnWalCommit, this);
+    m_stopWaiting = flag;
+    if (m_db)
+        sqlite3_busy_handler(m_db, &CDaoDatabase::OnBusy, this);
 }
 
-void CDaoDatabase::StopCheckpointer()
+int CDaoDatabase::OnBusy(void* self, int count)
 {
-    if (!m_checkpointer.joinable())
-        return;
-    {
-        std::lock_guard lock(m_checkpointMutex);
-        m_checkpointStop = true;
-    }
-    m_checkpointWake.notify_one();
-    m_checkpointer.join();
-    sqlite3_close_v2(m_checkpointDb);
-    m_checkpointDb = nullptr;
-}
-
-int CDaoDatabase::OnWalCommit(void* self, sqlite3* db, const char*, int pages)
-{
-    if (pages >= RestartPages) {
-        // Commits outran the copies: this connection copies everything now and empties the log. It runs
-        // after the commit, with the write lock released.
-        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            Trace("Checkpoint failed: '%s'\n", sqlite3_errmsg(db));
-        return SQLITE_OK;
-    }
-    if (pages >= CheckpointPages) {
-        auto* database = static_cast<CDaoDatabase*>(self);
-        {
-            std::lock_guard lock(database->m_checkpointMutex);
-            database->m_checkpointDue = true;
-        }
-        database->m_checkpointWake.notify_one();
-    }
-    return SQLITE_OK;
-}
-
-void CDaoDatabase::CheckpointLoop()
-{
-    std::unique_lock lock(m_checkpointMutex);
-    for (;;) {
-        m_checkpointWake.wait(lock, [this] { return m_checkpointDue || m_checkpointStop; });
-        if (m_checkpointStop)
-            return;
-        m_checkpointDue = false;
-        lock.unlock();
-        const int rc
-            = sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-            Trace("Checkpoint failed: '%s'\n", sqlite3_errmsg(m_checkpointDb));
-        lock.lock();
-    }
+    constexpr int stepMs = 10;
+    const auto* database = static_cast<const CDaoDatabase*>(self);
+    if (database->m_stopWaiting->load() || count * stepMs >= BusyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    return 1;
 }
 
 void CDaoDatabase::Close()
 {
-    StopCheckpointer();
     m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -42,11 +40,6 @@ private:
 class CDaoDatabase {
 public:
     static constexpr int BusyTimeoutMs = 5000;
-    // Pages in the write-ahead log after which it is copied back into the file.
-    static constexpr int CheckpointPages = 1000;
-    // A log this long (64 MiB in 4 KiB pages) means commits come faster than the copies catch up, and
-    // the log could no longer start over: it is then emptied at once.
-    static constexpr int RestartPages = 16384;
 
     CDaoDatabase() = default;
     ~CDaoDatabase();
@@ -69,6 +62,11 @@ public:
 
     sqlite3* Handle() const { return m_db; }
 
+    // Waits for another connection's lock up to the busy timeout as usual, but gives up as soon as the flag
+    // is set, so that a thread asked to stop is never held up by another program's transaction. The flag
+    // outlives the connection.
+    void StopWaitingWhen(const std::atomic<bool>* flag);
+
 private:
     struct Cached {
         std::shared_ptr<CDaoStatement> statement;
@@ -77,20 +75,10 @@ private:
 
     void Connect(const QString& path, int flags);
     void Configure();
-    void StartCheckpointer();
-    void StopCheckpointer();
-    void CheckpointLoop();
-    static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
+    static int OnBusy(void* self, int count);
 
     sqlite3* m_db = nullptr;
-    // Copies the write-ahead log back into the file on a thread and connection of its own, so that a
-    // commit never waits for it on the user-interface thread.
-    sqlite3* m_checkpointDb = nullptr;
-    std::thread m_checkpointer;
-    std::mutex m_checkpointMutex;
-    std::condition_variable m_checkpointWake;
-    bool m_checkpointDue = false;
-    bool m_checkpointStop = false;
+    const std::atomic<bool>* m_stopWaiting = nullptr;
     QString m_path;
     std::unordered_map<QString, Cached, QtHasher> m_cache;
     long long m_compiled = 0;

@@ -12,8 +12,9 @@
 #include "core/Prompt.h"
 #include "core/Trace.h"
 
-CWindDatabase::CWindDatabase(const AppSettings& settings)
+CWindDatabase::CWindDatabase(const AppSettings& settings, Questions questions)
     : m_settings(settings)
+    , m_questions(questions)
 { }
 
 QString UserDataFolder()
@@ -34,6 +35,11 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
         return &m_database;
 
     const QString path = DatabasePath();
+    m_lastError.clear();
+    if (!QFileInfo::exists(path) && m_questions == Questions::Never) {
+        m_lastError = QStringLiteral("the database %1 does not exist").arg(path);
+        return nullptr;
+    }
     if (!QFileInfo::exists(path)) {
         const QString question
             = QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n")
@@ -52,7 +58,9 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
             = QStringLiteral("Failed to open observations database: '%1'\nDAO Exception: '%2'\n")
                   .arg(path, e.m_strDescription);
         Trace("%s", qUtf8Printable(message));
-        Prompt::Current().Message(message, PromptButtons::Ok, PromptIcon::Error);
+        m_lastError = QStringLiteral("cannot open the database %1: %2").arg(path, e.m_strDescription);
+        if (m_questions == Questions::Ask)
+            Prompt::Current().Message(message, PromptButtons::Ok, PromptIcon::Error);
         return nullptr;
     }
     return &m_database;
@@ -74,9 +82,7 @@ bool CWindDatabase::LoadCaches()
         CStationRS stations(db);
         stations.Open();
         for (; !stations.IsBOF() && !stations.IsEOF(); stations.MoveNext()) {
-            const QString name = stations.m_Station.Value().trimmed();
-            m_stationIdByName.SetAt(name, stations.m_StationID);
-            m_stationNameById.SetAt(stations.m_StationID, name);
+            RememberStation(stations.m_Station.Value().trimmed(), stations.m_StationID);
         }
         stations.Close();
 
@@ -111,9 +117,7 @@ int CWindDatabase::AddStation(const QString& name)
             0, { name });
         int id = -1;
         if (!station.IsBOF() && !station.IsEOF()) {
-            const QString trimmed = station.m_Station.Value().trimmed();
-            m_stationIdByName.SetAt(trimmed, station.m_StationID);
-            m_stationNameById.SetAt(station.m_StationID, trimmed);
+            RememberStation(station.m_Station.Value().trimmed(), station.m_StationID);
             id = station.m_StationID;
         }
         station.Close();
@@ -132,4 +136,10 @@ void CWindDatabase::ForgetStation(const QString& name, std::int16_t id)
     const QString* cachedName = m_stationNameById.Lookup(id);
     if (cachedName && *cachedName == name)
         m_stationNameById.Remove(id);
+}
+
+void CWindDatabase::RememberStation(const QString& name, std::int16_t id)
+{
+    m_stationIdByName.SetAt(name, id);
+    m_stationNameById.SetAt(id, name);
 }

@@ -14,16 +14,24 @@ struct AppSettings;
 // again, with the same question or message, at the next use.
 class CWindDatabase {
 public:
-    explicit CWindDatabase(const AppSettings& settings);
+    // Whether a missing or unreadable file is taken to the user, or only traced and kept as LastError(),
+    // for a connection on a thread that has nobody to ask.
+    enum class Questions { Ask, Never };
+
+    explicit CWindDatabase(const AppSettings& settings, Questions questions = Questions::Ask);
 
     // The open database, or null; offers to create a missing file.
     CDaoDatabase* OpenDatabase();
+    // Why the latest OpenDatabase gave null, in words for a person.
+    const QString& LastError() const { return m_lastError; }
     bool LoadCaches();
     // The new station's number, or -1.
     int AddStation(const QString& name);
     bool CreateDatabase();
     // Takes back a station that AddStation cached when the transaction that inserted it was rolled back.
     void ForgetStation(const QString& name, std::int16_t id);
+    // Caches a station that another connection registered.
+    void RememberStation(const QString& name, std::int16_t id);
 
     // The Database setting, a relative path taken in the per-user data folder.
     QString DatabasePath() const;
@@ -38,6 +46,8 @@ public:
 
 private:
     const AppSettings& m_settings;
+    Questions m_questions;
+    QString m_lastError;
 };
 
 // $XDG_DATA_HOME/Brackenfold/Zephyrix

@@ -131,12 +131,24 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-void TraceInternetException(const char* message)
+// Traces a failure as it stands and keeps it as the fetch's reason, for a person: without the trace's
+// "Error: " and line end.
+void Fail(FetchRequest& request, const char* text)
+{
+    Trace("%s", text);
+    QString reason = QString::fromUtf8(text).trimmed();
+    if (reason.startsWith(u"Error: "))
+        reason.remove(0, 7);
+    request.failure = reason;
+}
+
+void TraceInternetException(FetchRequest& request, const char* message)
 {
     constexpr int room
         = TraceSink::BufferSize - int(sizeof kInternetPrefix - 1) - int(sizeof kInternetSuffix - 1);
     const int length = int(std::min(std::strlen(message), size_t(room)));
     Trace("%s%.*s%s", kInternetPrefix, length, message, kInternetSuffix);
+    request.failure = QString::fromUtf8(message, length);
 }
 
 bool IsHttpScheme(const QString& scheme)
@@ -251,7 +263,7 @@ bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, l
 
     CURLcode code = CURLE_OK;
     if (Perform(code) == Outcome::Aborted) {
-        Trace("Fetch abandoned\n");
+        Fail(m_request, "Fetch abandoned\n");
         return false;
     }
     if (code != CURLE_OK) {
@@ -263,9 +275,10 @@ bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, l
             return true;
         }
         if (m_exchange.tooLarge)
-            Trace("Error: the page is larger than %lld bytes\n", static_cast<long long>(m_exchange.maxBody));
+            Fail(m_request,
+                qPrintable(QStringLiteral("Error: the page is larger than %1 bytes\n").arg(m_exchange.maxBody)));
         else
-            TraceInternetException(m_error[0] ? m_error : curl_easy_strerror(code));
+            TraceInternetException(m_request, m_error[0] ? m_error : curl_easy_strerror(code));
         return false;
     }
     status = 0;
@@ -315,12 +328,12 @@ QString Fetcher::ProxyQuestion(const QUrl& url) const
 
 // The address a 301, 302 or 303 answer points to, resolved against the address requested; invalid after
 // a traced failure.
-QUrl RedirectTarget(const QByteArray& headers, const QUrl& requested)
+QUrl RedirectTarget(FetchRequest& request, const QByteArray& headers, const QUrl& requested)
 {
     constexpr QByteArrayView marker = "Location: ";
     const qsizetype at = headers.indexOf(marker);
     if (at < 0) {
-        Trace("Error: Site redirects with no new location\n");
+        Fail(request, "Error: Site redirects with no new location\n");
         return {};
     }
     QByteArray location = headers.mid(at + marker.size());
@@ -330,16 +343,16 @@ QUrl RedirectTarget(const QByteArray& headers, const QUrl& requested)
     location = location.trimmed();
     const QUrl reference(QString::fromUtf8(location), QUrl::StrictMode);
     if (location.isEmpty() || !reference.isValid()) {
-        Trace("Error: the redirected URL could not be parsed.\n");
+        Fail(request, "Error: the redirected URL could not be parsed.\n");
         return {};
     }
     const QUrl target = requested.resolved(reference);
     if (!IsHttpScheme(target.scheme())) {
-        Trace("Error: the redirected URL does not reference a HTTP resource.\n");
+        Fail(request, "Error: the redirected URL does not reference a HTTP resource.\n");
         return {};
     }
     if (target.host().isEmpty()) {
-        Trace("Error: the redirected URL could not be parsed.\n");
+        Fail(request, "Error: the redirected URL could not be parsed.\n");
         return {};
     }
     return target;
@@ -422,14 +435,15 @@ bool IsWindows1252Label(const QByteArray& charset)
 bool FetchPage(FetchRequest& request, QString& page)
 {
     page.clear();
+    request.failure.clear();
     const QUrl address = HttpUrl(request.url.trimmed());
     if (!address.isValid()) {
-        Trace("Error: can only use URLs beginning with http:// or https://\n");
+        Fail(request, "Error: can only use URLs beginning with http:// or https://\n");
         return false;
     }
     Fetcher fetcher(request);
     if (!fetcher.IsReady()) {
-        TraceInternetException("libcurl could not be started");
+        TraceInternetException(request, "libcurl could not be started");
         return false;
     }
 
@@ -440,21 +454,23 @@ bool FetchPage(FetchRequest& request, QString& page)
         if (status != 407)
             break;
         if (!request.askCredentials
-            || !request.askCredentials(fetcher.ProxyQuestion(address), request.credentials))
+            || !request.askCredentials(fetcher.ProxyQuestion(address), request.credentials)) {
+            request.failure = QStringLiteral("the proxy asks for a user name and password");
             return false;
+        }
     }
     if (status == 401) {
-        Trace("Access denied\n");
+        Fail(request, "Access denied\n");
         return false;
     }
     if (status == 301 || status == 302 || status == 303) {
-        const QUrl target = RedirectTarget(fetcher.Headers(), address);
+        const QUrl target = RedirectTarget(request, fetcher.Headers(), address);
         if (!target.isValid())
             return false;
         if (!fetcher.Get(target, { "Cache-Control: no-cache", "Pragma: no-cache" }, status))
             return false;
         if (status != 200) {
-            Trace("Error: Got status code %d\n", int(status));
+            Fail(request, qPrintable(QStringLiteral("Error: Got status code %1\n").arg(status)));
             return false;
         }
     }

@@ -31,6 +31,8 @@ struct FetchRequest {
     // In: credentials known from earlier in the run; out: the ones the proxy took.
     ProxyCredentials credentials;
     FetchLimits limits;
+    // Out: why the fetch failed, in words for a person; empty after a success.
+    QString failure;
 };
 
 // Downloads the observations page over http or https on the calling thread and decodes it to text. True

@@ -68,11 +68,15 @@ std::optional<float> ReadCellNumber(QStringView cell)
     return float(negative ? -value : value);
 }
 
-int RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table)
+PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table)
 {
+    PageOutcome outcome;
+    outcome.stamp = stamp;
     CDaoDatabase* db = data.OpenDatabase();
-    if (!db)
-        return 0;
+    if (!db) {
+        outcome.reason = data.LastError();
+        return outcome;
+    }
 
     int count = 0;
     // Stations registered on this page; a page that does not reach the file takes them back out of the
@@ -138,21 +142,36 @@ int RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTab
         TraceDaoException(e);
         for (const auto& [name, id] : added)
             data.ForgetStation(name, id);
-        return 0;
+        outcome.reason
+            = QStringLiteral("the page could not be written (%1); the next poll tries it again").arg(e.m_strDescription);
+        return outcome;
     }
-    return count;
+    outcome.count = count;
+    outcome.accepted = true;
+    outcome.stationsAdded = std::move(added);
+    if (count == 0) {
+        outcome.reason = table.size() > 2 ? QStringLiteral("no row of the page was recorded")
+                                          : QStringLiteral("the page holds no observations");
+    }
+    return outcome;
 }
 
-int ProcessPage(CWindDatabase& data, const QString& page, DateTime& pageStamp)
+PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime& lastStamp)
 {
     const DateTime stamp = ReadPageStamp(page);
-    if (!stamp.IsValid())
-        return 0;
-    if (pageStamp.IsValid() && stamp <= pageStamp)
-        return 0;
-    pageStamp = stamp;
-
+    if (!stamp.IsValid()) {
+        PageOutcome outcome;
+        outcome.reason = QStringLiteral("the page has no 'Last updated:' time that can be read");
+        return outcome;
+    }
+    if (lastStamp.IsValid() && stamp <= lastStamp) {
+        PageOutcome outcome;
+        outcome.stamp = stamp;
+        outcome.reason = QStringLiteral("the page of %1 is not newer than the last one recorded")
+                             .arg(stamp.FormatC(QStringLiteral("%H:%M %d %B %Y")));
+        return outcome;
+    }
     const PageTable table = ReadFirstTable(page);
     TraceTable(table);
-    return RecordObservations(data, pageStamp, table);
+    return RecordObservations(data, stamp, table);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -12,11 +15,23 @@ class CWindDatabase;
 // optional white space, sign, digits with an optional point and exponent; the rest is ignored.
 std::optional<float> ReadCellNumber(QStringView cell);
 
-// Stores one observation per data row (rows 2 on) and brings each station's latest reading up to date,
-// registering stations met for the first time. The page's rows go in one transaction; the number of rows
-// recorded.
-int RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table);
+// What recording one page came to.
+struct PageOutcome {
+    int count = 0;
+    // The page's stamp, invalid when it has none that parses.
+    DateTime stamp = DateTime::Invalid();
+    // The page is newer than the last one and its transaction committed: its stamp becomes the last one.
+    // A page that could not be written is not accepted, so the next poll records it again.
+    bool accepted = false;
+    // The stations the page registered, once it committed.
+    std::vector<std::pair<QString, std::int16_t>> stationsAdded;
+    // Why nothing was recorded, in words for a person; empty when count is not 0.
+    QString reason;
+};
 
-// Reads the page's stamp and first table and records its rows when the stamp is later than pageStamp,
-// which then takes the new stamp. The number of observations recorded.
-int ProcessPage(CWindDatabase& data, const QString& page, DateTime& pageStamp);
+// Stores one observation per data row (rows 2 on) and brings each station's latest reading up to date,
+// registering stations met for the first time. The page's rows go in one transaction.
+PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table);
+
+// Reads the page's stamp and first table and records its rows when the stamp is later than lastStamp.
+PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime& lastStamp);

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QTimerEvent>
 
-#include "Recorder.h"
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
 #include "core/Prompt.h"
@@ -108,13 +107,31 @@ void CWindDoc::OnTimer(int timerId)
             return;
         if (job->request.credentials.IsSet())
             m_proxyCredentials = job->request.credentials;
-        if (job->m_strPage.isEmpty())
+        if (job->m_strPage.isEmpty()) {
+            PageOutcome outcome;
+            outcome.reason = job->request.failure.isEmpty() ? QStringLiteral("the page is empty")
+                                                            : job->request.failure;
+            emit pollEnded(outcome);
             return;
-        if (ProcessPage(m_data, job->m_strPage, m_timePageStamp) != 0)
-            ReloadGraphData();
+        }
+        m_bRecording = true;
+        m_recordingThread.Record(m_data.DatabasePath(), std::move(job->m_strPage), m_timePageStamp, this,
+            [this](const PageOutcome& outcome) { OnPageRecorded(outcome); });
     } else if (timerId != 0 && timerId == m_nPollTimer) {
         StartPoll();
     }
+}
+
+void CWindDoc::OnPageRecorded(const PageOutcome& outcome)
+{
+    m_bRecording = false;
+    if (outcome.accepted)
+        m_timePageStamp = outcome.stamp;
+    for (const auto& [name, id] : outcome.stationsAdded)
+        m_data.RememberStation(name, id);
+    if (outcome.count != 0)
+        ReloadGraphData();
+    emit pollEnded(outcome);
 }
 
 void CWindDoc::StartPoll()
@@ -130,6 +147,7 @@ void CWindDoc::StartPoll()
     m_pFetchThread = job;
     m_nFetchWatchTimer = startTimer(FetchWatchMs, Qt::PreciseTimer);
     UpdateAllViews(nullptr, HINT_POLL_STARTED);
+    emit pollStarted();
 
     job->request.url = m_settings.ObservationsURL;
     job->request.credentials = m_proxyCredentials;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "FetchPage.h"
+#include "RecordingThread.h"
 #include "core/DateTime.h"
 #include "core/Document.h"
 
@@ -25,7 +26,8 @@ struct CFetchJob {
 };
 
 // The program's document: the poll cycle that fetches the observations page on a worker thread and
-// records it on this one, and the graph day.
+// records it on the recording thread, and the graph day. This thread only takes the outcome in and
+// tells the views.
 class CWindDoc : public CDocument {
     Q_OBJECT
 public:
@@ -44,8 +46,8 @@ public:
     // Loads every series for the graph day, then sends hint 2.
     void ReloadGraphData();
 
-    // A fetch is under way, or its page waits for the next watch tick.
-    bool IsPolling() const { return m_pFetchThread != nullptr; }
+    // A fetch is under way, or its page waits for the next watch tick or is being recorded.
+    bool IsPolling() const { return m_pFetchThread != nullptr || m_bRecording; }
     const DateTime& LastPollTime() const { return m_timeLastPoll; }
     const DateTime& PageStamp() const { return m_timePageStamp; }
     DateTime m_graphDay;
@@ -58,12 +60,19 @@ public:
     // Waits up to timeoutMs for fetch workers that a closed document left behind; true when none runs.
     static bool WaitForFetchWorkers(int timeoutMs);
 
+signals:
+    // After hint 1.
+    void pollStarted();
+    // Once the poll is over, after the hints it brought: what it recorded, or why it recorded nothing.
+    void pollEnded(const PageOutcome& outcome);
+
 protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
     static void FetchThreadProc(std::shared_ptr<CFetchJob> job);
     void KillTimers();
+    void OnPageRecorded(const PageOutcome& outcome);
 
     AppSettings& m_settings;
     CWindDatabase& m_data;
@@ -74,4 +83,7 @@ private:
     std::shared_ptr<CFetchJob> m_pFetchThread;
     ProxyCredentials m_proxyCredentials;
     FetchLimits m_fetchLimits;
+    bool m_bRecording = false;
+    // Last, so that it ends first: the thread may still post its outcome to this document until then.
+    CRecordingThread m_recordingThread;
 };

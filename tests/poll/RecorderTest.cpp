@@ -5,6 +5,7 @@
 #include "TestPrompt.h"
 #include "TraceCapture.h"
 #include "settings/AppSettings.h"
+#include "db/DaoDatabase.h"
 #include "db/WindDatabase.h"
 #include "poll/Recorder.h"
 
@@ -25,6 +26,15 @@ QString Page(const char* stamp, const std::vector<Cells>& rows)
         page += u'\n';
     }
     return page + QStringLiteral("</table></html>");
+}
+
+// The count, taking the page's stamp as the last one when the page was accepted, as the document does.
+int Process(CWindDatabase& data, const QString& page, DateTime& lastStamp)
+{
+    const PageOutcome outcome = ProcessPage(data, page, lastStamp);
+    if (outcome.accepted)
+        lastStamp = outcome.stamp;
+    return outcome.count;
 }
 
 class Recorder : public testing::Test {
@@ -87,7 +97,7 @@ TEST_F(Recorder, cells_becomeFieldsOrStayNull)
             { "Cape Town", "", "", "-", "", "", "nne", "", "-" },
             { "Hobart", "", "", "calm", "", "", "CALM", "", "- " },
         });
-    EXPECT_EQ(ProcessPage(m_data, page, m_stamp), 3);
+    EXPECT_EQ(Process(m_data, page, m_stamp), 3);
     EXPECT_EQ(Rows(QStringLiteral("SELECT s.Station, o.ObsTime, o.AirTemp, o.WindDirID, o.WindSpeed FROM "
                                   "Observations o JOIN Station s USING (StationID) ORDER BY o.rowid")),
         QStringList({ "Sandy Point|2026-12-22 14:30:00|12.5|9|15.0",
@@ -96,14 +106,14 @@ TEST_F(Recorder, cells_becomeFieldsOrStayNull)
 
 TEST_F(Recorder, stations_areRegisteredOnceAndLatestReadingsKeepWhatARowCannotSupply)
 {
-    ASSERT_EQ(ProcessPage(m_data,
+    ASSERT_EQ(Process(m_data,
                   Page(kStamp, { { "O'Brien's Point", "", "", "14", "", "", "SW", "", "20" } }), m_stamp),
         1);
     const std::int16_t* id = m_data.m_stationIdByName.Lookup(QStringLiteral("O'Brien's Point"));
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(*m_data.m_stationNameById.Lookup(*id), u"O'Brien's Point");
 
-    ASSERT_EQ(ProcessPage(m_data,
+    ASSERT_EQ(Process(m_data,
                   Page(kLater, { { "O'Brien's Point", "", "", "-", "", "", "W", "", "n/a" } }), m_stamp),
         1);
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Station")), QStringList({ "1" }));
@@ -129,16 +139,16 @@ TEST_F(Recorder, pageStamps_onlyALaterPageIsRecorded)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.stamp);
-        EXPECT_EQ(ProcessPage(m_data, Page(step.stamp, rows), m_stamp), step.recorded);
+        EXPECT_EQ(Process(m_data, Page(step.stamp, rows), m_stamp), step.recorded);
         EXPECT_EQ(m_stamp.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")), QString::fromUtf8(step.storedStamp));
     }
 
     // A newer page without a table stores its stamp and records nothing.
     EXPECT_EQ(
-        ProcessPage(m_data, QStringLiteral("Last updated: 16:00:00 local time, 22 December 2026\n"), m_stamp),
+        Process(m_data, QStringLiteral("Last updated: 16:00:00 local time, 22 December 2026\n"), m_stamp),
         0);
     EXPECT_EQ(m_stamp.Hour(), 16);
-    EXPECT_EQ(ProcessPage(m_data, Page("17:00:00 a b 22 December 2026", {}), m_stamp), 0);
+    EXPECT_EQ(Process(m_data, Page("17:00:00 a b 22 December 2026", {}), m_stamp), 0);
 }
 
 TEST_F(Recorder, shortRows_areSkippedAndTheOthersRecorded)
@@ -147,7 +157,7 @@ TEST_F(Recorder, shortRows_areSkippedAndTheOthersRecorded)
     page.replace(
         QStringLiteral("</table>"), QStringLiteral("<tr><td>Hobart<td>Tas<td>14:30<td>11\n</table>"));
     TraceCapture trace;
-    EXPECT_EQ(ProcessPage(m_data, page, m_stamp), 1);
+    EXPECT_EQ(Process(m_data, page, m_stamp), 1);
     EXPECT_TRUE(trace.Contains(QStringLiteral("Skipped row 3: 4 cells\n")));
     EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Hobart")), nullptr);
 }
@@ -157,14 +167,14 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
     const QString page = Page(kStamp,
         { { "Sandy Point", "", "", "12", "", "", "N", "", "10" },
             { "Île de Ré", "", "", "9", "", "", "SW", "", "25" } });
-    ASSERT_EQ(ProcessPage(m_data, page, m_stamp), 2);
+    ASSERT_EQ(Process(m_data, page, m_stamp), 2);
 
     // A new run: new caches, and a stamp back at the zero date.
     CWindDatabase restarted(m_settings);
     ASSERT_TRUE(restarted.LoadCaches());
     DateTime stamp;
     TraceCapture trace;
-    EXPECT_EQ(ProcessPage(restarted, page, stamp), 0);
+    EXPECT_EQ(Process(restarted, page, stamp), 0);
     EXPECT_TRUE(
         trace.Contains(QStringLiteral("Duplicate observation, '14:30:00 22 December 2026':Sandy Point\n")));
     EXPECT_TRUE(
@@ -176,11 +186,11 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
 TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCounted)
 {
     ASSERT_EQ(
-        ProcessPage(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
+        Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
     m_data.m_database.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON LatestReadings WHEN "
                                              "NEW.AirTemp > 100 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     TraceCapture trace;
-    EXPECT_EQ(ProcessPage(m_data,
+    EXPECT_EQ(Process(m_data,
                   Page(kLater,
                       { { "Hobart", "", "", "150", "", "", "N", "", "2" },
                           { "Sandy Point", "", "", "12", "", "", "N", "", "3" } }),
@@ -204,10 +214,58 @@ TEST_F(Recorder, pageThatCannotBeCommitted_leavesNothingAndForgetsItsNewStations
                                              "Guard VALUES (NEW.StationID); END"));
     TraceCapture trace;
     EXPECT_EQ(
-        ProcessPage(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 0);
+        Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 0);
     EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception: 'FOREIGN KEY constraint failed'\n")));
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Station")), QStringList({ "0" }));
     EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Hobart")), nullptr);
     EXPECT_TRUE(m_data.m_stationNameById.empty());
+
+    // The stamp is not taken, so the same page is recorded once the file takes it.
+    EXPECT_EQ(m_stamp, DateTime());
+    m_data.m_database.Execute(QStringLiteral("DROP TRIGGER guard"));
+    EXPECT_EQ(
+        Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
+    EXPECT_EQ(m_stamp, DateTime(2026, 12, 22, 14, 30, 0));
+}
+
+TEST_F(Recorder, pageThatMeetsAnotherWriter_isNotAcceptedAndIsRecordedAtTheNextTry)
+{
+    const QString page = Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } });
+    // Give up waiting at once rather than after the busy timeout.
+    const std::atomic<bool> giveUp { true };
+    m_data.m_database.StopWaitingWhen(&giveUp);
+    CDaoDatabase purge;
+    purge.Open(m_settings.Database);
+    {
+        CDaoTransaction purging(purge);
+        const PageOutcome outcome = ProcessPage(m_data, page, m_stamp);
+        EXPECT_FALSE(outcome.accepted);
+        EXPECT_EQ(outcome.count, 0);
+        EXPECT_TRUE(outcome.reason.contains(u"next poll")) << qPrintable(outcome.reason);
+        EXPECT_TRUE(outcome.stationsAdded.empty());
+    }
+    const PageOutcome outcome = ProcessPage(m_data, page, m_stamp);
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.count, 1);
+    EXPECT_EQ(outcome.stamp, DateTime(2026, 12, 22, 14, 30, 0));
+    ASSERT_EQ(outcome.stationsAdded.size(), 1u);
+    EXPECT_EQ(outcome.stationsAdded[0].first, u"Hobart");
+}
+
+TEST_F(Recorder, pagesThatRecordNothing_sayWhy)
+{
+    ASSERT_EQ(Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
+    struct Case {
+        QString page;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { QStringLiteral("<p>no stamp</p>"), "the page has no 'Last updated:' time that can be read" },
+        { QStringLiteral("Last updated: soon\n"), "the page has no 'Last updated:' time that can be read" },
+        { Page(kStamp, {}), "the page of 14:30 22 December 2026 is not newer than the last one recorded" },
+        { Page(kLater, {}), "the page holds no observations" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcessPage(m_data, c.page, m_stamp).reason, QString::fromUtf8(c.reason)) << qPrintable(c.page);
 }

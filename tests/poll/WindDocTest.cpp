@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <sqlite3.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
+#include "DbRows.h"
 #include "HintLog.h"
 #include "LocalHttpServer.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
+#include "db/DaoDatabase.h"
 #include "db/WindDatabase.h"
 #include "poll/WindDoc.h"
 
@@ -201,4 +208,69 @@ TEST_F(PollCycle, proxyAskingForCredentials_isAnsweredOnceForTheRun)
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(requests.front().target, "http://observations.invalid/observations.html");
     EXPECT_FALSE(requests.back().Header("Proxy-Authorization").isEmpty());
+}
+
+TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches)
+{
+    std::vector<PageOutcome> ended;
+    QObject::connect(&m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(WaitForHints(3));
+
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].count, 1);
+    EXPECT_EQ(ended[0].stamp, DateTime(2026, 12, 22, 14, 30, 0));
+    const std::int16_t* station = m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point"));
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(*m_data.m_stationNameById.Lookup(*station), u"Sandy Point");
+    // This thread's connection only read.
+    EXPECT_EQ(sqlite3_total_changes(m_data.m_database.Handle()), 0);
+
+    // A failed fetch ends the poll with its reason.
+    m_status = 401;
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 5000));
+    EXPECT_EQ(ended[1].count, 0);
+    EXPECT_EQ(ended[1].reason, u"Access denied");
+}
+
+TEST_F(PollCycle, pageThatMeetsAPurge_waitsAndIsRecordedAtTheNextPoll)
+{
+    std::vector<PageOutcome> ended;
+    QObject::connect(&m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    auto purge = std::make_unique<CDaoDatabase>();
+    purge->Open(m_settings.Database);
+    auto purging = std::make_unique<CDaoTransaction>(*purge);
+    // The page waits up to the busy timeout, and then is not taken.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, CDaoDatabase::BusyTimeoutMs + 5000));
+    EXPECT_FALSE(ended[0].accepted);
+    EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED }));
+    purging.reset();
+
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 5000));
+    EXPECT_EQ(ended[1].count, 1);
+    EXPECT_EQ(m_doc.PageStamp(), DateTime(2026, 12, 22, 14, 30, 0));
+    EXPECT_EQ(m_log.hints.back(), HINT_DATA_CHANGED);
+}
+
+TEST_F(PollCycle, documentThatGoesWhileItsPageWaitsForALock_endsAtOnceAndWritesNothing)
+{
+    auto doc = std::make_unique<CWindDoc>(m_settings, m_data);
+    ASSERT_TRUE(doc->OnNewDocument());
+    CDaoDatabase purge;
+    purge.Open(m_settings.Database);
+    {
+        CDaoTransaction purging(purge);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 1; }, 5000));
+        // The fetch ends and the page goes to the recording thread, which waits for the lock.
+        QTest::qWait(2 * CWindDoc::FetchWatchMs);
+        ASSERT_TRUE(doc->IsPolling());
+        QElapsedTimer closing;
+        closing.start();
+        doc.reset();
+        EXPECT_LT(closing.elapsed(), 2000);
+    }
+    EXPECT_EQ(::Rows(purge, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
 }

@@ -1,0 +1,74 @@
+#include "RecordingThread.h"
+
+#include <utility>
+
+#include <QMetaObject>
+#include <QObject>
+
+#include "db/WindDatabase.h"
+#include "settings/AppSettings.h"
+
+CRecordingThread::CRecordingThread() = default;
+
+CRecordingThread::~CRecordingThread()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    // A page that waits for another program's lock gives up at once and rolls back; one being written
+    // finishes first.
+    m_stopping = true;
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CRecordingThread::Record(
+    const QString& databasePath, QString page, const DateTime& lastStamp, QObject* context, Done done)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_job = Job { databasePath, std::move(page), lastStamp, context, std::move(done) };
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Run(); });
+    m_wake.notify_one();
+}
+
+void CRecordingThread::Run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_job; });
+        if (m_stop)
+            break;
+        Job job = std::move(*m_job);
+        m_job.reset();
+        lock.unlock();
+        const PageOutcome outcome = RecordJob(job);
+        QMetaObject::invokeMethod(
+            job.context, [done = std::move(job.done), outcome] { done(outcome); }, Qt::QueuedConnection);
+        lock.lock();
+    }
+    // The connection is the thread's: it closes here.
+    m_data.reset();
+}
+
+PageOutcome CRecordingThread::RecordJob(const Job& job)
+{
+    if (!m_data || m_settings->Database != job.databasePath) {
+        m_data.reset();
+        m_settings = std::make_unique<AppSettings>();
+        m_settings->Database = job.databasePath;
+        m_data = std::make_unique<CWindDatabase>(*m_settings, CWindDatabase::Questions::Never);
+        m_data->m_database.StopWaitingWhen(&m_stopping);
+    }
+    if (!m_data->LoadCaches()) {
+        PageOutcome outcome;
+        outcome.reason = m_data->LastError().isEmpty() ? QStringLiteral("the database cannot be read")
+                                                       : m_data->LastError();
+        return outcome;
+    }
+    return ProcessPage(*m_data, job.page, job.lastStamp);
+}
