@@ -78,14 +78,9 @@ bool CWindDatabase::LoadCaches()
     CDaoDatabase* db = OpenDatabase();
     if (!db)
         return false;
+    if (!LoadStations())
+        return false;
     try {
-        CStationRS stations(db);
-        stations.Open();
-        for (; !stations.IsBOF() && !stations.IsEOF(); stations.MoveNext()) {
-            RememberStation(stations.m_Station.Value().trimmed(), stations.m_StationID);
-        }
-        stations.Close();
-
         CWindDirectionRS directions(db);
         directions.Open();
         for (; !directions.IsBOF() && !directions.IsEOF(); directions.MoveNext()) {
@@ -100,6 +95,26 @@ bool CWindDatabase::LoadCaches()
         return false;
     }
     m_cachesLoaded = true;
+    return true;
+}
+
+bool CWindDatabase::LoadStations()
+{
+    CDaoDatabase* db = OpenDatabase();
+    if (!db)
+        return false;
+    try {
+        CStationRS stations(db);
+        stations.Open();
+        for (; !stations.IsBOF() && !stations.IsEOF(); stations.MoveNext()) {
+            if (!m_stationNameById.Lookup(stations.m_StationID))
+                RememberStation(stations.m_Station.Value().trimmed(), stations.m_StationID);
+        }
+        stations.Close();
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        return false;
+    }
     return true;
 }
 

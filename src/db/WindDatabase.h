@@ -25,6 +25,9 @@ public:
     // Why the latest OpenDatabase gave null, in words for a person.
     const QString& LastError() const { return m_lastError; }
     bool LoadCaches();
+    // Caches the stations of the Station table that are not cached yet, as another connection adds
+    // them; false after a traced failure.
+    bool LoadStations();
     // The new station's number, or -1.
     int AddStation(const QString& name);
     bool CreateDatabase();

@@ -14,6 +14,7 @@
 #include "core/Hints.h"
 #include "core/Prompt.h"
 #include "core/Trace.h"
+#include "db/DaoException.h"
 #include "db/WindDatabase.h"
 #include "db/GraphData.h"
 
@@ -76,17 +77,20 @@ void CWindDoc::OnCloseDocument()
         m_pFetchThread.reset();
     }
     KillTimers();
+    // The program that waits for the database takes over at its next look.
+    if (m_claim)
+        m_claim->Release();
+    SetRecordingElsewhere(ClaimHolder::None);
     CDocument::OnCloseDocument();
 }
 
 void CWindDoc::KillTimers()
 {
-    if (m_nPollTimer)
-        killTimer(m_nPollTimer);
-    if (m_nFetchWatchTimer)
-        killTimer(m_nFetchWatchTimer);
-    m_nPollTimer = 0;
-    m_nFetchWatchTimer = 0;
+    for (int* timer : { &m_nPollTimer, &m_nFetchWatchTimer, &m_nOtherWriterTimer }) {
+        if (*timer)
+            killTimer(*timer);
+        *timer = 0;
+    }
 }
 
 void CWindDoc::timerEvent(QTimerEvent* event)
@@ -118,7 +122,9 @@ void CWindDoc::OnTimer(int timerId)
         m_recordingThread.Record(m_data.DatabasePath(), std::move(job->m_strPage), m_timePageStamp, this,
             [this](const PageOutcome& outcome) { OnPageRecorded(outcome); });
     } else if (timerId != 0 && timerId == m_nPollTimer) {
-        StartPoll();
+        Poll(true);
+    } else if (timerId != 0 && timerId == m_nOtherWriterTimer) {
+        LookForOtherWriters();
     }
 }
 
@@ -136,11 +142,21 @@ void CWindDoc::OnPageRecorded(const PageOutcome& outcome)
 
 void CWindDoc::StartPoll()
 {
-    if (IsPolling())
+    Poll(false);
+}
+
+void CWindDoc::Poll(bool byTimer)
+{
+    if (IsPollingHere())
         return;
-    if (m_nPollTimer)
-        killTimer(m_nPollTimer);
-    m_nPollTimer = 0;
+    emit pollDue();
+    if (!TakeClaim()) {
+        if (!byTimer && m_elsewhere == ClaimHolder::Recorder)
+            emit pollNowRequested();
+        // The claim is tried again at every period, so the document takes over when the other goes.
+        ArmPollTimer();
+        return;
+    }
     m_timeLastPoll = DateTime::Now();
 
     auto job = std::make_shared<CFetchJob>();
@@ -168,9 +184,91 @@ void CWindDoc::StartPoll()
         }
         m_pFetchThread.reset();
     }
+    ArmPollTimer();
+}
 
+void CWindDoc::ArmPollTimer()
+{
+    if (m_nPollTimer)
+        killTimer(m_nPollTimer);
     const long long periodMs = std::max(m_settings.PollTime, kMinPollSeconds) * 1000LL;
     m_nPollTimer = startTimer(int(std::min<long long>(periodMs, INT_MAX)), Qt::PreciseTimer);
+}
+
+void CWindDoc::UseClaim(CRecordingClaim::Kind kind)
+{
+    m_claim = std::make_unique<CRecordingClaim>(kind);
+}
+
+bool CWindDoc::TakeClaim()
+{
+    if (!m_claim)
+        return true;
+    ClaimHolder holder = ClaimHolder::None;
+    if (m_claim->Take(m_data.DatabasePath())) {
+        m_claimError.clear();
+    } else if (m_claim->Holder() != ClaimHolder::None) {
+        holder = m_claim->Holder();
+    } else if (m_claim->ErrorString() != m_claimError) {
+        // Without a lock file nobody can hold the claim either; recording goes on, and says so once.
+        m_claimError = m_claim->ErrorString();
+        Trace("%s\n", qUtf8Printable(m_claimError));
+    }
+    SetRecordingElsewhere(holder);
+    return holder == ClaimHolder::None;
+}
+
+void CWindDoc::SetRecordingElsewhere(ClaimHolder holder)
+{
+    if (holder == m_elsewhere)
+        return;
+    m_elsewhere = holder;
+    if (m_nOtherWriterTimer)
+        killTimer(m_nOtherWriterTimer);
+    m_nOtherWriterTimer = 0;
+    if (holder != ClaimHolder::None) {
+        m_dataVersion = -1;
+        LookForOtherWriters();
+        m_nOtherWriterTimer = startTimer(OtherWriterWatchMs);
+    }
+    SetRemotePolling(false);
+    emit recordingElsewhereChanged(holder);
+}
+
+void CWindDoc::SetRemotePolling(bool polling)
+{
+    if (polling == m_bRemotePolling || (polling && m_elsewhere == ClaimHolder::None))
+        return;
+    m_bRemotePolling = polling;
+    if (polling) {
+        m_timeLastPoll = DateTime::Now();
+        UpdateAllViews(nullptr, HINT_POLL_STARTED);
+    } else {
+        LookForOtherWriters();
+    }
+}
+
+void CWindDoc::LookForOtherWriters()
+{
+    CDaoDatabase* db = m_data.m_database.IsOpen() ? &m_data.m_database : nullptr;
+    if (!db)
+        return;
+    qint64 version = -1;
+    try {
+        CStatementLease statement = db->Prepare(QStringLiteral("PRAGMA data_version"));
+        if (statement->Step())
+            version = statement->ColumnInt(0);
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        return;
+    }
+    // The first look only notes where the file stands.
+    const bool changed = m_dataVersion != -1 && version != m_dataVersion;
+    m_dataVersion = version;
+    if (!changed)
+        return;
+    m_data.LoadStations();
+    ReloadGraphData();
 }
 
 void CWindDoc::FetchThreadProc(std::shared_ptr<CFetchJob> job)

@@ -9,6 +9,7 @@
 #include "RecordingThread.h"
 #include "core/DateTime.h"
 #include "core/Document.h"
+#include "db/RecordingClaim.h"
 
 struct AppSettings;
 class CWindDatabase;
@@ -33,6 +34,8 @@ class CWindDoc : public CDocument {
 public:
     static constexpr int FirstPollMs = 500;
     static constexpr int FetchWatchMs = 250;
+    // While another program records, how often the document looks for the pages it wrote.
+    static constexpr int OtherWriterWatchMs = 1000;
 
     CWindDoc(AppSettings& settings, CWindDatabase& data);
     ~CWindDoc() override;
@@ -40,14 +43,16 @@ public:
     bool OnNewDocument() override;
     void OnCloseDocument() override;
 
-    // Starts a poll unless one is under way.
+    // Starts a poll unless one is under way. While a background recorder holds the database, asks it to
+    // poll instead (pollNowRequested).
     void StartPoll();
     void OnTimer(int timerId);
     // Loads every series for the graph day, then sends hint 2.
     void ReloadGraphData();
 
-    // A fetch is under way, or its page waits for the next watch tick or is being recorded.
-    bool IsPolling() const { return m_pFetchThread != nullptr || m_bRecording; }
+    // A fetch is under way, or its page waits for the next watch tick or is being recorded; or the
+    // program that records into the database said that it polls.
+    bool IsPolling() const { return IsPollingHere() || m_bRemotePolling; }
     const DateTime& LastPollTime() const { return m_timeLastPoll; }
     const DateTime& PageStamp() const { return m_timePageStamp; }
     DateTime m_graphDay;
@@ -55,12 +60,28 @@ public:
     AppSettings& Settings() const { return m_settings; }
     CWindDatabase& Data() const { return m_data; }
 
+    // From now on each poll first takes the database's recording claim of this kind; while another
+    // program holds it, the document does not poll but shows what that program writes.
+    void UseClaim(CRecordingClaim::Kind kind);
+    // Who records into the database instead of this document, as the latest poll found.
+    ClaimHolder RecordingElsewhere() const { return m_elsewhere; }
+    // The program that records into the database says that its poll started or ended.
+    void SetRemotePolling(bool polling);
+    // Reloads when another connection has written to the database since the last look.
+    void LookForOtherWriters();
+
     // Limits for the fetches that later polls start.
     void SetFetchLimits(const FetchLimits& limits) { m_fetchLimits = limits; }
     // Waits up to timeoutMs for fetch workers that a closed document left behind; true when none runs.
     static bool WaitForFetchWorkers(int timeoutMs);
 
 signals:
+    // Before a poll reads the settings, so that a caller can bring them up to date.
+    void pollDue();
+    // The poll found that another program records into the database (or, with None, no longer does).
+    void recordingElsewhereChanged(ClaimHolder holder);
+    // The user asked for a poll while a background recorder holds the database.
+    void pollNowRequested();
     // After hint 1.
     void pollStarted();
     // Once the poll is over, after the hints it brought: what it recorded, or why it recorded nothing.
@@ -72,6 +93,12 @@ protected:
 private:
     static void FetchThreadProc(std::shared_ptr<CFetchJob> job);
     void KillTimers();
+    bool IsPollingHere() const { return m_pFetchThread != nullptr || m_bRecording; }
+    void Poll(bool byTimer);
+    void ArmPollTimer();
+    // False while another program holds the claim.
+    bool TakeClaim();
+    void SetRecordingElsewhere(ClaimHolder holder);
     void OnPageRecorded(const PageOutcome& outcome);
 
     AppSettings& m_settings;
@@ -84,6 +111,12 @@ private:
     ProxyCredentials m_proxyCredentials;
     FetchLimits m_fetchLimits;
     bool m_bRecording = false;
+    bool m_bRemotePolling = false;
+    std::unique_ptr<CRecordingClaim> m_claim;
+    ClaimHolder m_elsewhere = ClaimHolder::None;
+    QString m_claimError;
+    int m_nOtherWriterTimer = 0;
+    qint64 m_dataVersion = -1;
     // Last, so that it ends first: the thread may still post its outcome to this document until then.
     CRecordingThread m_recordingThread;
 };

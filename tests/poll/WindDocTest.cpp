@@ -274,3 +274,50 @@ TEST_F(PollCycle, documentThatGoesWhileItsPageWaitsForALock_endsAtOnceAndWritesN
     }
     EXPECT_EQ(::Rows(purge, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
 }
+
+TEST_F(PollCycle, windowOnADatabaseARecorderHolds_showsItsPagesAsksItToPollAndTakesOverWhenItGoes)
+{
+    m_doc.UseClaim(CRecordingClaim::Kind::Recorder);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(WaitForHints(3));
+
+    CWindDatabase windowData { m_settings };
+    CWindDoc window { m_settings, windowData };
+    window.UseClaim(CRecordingClaim::Kind::Window);
+    HintLog windowLog;
+    window.AddView(&windowLog);
+    std::vector<ClaimHolder> changes;
+    QObject::connect(&window, &CWindDoc::recordingElsewhereChanged, [&](ClaimHolder h) { changes.push_back(h); });
+    int asked = 0;
+    QObject::connect(&window, &CWindDoc::pollNowRequested, [&] { ++asked; });
+    ASSERT_TRUE(window.OnNewDocument());
+
+    // The Poll button asks the recorder, and the window fetches nothing itself.
+    window.StartPoll();
+    EXPECT_EQ(changes, std::vector<ClaimHolder>({ ClaimHolder::Recorder }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(window.IsPolling());
+    EXPECT_EQ(m_server.Requests().size(), 1u);
+
+    // The recorder's poll flies the window's flag, and its page reaches the window within a second.
+    window.SetRemotePolling(true);
+    EXPECT_TRUE(window.IsPolling());
+    EXPECT_EQ(windowLog.hints.back(), HINT_POLL_STARTED);
+    windowLog.hints.clear();
+    m_page = ObservationsPage("15:00:00 local time, Tuesday 22 December 2026", 20);
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowLog.hints.empty(); }, 3000));
+    EXPECT_EQ(windowLog.hints, std::vector<int>({ HINT_DATA_CHANGED }));
+    window.SetRemotePolling(false);
+    EXPECT_FALSE(window.IsPolling());
+
+    // Once the recorder has gone, the window's next poll records.
+    m_doc.OnCloseDocument();
+    m_page = ObservationsPage("15:30:00 local time, Tuesday 22 December 2026");
+    window.StartPoll();
+    EXPECT_EQ(changes, std::vector<ClaimHolder>({ ClaimHolder::Recorder, ClaimHolder::None }));
+    EXPECT_TRUE(window.IsPolling());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsPolling(); }, 5000));
+    EXPECT_EQ(window.PageStamp(), DateTime(2026, 12, 22, 15, 30, 0));
+    EXPECT_EQ(asked, 1);
+}
