@@ -1,5 +1,6 @@
 #include "DateTime.h"
 
+#include <chrono>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -13,11 +14,19 @@
 #include "Clock.h"
 
 namespace {
-constexpr long long kSecondsPerDay = 86400;
-// 1970-01-01, the epoch of the calendar arithmetic, counted from 1899-12-30.
-constexpr long long kUnixEpochDay = 25569;
-constexpr long long kFirstDay = -657434; // 100-01-01
-constexpr long long kLastDay = 2958465; // 9999-12-31
+using std::chrono::sys_days;
+
+constexpr long long kSecondsPerDay = std::chrono::seconds(std::chrono::days(1)).count();
+constexpr sys_days kZeroDate = std::chrono::year(1899) / std::chrono::December / 30;
+
+// Days since the zero date.
+constexpr long long DayNumber(sys_days date)
+{
+    return (date - kZeroDate).count();
+}
+
+constexpr long long kFirstDay = DayNumber(std::chrono::year(100) / std::chrono::January / 1);
+constexpr long long kLastDay = DayNumber(std::chrono::year(9999) / std::chrono::December / 31);
 
 // The stored value counts the fraction forward from midnight even before the zero date, so its order is
 // not that of time. The linear value is the plain point in time, which ordering and arithmetic need.
@@ -51,59 +60,23 @@ bool InRange(double linear)
     return seconds >= kFirstDay * kSecondsPerDay && seconds < (kLastDay + 1) * kSecondsPerDay;
 }
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
-// Proleptic Gregorian calendar in eras of 400 years that start on 1 March, so that a leap day ends its
-// year. Years here are never below 100, so the eras are never negative.
-long long DayNumber(int year, int month, int day)
-{
-    const long long y = year - (month <= 2 ? 1 : 0);
-    const long long era = y / 400;
-    const long long yearOfEra = y - era * 400;
-    const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468 + kUnixEpochDay;
-}
-
 struct SplitFields : DateTimeFields {
-    long long dayNumber = 0; // days since 1899-12-30
-    int weekday = 0; // 0 = Sunday
+    sys_days date;
 };
 
 SplitFields Split(double days)
 {
-    const long long seconds = RoundedSeconds(Linear(days));
+    const std::chrono::sys_seconds point = kZeroDate + std::chrono::seconds(RoundedSeconds(Linear(days)));
     SplitFields fields;
-    fields.dayNumber = seconds / kSecondsPerDay;
-    long long secondOfDay = seconds % kSecondsPerDay;
-    if (secondOfDay < 0) {
-        secondOfDay += kSecondsPerDay;
-        --fields.dayNumber;
-    }
-    // 1899-12-30 was a Saturday.
-    fields.weekday = static_cast<int>((fields.dayNumber % 7 + 13) % 7);
-    fields.hour = static_cast<int>(secondOfDay / 3600);
-    fields.minute = static_cast<int>(secondOfDay / 60 % 60);
-    fields.second = static_cast<int>(secondOfDay % 60);
-
-    const long long z = fields.dayNumber - kUnixEpochDay + 719468;
-    const long long era = z / 146097;
-    const long long dayOfEra = z - era * 146097;
-    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
-    fields.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    fields.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    fields.year = static_cast<int>(yearOfEra + era * 400 + (fields.month <= 2 ? 1 : 0));
+    fields.date = std::chrono::floor<std::chrono::days>(point);
+    const std::chrono::hh_mm_ss time(point - fields.date);
+    fields.hour = static_cast<int>(time.hours().count());
+    fields.minute = static_cast<int>(time.minutes().count());
+    fields.second = static_cast<int>(time.seconds().count());
+    const std::chrono::year_month_day civil(fields.date);
+    fields.year = static_cast<int>(civil.year());
+    fields.month = static_cast<int>(static_cast<unsigned>(civil.month()));
+    fields.day = static_cast<int>(static_cast<unsigned>(civil.day()));
     return fields;
 }
 
@@ -117,8 +90,9 @@ QString FormatIn(double days, const QString& pattern, const std::locale& locale)
     tm.tm_hour = fields.hour;
     tm.tm_min = fields.minute;
     tm.tm_sec = fields.second;
-    tm.tm_wday = fields.weekday;
-    tm.tm_yday = static_cast<int>(fields.dayNumber - DayNumber(fields.year, 1, 1));
+    tm.tm_wday = static_cast<int>(std::chrono::weekday(fields.date).c_encoding());
+    const sys_days newYear = std::chrono::year(fields.year) / std::chrono::January / 1;
+    tm.tm_yday = static_cast<int>((fields.date - newYear).count());
     // Whether summer time applies is not known, so the zone conversions give nothing.
     tm.tm_isdst = -1;
     const std::wstring widePattern = pattern.toStdWString();
@@ -321,13 +295,17 @@ DateTime::DateTime(double days)
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second)
 {
+    const std::chrono::year calendarYear(year);
+    // The month is known good before it names its last day.
     m_valid = year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
-        && day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59
-        && second >= 0 && second <= 59;
+        && static_cast<unsigned>(day)
+            <= static_cast<unsigned>((calendarYear / month / std::chrono::last).day())
+        && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
     if (!m_valid)
         return;
+    const sys_days date = calendarYear / month / day;
     const long long secondOfDay = hour * 3600 + minute * 60 + second;
-    m_days = FromLinear(static_cast<double>(DayNumber(year, month, day))
+    m_days = FromLinear(static_cast<double>(DayNumber(date))
         + static_cast<double>(secondOfDay) / static_cast<double>(kSecondsPerDay));
 }
 
@@ -421,7 +399,7 @@ DateTimeFields DateTime::Fields() const
 
 int DateTime::DayOfWeek() const
 {
-    return m_valid ? Split(m_days).weekday + 1 : 0;
+    return m_valid ? static_cast<int>(std::chrono::weekday(Split(m_days).date).c_encoding()) + 1 : 0;
 }
 
 DateTime DateTime::StartOfDay() const
@@ -429,7 +407,7 @@ DateTime DateTime::StartOfDay() const
     if (!m_valid)
         return *this;
     // A whole day reads the same in the stored and the linear form.
-    return DateTime(static_cast<double>(Split(m_days).dayNumber));
+    return DateTime(static_cast<double>(DayNumber(Split(m_days).date)));
 }
 
 DateTime DateTime::AddDays(double days) const
