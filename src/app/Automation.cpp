@@ -25,9 +25,10 @@ QString QuoteArgument(const QString& arg)
 }
 } // namespace
 
-CAutomation::CAutomation(Snapshot snapshot, QObject* parent)
+CAutomation::CAutomation(Snapshot snapshot, Activation activation, QObject* parent)
     : QObject(parent)
     , m_snapshot(std::move(snapshot))
+    , m_activation(std::move(activation))
     , m_bus(QString())
 { }
 
@@ -69,6 +70,13 @@ bool CAutomation::GetWindGraph(const QString& path, const QString& arg, QString&
     const bool written = m_snapshot && m_snapshot(path);
     emit called();
     return written;
+}
+
+void CAutomation::Activate()
+{
+    if (m_activation)
+        m_activation();
+    emit called();
 }
 
 QString ActivationFilePath()

@@ -18,8 +18,10 @@ public:
 
     // Writes the graph of the current document to path; false when it was not written.
     using Snapshot = std::function<bool(const QString& path)>;
+    // Brings the program's window to the front.
+    using Activation = std::function<void()>;
 
-    explicit CAutomation(Snapshot snapshot, QObject* parent = nullptr);
+    CAutomation(Snapshot snapshot, Activation activation, QObject* parent = nullptr);
     ~CAutomation() override;
 
     // Publishes the object and takes the name. False, with a trace of why, when the name belongs to
@@ -29,6 +31,8 @@ public:
 public slots:
     // The second argument is neither read nor changed; it comes back as it was.
     Q_SCRIPTABLE bool GetWindGraph(const QString& path, const QString& arg, QString& argOut);
+    // Raises the main window, so that another start can hand over to this one.
+    Q_SCRIPTABLE void Activate();
 
 signals:
     // After each call, answered or not.
@@ -36,6 +40,7 @@ signals:
 
 private:
     Snapshot m_snapshot;
+    Activation m_activation;
     QDBusConnection m_bus;
     bool m_registered = false;
 };

@@ -6,7 +6,9 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDialog>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +16,7 @@
 #include "core/Document.h"
 #include "core/FrameWnd.h"
 #include "core/Prompt.h"
+#include "core/SignalWatcher.h"
 #include "core/SingleDocTemplate.h"
 #include "core/Trace.h"
 #include "core/WidgetPrompt.h"
@@ -32,6 +35,9 @@ CWindApp::CWindApp(int& argc, char** argv)
         m_widgetPrompt = std::make_unique<WidgetPrompt>();
         Prompt::Install(m_widgetPrompt.get());
     }
+    // From the start, so that a signal during start-up waits in the pipe rather than killing the process.
+    m_signals = std::make_unique<CSignalWatcher>();
+    connect(m_signals.get(), &CSignalWatcher::signalled, this, &CWindApp::OnTerminationSignal);
 }
 
 CWindApp::~CWindApp()
@@ -49,7 +55,15 @@ CWindApp::~CWindApp()
 
 int CWindApp::Run()
 {
-    const int code = InitInstance() ? exec() : 1;
+    int code = 1;
+    if (InitInstance()) {
+        m_inMainLoop = true;
+        code = exec();
+        m_inMainLoop = false;
+    } else if (m_closeRequested) {
+        // A start that a signal cut short, by dismissing its question, ends as a close.
+        code = 0;
+    }
     if (m_docTemplate)
         m_docTemplate->CloseAllDocuments();
     return ExitInstance(code);
@@ -64,6 +78,7 @@ bool CWindApp::InitInstance()
                                                                 : m_commandLine.traceFile;
     if (!traceFile.isEmpty() && !TraceSink::SetFile(traceFile))
         std::fprintf(stderr, "zephyrix: cannot open the trace file '%s'\n", qUtf8Printable(traceFile));
+    Trace("Running on the %s platform\n", qUtf8Printable(platformName()));
 
     // 1. Automation: the session bus.
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -106,8 +121,7 @@ bool CWindApp::InitInstance()
 
     // 9.
     if (!m_commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "zephyrix: %s\nTry 'zephyrix --help' for more information.\n",
-            qUtf8Printable(m_commandLine.error));
+        std::fputs(qUtf8Printable(CommandLineRefusal(m_commandLine)), stderr);
         return false;
     }
 
@@ -147,13 +161,62 @@ void CWindApp::RegisterAutomation()
 {
     if (!m_sessionBus)
         return;
-    m_automation = std::make_unique<CAutomation>([this](const QString& path) {
-        const CDocument* document = m_docTemplate->Document();
-        return document && GetWindGraph(*document, path);
-    });
+    m_automation = std::make_unique<CAutomation>(
+        [this](const QString& path) {
+            const CDocument* document = m_docTemplate->Document();
+            return document && GetWindGraph(*document, path);
+        },
+        [this] { ActivateFrame(); });
     m_automationRegistered = m_automation->Register(QDBusConnection::sessionBus());
     if (!m_automationRegistered)
         m_automation.reset();
+}
+
+void CWindApp::OnTerminationSignal(int signalNumber)
+{
+    Trace("Signal %d: closing\n", signalNumber);
+    m_closeRequested = true;
+    CloseForSignal();
+}
+
+void CWindApp::CloseForSignal()
+{
+    const auto again = [this] { QTimer::singleShot(0, this, &CWindApp::CloseForSignal); };
+    // A menu first: it may belong to a dialog that goes next.
+    if (QWidget* popup = activePopupWidget()) {
+        popup->close();
+        again();
+        return;
+    }
+    if (QWidget* modal = activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        again();
+        return;
+    }
+    // The code after a dismissed dialog runs as after a Cancel before the frame goes; until the start-up
+    // has reached the main loop there is no frame to close yet.
+    if (!m_inMainLoop || QThread::currentThread()->loopLevel() > 1) {
+        again();
+        return;
+    }
+    // The frame's own close, as the user's; an automation start has no frame and just ends.
+    CFrameWnd* frame = m_docTemplate ? m_docTemplate->Frame() : nullptr;
+    if (!frame || frame->close())
+        QCoreApplication::exit(0);
+}
+
+void CWindApp::ActivateFrame()
+{
+    CFrameWnd* frame = m_docTemplate ? m_docTemplate->Frame() : nullptr;
+    if (!frame)
+        return;
+    frame->show();
+    frame->setWindowState((frame->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    frame->raise();
+    frame->activateWindow();
 }
 
 void CWindApp::LoadSettings()

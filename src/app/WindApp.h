@@ -9,6 +9,7 @@
 #include "db/WindDatabase.h"
 
 class CAutomation;
+class CSignalWatcher;
 class CSingleDocTemplate;
 class Prompt;
 class QTimer;
@@ -43,12 +44,20 @@ public:
     void SetAutomationIdleMs(int ms) { m_automationIdleMs = ms; }
 
 private:
+    // SIGTERM, SIGINT and SIGHUP close the program as the user's close would.
+    void OnTerminationSignal(int signalNumber);
+    // One step of that close: a popup menu or a modal widget is dismissed, and the step comes again once
+    // its nested loop has returned; with none left, the main frame is closed.
+    void CloseForSignal();
+    // Shows the main frame, restored and in front; an automation start has none.
+    void ActivateFrame();
     void LoadSettings();
     void SaveSettings();
     // Publishes the automation object; every client reaches the one document.
     void RegisterAutomation();
 
     std::unique_ptr<Prompt> m_widgetPrompt;
+    std::unique_ptr<CSignalWatcher> m_signals;
     std::unique_ptr<CSingleDocTemplate> m_docTemplate;
     std::unique_ptr<CAutomation> m_automation;
     QTimer* m_automationIdle = nullptr;
@@ -58,4 +67,6 @@ private:
     bool m_sessionBus = false;
     bool m_networkInitialized = false;
     bool m_settingsLoaded = false;
+    bool m_inMainLoop = false;
+    bool m_closeRequested = false;
 };

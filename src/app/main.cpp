@@ -7,23 +7,49 @@
 #include "core/CommandLine.h"
 #include "app/WindApp.h"
 
+namespace {
+// An X or Wayland server, or a platform the user chose.
+bool HasDisplay()
+{
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
-    // Help and version answer before the application object exists, so they need no display.
+    // The command line is read before the application object exists: a refusal, help, version and the
+    // graph client need no display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLineInfo info = ParseCommandLine(arguments);
+    if (!info.error.isEmpty()) {
+        std::fputs(qUtf8Printable(CommandLineRefusal(info)), stderr);
+        return 1;
+    }
     if (info.help || info.version) {
         std::fputs(qUtf8Printable(info.help ? CommandLineHelp() : VersionText()), stdout);
         return 0;
     }
-    // A client of the running program needs neither a display nor a window.
-    if (!info.windGraphFile.isEmpty() && info.error.isEmpty()) {
+    // A client of the running program needs no window.
+    if (!info.windGraphFile.isEmpty()) {
         QCoreApplication client(argc, argv);
         return RequestWindGraph(info.windGraphFile);
     }
 
+    if (!HasDisplay()) {
+        if (!info.RunAutomated()) {
+            std::fputs(
+                "No display to show the window on; to record without one, run zephyrix --record\n", stderr);
+            return 1;
+        }
+        // An automation start shows nothing and only draws into files.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     CWindApp app(argc, argv);
     return app.Run();
 }

@@ -47,6 +47,11 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
     return info;
 }
 
+QString CommandLineRefusal(const CommandLineInfo& info)
+{
+    return QStringLiteral("zephyrix: %1\nTry 'zephyrix --help' for more information.\n").arg(info.error);
+}
+
 QString CommandLineHelp()
 {
     return QStringLiteral(

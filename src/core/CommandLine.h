@@ -18,5 +18,7 @@ struct CommandLineInfo {
 
 // The arguments without the program name.
 CommandLineInfo ParseCommandLine(const QStringList& arguments);
+// What a refused command line prints on stderr: why, and where to look.
+QString CommandLineRefusal(const CommandLineInfo& info);
 QString CommandLineHelp();
 QString VersionText();

@@ -47,12 +47,17 @@ CSignalWatcher::CSignalWatcher(QObject* parent)
     m_readFd = fds[0];
     m_writeFd = fds[1];
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < Watched.size(); ++i)
-        sigaction(Watched[i], &action, &m_previous[i]);
+    for (std::size_t i = 0; i < Watched.size(); ++i) {
+        sigaction(Watched[i], nullptr, &m_previous[i]);
+        // A signal the process was started with ignored (nohup, a background job) stays ignored.
+        if (!(m_previous[i].sa_flags & SA_SIGINFO) && m_previous[i].sa_handler == SIG_IGN)
+            continue;
+        sigaction(Watched[i], &action, nullptr);
+    }
 
     m_notifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CSignalWatcher::ReadPipe);

@@ -9,7 +9,8 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into the Qt signal signalled, delivered on the thread that owns the
 // watcher. The handlers only write the number into a pipe, which the event loop reads. One watcher per
-// process holds the signals; the handlers that were there before come back when it goes.
+// process holds the signals; the handlers that were there before come back when it goes. A signal that
+// is ignored when the watcher starts stays ignored.
 class CSignalWatcher : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -96,6 +99,7 @@ TEST_F(Automation, twoClients_reachTheOneDocumentAndGetItsGraph)
     EXPECT_TRUE(introspection.contains(u"<interface name=\"Zephyrix.Zephyrix\">"))
         << introspection.toStdString();
     EXPECT_TRUE(introspection.contains(u"<method name=\"GetWindGraph\">"));
+    EXPECT_TRUE(introspection.contains(u"<method name=\"Activate\">")) << introspection.toStdString();
 
     const QString one = m_database.FilePath(QStringLiteral("one.bmp"));
     const QString two = m_database.FilePath(QStringLiteral("two.bmp"));
@@ -142,6 +146,45 @@ TEST_F(Automation, automationStart_answersFalseWithoutADocumentAndEndsWhenIdle)
     EXPECT_FALSE(QFileInfo::exists(m_database.FilePath(QStringLiteral("g.bmp"))));
     // A normal instance may have stored other settings meanwhile; these stay as they are.
     EXPECT_EQ(ReadFileBytes(m_settings.FilePath()), "[Options]\nPollTime=45\n");
+}
+
+TEST_F(Automation, activate_bringsTheMainWindowBackToTheFront)
+{
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    CFrameWnd* frame = app.DocTemplate()->Frame();
+    // Another window is in front meanwhile.
+    QWidget other;
+    other.show();
+    Client client(m_bus, QStringLiteral("second start"));
+    const std::function<void()> putAways[]
+        = { [frame] { frame->hide(); }, [frame] { frame->showMinimized(); } };
+    for (const auto& putAway : putAways) {
+        putAway();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 5000));
+        const QDBusMessage reply
+            = client.Call(QStringLiteral("Activate"), QString::fromLatin1(CAutomation::InterfaceName), {});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 5000));
+    }
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(Automation, activateInAnAutomationStart_showsNothing)
+{
+    Args args({ QStringLiteral("--automation") });
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    Client client(m_bus, QStringLiteral("client"));
+    const QDBusMessage reply
+        = client.Call(QStringLiteral("Activate"), QString::fromLatin1(CAutomation::InterfaceName), {});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
 }
 
 TEST_F(Automation, secondInstance_goesOnWithoutAutomationAndSaysWhy)

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QTest>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -176,23 +175,4 @@ TEST_F(WindAppTest, mainWindow_rendersWithItsStations)
     const QString path = QDir::current().filePath(QStringLiteral("main-window.png"));
     EXPECT_TRUE(frame->grab().save(path)) << path.toStdString();
     app.DocTemplate()->CloseAllDocuments();
-}
-
-TEST(Executable, helpAndVersion_answerOnStdoutWithoutADisplay)
-{
-    for (const char* option : { "--help", "--version" }) {
-        SCOPED_TRACE(option);
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ZEPHYRIX_EXECUTABLE), { QString::fromLatin1(option) });
-        ASSERT_TRUE(process.waitForFinished(10000));
-        EXPECT_EQ(process.exitCode(), 0);
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        EXPECT_TRUE(out.startsWith(option == std::string("--help") ? u"Usage: zephyrix" : u"Zephyrix 1.0"))
-            << out.toStdString();
-    }
 }

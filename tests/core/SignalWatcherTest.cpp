@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         // A handler of the test's own stands for whatever the process had before the watcher.
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = Remember;
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < CSignalWatcher::Watched.size(); ++i)
@@ -103,4 +103,15 @@ TEST_F(SignalWatcher, secondWatcher_holdsNothingAndLeavesTheFirstInCharge)
     std::raise(SIGHUP);
     EXPECT_EQ(Delivered(spy, 1), std::vector<int> { SIGHUP });
     EXPECT_EQ(g_lastSeen, 0);
+}
+
+TEST_F(SignalWatcher, signalIgnoredAtTheStart_staysIgnored)
+{
+    std::signal(SIGHUP, SIG_IGN);
+    CSignalWatcher watcher;
+    QSignalSpy spy(&watcher, &CSignalWatcher::signalled);
+    std::raise(SIGHUP);
+    std::raise(SIGTERM);
+    // Both numbers would be in the pipe together, in the order raised.
+    EXPECT_EQ(Delivered(spy, 1), std::vector<int> { SIGTERM });
 }
