@@ -97,7 +97,7 @@ protected:
                 .toUtf8());
     }
 
-    // True once the program owns its name on the private bus, so that it has reached its start-up's end.
+    // True once the program owns its name on the private bus: its start-up is then at its last step.
     bool WaitForTheProgramOnTheBus(const Program& program)
     {
         const QDeadlineTimer deadline(20000);
