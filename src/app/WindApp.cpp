@@ -74,8 +74,7 @@ bool CWindApp::InitInstance()
     // The switches are read first: the bus step already depends on whether an automation client
     // started the program.
     m_commandLine = ParseCommandLine(arguments().mid(1));
-    const QString traceFile = m_commandLine.traceFile.isEmpty() ? qEnvironmentVariable("ZEPHYRIX_TRACE")
-                                                                : m_commandLine.traceFile;
+    const QString traceFile = m_commandLine.TraceFile();
     if (!traceFile.isEmpty() && !TraceSink::SetFile(traceFile))
         std::fprintf(stderr, "zephyrix: cannot open the trace file '%s'\n", qUtf8Printable(traceFile));
     Trace("Running on the %s platform\n", qUtf8Printable(platformName()));

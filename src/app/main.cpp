@@ -4,8 +4,9 @@
 #include <QStringList>
 
 #include "app/Automation.h"
-#include "core/CommandLine.h"
 #include "app/WindApp.h"
+#include "core/CommandLine.h"
+#include "recorder/RecorderApp.h"
 
 namespace {
 // An X or Wayland server, or a platform the user chose.
@@ -39,6 +40,12 @@ int main(int argc, char** argv)
     if (!info.windGraphFile.isEmpty()) {
         QCoreApplication client(argc, argv);
         return RequestWindGraph(info.windGraphFile);
+    }
+
+    // The background recorder links no widgets and needs no display.
+    if (info.record) {
+        CRecorderApp recorder(argc, argv);
+        return recorder.Run();
     }
 
     if (!HasDisplay()) {

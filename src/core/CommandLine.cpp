@@ -37,6 +37,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             info.help = true;
         } else if (arg == u"-v" || arg == u"--version") {
             info.version = true;
+        } else if (arg == u"--record") {
+            info.record = true;
         } else if (!TakeValue(arguments, i, u"--trace", info.traceFile, refuse)
             && !TakeValue(arguments, i, u"--get-wind-graph", info.windGraphFile, refuse)) {
             refuse((arg.startsWith(u'-') || arg.startsWith(u'/'))
@@ -45,6 +47,11 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
         }
     }
     return info;
+}
+
+QString CommandLineInfo::TraceFile() const
+{
+    return traceFile.isEmpty() ? qEnvironmentVariable("ZEPHYRIX_TRACE") : traceFile;
 }
 
 QString CommandLineRefusal(const CommandLineInfo& info)
@@ -65,6 +72,8 @@ QString CommandLineHelp()
         "  --get-wind-graph FILE\n"
         "                      Ask the running program to write its graph to FILE as a bitmap, then\n"
         "                      exit: 0 when it was written, 1 when it was not, 2 when no program answers.\n"
+        "  --record            Record in the background, without a window or a display; what each poll\n"
+        "                      did goes to stderr. Ends on SIGTERM, SIGINT or SIGHUP.\n"
         "  --automation        Start for an automation client: no window; serve D-Bus requests.\n"
         "                      (-Automation, /Automation, -Embedding and /Embedding too.)\n");
 }

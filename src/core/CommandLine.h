@@ -8,12 +8,15 @@ struct CommandLineInfo {
     bool automation = false; // -Automation, /Automation, --automation
     bool help = false;
     bool version = false;
+    bool record = false; // --record: the background recorder, without a window or a display
     QString traceFile;
     QString windGraphFile; // --get-wind-graph: ask the running program for its graph, then exit
     QString error; // why the command line is refused; empty when it is accepted
 
     // Started by an automation client: no document and no window.
     bool RunAutomated() const { return embedding || automation; }
+    // --trace, else the ZEPHYRIX_TRACE variable; empty when neither names a file.
+    QString TraceFile() const;
 };
 
 // The arguments without the program name.

@@ -15,6 +15,8 @@ namespace {
 // A connection is used by one thread only, so SQLite need not lock it at every call. Never a URI: a path
 // is a file name, whatever it looks like.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+
+std::atomic<int> g_cacheKiB { CDaoDatabase::DefaultCacheKiB };
 } // namespace
 
 CStatementLease::CStatementLease(std::shared_ptr<CDaoStatement> statement, std::shared_ptr<bool> busy)
@@ -108,11 +110,14 @@ void CDaoDatabase::Configure()
         sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
     Execute(QStringLiteral("PRAGMA synchronous=FULL"));
-    // Up to 32 MiB of pages: recording a page updates the index all over a large file, and the default
-    // 2 MiB cache would send those pages to disk and back in the middle of the transaction.
-    Execute(QStringLiteral("PRAGMA cache_size=-32768"));
+    Execute(QStringLiteral("PRAGMA cache_size=-%1").arg(g_cacheKiB.load()));
     // The log is cut back to this size once it has been copied into the file.
     Execute(QStringLiteral("PRAGMA journal_size_limit=67108864"));
+}
+
+void CDaoDatabase::SetCacheKiB(int kib)
+{
+    g_cacheKiB = kib;
 }
 
 void CDaoDatabase::StopWaitingWhen(const std::atomic<bool>* flag)

@@ -40,6 +40,11 @@ private:
 class CDaoDatabase {
 public:
     static constexpr int BusyTimeoutMs = 5000;
+    // Recording a page updates the index all over a large file, and the default 2 MiB cache would send
+    // those pages to disk and back in the middle of the transaction.
+    static constexpr int DefaultCacheKiB = 32768;
+    // The page cache of every connection that this process opens from now on.
+    static void SetCacheKiB(int kib);
 
     CDaoDatabase() = default;
     ~CDaoDatabase();

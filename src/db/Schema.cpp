@@ -63,7 +63,7 @@ const char* const kViews[] = {
 };
 } // namespace
 
-bool CreateDatabase(const QString& path)
+bool CreateDatabase(const QString& path, QString* error)
 {
     CDaoDatabase db;
     try {
@@ -82,6 +82,8 @@ bool CreateDatabase(const QString& path)
         return true;
     } catch (const CDaoException& e) {
         Trace("DAO Exception while creating database: '%s'\n", qUtf8Printable(e.m_strDescription));
+        if (error)
+            *error = e.m_strDescription;
         db.Close();
         return false;
     }

@@ -88,9 +88,9 @@ void CMainFrame::PlaceWindow()
 
 void CMainFrame::CreateStatusBar()
 {
-    auto* message = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE), this);
-    message->setObjectName(QStringLiteral("messagePane"));
-    statusBar()->addWidget(message, 1);
+    m_messagePane = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE), this);
+    m_messagePane->setObjectName(QStringLiteral("messagePane"));
+    statusBar()->addWidget(m_messagePane, 1);
 
     // Qt does not tell the lock keys' states, so their panes keep their place and stay blank.
     for (const char* name : { "CAP", "NUM", "SCRL" }) {
@@ -159,6 +159,11 @@ void CMainFrame::OnSysCommand(int id)
     default:
         break;
     }
+}
+
+void CMainFrame::SetIdleMessage(const QString& text)
+{
+    m_messagePane->setText(text.isEmpty() ? LoadString(AFX_IDS_IDLEMESSAGE) : text);
 }
 
 void CMainFrame::OpenApplicationMenu()

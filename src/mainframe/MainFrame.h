@@ -7,6 +7,7 @@
 struct AppSettings;
 class CWindDatabase;
 class QDialog;
+class QLabel;
 class QMenu;
 class QSplitter;
 class QToolButton;
@@ -33,6 +34,8 @@ public:
     using ModalRunner = std::function<int(QDialog&)>;
     void SetModalRunner(ModalRunner runner) { m_runModal = std::move(runner); }
     QSplitter* Splitter() const { return m_splitter; }
+    // What the message pane shows while no prompt does; the empty text gives back the idle message.
+    void SetIdleMessage(const QString& text);
 
     // Where a stored rectangle goes: unchanged while it meets a screen, else onto the primary screen.
     static QRect PlaceOnScreen(const QRect& stored);
@@ -48,4 +51,5 @@ private:
     QSplitter* m_splitter;
     QMenu* m_appMenu;
     QToolButton* m_menuButton;
+    QLabel* m_messagePane = nullptr;
 };

@@ -1,0 +1,205 @@
+#include "RecorderApp.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <curl/curl.h>
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+
+#include "RecorderBus.h"
+#include "core/DateTime.h"
+#include "core/SignalWatcher.h"
+#include "core/Trace.h"
+#include "db/Schema.h"
+#include "poll/WindDoc.h"
+#include "res/Strings.h"
+
+namespace {
+// The poll cycle's own floor for the period.
+constexpr int kMinPollSeconds = 30;
+} // namespace
+
+CRecorderApp::CRecorderApp(int& argc, char** argv)
+    : QCoreApplication(argc, argv)
+{ }
+
+CRecorderApp::~CRecorderApp()
+{
+    // The document ends first: its recording thread finishes or rolls back the page it is writing.
+    m_doc.reset();
+    if (m_networkInitialized && CWindDoc::WaitForFetchWorkers(1000))
+        curl_global_cleanup();
+    TraceSink::SetFile(QString());
+}
+
+int CRecorderApp::Run()
+{
+    if (!Start())
+        return 1;
+    const int code = exec();
+    // Nothing more is said about a document that closes.
+    m_doc->disconnect(this);
+    m_doc->OnCloseDocument();
+    return code;
+}
+
+bool CRecorderApp::Start()
+{
+    m_commandLine = ParseCommandLine(arguments().mid(1));
+    const QString traceFile = m_commandLine.TraceFile();
+    if (!traceFile.isEmpty() && !TraceSink::SetFile(traceFile))
+        Say(QStringLiteral("Cannot open the trace file '%1'").arg(traceFile));
+
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        Say(LoadString(IDS_SOCKETS_INIT_FAILED));
+        return false;
+    }
+    m_networkInitialized = true;
+
+    setOrganizationName(QStringLiteral("Brackenfold"));
+    setApplicationName(LoadString(AFX_IDS_APP_TITLE));
+    ReloadSettingsIfChanged();
+
+    const QString path = m_data.DatabasePath();
+    if (CRecordingClaim::HolderOf(path) == ClaimHolder::Recorder) {
+        Say(QStringLiteral("Another Zephyrix is already recording into %1").arg(path));
+        return false;
+    }
+
+    m_signals = std::make_unique<CSignalWatcher>();
+    connect(m_signals.get(), &CSignalWatcher::signalled, this, [] { QCoreApplication::exit(0); });
+
+    m_doc = std::make_unique<CWindDoc>(m_settings, m_data);
+    m_doc->UseClaim(CRecordingClaim::Kind::Recorder);
+    connect(m_doc.get(), &CWindDoc::pollDue, this, &CRecorderApp::OnPollDue);
+    connect(m_doc.get(), &CWindDoc::pollEnded, this, &CRecorderApp::OnPollEnded);
+    connect(m_doc.get(), &CWindDoc::recordingElsewhereChanged, this, &CRecorderApp::OnRecordingElsewhere);
+
+    // Without a bus it still records.
+    m_bus = std::make_unique<CRecorderBus>();
+    if (m_bus->Register()) {
+        connect(m_bus.get(), &CRecorderBus::pollNowCalled, this, [this] {
+            if (m_docOpen)
+                m_doc->StartPoll();
+            else
+                OpenDocument();
+        });
+        connect(m_doc.get(), &CWindDoc::pollStarted, m_bus.get(), &CRecorderBus::PollStarted);
+    } else {
+        m_bus.reset();
+    }
+
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &CRecorderApp::OpenDocument);
+    OpenDocument();
+    return true;
+}
+
+void CRecorderApp::OpenDocument()
+{
+    ReloadSettingsIfChanged();
+    if (!EnsureDatabase()) {
+        ArmRetry();
+        return;
+    }
+    m_docOpen = m_doc->OnNewDocument();
+    if (!m_docOpen) {
+        SayProblem(m_data.LastError().isEmpty()
+                ? QStringLiteral("Cannot read the database %1").arg(m_data.DatabasePath())
+                : m_data.LastError());
+        ArmRetry();
+    }
+}
+
+void CRecorderApp::ArmRetry()
+{
+    m_retry->start(std::max(m_settings.PollTime, kMinPollSeconds) * 1000);
+}
+
+bool CRecorderApp::EnsureDatabase()
+{
+    const QString path = m_data.DatabasePath();
+    if (QFileInfo::exists(path))
+        return true;
+    QString why;
+    if (CreateDatabase(path, &why)) {
+        Say(QStringLiteral("Created the database %1").arg(path));
+        return true;
+    }
+    SayProblem(QStringLiteral("Cannot create the database %1: %2").arg(path, why));
+    return false;
+}
+
+void CRecorderApp::ReloadSettingsIfChanged()
+{
+    QSettings store;
+    const QFileInfo file(store.fileName());
+    const QDateTime stamp = file.exists() ? file.lastModified() : QDateTime();
+    if (!m_settingsFile.isEmpty() && store.fileName() == m_settingsFile && stamp == m_settingsStamp)
+        return;
+    m_settingsFile = store.fileName();
+    m_settingsStamp = stamp;
+    ::LoadSettings(m_settings, store);
+    // The recorder draws no graph.
+    m_settings.m_series.clear();
+}
+
+void CRecorderApp::OnPollDue()
+{
+    ReloadSettingsIfChanged();
+    EnsureDatabase();
+}
+
+void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
+{
+    if (outcome.count > 0) {
+        m_lastProblem.clear();
+        Say(QStringLiteral("Recorded %1 %2 of %3")
+                .arg(outcome.count)
+                .arg(outcome.count == 1 ? QStringLiteral("observation") : QStringLiteral("observations"))
+                .arg(outcome.stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"))));
+        if (m_bus)
+            emit m_bus->PageRecorded(outcome.stamp.FormatC(QStringLiteral("%Y-%m-%dT%H:%M:%S")), outcome.count);
+    } else {
+        Say(QStringLiteral("Nothing recorded: %1").arg(outcome.reason));
+    }
+    if (m_bus)
+        emit m_bus->PollEnded(outcome.count > 0);
+}
+
+void CRecorderApp::OnRecordingElsewhere(ClaimHolder holder)
+{
+    const QString path = m_data.DatabasePath();
+    switch (holder) {
+    case ClaimHolder::Recorder:
+        Say(QStringLiteral("Another Zephyrix is already recording into %1").arg(path));
+        QCoreApplication::exit(1);
+        break;
+    case ClaimHolder::Window:
+        Say(QStringLiteral("Waiting: the Zephyrix window is recording into %1").arg(path));
+        break;
+    case ClaimHolder::None:
+        Say(QStringLiteral("Recording into %1").arg(path));
+        break;
+    }
+}
+
+void CRecorderApp::Say(const QString& line)
+{
+    const QString text = DateTime::Now().FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S ")) + line + u'\n';
+    std::fputs(qUtf8Printable(text), stderr);
+    std::fflush(stderr);
+}
+
+void CRecorderApp::SayProblem(const QString& line)
+{
+    if (line == m_lastProblem)
+        return;
+    m_lastProblem = line;
+    Say(line);
+    Trace("%s\n", qUtf8Printable(line));
+}
