@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QDialog>
 #include <QSettings>
 #include <QThread>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include "Automation.h"
+#include "RecorderClient.h"
 #include "core/Document.h"
 #include "core/FrameWnd.h"
 #include "core/Prompt.h"
@@ -57,6 +59,8 @@ int CWindApp::Run()
 {
     int code = 1;
     if (InitInstance()) {
+        if (m_handedOver)
+            return ExitInstance(0);
         m_inMainLoop = true;
         code = exec();
         m_inMainLoop = false;
@@ -108,7 +112,12 @@ bool CWindApp::InitInstance()
 
     // 8. The single document template.
     m_docTemplate = std::make_unique<CSingleDocTemplate>(
-        IDR_MAINFRAME, [this] { return std::make_unique<CWindDoc>(m_settings, m_data); },
+        IDR_MAINFRAME,
+        [this] {
+            auto document = std::make_unique<CWindDoc>(m_settings, m_data);
+            document->UseClaim(CRecordingClaim::Kind::Window);
+            return document;
+        },
         [this](CDocument& document) {
             auto& windDoc = static_cast<CWindDoc&>(document);
             return std::make_unique<CMainFrame>(
@@ -142,16 +151,68 @@ bool CWindApp::InitInstance()
     // shown whatever the launcher asked.
     RegisterAutomation();
     WriteActivationFile(applicationFilePath());
+    // A window that already records into this database is brought to the front instead of a second one.
+    if (CRecordingClaim::HolderOf(m_data.DatabasePath()) == ClaimHolder::Window && ActivateRunningWindow()) {
+        m_handedOver = true;
+        return true;
+    }
     if (!m_docTemplate->OpenDocumentFile())
         return false;
     CFrameWnd* frame = m_docTemplate->Frame();
+    ConnectRecordingElsewhere(static_cast<CWindDoc&>(*m_docTemplate->Document()), static_cast<CMainFrame&>(*frame));
     frame->show();
     frame->repaint();
     return true;
 }
 
+bool CWindApp::ActivateRunningWindow()
+{
+    // The name is this program's own when the window that records answers to no bus.
+    if (!m_sessionBus || m_automationRegistered)
+        return false;
+    const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(CAutomation::ServiceName),
+        QString::fromLatin1(CAutomation::ObjectPath), QString::fromLatin1(CAutomation::InterfaceName),
+        QStringLiteral("Activate"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kActivateTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        Trace("The window that records does not answer: %s\n", qUtf8Printable(reply.errorMessage()));
+        return false;
+    }
+    Trace("Handed over to the window that records into '%s'\n", qUtf8Printable(m_data.DatabasePath()));
+    return true;
+}
+
+void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
+{
+    connect(&document, &CWindDoc::recordingElsewhereChanged, &frame, [&frame](ClaimHolder holder) {
+        switch (holder) {
+        case ClaimHolder::Recorder:
+            frame.SetIdleMessage(QStringLiteral("Recording in the background"));
+            break;
+        case ClaimHolder::Window:
+            frame.SetIdleMessage(QStringLiteral("Recording in another Zephyrix window"));
+            break;
+        case ClaimHolder::None:
+            frame.SetIdleMessage(QString());
+            break;
+        }
+    });
+    if (!m_sessionBus)
+        return;
+    m_recorder = std::make_unique<CRecorderClient>();
+    m_recorder->Listen();
+    connect(&document, &CWindDoc::pollNowRequested, m_recorder.get(), &CRecorderClient::PollNow);
+    connect(m_recorder.get(), &CRecorderClient::pollStarted, &document, [&document] { document.SetRemotePolling(true); });
+    connect(m_recorder.get(), &CRecorderClient::pageRecorded, &document, &CWindDoc::LookForOtherWriters);
+    for (auto ended : { &CRecorderClient::pollEnded, &CRecorderClient::recorderGone })
+        connect(m_recorder.get(), ended, &document, [&document] { document.SetRemotePolling(false); });
+}
+
 int CWindApp::ExitInstance(int exitCode)
 {
+    // A start that handed over to the running window leaves the settings to it.
+    if (m_handedOver)
+        return exitCode;
     SaveSettings();
     return exitCode;
 }

@@ -9,6 +9,9 @@
 #include "db/WindDatabase.h"
 
 class CAutomation;
+class CMainFrame;
+class CRecorderClient;
+class CWindDoc;
 class CSignalWatcher;
 class CSingleDocTemplate;
 class Prompt;
@@ -51,6 +54,10 @@ private:
     void CloseForSignal();
     // Shows the main frame, restored and in front; an automation start has none.
     void ActivateFrame();
+    // Asks the window that records into the database to come to the front; false when it does not answer.
+    bool ActivateRunningWindow();
+    // The message pane says who records instead of this window, and a background recorder is heard.
+    void ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame);
     void LoadSettings();
     void SaveSettings();
     // Publishes the automation object; every client reaches the one document.
@@ -69,4 +76,7 @@ private:
     bool m_settingsLoaded = false;
     bool m_inMainLoop = false;
     bool m_closeRequested = false;
+    bool m_handedOver = false;
+    std::unique_ptr<CRecorderClient> m_recorder;
+    static constexpr int kActivateTimeoutMs = 5000;
 };

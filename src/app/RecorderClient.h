@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QDBusServiceWatcher;
+
+// The window's side of the background recorder on the session bus: it asks the recorder to poll and
+// passes on what the recorder says of its polls.
+class CRecorderClient : public QObject {
+    Q_OBJECT
+public:
+    explicit CRecorderClient(QObject* parent = nullptr);
+    ~CRecorderClient() override;
+
+    // Listens to the recorder; false without a session bus.
+    bool Listen();
+    // Asks for a poll without waiting for the answer.
+    void PollNow();
+
+signals:
+    void pollStarted();
+    void pageRecorded();
+    void pollEnded();
+    // The recorder left the bus, in the middle of a poll or not.
+    void recorderGone();
+
+private slots:
+    void OnPollStarted();
+    void OnPageRecorded(const QString& stamp, int count);
+    void OnPollEnded(bool recorded);
+
+private:
+    QDBusServiceWatcher* m_watcher = nullptr;
+};
