@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,65 +15,15 @@
 #include "settings/AppSettings.h"
 #include "db/DaoDatabase.h"
 #include "db/Schema.h"
+#include "db/StoredValue.h"
 #include "db/WindDatabase.h"
 #include "poll/PageParser.h"
 #include "poll/Recorder.h"
 
 #include "BenchData.h"
+#include "PlainWriter.h"
 
 namespace {
-const char* const kDirections[]
-    = { "N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW" };
-
-// A page like the observations page with the given stations, stamped step ten-minute steps into 2027.
-QString ObservationsPage(int stations, int step)
-{
-    const DateTime stamp = DateTime(2027, 1, 1).AddDays(step / 144.0);
-    QString page
-        = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Observations</title>"
-                         "</head><body><h1>Latest observations</h1><p>Last updated: %1 local time, %2\n"
-                         "<table class=\"obs\"><tr><th colspan=9>Coastal stations\n<tr><th>Station<th>State"
-                         "<th>Time<th>Temp &deg;C<th>RH %<th>hPa<th>Dir<th>km/h<th>kts\n")
-              .arg(stamp.FormatC(QStringLiteral("%H:%M:%S")), stamp.FormatC(QStringLiteral("%A %d %B %Y")));
-    for (int s = 0; s < stations; ++s) {
-        const int v = (s * 7 + step * 3) % 40;
-        page += QStringLiteral("<tr><td>Station %1<td>WA<td>%2<td>%3.%4<td>%5<td>1013.2<td>%6<td>%7<td>%8\n")
-                    .arg(s + 1)
-                    .arg(stamp.FormatC(QStringLiteral("%H:%M")))
-                    .arg(v - 5)
-                    .arg(s % 10)
-                    .arg(40 + v)
-                    .arg(QLatin1String(kDirections[(s + step) % 16]))
-                    .arg(v * 2)
-                    .arg(v);
-    }
-    return page + QStringLiteral("</table><p>Data are preliminary.</p></body></html>\n");
-}
-
-// A database whose stations already hold rows observations, recorded by pages of stations rows.
-void Fill(const QString& path, int stations, int pages)
-{
-    CreateDatabase(path);
-    CDaoDatabase db;
-    db.Open(path);
-    CDaoTransaction transaction(db);
-    AddStations(db, stations);
-    db.Execute(
-        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                       "INSERT INTO Observations SELECT x % ? + 1, "
-                       "datetime('2026-01-01', '+' || ((x / ?) * 600) || ' seconds'), 10, 1, 5 FROM n"),
-        { qint64(qint64(stations) * pages - 1), qint64(stations), qint64(stations) });
-    transaction.Commit();
-}
-
-long ResidentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * 4;
-}
-
 // The scan of a page: its stamp and its first table, without the database.
 void BM_ScanPage(benchmark::State& state)
 {
@@ -84,50 +36,114 @@ void BM_ScanPage(benchmark::State& state)
 }
 BENCHMARK(BM_ScanPage);
 
+// A poll's page: a thousand stations.
+constexpr int kStations = 1000;
+
+struct PageTimes {
+    double median = 0;
+    double p90 = 0;
+};
+
+// The recorder's figures, for the ratio the plain writer's run reports after it.
+PageTimes g_recorder;
+
+// One page an iteration into a database of a million observations: prepare(step) with the clock
+// stopped, then write(), timed, which gives the rows it wrote; a poll's pause follows each page. Reports
+// the median, 90th percentile and slowest page.
+PageTimes TimePagesApart(
+    benchmark::State& state, const std::function<void(int)>& prepare, const std::function<int()>& write)
+{
+    std::vector<double> ms;
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare(step++);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const int written = write();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (written != kStations) {
+            state.SkipWithError("a page was not recorded whole");
+            break;
+        }
+        state.PauseTiming();
+        // Polls come at least half a minute apart.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        state.ResumeTiming();
+    }
+    std::sort(ms.begin(), ms.end());
+    PageTimes times;
+    if (ms.empty())
+        return times;
+    times.median = ms[ms.size() / 2];
+    times.p90 = ms[ms.size() * 9 / 10];
+    state.counters["median_ms"] = times.median;
+    state.counters["p90_ms"] = times.p90;
+    state.counters["max_ms"] = ms.back();
+    return times;
+}
+
 // A poll's work on the recording thread: a 1,000-station page into a million observations.
-void BM_ProcessPage1000Into1M(benchmark::State& state)
+void BM_RecordPage1000Into1M(benchmark::State& state)
 {
     QTemporaryDir dir;
     AppSettings settings;
     settings.Database = dir.filePath(QStringLiteral("Data.db"));
-    Fill(settings.Database, 1000, 1000);
+    Fill(settings.Database, kStations, 1000);
     CWindDatabase data(settings);
     data.LoadCaches();
     DateTime stamp;
-    std::vector<QString> pages;
-    for (int step = 0; step < 64; ++step)
-        pages.push_back(ObservationsPage(1000, step));
-
-    std::vector<double> ms;
-    int next = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString& page = pages[size_t(next)];
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const PageOutcome outcome = ProcessPage(data, page, stamp);
-        stamp = outcome.stamp;
-        const int recorded = outcome.count;
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (recorded != 1000)
-            state.SkipWithError("a page was not recorded whole");
-        state.PauseTiming();
-        // Polls come at least half a minute apart.
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        if (++next == int(pages.size())) {
-            // Later pages again, beyond the stamps used so far.
-            for (int i = 0; i < int(pages.size()); ++i)
-                pages[size_t(i)] = ObservationsPage(1000, int(ms.size()) + i);
-            next = 0;
-        }
-        state.ResumeTiming();
-    }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["max_ms"] = ms.back();
+    QString page;
+    g_recorder = TimePagesApart(
+        state, [&page](int step) { page = ObservationsPage(kStations, step); },
+        [&] {
+            const PageOutcome outcome = ProcessPage(data, page, stamp);
+            stamp = outcome.stamp;
+            return outcome.count;
+        });
 }
-BENCHMARK(BM_ProcessPage1000Into1M)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_RecordPage1000Into1M)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+
+// The same rows by SQLite's C interface alone, values given: what the recorder's layers cost on top.
+void BM_PlainSqlite1000Into1M(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.db"));
+    Fill(path, kStations, 1000);
+    std::map<std::string, int> directionIds;
+    {
+        CDaoDatabase db;
+        db.Open(path);
+        CStatementLease directions = db.Prepare(QStringLiteral("SELECT Direction, DirectionID FROM WindDirection"));
+        while (directions->Step())
+            directionIds[directions->ColumnText(0).toStdString()] = int(directions->ColumnInt(1));
+    }
+    PlainWriter writer(path);
+    if (!writer.IsOpen()) {
+        state.SkipWithError(qPrintable(writer.Error()));
+        return;
+    }
+    QByteArray obsTime;
+    std::vector<PlainWriter::Row> rows;
+    const PageTimes plain = TimePagesApart(
+        state,
+        [&](int step) {
+            obsTime = ToStoredTime(PageStamp(step));
+            rows.clear();
+            for (int s = 0; s < kStations; ++s) {
+                const PageReading reading = PageReadingOf(s, step);
+                rows.push_back({ s + 1, reading.airTemp, directionIds[reading.direction], reading.windSpeed });
+            }
+        },
+        [&] { return writer.WritePage(obsTime, rows); });
+    // The recorder over this writer, when both ran in this run; the goal is at most 1.3.
+    if (g_recorder.median > 0 && plain.median > 0) {
+        state.counters["recorder_over_plain_median"] = g_recorder.median / plain.median;
+        state.counters["recorder_over_plain_p90"] = g_recorder.p90 / plain.p90;
+    }
+}
+BENCHMARK(BM_PlainSqlite1000Into1M)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 // Memory over many pages: the resident size after the first thousand pages and after ten thousand.
 void BM_MemoryOver10000Pages(benchmark::State& state)

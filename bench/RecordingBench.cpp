@@ -1,0 +1,224 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "LocalHttpServer.h"
+#include "settings/AppSettings.h"
+#include "core/Hints.h"
+#include "core/View.h"
+#include "db/WindDatabase.h"
+#include "graph/GraphView.h"
+#include "list/WindListView.h"
+#include "poll/WindDoc.h"
+
+#include "BenchData.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStations = 1000;
+constexpr int kPolls = 1000;
+constexpr int kProbeMs = 1;
+
+double Ms(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The value below which that share of the sorted values lies.
+double Quantile(const std::vector<double>& sorted, double share)
+{
+    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * share))];
+}
+
+// A view that notes when hint 2 reaches it: one goes before the real views and one after them, so that
+// the two times bracket the views' share of the hint.
+class HintClock : public CView {
+public:
+    void OnUpdate(CView*, int hint) override
+    {
+        if (hint == HINT_DATA_CHANGED)
+            at = Clock::now();
+    }
+    Clock::time_point at;
+};
+
+// Times each event of one type that reaches the watched object, by delivering it from inside the
+// filter: the object's own handling, with whatever it sends on the way.
+class EventClock : public QObject {
+public:
+    EventClock(QObject* watched, QEvent::Type type)
+        : m_type(type)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != m_type)
+            return false;
+        started = Clock::now();
+        watched->event(event);
+        ms.push_back(Ms(Clock::now() - started));
+        return true;
+    }
+    Clock::time_point started;
+    std::vector<double> ms;
+
+private:
+    QEvent::Type m_type;
+};
+
+// The user-interface thread while polls run back to back: a document of a million observations with
+// the list and the graph in a window, a page of 1,000 stations with a later stamp at every request, and
+// a 1 ms probe timer whose lateness beyond its period is the stall a person would feel.
+void BM_PollStallsOnTheWindow(benchmark::State& state)
+{
+    for (const char* name :
+        { "http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY" })
+        qunsetenv(name);
+    QTemporaryDir dir;
+    AppSettings settings;
+    settings.Database = dir.filePath(QStringLiteral("Data.db"));
+    Fill(settings.Database, kStations, 1000);
+
+    std::atomic<int> served { 0 };
+    LocalHttpServer server([&served](const HttpRequest&) {
+        HttpResponse response;
+        response.headers.emplaceBack("Content-Type", "text/html; charset=utf-8");
+        response.body = ObservationsPage(kStations, served++).toUtf8();
+        return response;
+    });
+    if (!server.IsListening()) {
+        state.SkipWithError("the page server does not listen");
+        return;
+    }
+    settings.ObservationsURL = server.Url(QStringLiteral("/observations.html"));
+    // A day: only the benchmark's calls poll.
+    settings.PollTime = 86400;
+    for (ColumnSet& set : settings.m_columns)
+        for (int c = 0; c < ColumnCount; ++c)
+            set[c] = { QString::fromLatin1(DefaultColumnNames[c]), c, 100, QString() };
+    for (const char* reading : { "Wind Speed", "Temperature" }) {
+        GraphSeries series;
+        series.SetStation(QStringLiteral("Station 1"));
+        series.SetReading(QString::fromLatin1(reading));
+        series.SetStyle(QStringLiteral("Solid"));
+        series.SetColour(series.m_kind == ReadingTemperature ? QStringLiteral("Red") : QStringLiteral("Blue"));
+        settings.m_series.push_back(std::move(series));
+    }
+
+    CWindDatabase data(settings);
+    CWindDoc doc(settings, data);
+    // The day of the pages served: each poll adds a point to both lines until the day is full.
+    doc.m_graphDay = PageStamp(0);
+    HintClock viewsStart;
+    doc.AddView(&viewsStart);
+    QSplitter window(Qt::Vertical);
+    window.addWidget(new CWindListView(doc));
+    window.addWidget(new CWindGraphView(doc));
+    HintClock viewsEnd;
+    doc.AddView(&viewsEnd);
+    window.resize(1000, 700);
+    window.setSizes({ 350, 350 });
+    if (!doc.OnNewDocument()) {
+        state.SkipWithError("the database does not open");
+        return;
+    }
+    doc.SendInitialUpdate();
+    window.show();
+    QCoreApplication::processEvents();
+
+    // A page's outcome comes back to the document as a queued call: that is where its work here starts.
+    EventClock outcomes(&doc, QEvent::MetaCall);
+    // The whole window's repaint, of all its dirty widgets, as the event loop runs it.
+    EventClock repaints(&window, QEvent::UpdateRequest);
+    std::vector<double> loadSeries, listRefill;
+
+    std::vector<double> stalls;
+    stalls.reserve(size_t(kPolls) * 400);
+    // Most ticks of a poll come on time, so the ticks' 99th percentile hides one long stall a poll; the
+    // worst tick between one poll's end and the next shows it.
+    std::vector<double> worstPerPoll;
+    double worst = 0;
+    Clock::time_point lastTick;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kProbeMs);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        stalls.push_back(std::max(0.0, Ms(now - lastTick) - kProbeMs));
+        worst = std::max(worst, stalls.back());
+        lastTick = now;
+    });
+
+    QEventLoop loop;
+    int polls = 0;
+    int whole = 0;
+    QObject::connect(&doc, &CWindDoc::pollEnded, &loop, [&](const PageOutcome& outcome) {
+        if (outcome.count == kStations) {
+            ++whole;
+            // The outcome's call timed by the filter ends after this signal; its parts are taken here.
+            loadSeries.push_back(Ms(viewsStart.at - outcomes.started));
+            listRefill.push_back(Ms(viewsEnd.at - viewsStart.at));
+        }
+        worstPerPoll.push_back(std::exchange(worst, 0.0));
+        if (++polls < kPolls) {
+            doc.StartPoll();
+        } else {
+            // The last page's repaint comes first, so that its stall is measured too.
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        }
+    });
+
+    double wallSeconds = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        lastTick = start;
+        probe.start();
+        doc.StartPoll();
+        // A poll takes well under a second; this bound only ends a run that hangs.
+        QTimer::singleShot(std::chrono::minutes(30), &loop, &QEventLoop::quit);
+        loop.exec();
+        probe.stop();
+        worstPerPoll.push_back(worst);
+        wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    if (whole != kPolls) {
+        state.SkipWithError("not every poll recorded a whole page");
+        return;
+    }
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["stall_p50_ms"] = Quantile(stalls, 0.5);
+    state.counters["stall_p99_ms"] = Quantile(stalls, 0.99);
+    state.counters["stall_max_ms"] = stalls.empty() ? 0 : stalls.back();
+    state.counters["stalls_over_8ms"]
+        = double(stalls.end() - std::upper_bound(stalls.begin(), stalls.end(), 8.0));
+    std::sort(worstPerPoll.begin(), worstPerPoll.end());
+    state.counters["poll_worst_p50_ms"] = Quantile(worstPerPoll, 0.5);
+    state.counters["poll_worst_p99_ms"] = Quantile(worstPerPoll, 0.99);
+    state.counters["pages"] = whole;
+    state.counters["wall_s"] = wallSeconds;
+    // Where the user-interface thread's time goes: the whole outcome, its series loading before the hint,
+    // the list's refill on the hint, and the window's repaint after it.
+    using Part = std::pair<const char*, std::vector<double>*>;
+    for (auto [name, ms] : { Part { "outcome", &outcomes.ms }, Part { "load_series", &loadSeries },
+             Part { "list_refill", &listRefill }, Part { "repaint", &repaints.ms } }) {
+        std::sort(ms->begin(), ms->end());
+        state.counters[std::string(name) + "_p50_ms"] = Quantile(*ms, 0.5);
+        state.counters[std::string(name) + "_max_ms"] = ms->empty() ? 0 : ms->back();
+    }
+}
+BENCHMARK(BM_PollStallsOnTheWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+} // namespace
