@@ -15,6 +15,7 @@
 #include "Args.h"
 #include "LocalHttpServer.h"
 #include "PrivateBus.h"
+#include "Program.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "app/Automation.h"
@@ -23,58 +24,7 @@ namespace {
 const QString kNoDisplay
     = QStringLiteral("No display to show the window on; to record without one, run zephyrix --record\n");
 
-// The program itself, with or without a display: without one, none of the variables that name one is set.
-class Program {
-public:
-    explicit Program(bool display)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-            env.remove(QString::fromLatin1(name));
-        if (display)
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_process.setProcessEnvironment(env);
-        // A shell that started the tests in the background leaves SIGINT ignored, and the program keeps
-        // an ignored signal ignored.
-        m_process.setChildProcessModifier([] {
-            for (const int number : { SIGTERM, SIGINT, SIGHUP })
-                std::signal(number, SIG_DFL);
-        });
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    void Set(const QString& name, const QString& value)
-    {
-        QProcessEnvironment env = m_process.processEnvironment();
-        env.insert(name, value);
-        m_process.setProcessEnvironment(env);
-    }
-    bool Start(const QStringList& arguments)
-    {
-        m_process.start(QStringLiteral(ZEPHYRIX_EXECUTABLE), arguments);
-        return m_process.waitForStarted(5000);
-    }
-    void Signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
-    // The exit code once the program has ended by itself within the bound; -1 otherwise.
-    int Finish()
-    {
-        if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return m_process.exitCode();
-    }
-    bool Running() const { return m_process.state() == QProcess::Running; }
-    QString Out() { return QString::fromUtf8(m_process.readAllStandardOutput()); }
-    QString Err() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-};
+const QString kZephyrix = QStringLiteral(ZEPHYRIX_EXECUTABLE);
 } // namespace
 
 class Executable : public testing::Test {
@@ -134,7 +84,7 @@ TEST_F(Executable, terminationSignal_closesTheWindowStoringItsPlacementAndExitsW
     for (const int number : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(number);
         WriteSettings();
-        Program program(true);
+        Program program(kZephyrix, true);
         ASSERT_TRUE(program.Start({}));
         ASSERT_TRUE(WaitForTheProgramOnTheBus(program)) << program.Err().toStdString();
         // The graph comes from the running loop, once the window is up.
@@ -150,7 +100,7 @@ TEST_F(Executable, terminationSignal_closesTheWindowStoringItsPlacementAndExitsW
 
 TEST_F(Executable, terminationSignalWhileTheDatabaseQuestionIsOpen_exitsWithZeroCreatingNothing)
 {
-    Program program(true);
+    Program program(kZephyrix, true);
     ASSERT_TRUE(program.Start({}));
     ASSERT_TRUE(WaitForTheProgramOnTheBus(program)) << program.Err().toStdString();
     // The question comes right after the name; without an answer the program waits on it.
@@ -166,7 +116,7 @@ TEST_F(Executable, refusedCommandLine_saysWhyAndExitsWithOneWithOrWithoutADispla
 {
     for (const bool display : { true, false }) {
         SCOPED_TRACE(display ? "display" : "no display");
-        Program program(display);
+        Program program(kZephyrix, display);
         ASSERT_TRUE(program.Start({ QStringLiteral("--bogus") }));
         EXPECT_EQ(program.Finish(), 1);
         EXPECT_EQ(program.Err(),
@@ -189,7 +139,7 @@ TEST_F(Executable, noDisplay_saysSoInOneLineAndExitsWithOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Program program(false);
+        Program program(kZephyrix, false);
         if (c.setEmpty) {
             for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
                 program.Set(QString::fromLatin1(name), QString());
@@ -204,7 +154,7 @@ TEST_F(Executable, noDisplay_saysSoInOneLineAndExitsWithOne)
 TEST_F(Executable, automationWithoutADisplay_servesTheBusOffscreenAndEndsOnASignal)
 {
     const QString trace = m_database.FilePath(QStringLiteral("automation.trace"));
-    Program program(false);
+    Program program(kZephyrix, false);
     ASSERT_TRUE(program.Start({ QStringLiteral("--automation"), QStringLiteral("--trace"), trace }));
     ASSERT_TRUE(WaitForTheProgramOnTheBus(program)) << program.Err().toStdString();
     const QDBusMessage reply = GetWindGraph(QStringLiteral("back"));
@@ -231,7 +181,7 @@ TEST_F(Executable, helpVersionAndTheGraphClient_needNoDisplay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
-        Program program(false);
+        Program program(kZephyrix, false);
         ASSERT_TRUE(program.Start(c.arguments));
         EXPECT_EQ(program.Finish(), c.exitCode);
         EXPECT_EQ(program.Out().left(qsizetype(std::strlen(c.out))), QLatin1String(c.out));

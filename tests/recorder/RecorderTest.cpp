@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "Args.h"
+#include "DbRows.h"
+#include "LocalHttpServer.h"
+#include "PrivateBus.h"
+#include "Program.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "db/DaoDatabase.h"
+#include "db/RecordingClaim.h"
+#include "db/Schema.h"
+#include "poll/RecorderInterface.h"
+
+namespace {
+const QString kZephyrix = QStringLiteral(ZEPHYRIX_EXECUTABLE);
+
+QByteArray ObservationsPage(const QString& stamp, int stations)
+{
+    QByteArray page = "<p>Last updated: " + stamp.toUtf8()
+        + "\n<table><tr><th>x<tr><th>Station<th>.<th>.<th>Temp<th>.<th>.<th>Dir<th>.<th>kts\n";
+    for (int s = 1; s <= stations; ++s)
+        page += "<tr><td>Station " + QByteArray::number(s) + "<td>.<td>.<td>14<td>.<td>.<td>NNE<td>.<td>12\n";
+    return page + "</table>";
+}
+
+// What the recorder says on the bus, in the order it says it.
+class BusEar : public QObject {
+    Q_OBJECT
+public:
+    explicit BusEar(QDBusConnection bus)
+    {
+        const QString service = QString::fromLatin1(RecorderInterface::ServiceName);
+        const QString path = QString::fromLatin1(RecorderInterface::ObjectPath);
+        const QString interface = QString::fromLatin1(RecorderInterface::InterfaceName);
+        bus.connect(service, path, interface, QStringLiteral("PollStarted"), this, SLOT(OnPollStarted()));
+        bus.connect(service, path, interface, QStringLiteral("PageRecorded"), this, SLOT(OnPageRecorded(QString, int)));
+        bus.connect(service, path, interface, QStringLiteral("PollEnded"), this, SLOT(OnPollEnded(bool)));
+    }
+    QStringList heard;
+
+private slots:
+    void OnPollStarted() { heard << QStringLiteral("PollStarted"); }
+    void OnPageRecorded(const QString& stamp, int count)
+    {
+        heard << QStringLiteral("PageRecorded %1 %2").arg(stamp).arg(count);
+    }
+    void OnPollEnded(bool recorded) { heard << (recorded ? "PollEnded true" : "PollEnded false"); }
+};
+} // namespace
+
+class BackgroundRecorder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
+        WriteSettings(m_server.Url(QStringLiteral("/observations.html")));
+    }
+
+    void WriteSettings(const QString& url, const QString& database = QString()) const
+    {
+        QByteArray text = "[Options]\nObservationsURL=" + url.toUtf8() + "\n";
+        if (!database.isEmpty())
+            text += "Database=" + database.toUtf8() + "\n";
+        m_settings.WriteFile(text);
+    }
+
+    void SetPage(const QString& stamp, int stations = 1)
+    {
+        std::lock_guard lock(m_pageMutex);
+        m_page = ObservationsPage(stamp, stations);
+    }
+
+    HttpResponse Answer(const HttpRequest&)
+    {
+        HttpResponse response;
+        std::lock_guard lock(m_pageMutex);
+        response.body = m_page;
+        return response;
+    }
+
+    bool WaitForTheRecorderOnTheBus(const Program& recorder)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return !recorder.Running()
+                    || m_client.interface()->isServiceRegistered(QString::fromLatin1(RecorderInterface::ServiceName));
+            },
+            20000)
+            && recorder.Running();
+    }
+
+    QDBusMessage PollNow()
+    {
+        const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(RecorderInterface::ServiceName),
+            QString::fromLatin1(RecorderInterface::ObjectPath), QString::fromLatin1(RecorderInterface::InterfaceName),
+            QStringLiteral("PollNow"));
+        return m_client.call(call, QDBus::Block, 10000);
+    }
+
+    PrivateBus m_bus;
+    TempSettings m_settings;
+    TempDatabase m_database;
+    Args m_args { {} };
+    QCoreApplication m_app { m_args.argc(), m_args.argv() };
+    QDBusConnection m_client { QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("client")) };
+    std::mutex m_pageMutex;
+    QByteArray m_page = ObservationsPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1);
+    LocalHttpServer m_server { [this](const HttpRequest& r) { return Answer(r); } };
+};
+
+TEST_F(BackgroundRecorder, createsTheDatabaseRecordsAndSaysEachPollOnStderr_andASignalEndsItWithZero)
+{
+    const QByteArray settingsBefore = ReadFileBytes(m_settings.FilePath());
+    const QString notNewer
+        = QStringLiteral("Nothing recorded: the page of 14:30 22 December 2026 is not newer than the last one recorded");
+    struct Case {
+        int signal;
+        QStringList firstPoll;
+    };
+    const Case cases[] = {
+        { SIGTERM,
+            { QStringLiteral("Created the database ") + m_database.DataPath(),
+                QStringLiteral("Recorded 1 observation of 14:30 22 December 2026") } },
+        // A restart records the page again, which the file refuses row by row.
+        { SIGINT, { QStringLiteral("Nothing recorded: no row of the page was recorded") } },
+        { SIGHUP, { QStringLiteral("Nothing recorded: no row of the page was recorded") } },
+    };
+    static const QRegularExpression time(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        Program recorder(kZephyrix, false);
+        ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+        ASSERT_TRUE(recorder.WaitForErr(c.firstPoll.back())) << recorder.ErrSoFar().toStdString();
+        ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+        ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(recorder.WaitForErr(notNewer)) << recorder.ErrSoFar().toStdString();
+        recorder.Signal(c.signal);
+        EXPECT_EQ(recorder.Finish(2000), 0);
+
+        QStringList lines = (recorder.ErrSoFar() + recorder.Err()).split(u'\n', Qt::SkipEmptyParts);
+        for (QString& line : lines) {
+            EXPECT_TRUE(time.match(line).hasMatch()) << line.toStdString();
+            line.remove(0, 20);
+        }
+        EXPECT_EQ(lines, c.firstPoll + QStringList({ notNewer }));
+    }
+    CDaoDatabase db;
+    db.Open(m_database.DataPath());
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "1" }));
+    // No command-line verb writes the settings.
+    EXPECT_EQ(ReadFileBytes(m_settings.FilePath()), settingsBefore);
+}
+
+TEST_F(BackgroundRecorder, secondRecorderOnTheSameDatabase_refusesWithOne)
+{
+    Program first(kZephyrix, false);
+    ASSERT_TRUE(first.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(first.WaitForErr(QStringLiteral("Recorded 1 observation"))) << first.ErrSoFar().toStdString();
+    Program second(kZephyrix, false);
+    ASSERT_TRUE(second.Start({ QStringLiteral("--record") }));
+    EXPECT_EQ(second.Finish(), 1);
+    EXPECT_TRUE(second.Err().endsWith(
+        QStringLiteral(" Another Zephyrix is already recording into %1\n").arg(m_database.DataPath())));
+    EXPECT_TRUE(first.Running());
+}
+
+TEST_F(BackgroundRecorder, windowThatRecords_makesItWaitWithoutPolling_andItTakesOverWhenTheWindowGoes)
+{
+    m_database.Create();
+    auto window = std::make_unique<CRecordingClaim>(CRecordingClaim::Kind::Window);
+    ASSERT_TRUE(window->Take(m_database.DataPath()));
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(
+        QStringLiteral("Waiting: the Zephyrix window is recording into %1\n").arg(m_database.DataPath())))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    QTest::qWait(300);
+    EXPECT_TRUE(m_server.Requests().empty());
+
+    window.reset();
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    EXPECT_TRUE(recorder.ErrSoFar().contains(QStringLiteral("Recording into %1\n").arg(m_database.DataPath())));
+    EXPECT_EQ(recorder.ErrSoFar().count(u"Waiting"), 1);
+}
+
+TEST_F(BackgroundRecorder, busTellsEachPoll_andChangedSettingsApplyAtTheNextPoll)
+{
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+    BusEar ear(m_client);
+
+    SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 3);
+    // A settings file that changed is read again before the poll.
+    WriteSettings(m_server.Url(QStringLiteral("/elsewhere.html")));
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ear.heard.size() == 3; }, 10000)) << ear.heard.join(u',').toStdString();
+    EXPECT_EQ(ear.heard,
+        QStringList({ "PollStarted", "PageRecorded 2026-12-22T15:00:00 3", "PollEnded true" }));
+    EXPECT_EQ(m_server.Requests().back().target, "/elsewhere.html");
+
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ear.heard.size() == 5; }, 10000)) << ear.heard.join(u',').toStdString();
+    EXPECT_EQ(ear.heard.mid(3), QStringList({ "PollStarted", "PollEnded false" }));
+}
+
+TEST_F(BackgroundRecorder, databaseFolderThatCannotHoldIt_isSaidOnce_andRecordingStartsWhenItCan)
+{
+    const QString blocked = m_database.FilePath(QStringLiteral("blocked"));
+    WriteFileBytes(blocked, "a file where the folder should be");
+    const QString path = blocked + QStringLiteral("/Data.db");
+    WriteSettings(m_server.Url(QStringLiteral("/observations.html")), path);
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Cannot create the database %1").arg(path)))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    QTest::qWait(300);
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    EXPECT_EQ(recorder.ErrSoFar().count(QStringLiteral("Cannot create")), 1);
+    EXPECT_TRUE(recorder.ErrSoFar().contains(QStringLiteral("Created the database %1\n").arg(path)));
+}
+
+TEST_F(BackgroundRecorder, killedWhileWriting_leavesAWholeFileAndNoHalfPage)
+{
+    constexpr int kStations = 3000;
+    SetPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), kStations);
+    m_database.Create();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        SetPage(QStringLiteral("%1:00:00 local time, Tuesday 22 December 2026").arg(10 + attempt), kStations);
+        Program recorder(kZephyrix, false);
+        ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+        // The first poll comes half a second after the start; the kill falls before, in or after its write.
+        QTest::qWait(400 + 60 * attempt);
+        recorder.Signal(SIGKILL);
+        recorder.Finish(5000);
+        CDaoDatabase db;
+        db.Open(m_database.DataPath());
+        EXPECT_EQ(Rows(db, QStringLiteral("PRAGMA integrity_check")), QStringList({ "ok" }));
+        const int rows = Rows(db, QStringLiteral("SELECT count(*) FROM Observations")).value(0).toInt();
+        EXPECT_EQ(rows % kStations, 0) << rows;
+    }
+}
+
+#include "RecorderTest.moc"

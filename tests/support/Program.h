@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The program's executable run as a person would, with or without a display: without one, none of the
+// variables that name one is set. Killed when it goes, if it still runs.
+class Program {
+public:
+    Program(const QString& executable, bool display);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    void Set(const QString& name, const QString& value);
+    bool Start(const QStringList& arguments);
+    void Signal(int number) const;
+    // The exit code once the program has ended by itself within the bound; -1 otherwise.
+    int Finish(int timeoutMs = 20000);
+    bool Running() const { return m_process.state() == QProcess::Running; }
+    qint64 Pid() const { return m_process.processId(); }
+    QString Out() { return QString::fromUtf8(m_process.readAllStandardOutput()); }
+    QString Err() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    // Waits, reading standard error, until it holds text; false when the bound runs out first. What was
+    // read stays in ErrSoFar().
+    bool WaitForErr(const QString& text, int timeoutMs = 20000);
+    const QString& ErrSoFar() const { return m_err; }
+
+private:
+    QString m_executable;
+    QProcess m_process;
+    QString m_err;
+};
