@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <mutex>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "Args.h"
+#include "LocalHttpServer.h"
+#include "PrivateBus.h"
+#include "Program.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "TestPrompt.h"
+#include "app/WindApp.h"
+#include "core/FrameWnd.h"
+#include "core/SingleDocTemplate.h"
+#include "db/RecordingClaim.h"
+#include "list/ListCtrlEx.h"
+#include "poll/WindDoc.h"
+
+namespace {
+const QString kZephyrix = QStringLiteral(ZEPHYRIX_EXECUTABLE);
+
+QByteArray ObservationsPage(const char* stamp, int stations)
+{
+    QByteArray page = QByteArray("<p>Last updated: ") + stamp
+        + "\n<table><tr><th>x<tr><th>Station<th>.<th>.<th>Temp<th>.<th>.<th>Dir<th>.<th>kts\n";
+    for (int s = 1; s <= stations; ++s)
+        page += "<tr><td>Station " + QByteArray::number(s) + "<td>.<td>.<td>14<td>.<td>.<td>NNE<td>.<td>12\n";
+    return page + "</table>";
+}
+
+} // namespace
+
+// A window and the other programs that may record into its database.
+class WindowRecording : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_path = m_database.Create();
+        m_settings.WriteFile(
+            "[Options]\nObservationsURL=" + m_server.Url(QStringLiteral("/observations.html")).toUtf8() + "\n");
+    }
+
+    void SetPage(const char* stamp, int stations)
+    {
+        std::lock_guard lock(m_pageMutex);
+        m_page = ObservationsPage(stamp, stations);
+    }
+
+    HttpResponse Answer(const HttpRequest&)
+    {
+        HttpResponse response;
+        std::lock_guard lock(m_pageMutex);
+        response.body = m_page;
+        return response;
+    }
+
+    static QString MessagePane(const CWindApp& app)
+    {
+        return app.DocTemplate()->Frame()->findChild<QLabel*>(QStringLiteral("messagePane"))->text();
+    }
+
+    static int ListRows(const CWindApp& app)
+    {
+        return app.DocTemplate()->Frame()->findChild<CListCtrlEx*>(QStringLiteral("readings"))->GetItemCount();
+    }
+
+    // A bus of the test's own: the program's names are not shared with tests that run beside it.
+    PrivateBus m_bus;
+    TempSettings m_settings;
+    TempDatabase m_database;
+    TestPrompt m_prompt;
+    QString m_path;
+    std::mutex m_pageMutex;
+    QByteArray m_page = ObservationsPage("14:30:00 local time, Tuesday 22 December 2026", 1);
+    LocalHttpServer m_server { [this](const HttpRequest& r) { return Answer(r); } };
+};
+
+TEST_F(WindowRecording, windowStartedWhileARecorderRecords_leavesThePollsToItAndShowsItsPages)
+{
+    ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.RecordingElsewhere() == ClaimHolder::Recorder; }, 3000));
+    EXPECT_EQ(MessagePane(app), u"Recording in the background");
+    EXPECT_EQ(ListRows(app), 1);
+
+    // Poll asks the recorder, whose page reaches the list within a second of its line.
+    SetPage("15:00:00 local time, Tuesday 22 December 2026", 3);
+    QTest::mouseClick(app.DocTemplate()->Frame()->findChild<QPushButton*>(QStringLiteral("poll")), Qt::LeftButton);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 3 observations"))) << recorder.ErrSoFar().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 3; }, 1000));
+    EXPECT_EQ(m_server.Requests().size(), 2u);
+
+    // Once the recorder has gone, the window's next poll is its own.
+    recorder.Signal(SIGTERM);
+    ASSERT_EQ(recorder.Finish(2000), 0);
+    SetPage("15:30:00 local time, Tuesday 22 December 2026", 4);
+    doc.StartPoll();
+    EXPECT_EQ(doc.RecordingElsewhere(), ClaimHolder::None);
+    EXPECT_EQ(MessagePane(app), u"Ready");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 4; }, 5000));
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindowRecording, secondWindowOnTheSameDatabase_bringsTheFirstForwardAndExitsWithZero)
+{
+    ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
+    Program first(kZephyrix, true);
+    ASSERT_TRUE(first.Start({}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CRecordingClaim::HolderOf(m_path) == ClaimHolder::Window; }, 10000))
+        << first.Err().toStdString();
+    const QByteArray settings = ReadFileBytes(m_settings.FilePath());
+
+    Program second(kZephyrix, true);
+    ASSERT_TRUE(second.Start({}));
+    EXPECT_EQ(second.Finish(), 0) << second.Err().toStdString();
+    // The second leaves the settings to the first, which writes them when it closes.
+    EXPECT_EQ(ReadFileBytes(m_settings.FilePath()), settings);
+    EXPECT_TRUE(first.Running());
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Finish(), 0);
+}
+
+TEST_F(WindowRecording, secondWindowWithoutABus_opensWithoutPollingAndSaysWhy)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zephyrix-bus");
+    CRecordingClaim otherWindow(CRecordingClaim::Kind::Window);
+    ASSERT_TRUE(otherWindow.Take(m_path));
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.RecordingElsewhere() == ClaimHolder::Window; }, 3000));
+    EXPECT_EQ(MessagePane(app), u"Recording in another Zephyrix window");
+    QTest::qWait(300);
+    EXPECT_TRUE(m_server.Requests().empty());
+    app.DocTemplate()->CloseAllDocuments();
+}
