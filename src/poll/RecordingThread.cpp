@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QMetaObject>
 #include <QObject>
 
@@ -55,9 +58,22 @@ void CRecordingThread::Run()
     m_data.reset();
 }
 
+namespace {
+// Which file a path names now; none when nothing is there.
+std::optional<std::pair<dev_t, ino_t>> FileAt(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::pair(info.st_dev, info.st_ino);
+}
+} // namespace
+
 PageOutcome CRecordingThread::RecordJob(const Job& job)
 {
-    if (!m_data || m_settings->Database != job.databasePath) {
+    // A file deleted or replaced since it was opened would take the page into a file nobody sees.
+    const auto file = FileAt(job.databasePath);
+    if (!m_data || m_settings->Database != job.databasePath || (m_data->m_cachesLoaded && file != m_file)) {
         m_data.reset();
         m_settings = std::make_unique<AppSettings>();
         m_settings->Database = job.databasePath;
@@ -70,5 +86,6 @@ PageOutcome CRecordingThread::RecordJob(const Job& job)
                                                        : m_data->LastError();
         return outcome;
     }
+    m_file = file;
     return ProcessPage(*m_data, job.page, job.lastStamp);
 }

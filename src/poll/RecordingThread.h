@@ -7,6 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+
+#include <sys/types.h>
 
 #include <QString>
 
@@ -55,5 +58,7 @@ private:
     // Used on the thread only: the settings that name its database, and that database.
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<CWindDatabase> m_data;
+    // The file that m_data has open, as the path named it then.
+    std::optional<std::pair<dev_t, ino_t>> m_file;
     std::thread m_thread;
 };
