@@ -101,7 +101,8 @@ void BM_GetWindGraphOverTheBus(benchmark::State& state)
     }
     GraphDocument graph;
     graph.view.OnInitialUpdate();
-    CAutomation automation([&graph](const QString& path) { return GetWindGraph(graph.document, path); }, [] { });
+    CAutomation automation(
+        [&graph](const QString& path) { return GetWindGraph(graph.document, path); }, [] { });
     if (!automation.Register(bus)) {
         state.SkipWithError("the bus name is taken");
         return;

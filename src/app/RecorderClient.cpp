@@ -22,11 +22,13 @@ bool CRecorderClient::Listen()
     const QString path = QString::fromLatin1(RecorderInterface::ObjectPath);
     const QString interface = QString::fromLatin1(RecorderInterface::InterfaceName);
     // The bus delivers signals to slots named by their signatures; there is no typed form of this call.
-    bool listening = bus.connect(service, path, interface, QStringLiteral("PollStarted"), this, SLOT(OnPollStarted()));
+    bool listening
+        = bus.connect(service, path, interface, QStringLiteral("PollStarted"), this, SLOT(OnPollStarted()));
     listening = bus.connect(service, path, interface, QStringLiteral("PageRecorded"), this,
                     SLOT(OnPageRecorded(QString, int)))
         && listening;
-    listening = bus.connect(service, path, interface, QStringLiteral("PollEnded"), this, SLOT(OnPollEnded(bool)))
+    listening
+        = bus.connect(service, path, interface, QStringLiteral("PollEnded"), this, SLOT(OnPollEnded(bool)))
         && listening;
     if (!listening)
         Trace("Cannot listen to the recorder on the bus\n");
@@ -37,9 +39,10 @@ bool CRecorderClient::Listen()
 
 void CRecorderClient::PollNow()
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(RecorderInterface::ServiceName),
-        QString::fromLatin1(RecorderInterface::ObjectPath), QString::fromLatin1(RecorderInterface::InterfaceName),
-        QStringLiteral("PollNow"));
+    const QDBusMessage call
+        = QDBusMessage::createMethodCall(QString::fromLatin1(RecorderInterface::ServiceName),
+            QString::fromLatin1(RecorderInterface::ObjectPath),
+            QString::fromLatin1(RecorderInterface::InterfaceName), QStringLiteral("PollNow"));
     if (!QDBusConnection::sessionBus().send(call))
         Trace("Cannot ask the recorder to poll\n");
 }

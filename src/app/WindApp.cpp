@@ -159,7 +159,8 @@ bool CWindApp::InitInstance()
     if (!m_docTemplate->OpenDocumentFile())
         return false;
     CFrameWnd* frame = m_docTemplate->Frame();
-    ConnectRecordingElsewhere(static_cast<CWindDoc&>(*m_docTemplate->Document()), static_cast<CMainFrame&>(*frame));
+    ConnectRecordingElsewhere(
+        static_cast<CWindDoc&>(*m_docTemplate->Document()), static_cast<CMainFrame&>(*frame));
     frame->show();
     frame->repaint();
     return true;
@@ -202,7 +203,8 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
     m_recorder = std::make_unique<CRecorderClient>();
     m_recorder->Listen();
     connect(&document, &CWindDoc::pollNowRequested, m_recorder.get(), &CRecorderClient::PollNow);
-    connect(m_recorder.get(), &CRecorderClient::pollStarted, &document, [&document] { document.SetRemotePolling(true); });
+    connect(m_recorder.get(), &CRecorderClient::pollStarted, &document,
+        [&document] { document.SetRemotePolling(true); });
     connect(m_recorder.get(), &CRecorderClient::pageRecorded, &document, &CWindDoc::LookForOtherWriters);
     for (auto ended : { &CRecorderClient::pollEnded, &CRecorderClient::recorderGone })
         connect(m_recorder.get(), ended, &document, [&document] { document.SetRemotePolling(false); });

@@ -275,8 +275,8 @@ bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, l
             return true;
         }
         if (m_exchange.tooLarge)
-            Fail(m_request,
-                qPrintable(QStringLiteral("Error: the page is larger than %1 bytes\n").arg(m_exchange.maxBody)));
+            Fail(m_request, qPrintable(QStringLiteral("Error: the page is larger than %1 bytes\n")
+                                           .arg(m_exchange.maxBody)));
         else
             TraceInternetException(m_request, m_error[0] ? m_error : curl_easy_strerror(code));
         return false;

@@ -142,8 +142,8 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
         TraceDaoException(e);
         for (const auto& [name, id] : added)
             data.ForgetStation(name, id);
-        outcome.reason
-            = QStringLiteral("the page could not be written (%1); the next poll tries it again").arg(e.m_strDescription);
+        outcome.reason = QStringLiteral("the page could not be written (%1); the next poll tries it again")
+                             .arg(e.m_strDescription);
         return outcome;
     }
     outcome.count = count;

@@ -62,7 +62,7 @@ namespace {
 // Which file a path names now; none when nothing is there.
 std::optional<std::pair<dev_t, ino_t>> FileAt(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return std::pair(info.st_dev, info.st_ino);

@@ -36,7 +36,8 @@ public:
     // Records the page into the database at path when its stamp is later than lastStamp, then runs done
     // with the outcome on context's thread, unless context has gone by then. context outlives this
     // object. One page at a time: the caller waits for done before it hands over the next.
-    void Record(const QString& databasePath, QString page, const DateTime& lastStamp, QObject* context, Done done);
+    void Record(
+        const QString& databasePath, QString page, const DateTime& lastStamp, QObject* context, Done done);
 
 private:
     struct Job {

@@ -163,7 +163,8 @@ void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
                 .arg(outcome.count == 1 ? QStringLiteral("observation") : QStringLiteral("observations"))
                 .arg(outcome.stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"))));
         if (m_bus)
-            emit m_bus->PageRecorded(outcome.stamp.FormatC(QStringLiteral("%Y-%m-%dT%H:%M:%S")), outcome.count);
+            emit m_bus->PageRecorded(
+                outcome.stamp.FormatC(QStringLiteral("%Y-%m-%dT%H:%M:%S")), outcome.count);
     } else {
         Say(QStringLiteral("Nothing recorded: %1").arg(outcome.reason));
     }

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <mutex>
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include "Args.h"
-#include "LocalHttpServer.h"
+#include "PageServer.h"
 #include "PrivateBus.h"
 #include "Program.h"
 #include "TempDatabase.h"
@@ -24,15 +23,6 @@
 namespace {
 const QString kZephyrix = QStringLiteral(ZEPHYRIX_EXECUTABLE);
 
-QByteArray ObservationsPage(const char* stamp, int stations)
-{
-    QByteArray page = QByteArray("<p>Last updated: ") + stamp
-        + "\n<table><tr><th>x<tr><th>Station<th>.<th>.<th>Temp<th>.<th>.<th>Dir<th>.<th>kts\n";
-    for (int s = 1; s <= stations; ++s)
-        page += "<tr><td>Station " + QByteArray::number(s) + "<td>.<td>.<td>14<td>.<td>.<td>NNE<td>.<td>12\n";
-    return page + "</table>";
-}
-
 } // namespace
 
 // A window and the other programs that may record into its database.
@@ -42,22 +32,7 @@ protected:
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         m_path = m_database.Create();
-        m_settings.WriteFile(
-            "[Options]\nObservationsURL=" + m_server.Url(QStringLiteral("/observations.html")).toUtf8() + "\n");
-    }
-
-    void SetPage(const char* stamp, int stations)
-    {
-        std::lock_guard lock(m_pageMutex);
-        m_page = ObservationsPage(stamp, stations);
-    }
-
-    HttpResponse Answer(const HttpRequest&)
-    {
-        HttpResponse response;
-        std::lock_guard lock(m_pageMutex);
-        response.body = m_page;
-        return response;
+        m_settings.WriteFile("[Options]\nObservationsURL=" + m_server.Url().toUtf8() + "\n");
     }
 
     static QString MessagePane(const CWindApp& app)
@@ -67,7 +42,10 @@ protected:
 
     static int ListRows(const CWindApp& app)
     {
-        return app.DocTemplate()->Frame()->findChild<CListCtrlEx*>(QStringLiteral("readings"))->GetItemCount();
+        return app.DocTemplate()
+            ->Frame()
+            ->findChild<CListCtrlEx*>(QStringLiteral("readings"))
+            ->GetItemCount();
     }
 
     // A bus of the test's own: the program's names are not shared with tests that run beside it.
@@ -76,9 +54,7 @@ protected:
     TempDatabase m_database;
     TestPrompt m_prompt;
     QString m_path;
-    std::mutex m_pageMutex;
-    QByteArray m_page = ObservationsPage("14:30:00 local time, Tuesday 22 December 2026", 1);
-    LocalHttpServer m_server { [this](const HttpRequest& r) { return Answer(r); } };
+    PageServer m_server;
 };
 
 TEST_F(WindowRecording, windowStartedWhileARecorderRecords_leavesThePollsToItAndShowsItsPages)
@@ -86,7 +62,8 @@ TEST_F(WindowRecording, windowStartedWhileARecorderRecords_leavesThePollsToItAnd
     ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
     Program recorder(kZephyrix, false);
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
 
     Args args({});
     CWindApp app(args.argc(), args.argv());
@@ -97,16 +74,18 @@ TEST_F(WindowRecording, windowStartedWhileARecorderRecords_leavesThePollsToItAnd
     EXPECT_EQ(ListRows(app), 1);
 
     // Poll asks the recorder, whose page reaches the list within a second of its line.
-    SetPage("15:00:00 local time, Tuesday 22 December 2026", 3);
-    QTest::mouseClick(app.DocTemplate()->Frame()->findChild<QPushButton*>(QStringLiteral("poll")), Qt::LeftButton);
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 3 observations"))) << recorder.ErrSoFar().toStdString();
+    m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 3);
+    QTest::mouseClick(
+        app.DocTemplate()->Frame()->findChild<QPushButton*>(QStringLiteral("poll")), Qt::LeftButton);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 3 observations")))
+        << recorder.ErrSoFar().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 3; }, 1000));
     EXPECT_EQ(m_server.Requests().size(), 2u);
 
     // Once the recorder has gone, the window's next poll is its own.
     recorder.Signal(SIGTERM);
     ASSERT_EQ(recorder.Finish(2000), 0);
-    SetPage("15:30:00 local time, Tuesday 22 December 2026", 4);
+    m_server.SetPage(QStringLiteral("15:30:00 local time, Tuesday 22 December 2026"), 4);
     doc.StartPoll();
     EXPECT_EQ(doc.RecordingElsewhere(), ClaimHolder::None);
     EXPECT_EQ(MessagePane(app), u"Ready");
@@ -119,7 +98,8 @@ TEST_F(WindowRecording, secondWindowOnTheSameDatabase_bringsTheFirstForwardAndEx
     ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
     Program first(kZephyrix, true);
     ASSERT_TRUE(first.Start({}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CRecordingClaim::HolderOf(m_path) == ClaimHolder::Window; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return CRecordingClaim::HolderOf(m_path) == ClaimHolder::Window; }, 10000))
         << first.Err().toStdString();
     const QByteArray settings = ReadFileBytes(m_settings.FilePath());
 

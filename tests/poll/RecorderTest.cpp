@@ -267,5 +267,6 @@ TEST_F(Recorder, pagesThatRecordNothing_sayWhy)
         { Page(kLater, {}), "the page holds no observations" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProcessPage(m_data, c.page, m_stamp).reason, QString::fromUtf8(c.reason)) << qPrintable(c.page);
+        EXPECT_EQ(ProcessPage(m_data, c.page, m_stamp).reason, QString::fromUtf8(c.reason))
+            << qPrintable(c.page);
 }

@@ -213,7 +213,8 @@ TEST_F(PollCycle, proxyAskingForCredentials_isAnsweredOnceForTheRun)
 TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches)
 {
     std::vector<PageOutcome> ended;
-    QObject::connect(&m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
     ASSERT_TRUE(m_doc.OnNewDocument());
     ASSERT_TRUE(WaitForHints(3));
 
@@ -237,7 +238,8 @@ TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches
 TEST_F(PollCycle, pageThatMeetsAPurge_waitsAndIsRecordedAtTheNextPoll)
 {
     std::vector<PageOutcome> ended;
-    QObject::connect(&m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
     ASSERT_TRUE(m_doc.OnNewDocument());
     auto purge = std::make_unique<CDaoDatabase>();
     purge->Open(m_settings.Database);
@@ -287,7 +289,8 @@ TEST_F(PollCycle, windowOnADatabaseARecorderHolds_showsItsPagesAsksItToPollAndTa
     HintLog windowLog;
     window.AddView(&windowLog);
     std::vector<ClaimHolder> changes;
-    QObject::connect(&window, &CWindDoc::recordingElsewhereChanged, [&](ClaimHolder h) { changes.push_back(h); });
+    QObject::connect(
+        &window, &CWindDoc::recordingElsewhereChanged, [&](ClaimHolder h) { changes.push_back(h); });
     int asked = 0;
     QObject::connect(&window, &CWindDoc::pollNowRequested, [&] { ++asked; });
     ASSERT_TRUE(window.OnNewDocument());

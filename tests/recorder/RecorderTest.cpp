@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <mutex>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,7 +13,7 @@
 
 #include "Args.h"
 #include "DbRows.h"
-#include "LocalHttpServer.h"
+#include "PageServer.h"
 #include "PrivateBus.h"
 #include "Program.h"
 #include "TempDatabase.h"
@@ -27,15 +26,6 @@
 namespace {
 const QString kZephyrix = QStringLiteral(ZEPHYRIX_EXECUTABLE);
 
-QByteArray ObservationsPage(const QString& stamp, int stations)
-{
-    QByteArray page = "<p>Last updated: " + stamp.toUtf8()
-        + "\n<table><tr><th>x<tr><th>Station<th>.<th>.<th>Temp<th>.<th>.<th>Dir<th>.<th>kts\n";
-    for (int s = 1; s <= stations; ++s)
-        page += "<tr><td>Station " + QByteArray::number(s) + "<td>.<td>.<td>14<td>.<td>.<td>NNE<td>.<td>12\n";
-    return page + "</table>";
-}
-
 // What the recorder says on the bus, in the order it says it.
 class BusEar : public QObject {
     Q_OBJECT
@@ -46,7 +36,8 @@ public:
         const QString path = QString::fromLatin1(RecorderInterface::ObjectPath);
         const QString interface = QString::fromLatin1(RecorderInterface::InterfaceName);
         bus.connect(service, path, interface, QStringLiteral("PollStarted"), this, SLOT(OnPollStarted()));
-        bus.connect(service, path, interface, QStringLiteral("PageRecorded"), this, SLOT(OnPageRecorded(QString, int)));
+        bus.connect(service, path, interface, QStringLiteral("PageRecorded"), this,
+            SLOT(OnPageRecorded(QString, int)));
         bus.connect(service, path, interface, QStringLiteral("PollEnded"), this, SLOT(OnPollEnded(bool)));
     }
     QStringList heard;
@@ -66,7 +57,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
-        WriteSettings(m_server.Url(QStringLiteral("/observations.html")));
+        WriteSettings(m_server.Url());
     }
 
     void WriteSettings(const QString& url, const QString& database = QString()) const
@@ -77,36 +68,24 @@ protected:
         m_settings.WriteFile(text);
     }
 
-    void SetPage(const QString& stamp, int stations = 1)
-    {
-        std::lock_guard lock(m_pageMutex);
-        m_page = ObservationsPage(stamp, stations);
-    }
-
-    HttpResponse Answer(const HttpRequest&)
-    {
-        HttpResponse response;
-        std::lock_guard lock(m_pageMutex);
-        response.body = m_page;
-        return response;
-    }
-
     bool WaitForTheRecorderOnTheBus(const Program& recorder)
     {
         return QTest::qWaitFor(
-            [&] {
-                return !recorder.Running()
-                    || m_client.interface()->isServiceRegistered(QString::fromLatin1(RecorderInterface::ServiceName));
-            },
-            20000)
+                   [&] {
+                       return !recorder.Running()
+                           || m_client.interface()->isServiceRegistered(
+                               QString::fromLatin1(RecorderInterface::ServiceName));
+                   },
+                   20000)
             && recorder.Running();
     }
 
     QDBusMessage PollNow()
     {
-        const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(RecorderInterface::ServiceName),
-            QString::fromLatin1(RecorderInterface::ObjectPath), QString::fromLatin1(RecorderInterface::InterfaceName),
-            QStringLiteral("PollNow"));
+        const QDBusMessage call
+            = QDBusMessage::createMethodCall(QString::fromLatin1(RecorderInterface::ServiceName),
+                QString::fromLatin1(RecorderInterface::ObjectPath),
+                QString::fromLatin1(RecorderInterface::InterfaceName), QStringLiteral("PollNow"));
         return m_client.call(call, QDBus::Block, 10000);
     }
 
@@ -116,16 +95,14 @@ protected:
     Args m_args { {} };
     QCoreApplication m_app { m_args.argc(), m_args.argv() };
     QDBusConnection m_client { QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("client")) };
-    std::mutex m_pageMutex;
-    QByteArray m_page = ObservationsPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1);
-    LocalHttpServer m_server { [this](const HttpRequest& r) { return Answer(r); } };
+    PageServer m_server;
 };
 
 TEST_F(BackgroundRecorder, createsTheDatabaseRecordsAndSaysEachPollOnStderr_andASignalEndsItWithZero)
 {
     const QByteArray settingsBefore = ReadFileBytes(m_settings.FilePath());
-    const QString notNewer
-        = QStringLiteral("Nothing recorded: the page of 14:30 22 December 2026 is not newer than the last one recorded");
+    const QString notNewer = QStringLiteral(
+        "Nothing recorded: the page of 14:30 22 December 2026 is not newer than the last one recorded");
     struct Case {
         int signal;
         QStringList firstPoll;
@@ -194,8 +171,10 @@ TEST_F(BackgroundRecorder, windowThatRecords_makesItWaitWithoutPolling_andItTake
 
     window.reset();
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
-    EXPECT_TRUE(recorder.ErrSoFar().contains(QStringLiteral("Recording into %1\n").arg(m_database.DataPath())));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
+    EXPECT_TRUE(
+        recorder.ErrSoFar().contains(QStringLiteral("Recording into %1\n").arg(m_database.DataPath())));
     EXPECT_EQ(recorder.ErrSoFar().count(u"Waiting"), 1);
 }
 
@@ -203,21 +182,24 @@ TEST_F(BackgroundRecorder, busTellsEachPoll_andChangedSettingsApplyAtTheNextPoll
 {
     Program recorder(kZephyrix, false);
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
     BusEar ear(m_client);
 
-    SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 3);
+    m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 3);
     // A settings file that changed is read again before the poll.
     WriteSettings(m_server.Url(QStringLiteral("/elsewhere.html")));
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ear.heard.size() == 3; }, 10000)) << ear.heard.join(u',').toStdString();
-    EXPECT_EQ(ear.heard,
-        QStringList({ "PollStarted", "PageRecorded 2026-12-22T15:00:00 3", "PollEnded true" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ear.heard.size() == 3; }, 10000))
+        << ear.heard.join(u',').toStdString();
+    EXPECT_EQ(
+        ear.heard, QStringList({ "PollStarted", "PageRecorded 2026-12-22T15:00:00 3", "PollEnded true" }));
     EXPECT_EQ(m_server.Requests().back().target, "/elsewhere.html");
 
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ear.heard.size() == 5; }, 10000)) << ear.heard.join(u',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ear.heard.size() == 5; }, 10000))
+        << ear.heard.join(u',').toStdString();
     EXPECT_EQ(ear.heard.mid(3), QStringList({ "PollStarted", "PollEnded false" }));
 }
 
@@ -226,7 +208,7 @@ TEST_F(BackgroundRecorder, databaseFolderThatCannotHoldIt_isSaidOnce_andRecordin
     const QString blocked = m_database.FilePath(QStringLiteral("blocked"));
     WriteFileBytes(blocked, "a file where the folder should be");
     const QString path = blocked + QStringLiteral("/Data.db");
-    WriteSettings(m_server.Url(QStringLiteral("/observations.html")), path);
+    WriteSettings(m_server.Url(), path);
     Program recorder(kZephyrix, false);
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
     ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Cannot create the database %1").arg(path)))
@@ -238,7 +220,8 @@ TEST_F(BackgroundRecorder, databaseFolderThatCannotHoldIt_isSaidOnce_andRecordin
 
     ASSERT_TRUE(QFile::remove(blocked));
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
     EXPECT_EQ(recorder.ErrSoFar().count(QStringLiteral("Cannot create")), 1);
     EXPECT_TRUE(recorder.ErrSoFar().contains(QStringLiteral("Created the database %1\n").arg(path)));
 }
@@ -247,14 +230,16 @@ TEST_F(BackgroundRecorder, databaseThatVanishes_isMadeAgainAndTheNextPageGoesInt
 {
     Program recorder(kZephyrix, false);
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
     for (const char* suffix : { "", "-wal", "-shm" })
         QFile::remove(m_database.DataPath() + QLatin1String(suffix));
 
-    SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
+    m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 2 observations"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 2 observations")))
+        << recorder.ErrSoFar().toStdString();
     EXPECT_EQ(recorder.ErrSoFar().count(QStringLiteral("Created the database")), 2);
     CDaoDatabase db;
     db.Open(m_database.DataPath());
@@ -264,11 +249,12 @@ TEST_F(BackgroundRecorder, databaseThatVanishes_isMadeAgainAndTheNextPageGoesInt
 TEST_F(BackgroundRecorder, killedWhileWriting_leavesAWholeFileAndNoHalfPage)
 {
     constexpr int kStations = 3000;
-    SetPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), kStations);
+    m_server.SetPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), kStations);
     m_database.Create();
     for (int attempt = 0; attempt < 5; ++attempt) {
         SCOPED_TRACE(attempt);
-        SetPage(QStringLiteral("%1:00:00 local time, Tuesday 22 December 2026").arg(10 + attempt), kStations);
+        m_server.SetPage(
+            QStringLiteral("%1:00:00 local time, Tuesday 22 December 2026").arg(10 + attempt), kStations);
         Program recorder(kZephyrix, false);
         ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
         // The first poll comes half a second after the start; the kill falls before, in or after its write.
