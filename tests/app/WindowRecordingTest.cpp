@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -32,7 +33,8 @@ protected:
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         m_path = m_database.Create();
-        m_settings.WriteFile("[Options]\nObservationsURL=" + m_server.Url().toUtf8() + "\n");
+        m_settings.WriteFile("[Options]\nLeft=0\nTop=0\nRight=640\nBottom=480\nSplit=200\nObservationsURL="
+            + m_server.Url().toUtf8() + "\n");
     }
 
     static QString MessagePane(const CWindApp& app)
@@ -81,6 +83,10 @@ TEST_F(WindowRecording, windowStartedWhileARecorderRecords_leavesThePollsToItAnd
         << recorder.ErrSoFar().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 3; }, 1000));
     EXPECT_EQ(m_server.Requests().size(), 2u);
+    // For a person to look at; nothing compares it.
+    const QString picture
+        = QDir::current().filePath(QStringLiteral("window-recording-in-the-background.png"));
+    EXPECT_TRUE(app.DocTemplate()->Frame()->grab().save(picture)) << picture.toStdString();
 
     // Once the recorder has gone, the window's next poll is its own.
     recorder.Signal(SIGTERM);
