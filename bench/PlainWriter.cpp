@@ -28,8 +28,9 @@ PlainWriter::PlainWriter(const QString& path)
     if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=FULL")
         || !Execute("PRAGMA cache_size=-32768") || !Execute("PRAGMA journal_size_limit=67108864"))
         return;
-    m_insertObservation = Prepare("INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5)");
+    m_insertObservation
+        = Prepare("INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5)");
     m_updateLatest = Prepare("UPDATE LatestReadings SET ObsTime = ?2, AirTemp = ?3, WindDirID = ?4, "
                              "WindSpeed = ?5 WHERE StationID = ?1");
     m_insertLatest = Prepare("INSERT INTO LatestReadings (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
@@ -44,7 +45,8 @@ int PlainWriter::WritePage(const QByteArray& obsTime, const std::vector<Row>& ro
     if (!m_ready || !Execute("BEGIN IMMEDIATE"))
         return -1;
     for (const Row& row : rows) {
-        if (!WriteRow(m_insertObservation.get(), obsTime, row) || !WriteRow(m_updateLatest.get(), obsTime, row)
+        if (!WriteRow(m_insertObservation.get(), obsTime, row)
+            || !WriteRow(m_updateLatest.get(), obsTime, row)
             || (sqlite3_changes(m_db.get()) == 0 && !WriteRow(m_insertLatest.get(), obsTime, row))) {
             Rollback();
             return -1;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,111 +40,163 @@ BENCHMARK(BM_ScanPage);
 // A poll's page: a thousand stations.
 constexpr int kStations = 1000;
 
-struct PageTimes {
-    double median = 0;
-    double p90 = 0;
+// A way of writing poll pages into a database of its own that holds a million observations.
+class PageWriter {
+public:
+    virtual ~PageWriter() = default;
+    // Makes the page of that step ready; not timed.
+    virtual void Prepare(int step) = 0;
+    // Writes the page made ready; the rows written.
+    virtual int Write() = 0;
+
+protected:
+    QTemporaryDir m_dir;
+    const QString m_path = m_dir.filePath(QStringLiteral("Data.db"));
 };
 
-// The recorder's figures, for the ratio the plain writer's run reports after it.
-PageTimes g_recorder;
+// The program's way: the page's text through ProcessPage, with the caches of a CWindDatabase.
+class RecorderPages : public PageWriter {
+public:
+    RecorderPages()
+    {
+        Fill(m_path, kStations, 1000);
+        m_settings.Database = m_path;
+        m_data.LoadCaches();
+    }
+    void Prepare(int step) override { m_page = ObservationsPage(kStations, step); }
+    int Write() override
+    {
+        const PageOutcome outcome = ProcessPage(m_data, m_page, m_stamp);
+        m_stamp = outcome.stamp;
+        return outcome.count;
+    }
 
-// One page an iteration into a database of a million observations: prepare(step) with the clock
-// stopped, then write(), timed, which gives the rows it wrote; a poll's pause follows each page. Reports
-// the median, 90th percentile and slowest page.
-PageTimes TimePagesApart(
-    benchmark::State& state, const std::function<void(int)>& prepare, const std::function<int()>& write)
+private:
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+    DateTime m_stamp;
+    QString m_page;
+};
+
+// The same rows by SQLite's C interface alone, with the values given.
+class PlainPages : public PageWriter {
+public:
+    PlainPages()
+    {
+        Fill(m_path, kStations, 1000);
+        CDaoDatabase db;
+        db.Open(m_path);
+        CStatementLease directions
+            = db.Prepare(QStringLiteral("SELECT Direction, DirectionID FROM WindDirection"));
+        while (directions->Step())
+            m_directionIds[directions->ColumnText(0).toStdString()] = int(directions->ColumnInt(1));
+        m_writer = std::make_unique<PlainWriter>(m_path);
+        if (!m_writer->IsOpen())
+            qWarning("%s", qUtf8Printable(m_writer->Error()));
+    }
+    void Prepare(int step) override
+    {
+        m_obsTime = ToStoredTime(PageStamp(step));
+        m_rows.clear();
+        for (int s = 0; s < kStations; ++s) {
+            const PageReading reading = PageReadingOf(s, step);
+            m_rows.push_back(
+                { s + 1, reading.airTemp, m_directionIds[reading.direction], reading.windSpeed });
+        }
+    }
+    int Write() override { return m_writer->WritePage(m_obsTime, m_rows); }
+
+private:
+    std::map<std::string, int> m_directionIds;
+    std::unique_ptr<PlainWriter> m_writer;
+    QByteArray m_obsTime;
+    std::vector<PlainWriter::Row> m_rows;
+};
+
+// Each iteration writes the next page with each writer in turn, each page followed by a poll's pause.
+// The milliseconds of each writer's pages, sorted.
+std::vector<std::vector<double>> TimePagesApart(
+    benchmark::State& state, const std::vector<PageWriter*>& writers)
 {
-    std::vector<double> ms;
+    std::vector<std::vector<double>> ms(writers.size());
     int step = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        prepare(step++);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const int written = write();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (written != kStations) {
-            state.SkipWithError("a page was not recorded whole");
-            break;
+        for (size_t w = 0; w < writers.size(); ++w) {
+            state.PauseTiming();
+            writers[w]->Prepare(step);
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            const int written = writers[w]->Write();
+            ms[w].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            state.PauseTiming();
+            // Polls come at least half a minute apart.
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            state.ResumeTiming();
+            if (written != kStations) {
+                state.SkipWithError("a page was not recorded whole");
+                return {};
+            }
         }
-        state.PauseTiming();
-        // Polls come at least half a minute apart.
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        state.ResumeTiming();
+        ++step;
     }
-    std::sort(ms.begin(), ms.end());
-    PageTimes times;
-    if (ms.empty())
-        return times;
-    times.median = ms[ms.size() / 2];
-    times.p90 = ms[ms.size() * 9 / 10];
-    state.counters["median_ms"] = times.median;
-    state.counters["p90_ms"] = times.p90;
-    state.counters["max_ms"] = ms.back();
-    return times;
+    for (std::vector<double>& times : ms)
+        std::sort(times.begin(), times.end());
+    return ms;
+}
+
+double Median(const std::vector<double>& sorted)
+{
+    return sorted[sorted.size() / 2];
+}
+
+double P90(const std::vector<double>& sorted)
+{
+    return sorted[sorted.size() * 9 / 10];
+}
+
+void ReportPages(benchmark::State& state, const std::vector<std::vector<double>>& ms)
+{
+    if (ms.empty() || ms[0].empty())
+        return;
+    state.counters["median_ms"] = Median(ms[0]);
+    state.counters["p90_ms"] = P90(ms[0]);
+    state.counters["max_ms"] = ms[0].back();
 }
 
 // A poll's work on the recording thread: a 1,000-station page into a million observations.
 void BM_RecordPage1000Into1M(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    AppSettings settings;
-    settings.Database = dir.filePath(QStringLiteral("Data.db"));
-    Fill(settings.Database, kStations, 1000);
-    CWindDatabase data(settings);
-    data.LoadCaches();
-    DateTime stamp;
-    QString page;
-    g_recorder = TimePagesApart(
-        state, [&page](int step) { page = ObservationsPage(kStations, step); },
-        [&] {
-            const PageOutcome outcome = ProcessPage(data, page, stamp);
-            stamp = outcome.stamp;
-            return outcome.count;
-        });
+    RecorderPages recorder;
+    ReportPages(state, TimePagesApart(state, { &recorder }));
 }
 BENCHMARK(BM_RecordPage1000Into1M)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
-// The same rows by SQLite's C interface alone, values given: what the recorder's layers cost on top.
+// The same rows by SQLite's C interface alone: the floor under the recorder's layers.
 void BM_PlainSqlite1000Into1M(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.db"));
-    Fill(path, kStations, 1000);
-    std::map<std::string, int> directionIds;
-    {
-        CDaoDatabase db;
-        db.Open(path);
-        CStatementLease directions = db.Prepare(QStringLiteral("SELECT Direction, DirectionID FROM WindDirection"));
-        while (directions->Step())
-            directionIds[directions->ColumnText(0).toStdString()] = int(directions->ColumnInt(1));
-    }
-    PlainWriter writer(path);
-    if (!writer.IsOpen()) {
-        state.SkipWithError(qPrintable(writer.Error()));
-        return;
-    }
-    QByteArray obsTime;
-    std::vector<PlainWriter::Row> rows;
-    const PageTimes plain = TimePagesApart(
-        state,
-        [&](int step) {
-            obsTime = ToStoredTime(PageStamp(step));
-            rows.clear();
-            for (int s = 0; s < kStations; ++s) {
-                const PageReading reading = PageReadingOf(s, step);
-                rows.push_back({ s + 1, reading.airTemp, directionIds[reading.direction], reading.windSpeed });
-            }
-        },
-        [&] { return writer.WritePage(obsTime, rows); });
-    // The recorder over this writer, when both ran in this run; the goal is at most 1.3.
-    if (g_recorder.median > 0 && plain.median > 0) {
-        state.counters["recorder_over_plain_median"] = g_recorder.median / plain.median;
-        state.counters["recorder_over_plain_p90"] = g_recorder.p90 / plain.p90;
-    }
+    PlainPages plain;
+    ReportPages(state, TimePagesApart(state, { &plain }));
 }
 BENCHMARK(BM_PlainSqlite1000Into1M)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+
+// The recorder over the plain writer (goal: at most 1.3), page by page in turn, so that both meet the
+// same disk: a sync costs more than the rest of a page and its cost drifts with what else runs.
+void BM_RecorderOverPlain1000Into1M(benchmark::State& state)
+{
+    RecorderPages recorder;
+    PlainPages plain;
+    const std::vector<std::vector<double>> ms = TimePagesApart(state, { &recorder, &plain });
+    if (ms.empty() || ms[0].empty())
+        return;
+    state.counters["recorder_median_ms"] = Median(ms[0]);
+    state.counters["recorder_p90_ms"] = P90(ms[0]);
+    state.counters["plain_median_ms"] = Median(ms[1]);
+    state.counters["plain_p90_ms"] = P90(ms[1]);
+    state.counters["ratio_median"] = Median(ms[0]) / Median(ms[1]);
+    state.counters["ratio_p90"] = P90(ms[0]) / P90(ms[1]);
+}
+BENCHMARK(BM_RecorderOverPlain1000Into1M)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 // Memory over many pages: the resident size after the first thousand pages and after ten thousand.
 void BM_MemoryOver10000Pages(benchmark::State& state)

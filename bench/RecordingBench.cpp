@@ -115,7 +115,8 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
         series.SetStation(QStringLiteral("Station 1"));
         series.SetReading(QString::fromLatin1(reading));
         series.SetStyle(QStringLiteral("Solid"));
-        series.SetColour(series.m_kind == ReadingTemperature ? QStringLiteral("Red") : QStringLiteral("Blue"));
+        series.SetColour(
+            series.m_kind == ReadingTemperature ? QStringLiteral("Red") : QStringLiteral("Blue"));
         settings.m_series.push_back(std::move(series));
     }
 
