@@ -19,6 +19,7 @@
 #include "db/WindDatabase.h"
 #include "poll/PageParser.h"
 #include "poll/Recorder.h"
+#include "recorder/RecorderApp.h"
 
 #include "BenchData.h"
 #include "PlainWriter.h"
@@ -56,11 +57,14 @@ protected:
 // The program's way: the page's text through ProcessPage, with the caches of a CWindDatabase.
 class RecorderPages : public PageWriter {
 public:
-    RecorderPages()
+    // With a page cache of that size.
+    explicit RecorderPages(int cacheKiB = CDaoDatabase::DefaultCacheKiB)
     {
         Fill(m_path, kStations, 1000);
         m_settings.Database = m_path;
+        CDaoDatabase::SetCacheKiB(cacheKiB);
         m_data.LoadCaches();
+        CDaoDatabase::SetCacheKiB(CDaoDatabase::DefaultCacheKiB);
     }
     void Prepare(int step) override { m_page = ObservationsPage(kStations, step); }
     int Write() override
@@ -180,10 +184,11 @@ void BM_PlainSqlite1000Into1M(benchmark::State& state)
 BENCHMARK(BM_PlainSqlite1000Into1M)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 // The recorder over the plain writer (goal: at most 1.3), page by page in turn, so that both meet the
-// same disk: a sync costs more than the rest of a page and its cost drifts with what else runs.
+// same disk: a sync costs more than the rest of a page and its cost drifts with what else runs. The
+// argument is the recorder's page cache: the window's, and the background recorder's smaller one.
 void BM_RecorderOverPlain1000Into1M(benchmark::State& state)
 {
-    RecorderPages recorder;
+    RecorderPages recorder(int(state.range(0)));
     PlainPages plain;
     const std::vector<std::vector<double>> ms = TimePagesApart(state, { &recorder, &plain });
     if (ms.empty() || ms[0].empty())
@@ -195,7 +200,12 @@ void BM_RecorderOverPlain1000Into1M(benchmark::State& state)
     state.counters["ratio_median"] = Median(ms[0]) / Median(ms[1]);
     state.counters["ratio_p90"] = P90(ms[0]) / P90(ms[1]);
 }
-BENCHMARK(BM_RecorderOverPlain1000Into1M)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_RecorderOverPlain1000Into1M)
+    ->Arg(CDaoDatabase::DefaultCacheKiB)
+    ->Arg(CRecorderApp::CacheKiB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->UseRealTime();
 
 // Memory over many pages: the resident size after the first thousand pages and after ten thousand.
 void BM_MemoryOver10000Pages(benchmark::State& state)

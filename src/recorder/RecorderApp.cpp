@@ -13,6 +13,7 @@
 #include "core/DateTime.h"
 #include "core/SignalWatcher.h"
 #include "core/Trace.h"
+#include "db/DaoDatabase.h"
 #include "db/Schema.h"
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
@@ -59,6 +60,7 @@ bool CRecorderApp::Start()
     }
     m_networkInitialized = true;
 
+    CDaoDatabase::SetCacheKiB(CacheKiB);
     setOrganizationName(QStringLiteral("Brackenfold"));
     setApplicationName(LoadString(AFX_IDS_APP_TITLE));
     ReloadSettingsIfChanged();

@@ -23,6 +23,10 @@ struct PageOutcome;
 class CRecorderApp : public QCoreApplication {
     Q_OBJECT
 public:
+    // The page cache of the recorder's connections, smaller than the window's: a recorder runs for years
+    // in the background, and the smaller cache records a page as fast (see the poll benchmark).
+    static constexpr int CacheKiB = 2048;
+
     CRecorderApp(int& argc, char** argv);
     ~CRecorderApp() override;
 
