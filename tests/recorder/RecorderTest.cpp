@@ -154,6 +154,17 @@ TEST_F(BackgroundRecorder, secondRecorderOnTheSameDatabase_refusesWithOne)
     EXPECT_TRUE(first.Running());
 }
 
+TEST_F(BackgroundRecorder, withoutABus_stillRecords)
+{
+    Program recorder(kZephyrix, false);
+    recorder.Set(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zephyrix-bus"));
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    EXPECT_FALSE(m_client.interface()->isServiceRegistered(QString::fromLatin1(RecorderInterface::ServiceName)));
+    recorder.Signal(SIGTERM);
+    EXPECT_EQ(recorder.Finish(2000), 0);
+}
+
 TEST_F(BackgroundRecorder, windowThatRecords_makesItWaitWithoutPolling_andItTakesOverWhenTheWindowGoes)
 {
     m_database.Create();
