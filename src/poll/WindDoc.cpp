@@ -19,8 +19,6 @@
 #include "db/GraphData.h"
 
 namespace {
-// The options page's lower bound: a hand-edited PollTime of 0 must not poll the server without pause.
-constexpr int kMinPollSeconds = 30;
 
 std::mutex g_workersMutex;
 std::condition_variable g_workersDone;
@@ -191,7 +189,7 @@ void CWindDoc::ArmPollTimer()
 {
     if (m_nPollTimer)
         killTimer(m_nPollTimer);
-    const long long periodMs = std::max(m_settings.PollTime, kMinPollSeconds) * 1000LL;
+    const long long periodMs = std::max(m_settings.PollTime, MinPollSeconds) * 1000LL;
     m_nPollTimer = startTimer(int(std::min<long long>(periodMs, INT_MAX)), Qt::PreciseTimer);
 }
 

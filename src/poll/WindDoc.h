@@ -33,6 +33,8 @@ class CWindDoc : public CDocument {
     Q_OBJECT
 public:
     static constexpr int FirstPollMs = 500;
+    // The options page's lower bound: a hand-edited PollTime of 0 must not poll the server without pause.
+    static constexpr int MinPollSeconds = 30;
     static constexpr int FetchWatchMs = 250;
     // While another program records, how often the document looks for the pages it wrote.
     static constexpr int OtherWriterWatchMs = 1000;

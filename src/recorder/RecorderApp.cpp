@@ -18,11 +18,6 @@
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
 
-namespace {
-// The poll cycle's own floor for the period.
-constexpr int kMinPollSeconds = 30;
-} // namespace
-
 CRecorderApp::CRecorderApp(int& argc, char** argv)
     : QCoreApplication(argc, argv)
 { }
@@ -119,7 +114,7 @@ void CRecorderApp::OpenDocument()
 
 void CRecorderApp::ArmRetry()
 {
-    m_retry->start(std::max(m_settings.PollTime, kMinPollSeconds) * 1000);
+    m_retry->start(std::max(m_settings.PollTime, CWindDoc::MinPollSeconds) * 1000);
 }
 
 bool CRecorderApp::EnsureDatabase()
@@ -203,6 +198,7 @@ void CRecorderApp::SayProblem(const QString& line)
     if (line == m_lastProblem)
         return;
     m_lastProblem = line;
-    Say(line);
+    // The same words close a "Nothing recorded:" line, where they start in lower case.
+    Say(line.left(1).toUpper() + line.mid(1));
     Trace("%s\n", qUtf8Printable(line));
 }
