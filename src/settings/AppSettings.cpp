@@ -43,6 +43,8 @@ const ScalarKey kScalarKeys[] = {
 template <class... Ts> struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// clang 14 has no aggregate deduction yet.
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 int ReadInt(const QSettings& store, const QString& key, int fallback)
 {
