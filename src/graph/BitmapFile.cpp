@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
+
+#include "core/Trace.h"
 
 namespace {
 // The VGA palette, which keeps the graph's background (0, 128, 128) and the series colours exact.
@@ -92,16 +95,24 @@ bool WriteBitmapFile(const QString& path, const BitmapInfo& info, const QImage& 
     for (std::uint32_t colour : info.colourTable)
         Put32(head, colour);
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Opening a pipe or a device would wait for a reader, or write where no picture belongs.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        Trace("Cannot write the bitmap file '%s': it is not a regular file\n", qUtf8Printable(path));
         return false;
-    if (file.write(head) != head.size())
-        return false;
-    for (qsizetype at = 0; at < pixels.size(); at += kMaxPiece) {
-        const qsizetype piece = std::min(kMaxPiece, pixels.size() - at);
-        if (file.write(pixels.constData() + at, piece) != piece)
-            return false;
     }
-    file.close();
-    return file.error() == QFileDevice::NoError;
+    // Written under a new name and renamed over path at the end: the path itself is never opened, and a
+    // failure half-way leaves what was there.
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly) && file.write(head) == head.size();
+    for (qsizetype at = 0; written && at < pixels.size(); at += kMaxPiece) {
+        const qsizetype piece = std::min(kMaxPiece, pixels.size() - at);
+        written = file.write(pixels.constData() + at, piece) == piece;
+    }
+    if (!written || !file.commit()) {
+        Trace("Cannot write the bitmap file '%s': %s\n", qUtf8Printable(path),
+            qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return true;
 }

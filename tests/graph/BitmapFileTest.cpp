@@ -1,10 +1,18 @@
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "ListenedPipe.h"
+#include "TraceCapture.h"
 #include "graph/BitmapFile.h"
 
 namespace {
@@ -20,6 +28,26 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage WhitePicture()
+{
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// In a child process whose files may not grow past cap bytes, so that a write fails part-way as on a
+// full disk, for root too: 0 when the picture is refused with a trace.
+int WriteWithFilesCappedAt(rlim_t cap, const QString& path)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit { cap, cap };
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    TraceCapture trace;
+    const bool written = WriteBitmapFile(path, BuildBitmapInfo(600, 300), WhitePicture());
+    return !written && trace.Contains(QStringLiteral("Cannot write the bitmap file")) ? 0 : 1;
 }
 } // namespace
 
@@ -73,4 +101,45 @@ TEST(BitmapFile, missingFolder_writesNothingAndAnExistingFileIsReplaced)
     const QByteArray bmp = ReadAll(path);
     ASSERT_EQ(bmp.size(), 90118);
     EXPECT_EQ(std::uint8_t(bmp[118]), 0xFF);
+}
+
+TEST(BitmapFile, pathThatIsNotARegularFile_isRefusedAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    const ListenedPipe listened(pipe);
+    ASSERT_TRUE(listened.IsReady());
+    const QString link = dir.filePath(QStringLiteral("link.bmp"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    const QString folder = dir.filePath(QStringLiteral("folder.bmp"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    for (const QString& path : { pipe, link, folder }) {
+        SCOPED_TRACE(path.toStdString());
+        TraceCapture trace;
+        EXPECT_FALSE(WriteBitmapFile(path, BuildBitmapInfo(600, 300), WhitePicture()));
+        EXPECT_EQ(trace.All(),
+            QStringLiteral("Cannot write the bitmap file '%1': it is not a regular file\n").arg(path));
+    }
+    EXPECT_EQ(listened.Waiting(), 0);
+    EXPECT_TRUE(QFileInfo::exists(pipe));
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoSymLinks), QStringList());
+}
+
+TEST(BitmapFile, writeFailingHalfWay_leavesTheFileThatWasThereAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("graph.bmp"));
+    const QByteArray old(1000, 'x');
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+    file.close();
+
+    EXPECT_EXIT(std::_Exit(WriteWithFilesCappedAt(50000, path)), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "graph.bmp" }));
 }

@@ -11,9 +11,11 @@
 
 #include "GuiApp.h"
 #include "HintLog.h"
+#include "ListenedPipe.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
+#include "TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
 #include "db/WindDatabase.h"
@@ -214,4 +216,18 @@ TEST_F(GraphView, snapshot_needsAGraphViewAndWritesTheWholePicture)
             blue += drawn.pixelColor(x, y) == QColor(Qt::blue) ? 1 : 0;
     }
     EXPECT_GT(blue, 0);
+}
+
+TEST_F(GraphView, snapshotToAPipe_answersFalseAtOnceAndPutsNothingIntoIt)
+{
+    const QString path = m_temp.FilePath(QStringLiteral("graph.bmp"));
+    const ListenedPipe pipe(path);
+    ASSERT_TRUE(pipe.IsReady());
+    CWindGraphView view(m_doc);
+    view.OnInitialUpdate();
+    TraceCapture trace;
+    EXPECT_FALSE(GetWindGraph(m_doc, path));
+    EXPECT_EQ(pipe.Waiting(), 0);
+    EXPECT_EQ(trace.All(),
+        QStringLiteral("Cannot write the bitmap file '%1': it is not a regular file\n").arg(path));
 }
