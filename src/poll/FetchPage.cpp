@@ -16,6 +16,8 @@
 namespace {
 constexpr int kPollMs = 50;
 constexpr qsizetype kMetaScanBytes = 4096;
+// libcurl's port for a proxy address that names none.
+constexpr int kProxyDefaultPort = 1080;
 constexpr char kInternetPrefix[] = "Internet Exception: '";
 constexpr char kInternetSuffix[] = "'\n";
 
@@ -156,10 +158,11 @@ bool IsHttpScheme(const QString& scheme)
     return scheme == u"http" || scheme == u"https";
 }
 
-// Invalid unless the text is an absolute http or https address with a host.
+// Invalid unless the text is an absolute http or https address with a host. Read as a browser reads an
+// address typed in: a space, a lone "%" or a "|" in it is sent encoded rather than refused.
 QUrl HttpUrl(const QString& text)
 {
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid() || !IsHttpScheme(url.scheme()) || url.host().isEmpty())
         return {};
     return url;
@@ -175,8 +178,8 @@ QByteArray HeaderValue(const QByteArray& headers, const QByteArray& name)
     return {};
 }
 
-// The proxy named in the environment, the way libcurl picks it for the scheme; empty when none is.
-QString ProxyHostFromEnvironment(const QString& scheme)
+// The proxy named in the environment, the way libcurl picks it for the scheme; invalid when none is.
+QUrl ProxyFromEnvironment(const QString& scheme)
 {
     // libcurl ignores HTTP_PROXY in capitals: under CGI it is a request header.
     const char* const httpNames[] = { "http_proxy", "all_proxy", "ALL_PROXY" };
@@ -190,7 +193,7 @@ QString ProxyHostFromEnvironment(const QString& scheme)
             continue;
         if (!proxy.contains(u"://"))
             proxy.prepend(u"http://");
-        return QUrl(proxy).host();
+        return QUrl(proxy);
     }
     return {};
 }
@@ -206,12 +209,16 @@ public:
     bool Get(const QUrl& url, std::initializer_list<const char*> headers, long& status);
     const QByteArray& Headers() const { return m_exchange.headers; }
     const QByteArray& Body() const { return m_exchange.body; }
+    // Whether the 407 of the last request came from a proxy rather than from the site itself, which
+    // credentials for a proxy could never satisfy.
+    bool ProxyAsked() const { return m_proxyAsked; }
     // The question for the user when the proxy of the last request wants credentials.
     QString ProxyQuestion(const QUrl& url) const;
 
 private:
     enum class Outcome { Done, Aborted };
     Outcome Perform(CURLcode& code);
+    bool WentThroughProxy(const QUrl& url) const;
     bool IsAborted() const { return m_request.abort && m_request.abort->load(); }
 
     FetchRequest& m_request;
@@ -219,6 +226,7 @@ private:
     MultiHandle m_multi;
     HeaderList m_headerList;
     Exchange m_exchange;
+    bool m_proxyAsked = false;
     char m_error[CURL_ERROR_SIZE] = {};
 };
 
@@ -251,6 +259,7 @@ bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, l
     m_exchange = Exchange {};
     m_exchange.maxBody = m_request.limits.maxBodyBytes;
     m_headerList = HeaderList(headers);
+    m_proxyAsked = false;
     m_error[0] = '\0';
     const QByteArray address = url.toEncoded();
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
@@ -272,6 +281,7 @@ bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, l
         curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
         if (connectCode == 407) {
             status = 407;
+            m_proxyAsked = true;
             return true;
         }
         if (m_exchange.tooLarge)
@@ -283,7 +293,24 @@ bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, l
     }
     status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 407)
+        m_proxyAsked = WentThroughProxy(url);
     return true;
+}
+
+// An https answer comes through the tunnel from the site, whose 407 is its own. An http request goes to
+// the environment's proxy unless no_proxy names the host, in which case the connection is not to the
+// proxy's port.
+bool Fetcher::WentThroughProxy(const QUrl& url) const
+{
+    if (url.scheme() != u"http")
+        return false;
+    const QUrl proxy = ProxyFromEnvironment(url.scheme());
+    if (!proxy.isValid() || proxy.host().isEmpty())
+        return false;
+    long port = 0;
+    curl_easy_getinfo(m_easy.Get(), CURLINFO_PRIMARY_PORT, &port);
+    return port == proxy.port(kProxyDefaultPort);
 }
 
 // Runs the transfer in short turns so that the abort flag is seen even while nothing arrives.
@@ -316,7 +343,7 @@ QString Fetcher::ProxyQuestion(const QUrl& url) const
 {
     long port = 0;
     curl_easy_getinfo(m_easy.Get(), CURLINFO_PRIMARY_PORT, &port);
-    QString host = ProxyHostFromEnvironment(url.scheme());
+    QString host = ProxyFromEnvironment(url.scheme()).host();
     if (host.isEmpty()) {
         const char* ip = nullptr;
         curl_easy_getinfo(m_easy.Get(), CURLINFO_PRIMARY_IP, &ip);
@@ -451,7 +478,7 @@ bool FetchPage(FetchRequest& request, QString& page)
     for (;;) {
         if (!fetcher.Get(address, { "pragma: no-cache", "Cache-Control: no-cache" }, status))
             return false;
-        if (status != 407)
+        if (status != 407 || !fetcher.ProxyAsked())
             break;
         if (!request.askCredentials
             || !request.askCredentials(fetcher.ProxyQuestion(address), request.credentials)) {

@@ -259,6 +259,70 @@ TEST_F(Fetch, addressThatIsNotHttp_isRefusedWithoutARequest)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST_F(Fetch, addressABrowserTakes_isFetchedWithItsOddCharactersEncoded)
+{
+    struct Case {
+        const char* typed; // after the server's address
+        QByteArray sent;
+    };
+    const Case cases[] = {
+        { "/p?x=a|b", "/p?x=a%7Cb" },
+        { "/p?x={1}", "/p?x=%7B1%7D" },
+        { "/p?a=b c", "/p?a=b%20c" },
+        { "/p?x=100%", "/p?x=100%25" },
+        { "/Sandy Point/obs.html", "/Sandy%20Point/obs.html" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        LocalHttpServer server([](const HttpRequest&) { return Answer(200, "page"); });
+        const Outcome outcome = FetchNow(server.Url(QString::fromUtf8(c.typed)));
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.trace, QString());
+        const std::vector<HttpRequest> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].target, c.sent);
+    }
+}
+
+TEST_F(Fetch, siteAnswering407_givesItsPageWithoutAskingForProxyCredentials)
+{
+    LocalHttpServer proxy([](const HttpRequest&) { return Answer(502, "not for the proxy"); });
+    struct Case {
+        const char* name;
+        QList<std::pair<const char*, QByteArray>> environment;
+    };
+    const Case cases[] = {
+        { "no proxy", {} },
+        { "a proxy that no_proxy passes by",
+            { { "http_proxy", proxy.Url().toUtf8() }, { "no_proxy", "127.0.0.1" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, value] : c.environment)
+            qputenv(name, value);
+        LocalHttpServer site([](const HttpRequest&) {
+            return Answer(407, "<h1>Who are you</h1>", { { "Proxy-Authenticate", "Basic realm=\"site\"" } });
+        });
+        QStringList questions;
+        FetchRequest request;
+        request.url = site.Url(QStringLiteral("/obs.html"));
+        request.limits = ShortLimits();
+        request.askCredentials = [&questions](const QString& text, ProxyCredentials& credentials) {
+            questions << text;
+            credentials = { QStringLiteral("ann"), QStringLiteral("s3cret") };
+            return true;
+        };
+        const Outcome outcome = FetchNow(request);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.page, QStringLiteral("<h1>Who are you</h1>"));
+        EXPECT_EQ(questions, QStringList());
+        EXPECT_EQ(site.Requests().size(), 1u);
+        for (const auto& [name, value] : c.environment)
+            qunsetenv(name);
+    }
+    EXPECT_TRUE(proxy.Requests().empty());
+}
+
 TEST_F(Fetch, networkFailure_tracesLibcurlsMessageInBoundedTime)
 {
     quint16 closedPort = 0;
