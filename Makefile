@@ -1,10 +1,16 @@
 # make run: install what is missing, build, start the program.
 # make test: install what is missing, build, run every test.
+# make fuzz: build the fuzz targets with clang and libFuzzer, run each for FUZZ_SECONDS.
+# make asan: build everything under AddressSanitizer and UndefinedBehaviorSanitizer, run every test.
 BUILD_DIR ?= build
+FUZZ_DIR ?= build-fuzz
+ASAN_DIR ?= build-asan
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = page date recorder
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz asan clean
 
 all: build
 
@@ -37,6 +43,31 @@ test: build
 # Under a session bus of their own, for the benchmarks of automation calls.
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; dbus-run-session -- $$b; done
+
+# New inputs go to $(FUZZ_DIR)/corpus/<target>, failing ones to $(FUZZ_DIR)/findings/<target>; a failing
+# input belongs in tests/fuzz/corpus/<target>/ once its fault is mended, so that make test replays it.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYRIX_FUZZ=ON
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@status=0; \
+	for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/findings/$$t; \
+		echo "== $$t: $(FUZZ_SECONDS) s, log in $(FUZZ_DIR)/$$t.log"; \
+		before=$$(ls $(FUZZ_DIR)/findings/$$t | wc -l); \
+		LC_ALL=C.UTF-8 $(FUZZ_DIR)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+			-print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$t/ \
+			$(FUZZ_DIR)/corpus/$$t tests/fuzz/corpus/$$t >$(FUZZ_DIR)/$$t.log 2>&1 || status=1; \
+		runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $(FUZZ_DIR)/$$t.log); \
+		found=$$(( $$(ls $(FUZZ_DIR)/findings/$$t | wc -l) - before )); \
+		echo "$$t: $${runs:-0} executions, $$found findings"; \
+	done; \
+	exit $$status
+
+asan: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYRIX_SANITIZE=ON
+	cmake --build $(ASAN_DIR) --parallel $(JOBS)
+	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 dbus-run-session -- \
+		ctest --output-on-failure --parallel $(JOBS) --timeout 300
 
 clean:
 	rm -rf $(BUILD_DIR)
