@@ -37,6 +37,40 @@ void DropIncompleteTail(QByteArray& bytes)
     if (bytes.size() - lead < length)
         bytes.truncate(lead);
 }
+
+// A control character from a page (a station name, a stamp) must not reach a terminal as a raw sequence.
+// Tab and line feed stay, being the trace's own layout: the table trace separates its cells with tabs, and
+// a line feed ends a line wherever it comes.
+bool IsEscaped(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n') || u == 0x7F;
+}
+
+// Escaped control characters as \xNN, the whole still within the buffer: an escape or a character that
+// does not fit is dropped whole.
+QByteArray Escaped(const QByteArray& bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const bool escape = IsEscaped(c);
+        if (out.size() + (escape ? 4 : 1) > TraceSink::BufferSize) {
+            DropIncompleteTail(out);
+            break;
+        }
+        if (escape) {
+            const auto u = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 } // namespace
 
 void Trace(const char* format, ...)
@@ -54,9 +88,10 @@ void Trace(const char* format, ...)
     if (written < 0)
         return;
 
-    QByteArray bytes(buffer);
+    QByteArray formatted(buffer);
     if (written > TraceSink::BufferSize)
-        DropIncompleteTail(bytes);
+        DropIncompleteTail(formatted);
+    const QByteArray bytes = Escaped(formatted);
     const QString text = QString::fromUtf8(bytes);
     qCDebug(lcTrace).noquote() << QStringView(text).trimmed();
 
