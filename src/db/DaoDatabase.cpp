@@ -67,8 +67,14 @@ void CDaoDatabase::Open(const QString& path)
         if (sqlite3_db_readonly(m_db, "main") == 1)
             throw CDaoException(SQLITE_READONLY, QStringLiteral("The database file is read-only."));
         Configure();
-    } catch (const CDaoException&) {
+    } catch (const CDaoException& e) {
         Close();
+        // SQLite's own text blames the database, which is writable: its folder is what is not.
+        if (e.m_nErrorCode == SQLITE_READONLY_DIRECTORY)
+            throw CDaoException(e.m_nErrorCode,
+                QStringLiteral("The folder '%1' must be writable: SQLite keeps its side files (%2-wal, "
+                               "%2-shm) next to the database.")
+                    .arg(QFileInfo(path).absolutePath(), QFileInfo(path).fileName()));
         throw;
     }
 }
@@ -184,12 +190,13 @@ CDaoTransaction::CDaoTransaction(CDaoDatabase& db)
 
 CDaoTransaction::~CDaoTransaction()
 {
-    if (m_done)
+    // An error such as a full disk or an I/O error has SQLite roll the transaction back itself, and
+    // there is nothing left to roll back.
+    if (m_done || !m_db.IsOpen() || sqlite3_get_autocommit(m_db.Handle()))
         return;
     try {
         m_db.Execute(QStringLiteral("ROLLBACK"));
     } catch (const CDaoException& e) {
-        // SQLite has rolled the transaction back itself when an error ended it.
         Trace("Rollback: '%s'\n", qUtf8Printable(e.m_strDescription));
     }
 }

@@ -8,6 +8,7 @@
 
 #include "DbRows.h"
 #include "TempDatabase.h"
+#include "TraceCapture.h"
 #include "db/DaoException.h"
 
 namespace {
@@ -25,6 +26,21 @@ protected:
     QString m_path;
     CDaoDatabase m_db;
 };
+
+// Opens path as an ordinary user, since root writes anywhere: 0 when the open is refused with the code
+// and the description given.
+int OpenAsAnotherUser(const QString& path, int code, const QString& description)
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        return 3;
+    CDaoDatabase db;
+    try {
+        db.Open(path);
+    } catch (const CDaoException& e) {
+        return e.m_nErrorCode == code && e.m_strDescription == description && !db.IsOpen() ? 0 : 1;
+    }
+    return 2;
+}
 } // namespace
 
 TEST_F(Engine, open_neverCreatesAFile)
@@ -74,6 +90,23 @@ TEST_F(Engine, readOnlyFile_isRefused)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFileBytes(m_path), before);
+}
+
+TEST_F(Engine, readOnlyFolder_saysTheFolderMustBeWritableForTheSideFiles)
+{
+    m_db.Close();
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(m_path, everyone));
+    ASSERT_TRUE(QFile::setPermissions(m_temp.Dir(), readOnly));
+    const QString expected = QStringLiteral("The folder '%1' must be writable: SQLite keeps its side files "
+                                            "(engine.db-wal, engine.db-shm) next to the database.")
+                                 .arg(m_temp.Dir());
+    EXPECT_EXIT(std::_Exit(OpenAsAnotherUser(m_path, SQLITE_READONLY_DIRECTORY, expected)),
+        testing::ExitedWithCode(0), "");
+    QFile::setPermissions(m_temp.Dir(), readOnly | QFile::WriteOwner);
 }
 
 TEST_F(Engine, writerHeldByAnotherConnection_givesBusyAfterTheTimeoutNotAHang)
@@ -157,6 +190,42 @@ TEST_F(Engine, transactions_keepWhatWasCommittedAndNothingOfAFailedStatement)
         m_db.Execute(QStringLiteral("INSERT INTO t VALUES (4, 'lost')"));
     }
     EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT k FROM t ORDER BY k")), QStringList({ "1", "3" }));
+}
+
+TEST_F(Engine, failedTransaction_isRolledBackOnceAndSaysNothingWhenSQLiteDidItAlready)
+{
+    m_db.Execute(QStringLiteral("CREATE TABLE parent (k INTEGER PRIMARY KEY)"));
+    m_db.Execute(
+        QStringLiteral("CREATE TABLE child (k INTEGER REFERENCES parent (k) DEFERRABLE INITIALLY DEFERRED)"));
+    m_db.Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    const QString pages = Scalar(m_db, QStringLiteral("PRAGMA page_count"));
+    struct Case {
+        const char* name;
+        const char* statement;
+        int code; // of the statement, or of the commit when the statement succeeds
+    };
+    const Case cases[] = {
+        // The file may not grow: SQLite rolls the whole transaction back itself.
+        { "full disk", "INSERT INTO t VALUES (2, zeroblob(100000))", SQLITE_FULL },
+        // The commit is refused and the transaction stays open for the caller to roll back.
+        { "refused commit", "INSERT INTO child VALUES (7)", SQLITE_CONSTRAINT_FOREIGNKEY },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db.Execute(QStringLiteral("PRAGMA max_page_count=%1").arg(pages));
+        TraceCapture trace;
+        EXPECT_EQ(ErrorCode([&] {
+            CDaoTransaction transaction(m_db);
+            m_db.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'undone')"));
+            m_db.Execute(QString::fromLatin1(c.statement));
+            transaction.Commit();
+        }),
+            c.code);
+        EXPECT_EQ(trace.All(), QString());
+        EXPECT_NE(sqlite3_get_autocommit(m_db.Handle()), 0);
+        EXPECT_EQ(Scalar(m_db, QStringLiteral("SELECT count(*) FROM t")), u"0");
+        EXPECT_EQ(Scalar(m_db, QStringLiteral("SELECT count(*) FROM child")), u"0");
+    }
 }
 
 TEST_F(Engine, writeAheadLog_staysBoundedWhenCommitsComeBackToBack)
