@@ -42,7 +42,7 @@ void BM_AddNewUpdate100k(benchmark::State& state)
         rs.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
         for (int i = 0; i < kRowsPerPage; ++i) {
             rs.AddNew();
-            rs.m_StationID = std::int16_t(i % 500 + 1);
+            rs.m_StationID = std::int32_t(i % 500 + 1);
             rs.m_ObsTime = start.AddDays(double(i / 500) / 144.0);
             rs.m_AirTemp = float(i % 40) - 5.0f;
             rs.m_WindDirID = std::int16_t(i % 16 + 1);

@@ -8,7 +8,7 @@ unsigned CacheBucket::Of(const QString& key)
     return h % Count;
 }
 
-unsigned CacheBucket::Of(std::int16_t key)
+unsigned CacheBucket::Of(std::int32_t key)
 {
-    return (static_cast<std::uint32_t>(static_cast<std::int32_t>(key)) >> 4) % Count;
+    return (static_cast<std::uint32_t>(key) >> 4) % Count;
 }

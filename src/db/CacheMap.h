@@ -13,7 +13,8 @@ struct CacheBucket {
     static constexpr unsigned Count = 17;
     // Over the UTF-8 bytes, each widened with its sign: h = (h << 7) | byte.
     static unsigned Of(const QString& key);
-    static unsigned Of(std::int16_t key);
+    // A number widened with its sign, taken as unsigned, shifted right by 4.
+    static unsigned Of(std::int32_t key);
 };
 
 // Qt's hashing, for the standard containers.

@@ -7,7 +7,7 @@ class CObservationsRS : public CDaoRecordset {
 public:
     explicit CObservationsRS(CDaoDatabase* database);
 
-    CDaoField<std::int16_t> m_StationID { 0 };
+    CDaoField<std::int32_t> m_StationID { 0 };
     CDaoField<DateTime> m_ObsTime { DateTime() };
     CDaoField<float> m_AirTemp { 0.0f };
     CDaoField<std::int16_t> m_WindDirID { 0 };

@@ -34,6 +34,9 @@ constexpr Direction kDirections[] = {
     { 16, "SSW", 247.5 },
 };
 
+// Each new station is looked up by its name.
+constexpr char kStationNameIndex[] = "CREATE INDEX IF NOT EXISTS Station_Name ON Station (Station)";
+
 const char* const kTables[] = {
     "CREATE TABLE LatestReadings (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
     "WindSpeed REAL)",
@@ -47,6 +50,7 @@ const char* const kTables[] = {
     "CREATE UNIQUE INDEX Observations_Station_Time ON Observations (StationID, ObsTime)",
     // Every recorded row looks up its station's latest reading.
     "CREATE INDEX LatestReadings_Station ON LatestReadings (StationID)",
+    kStationNameIndex,
 };
 
 // Kept for other programs that read the file; the program itself never opens them.
@@ -85,6 +89,19 @@ bool CreateDatabase(const QString& path, QString* error)
         if (error)
             *error = e.m_strDescription;
         db.Close();
+        return false;
+    }
+}
+
+bool AddStationNameIndex(CDaoDatabase& db)
+{
+    try {
+        // A file that has it already takes no write lock for this.
+        db.Execute(QString::fromLatin1(kStationNameIndex));
+        return true;
+    } catch (const CDaoException& e) {
+        Trace("The index on station names cannot be added now: '%s'; it is tried again at the next open\n",
+            qUtf8Printable(e.m_strDescription));
         return false;
     }
 }

@@ -2,7 +2,14 @@
 
 #include <QString>
 
+class CDaoDatabase;
+
 // Builds a new observations database at path: the four tables with their checks, the unique index of
 // Observations, the sixteen directions and the two saved queries. False, with a trace, when any step
 // fails, and why in error when it is given; what was built before the failure stays in the file.
 bool CreateDatabase(const QString& path, QString* error = nullptr);
+
+// Adds the index on station names to a file made before it existed. When it cannot be added now (another
+// program holds the write lock beyond the busy timeout, the file cannot be written), traces why and gives
+// false: the file works without it, only slower to register new stations, and the next open tries again.
+bool AddStationNameIndex(CDaoDatabase& db);

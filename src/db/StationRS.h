@@ -6,7 +6,7 @@ class CStationRS : public CDaoRecordset {
 public:
     explicit CStationRS(CDaoDatabase* database);
 
-    CDaoField<std::int16_t> m_StationID { 0 };
+    CDaoField<std::int32_t> m_StationID { 0 };
     CDaoField<QString> m_Station;
 
 protected:

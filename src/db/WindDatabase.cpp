@@ -63,6 +63,8 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
             Prompt::Current().Message(message, PromptButtons::Ok, PromptIcon::Error);
         return nullptr;
     }
+    // Files made before the index existed get it here; one that cannot take it now is used without it.
+    AddStationNameIndex(m_database);
     return &m_database;
 }
 
@@ -143,9 +145,9 @@ int CWindDatabase::AddStation(const QString& name)
     }
 }
 
-void CWindDatabase::ForgetStation(const QString& name, std::int16_t id)
+void CWindDatabase::ForgetStation(const QString& name, std::int32_t id)
 {
-    const std::int16_t* cachedId = m_stationIdByName.Lookup(name);
+    const std::int32_t* cachedId = m_stationIdByName.Lookup(name);
     if (cachedId && *cachedId == id)
         m_stationIdByName.Remove(name);
     const QString* cachedName = m_stationNameById.Lookup(id);
@@ -153,7 +155,7 @@ void CWindDatabase::ForgetStation(const QString& name, std::int16_t id)
         m_stationNameById.Remove(id);
 }
 
-void CWindDatabase::RememberStation(const QString& name, std::int16_t id)
+void CWindDatabase::RememberStation(const QString& name, std::int32_t id)
 {
     m_stationIdByName.SetAt(name, id);
     m_stationNameById.SetAt(id, name);

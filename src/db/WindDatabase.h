@@ -32,9 +32,9 @@ public:
     int AddStation(const QString& name);
     bool CreateDatabase();
     // Takes back a station that AddStation cached when the transaction that inserted it was rolled back.
-    void ForgetStation(const QString& name, std::int16_t id);
+    void ForgetStation(const QString& name, std::int32_t id);
     // Caches a station that another connection registered.
-    void RememberStation(const QString& name, std::int16_t id);
+    void RememberStation(const QString& name, std::int32_t id);
 
     // The Database setting, a relative path taken in the per-user data folder.
     QString DatabasePath() const;
@@ -44,8 +44,8 @@ public:
     CacheMap<QString, std::int16_t> m_directionIdByName;
     CacheMap<std::int16_t, QString> m_directionNameById;
     CacheMap<std::int16_t, float> m_directionAngleById;
-    CacheMap<QString, std::int16_t> m_stationIdByName;
-    CacheMap<std::int16_t, QString> m_stationNameById;
+    CacheMap<QString, std::int32_t> m_stationIdByName;
+    CacheMap<std::int32_t, QString> m_stationNameById;
 
 private:
     const AppSettings& m_settings;

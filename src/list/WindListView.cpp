@@ -127,7 +127,7 @@ void CWindListView::OnInitialUpdate()
 void CWindListView::FillChoiceList()
 {
     QStringList names;
-    m_doc.Data().m_stationIdByName.ForEach([&names](const QString& name, std::int16_t) { names << name; });
+    m_doc.Data().m_stationIdByName.ForEach([&names](const QString& name, std::int32_t) { names << name; });
     std::sort(names.begin(), names.end(),
         [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
 

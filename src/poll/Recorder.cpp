@@ -26,7 +26,7 @@ struct RowValues {
 
 // Writes the record that AddNew or Edit opened, with what the row supplies; a value the row cannot supply
 // leaves its field as it is.
-void WriteReadings(CObservationsRS& rs, std::int16_t station, const DateTime& stamp, const RowValues& values)
+void WriteReadings(CObservationsRS& rs, std::int32_t station, const DateTime& stamp, const RowValues& values)
 {
     rs.m_StationID = station;
     rs.m_ObsTime = stamp;
@@ -81,7 +81,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
     int count = 0;
     // Stations registered on this page; a page that does not reach the file takes them back out of the
     // caches.
-    std::vector<std::pair<QString, std::int16_t>> added;
+    std::vector<std::pair<QString, std::int32_t>> added;
     try {
         CDaoTransaction transaction(*db);
         // One recordset for each table, so that each works out its statements once a page.
@@ -98,14 +98,14 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             if (const std::int16_t* direction = data.m_directionIdByName.Lookup(row[6].toString()))
                 values.windDirection = *direction;
 
-            std::int16_t station = 0;
-            if (const std::int16_t* known = data.m_stationIdByName.Lookup(name)) {
+            std::int32_t station = 0;
+            if (const std::int32_t* known = data.m_stationIdByName.Lookup(name)) {
                 station = *known;
             } else {
                 const int id = data.AddStation(name);
                 if (id == -1)
                     continue;
-                station = std::int16_t(id);
+                station = id;
                 added.emplace_back(name, station);
             }
 

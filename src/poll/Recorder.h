@@ -24,7 +24,7 @@ struct PageOutcome {
     // A page that could not be written is not accepted, so the next poll records it again.
     bool accepted = false;
     // The stations the page registered, once it committed.
-    std::vector<std::pair<QString, std::int16_t>> stationsAdded;
+    std::vector<std::pair<QString, std::int32_t>> stationsAdded;
     // Why nothing was recorded, in words for a person; empty when count is not 0.
     QString reason;
 };

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -23,8 +25,27 @@ protected:
 QStringList StationsInOrder(const CWindDatabase& data)
 {
     QStringList names;
-    data.m_stationIdByName.ForEach([&](const QString& name, std::int16_t) { names << name; });
+    data.m_stationIdByName.ForEach([&](const QString& name, std::int32_t) { names << name; });
     return names;
+}
+
+bool HasStationNameIndex(CDaoDatabase& db)
+{
+    return Scalar(db,
+               QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = "
+                              "'Station_Name' AND tbl_name = 'Station'"))
+        == u"1";
+}
+
+// A database as earlier versions made it, without the index on station names.
+QString CreateWithoutStationNameIndex(
+    const TempDatabase& temp, const QString& name = QStringLiteral("Data.db"))
+{
+    const QString path = temp.Create(name);
+    CDaoDatabase db;
+    db.Open(path);
+    db.Execute(QStringLiteral("DROP INDEX IF EXISTS Station_Name"));
+    return path;
 }
 } // namespace
 
@@ -115,7 +136,7 @@ TEST_F(WindDatabase, addStation_storesAndFindsAwkwardNamesExactly)
         const int id = m_data.AddStation(name);
         ASSERT_GT(id, 0);
         EXPECT_EQ(*m_data.m_stationIdByName.Lookup(name), id);
-        EXPECT_EQ(*m_data.m_stationNameById.Lookup(std::int16_t(id)), name);
+        EXPECT_EQ(*m_data.m_stationNameById.Lookup(id), name);
         EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT Station FROM Station WHERE StationID = ?"),
                       { qint64(id) }),
             name);
@@ -152,4 +173,51 @@ TEST_F(WindDatabase, databasePath_takesRelativeNamesInTheDataFolder)
     EXPECT_EQ(m_data.DatabasePath(), m_temp.DataPath(QStringLiteral("archive/Obs.db")));
     m_settings.Database = m_temp.FilePath(QStringLiteral("elsewhere.db"));
     EXPECT_EQ(m_data.DatabasePath(), m_settings.Database);
+}
+
+TEST_F(WindDatabase, stationNameIndex_isInANewFileAndAddedToAnOldOneAtOpen)
+{
+    m_prompt.SetNextAnswer(PromptAnswer::Ok);
+    ASSERT_NE(m_data.OpenDatabase(), nullptr);
+    EXPECT_TRUE(HasStationNameIndex(m_data.m_database));
+    m_data.m_database.Close();
+
+    m_settings.Database = QStringLiteral("Old.db");
+    CreateWithoutStationNameIndex(m_temp, m_settings.Database);
+    TraceCapture trace;
+    ASSERT_NE(m_data.OpenDatabase(), nullptr);
+    EXPECT_TRUE(HasStationNameIndex(m_data.m_database));
+    EXPECT_TRUE(trace.Texts().isEmpty()) << trace.All().toStdString();
+    // The lookup by name that each new station makes goes through it.
+    const QString plan = Scalar(m_data.m_database,
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM Station WHERE Station = ?"),
+        { QStringLiteral("Hobart") });
+    EXPECT_TRUE(plan.contains(u"INDEX Station_Name (Station=?)")) << plan.toStdString();
+}
+
+TEST_F(WindDatabase, stationNameIndexThatCannotBeAddedNow_isTracedOnceAndAddedAtTheNextOpen)
+{
+    const QString path = CreateWithoutStationNameIndex(m_temp);
+    // Give up waiting for the other writer at once rather than after the busy timeout.
+    const std::atomic<bool> giveUp { true };
+    m_data.m_database.StopWaitingWhen(&giveUp);
+    {
+        CDaoDatabase other;
+        other.Open(path);
+        CDaoTransaction writing(other);
+        TraceCapture trace;
+        ASSERT_NE(m_data.OpenDatabase(), nullptr);
+        ASSERT_TRUE(m_data.LoadCaches());
+        EXPECT_FALSE(HasStationNameIndex(m_data.m_database));
+        EXPECT_EQ(trace.Texts(),
+            QStringList({ QStringLiteral("The index on station names cannot be added now: 'database is "
+                                         "locked'; it is tried again at the next open\n") }));
+    }
+    EXPECT_FALSE(HasStationNameIndex(m_data.m_database));
+
+    m_data.m_database.Close();
+    TraceCapture trace;
+    ASSERT_NE(m_data.OpenDatabase(), nullptr);
+    EXPECT_TRUE(HasStationNameIndex(m_data.m_database));
+    EXPECT_TRUE(trace.Texts().isEmpty()) << trace.All().toStdString();
 }

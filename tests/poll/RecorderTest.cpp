@@ -55,6 +55,13 @@ protected:
 };
 
 const char* const kStamp = "14:30:00 local time, Tuesday 22 December 2026";
+// The name that the caches hold for a station number, or an empty text.
+QString NameOf(const CWindDatabase& data, std::int32_t id)
+{
+    const QString* name = data.m_stationNameById.Lookup(id);
+    return name ? *name : QString();
+}
+
 const char* const kLater = "15:00:00 local time, Tuesday 22 December 2026";
 } // namespace
 
@@ -109,7 +116,7 @@ TEST_F(Recorder, stations_areRegisteredOnceAndLatestReadingsKeepWhatARowCannotSu
     ASSERT_EQ(Process(m_data,
                   Page(kStamp, { { "O'Brien's Point", "", "", "14", "", "", "SW", "", "20" } }), m_stamp),
         1);
-    const std::int16_t* id = m_data.m_stationIdByName.Lookup(QStringLiteral("O'Brien's Point"));
+    const std::int32_t* id = m_data.m_stationIdByName.Lookup(QStringLiteral("O'Brien's Point"));
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(*m_data.m_stationNameById.Lookup(*id), u"O'Brien's Point");
 
@@ -123,6 +130,46 @@ TEST_F(Recorder, stations_areRegisteredOnceAndLatestReadingsKeepWhatARowCannotSu
 }
 
 TEST_F(Recorder, pageStamps_onlyALaterPageIsRecorded)
+TEST_F(Recorder, stationNumbersBeyond16Bits_areStoredAndReadUnderTheirOwnNumbers)
+{
+    const char* const stamps[] = { kStamp, kLater, "15:30:00 local time, Tuesday 22 December 2026" };
+    ASSERT_EQ(
+        Process(m_data, Page(stamps[0], { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
+    // A station taken by another program moves the next number on: 32,768, then 65,537.
+    struct Step {
+        int taken;
+        const char* name;
+        std::int32_t expected;
+    };
+    const Step steps[] = { { 32767, "Over", 32768 }, { 65536, "Wrapped", 65537 } };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (?, 'x')"),
+            { qint64(step.taken) });
+        ASSERT_EQ(Process(m_data,
+                      Page(stamps[i + 1], { { step.name, "", "", "20", "", "", "S", "", "30" } }), m_stamp),
+            1);
+        const std::int32_t* id = m_data.m_stationIdByName.Lookup(QString::fromUtf8(step.name));
+        ASSERT_NE(id, nullptr);
+        EXPECT_EQ(*id, step.expected);
+        EXPECT_EQ(NameOf(m_data, step.expected), QString::fromUtf8(step.name));
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT StationID, Station, AirTemp FROM LatestReadings JOIN Station "
+                                  "USING (StationID) ORDER BY StationID")),
+        QStringList({ "1|Hobart|1.0", "32768|Over|20.0", "65537|Wrapped|20.0" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Observations JOIN Station USING (StationID)")),
+        QStringList({ "3" }));
+
+    // A new run reads the numbers back from the file as they are.
+    CWindDatabase restarted(m_settings);
+    ASSERT_TRUE(restarted.LoadCaches());
+    for (const auto& [id, name] : { std::pair { 1, "Hobart" }, { 32768, "Over" }, { 65537, "Wrapped" } }) {
+        EXPECT_EQ(NameOf(restarted, id), QString::fromUtf8(name)) << id;
+        const std::int32_t* cached = restarted.m_stationIdByName.Lookup(QString::fromUtf8(name));
+        EXPECT_TRUE(cached && *cached == id) << name;
+    }
+}
+
 {
     const std::vector<Cells> rows = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
     struct Step {

@@ -221,7 +221,7 @@ TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].count, 1);
     EXPECT_EQ(ended[0].stamp, DateTime(2026, 12, 22, 14, 30, 0));
-    const std::int16_t* station = m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point"));
+    const std::int32_t* station = m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point"));
     ASSERT_NE(station, nullptr);
     EXPECT_EQ(*m_data.m_stationNameById.Lookup(*station), u"Sandy Point");
     // This thread's connection only read.
