@@ -1,9 +1,13 @@
 #include "PageParser.h"
 
+#include <algorithm>
+
 #include "core/Trace.h"
 
 namespace {
 constexpr QStringView kMarker = u"Last updated:";
+// A stamp is a few words. A longer text is none, and parsing it would cost memory and time at every poll.
+constexpr qsizetype kLongestStamp = 256;
 
 // White space as the C library's isspace sees it in the "C" locale; nothing from 128 up.
 bool IsSpace(QChar c)
@@ -21,6 +25,14 @@ QStringView Trimmed(QStringView text)
     while (end > begin && IsSpace(text[end - 1]))
         --end;
     return text.sliced(begin, end - begin);
+}
+
+// The characters that the trace writes for a byte of a row: a control character other than tab and line
+// feed goes as \xNN.
+qsizetype TraceWidth(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n') || u == 0x7F ? 4 : 1;
 }
 
 char16_t Upper(QChar c)
@@ -169,7 +181,13 @@ DateTime ReadPageStamp(QStringView page)
             break;
         }
     }
-    Trace("Got time string '%s'\n", raw.toUtf8().constData());
+    // The trace keeps no more than its buffer, so only that much of a long line is converted.
+    Trace("Got time string '%s'\n",
+        raw.first(std::min(raw.size(), qsizetype(TraceSink::BufferSize))).toUtf8().constData());
+    if (Trimmed(raw).size() > kLongestStamp) {
+        Trace("Date parse failed!\n");
+        return DateTime::Invalid();
+    }
 
     while (!raw.isEmpty() && IsSpace(raw.front()))
         raw = raw.sliced(1);
@@ -237,18 +255,37 @@ PageTable ReadFirstTable(const QString& page)
     return table;
 }
 
+bool HoldsControlCharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
+    });
+}
+
 void TraceTable(const PageTable& table)
 {
-    // One trace text a row, not a cell, keeps a page of a thousand rows cheap; a long row goes in pieces
-    // that each fit the trace's buffer.
-    constexpr qsizetype kPiece = TraceSink::BufferSize - 1;
+    // One trace text a row, not a cell, keeps a page of a thousand rows cheap. A long row goes in pieces
+    // that each fit the trace's buffer as the trace writes them.
+    constexpr qsizetype kRoom = TraceSink::BufferSize - 1;
     for (size_t r = 0; r < table.size(); ++r) {
         const PageRow row = table[r];
         QByteArray line;
+        // The trace would end its text at a NUL, so a NUL goes in already written as the trace writes it.
         for (size_t c = 0; c < row.size(); ++c)
-            line += row[c].toUtf8() + ",\t";
+            line += row[c].toUtf8().replace('\0', "\\x00") + ",\t";
         line += '\n';
-        for (qsizetype at = 0; at < line.size(); at += kPiece)
-            Trace("%s", line.mid(at, kPiece).constData());
+        qsizetype start = 0;
+        qsizetype width = 0;
+        for (qsizetype at = 0; at < line.size(); ++at) {
+            const qsizetype charWidth = TraceWidth(line[at]);
+            if (width + charWidth > kRoom) {
+                Trace("%s", line.sliced(start, at - start).constData());
+                start = at;
+                width = 0;
+            }
+            width += charWidth;
+        }
+        Trace("%s", line.sliced(start).constData());
     }
 }

@@ -77,9 +77,12 @@ ClassifiedToken ClassifyToken(QStringView& token);
 QStringView SkipWord(QStringView text);
 
 // The "Last updated:" stamp of the page, with the traces of each step. Invalid when there is no marker or
-// the stamp does not parse.
+// the stamp does not parse; a stamp text of more than 256 characters is not parsed.
 DateTime ReadPageStamp(QStringView page);
 // The rows of the first table, from its first table tag to the first closing table tag.
 PageTable ReadFirstTable(const QString& page);
+// Whether text holds a C0 control character (a NUL among them) other than the tab, line feed and carriage
+// return that wrap text in a page's source.
+bool HoldsControlCharacter(QStringView text);
 // Each cell as "%s,\t", each row ended by "\n".
 void TraceTable(const PageTable& table);

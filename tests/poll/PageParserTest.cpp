@@ -153,3 +153,81 @@ TEST(PageParser, tableTrace_listsEveryCell)
     TraceTable(table);
     EXPECT_EQ(trace.All(), u"Station,\tTemp,\t\n\nO'Brien,\t,\t12.5,\t\n");
 }
+
+TEST(PageParser, stampTextOver256Characters_failsWithoutParsing)
+{
+    // Words two to four are dropped before parsing, so a long second word would not stop the stamp.
+    const QString tail = QStringLiteral(" time, Tuesday 22 December 2026");
+    const auto stampOf = [&tail](qsizetype length) {
+        return QStringLiteral("14:30:00 ") + QString(length - 9 - tail.size(), u'x') + tail;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        bool parses;
+    };
+    const Case cases[] = {
+        { "256 characters", stampOf(256), true },
+        { "blanks around it do not count", QStringLiteral("   ") + stampOf(256) + QStringLiteral(" \t "), true },
+        { "257 characters", stampOf(257), false },
+        { "a line of a million characters", stampOf(1'000'000), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceCapture trace;
+        const DateTime stamp = ReadPageStamp(QStringLiteral("<p>Last updated: %1\r\n<table>").arg(c.text));
+        const QStringList texts = trace.Texts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts[0].startsWith(u"Got time string '"));
+        EXPECT_TRUE(texts[0].contains(u" 14:30:00 xxx"));
+        if (c.parses) {
+            ASSERT_TRUE(stamp.IsValid());
+            EXPECT_EQ(stamp.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")), u"2026-12-22 14:30:00");
+        } else {
+            EXPECT_FALSE(stamp.IsValid());
+            EXPECT_EQ(texts, QStringList({ texts[0], "Date parse failed!\n" }));
+        }
+    }
+}
+
+TEST(PageParser, controlCharacters_areNamedForTheRecorder)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        bool holds;
+    };
+    const Case cases[] = {
+        { "plain", QStringLiteral("Sandy Point"), false },
+        { "wrapped in the page source", QStringLiteral("Sandy\r\n\tPoint"), false },
+        { "accents and a delete", QStringLiteral("Cap d'Agde \u00e9") + QChar(0x7F), false },
+        { "a NUL", QStringLiteral("Sandy") + QChar(u'\0') + QStringLiteral("Point"), true },
+        { "a terminal sequence", QStringLiteral("\x1B[31mRed"), true },
+        { "a vertical tab", QStringLiteral("Sandy\vPoint"), true },
+        { "the last C0 character", QStringLiteral("Sandy\x1FPoint"), true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HoldsControlCharacter(c.text), c.holds) << c.name;
+}
+
+TEST(PageParser, tableTrace_escapesControlCharactersAndKeepsEveryByteOfALongRow)
+{
+    QString page = QStringLiteral("<table><tr><td>Bad@Name<td>\x1B[31mRed</table>");
+    page.replace(u'@', QChar(u'\0'));
+    {
+        TraceCapture trace;
+        TraceTable(ReadFirstTable(page));
+        EXPECT_EQ(trace.All(), u"Bad\\x00Name,\t\\x1B[31mRed,\t\n");
+    }
+
+    // Each escape takes four characters of the trace's 512: the row goes in more pieces, none cut.
+    const QString cell = QString(300, u'\x1B') + QStringLiteral("end");
+    TraceCapture trace;
+    TraceTable(ReadFirstTable(QStringLiteral("<table><tr><td>%1<td>%1</table>").arg(cell)));
+    QString escaped;
+    for (int i = 0; i < 300; ++i)
+        escaped += QStringLiteral("\\x1B");
+    EXPECT_EQ(trace.All(), escaped + QStringLiteral("end,\t") + escaped + QStringLiteral("end,\t\n"));
+    for (const QString& piece : trace.Texts())
+        EXPECT_LE(piece.toUtf8().size(), 512);
+}
