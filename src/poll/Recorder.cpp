@@ -1,6 +1,7 @@
 #include "Recorder.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -94,6 +95,13 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 continue;
             }
             const QString name = row[0].trimmed().toString();
+            // SQLite's length() stops at a NUL, and other control characters are no part of a name; the
+            // trace cannot show a NUL itself, so it goes in already escaped.
+            if (HoldsControlCharacter(name)) {
+                Trace("Skipping a station name with a control character: '%s'\n",
+                    qUtf8Printable(QString(name).replace(QChar(u'\0'), QStringLiteral("\\x00"))));
+                continue;
+            }
             RowValues values { ReadCellNumber(row[3]), ReadCellNumber(row[8]), std::nullopt };
             if (const std::int16_t* direction = data.m_directionIdByName.Lookup(row[6].toString()))
                 values.windDirection = *direction;
@@ -162,6 +170,17 @@ PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime
     if (!stamp.IsValid()) {
         PageOutcome outcome;
         outcome.reason = QStringLiteral("the page has no 'Last updated:' time that can be read");
+        return outcome;
+    }
+    // A stamp more than a day ahead is a fault of the page; taken as the last one, it would make every later
+    // page look older. Compared in whole seconds, so that exactly one day ahead is still taken.
+    if (std::llround(stamp.DaysSince(DateTime::Now()) * 86400.0) > 86400) {
+        Trace("Ignoring a stamp in the future: '%s'\n",
+            qUtf8Printable(stamp.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S"))));
+        PageOutcome outcome;
+        outcome.stamp = stamp;
+        outcome.reason = QStringLiteral("the page's time, %1, is more than a day ahead of this computer's clock")
+                             .arg(stamp.FormatC(QStringLiteral("%H:%M %d %B %Y")));
         return outcome;
     }
     if (lastStamp.IsValid() && stamp <= lastStamp) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DbRows.h"
+#include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
@@ -316,4 +317,60 @@ TEST_F(Recorder, pagesThatRecordNothing_sayWhy)
     for (const Case& c : cases)
         EXPECT_EQ(ProcessPage(m_data, c.page, m_stamp).reason, QString::fromUtf8(c.reason))
             << qPrintable(c.page);
+}
+
+TEST_F(Recorder, stampMoreThanADayAhead_isRefusedAndLaterPagesAreStillRecorded)
+{
+    const ScopedClock clock(DateTime(2026, 12, 22, 12, 0, 0));
+    const Cells row = { "Sandy Point", "", "", "12", "", "", "N", "", "10" };
+    struct Case {
+        const char* stamp;
+        const char* traced; // "" when the page is taken
+    };
+    const Case cases[] = {
+        { "12:00:00 local time, Wednesday 23 December 2026", "" },
+        { "12:00:01 local time, Wednesday 23 December 2026", "2026-12-23 12:00:01" },
+        { "03:00:00 local time, Friday 1 January 2100", "2100-01-01 03:00:00" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        TraceCapture trace;
+        const PageOutcome outcome = ProcessPage(m_data, Page(c.stamp, { row }), DateTime::Invalid());
+        if (!*c.traced) {
+            EXPECT_TRUE(outcome.accepted);
+            EXPECT_EQ(outcome.count, 1);
+            EXPECT_FALSE(trace.Contains(QStringLiteral("Ignoring a stamp in the future")));
+            continue;
+        }
+        EXPECT_FALSE(outcome.accepted);
+        EXPECT_EQ(outcome.count, 0);
+        EXPECT_TRUE(outcome.reason.contains(u"more than a day ahead of this computer's clock")) << outcome.reason.toStdString();
+        EXPECT_TRUE(trace.Contains(QStringLiteral("Ignoring a stamp in the future: '%1'\n").arg(c.traced)))
+            << trace.All().toStdString();
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime FROM Observations")), QStringList({ "2026-12-23 12:00:00" }));
+
+    // The page that was refused leaves the last stamp as it was, so the next page of today is recorded.
+    ASSERT_EQ(Process(m_data, Page("11:00:00 local time, Tuesday 22 December 2026", { row }), m_stamp), 1);
+    EXPECT_EQ(Process(m_data, Page("03:00:00 local time, Friday 1 January 2100", { row }), m_stamp), 0);
+    EXPECT_EQ(Process(m_data, Page("11:30:00 local time, Tuesday 22 December 2026", { row }), m_stamp), 1);
+}
+
+TEST_F(Recorder, stationNamesWithControlCharacters_areSkippedAndWrappedNamesKept)
+{
+    QString page = Page(kStamp,
+        { { "Bad@Name", "", "", "1", "", "", "N", "", "1" }, { "\x1B[31mRed", "", "", "2", "", "", "N", "", "2" },
+            { "Sandy\n\tPoint", "", "", "3", "", "", "N", "", "3" },
+            { "Cape\r\nHorn", "", "", "4", "", "", "N", "", "4" } });
+    page.replace(u'@', QChar(u'\0'));
+    TraceCapture trace;
+    const PageOutcome outcome = ProcessPage(m_data, page, m_stamp);
+    EXPECT_EQ(outcome.count, 2);
+    EXPECT_TRUE(trace.Contains(QStringLiteral("Skipping a station name with a control character: 'Bad\\x00Name'\n")))
+        << trace.All().toStdString();
+    EXPECT_TRUE(trace.Contains(QStringLiteral("Skipping a station name with a control character: '\\x1B[31mRed'\n")))
+        << trace.All().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
+                                  "ORDER BY StationID")),
+        QStringList({ "Sandy\n\tPoint|3.0", "Cape\r\nHorn|4.0" }));
 }
