@@ -55,7 +55,6 @@ protected:
     DateTime m_stamp;
 };
 
-const char* const kStamp = "14:30:00 local time, Tuesday 22 December 2026";
 // The name that the caches hold for a station number, or an empty text.
 QString NameOf(const CWindDatabase& data, std::int32_t id)
 {
@@ -63,6 +62,7 @@ QString NameOf(const CWindDatabase& data, std::int32_t id)
     return name ? *name : QString();
 }
 
+const char* const kStamp = "14:30:00 local time, Tuesday 22 December 2026";
 const char* const kLater = "15:00:00 local time, Tuesday 22 December 2026";
 } // namespace
 
@@ -130,7 +130,6 @@ TEST_F(Recorder, stations_areRegisteredOnceAndLatestReadingsKeepWhatARowCannotSu
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "2" }));
 }
 
-TEST_F(Recorder, pageStamps_onlyALaterPageIsRecorded)
 TEST_F(Recorder, stationNumbersBeyond16Bits_areStoredAndReadUnderTheirOwnNumbers)
 {
     const char* const stamps[] = { kStamp, kLater, "15:30:00 local time, Tuesday 22 December 2026" };
@@ -171,6 +170,7 @@ TEST_F(Recorder, stationNumbersBeyond16Bits_areStoredAndReadUnderTheirOwnNumbers
     }
 }
 
+TEST_F(Recorder, pageStamps_onlyALaterPageIsRecorded)
 {
     const std::vector<Cells> rows = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
     struct Step {
