@@ -13,11 +13,11 @@ CRecorderClient::CRecorderClient(QObject* parent)
 
 CRecorderClient::~CRecorderClient() = default;
 
-bool CRecorderClient::Listen()
+bool CRecorderClient::Listen(QDBusConnection bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
+    m_bus = bus;
     const QString service = QString::fromLatin1(RecorderInterface::ServiceName);
     const QString path = QString::fromLatin1(RecorderInterface::ObjectPath);
     const QString interface = QString::fromLatin1(RecorderInterface::InterfaceName);
@@ -43,7 +43,7 @@ void CRecorderClient::PollNow()
         = QDBusMessage::createMethodCall(QString::fromLatin1(RecorderInterface::ServiceName),
             QString::fromLatin1(RecorderInterface::ObjectPath),
             QString::fromLatin1(RecorderInterface::InterfaceName), QStringLiteral("PollNow"));
-    if (!QDBusConnection::sessionBus().send(call))
+    if (!m_bus.send(call))
         Trace("Cannot ask the recorder to poll\n");
 }
 

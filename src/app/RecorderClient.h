@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -13,8 +14,8 @@ public:
     explicit CRecorderClient(QObject* parent = nullptr);
     ~CRecorderClient() override;
 
-    // Listens to the recorder; false without a session bus.
-    bool Listen();
+    // Listens to the recorder on bus; false when bus is not connected.
+    bool Listen(QDBusConnection bus);
     // Asks for a poll without waiting for the answer.
     void PollNow();
 
@@ -31,5 +32,6 @@ private slots:
     void OnPollEnded(bool recorded);
 
 private:
+    QDBusConnection m_bus { QString() };
     QDBusServiceWatcher* m_watcher = nullptr;
 };

@@ -29,6 +29,22 @@
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
 
+namespace {
+const QString kBusName = QStringLiteral("zephyrix");
+
+// The session bus that the environment names now. Qt and libdbus keep the first session bus a process
+// meets for the rest of its life, even once that bus has gone; with a connection of its own, an
+// application object that follows another in the same process (a test program that gives each test a
+// bus of its own) reaches the bus of its time.
+QDBusConnection OpenSessionBus()
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
+        return QDBusConnection::sessionBus();
+    return QDBusConnection::connectToBus(address, kBusName);
+}
+} // namespace
+
 CWindApp::CWindApp(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -53,6 +69,8 @@ CWindApp::~CWindApp()
     if (m_widgetPrompt)
         Prompt::Install(nullptr);
     TraceSink::SetFile(QString());
+    // Its names on the bus go with it.
+    QDBusConnection::disconnectFromBus(kBusName);
 }
 
 int CWindApp::Run()
@@ -84,10 +102,10 @@ bool CWindApp::InitInstance()
     Trace("Running on the %s platform\n", qUtf8Printable(platformName()));
 
     // 1. Automation: the session bus.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    m_sessionBus = bus.isConnected();
+    m_bus = OpenSessionBus();
+    m_sessionBus = m_bus.isConnected();
     if (!m_sessionBus) {
-        Trace("No session bus, automation is off: %s\n", qUtf8Printable(bus.lastError().message()));
+        Trace("No session bus, automation is off: %s\n", qUtf8Printable(m_bus.lastError().message()));
         if (m_commandLine.RunAutomated()) {
             Prompt::Current().Message(LoadString(IDP_OLE_INIT_FAILED), PromptButtons::Ok);
             return false;
@@ -174,7 +192,7 @@ bool CWindApp::ActivateRunningWindow()
     const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(CAutomation::ServiceName),
         QString::fromLatin1(CAutomation::ObjectPath), QString::fromLatin1(CAutomation::InterfaceName),
         QStringLiteral("Activate"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kActivateTimeoutMs);
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kActivateTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         Trace("The window that records does not answer: %s\n", qUtf8Printable(reply.errorMessage()));
         return false;
@@ -201,7 +219,7 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
     if (!m_sessionBus)
         return;
     m_recorder = std::make_unique<CRecorderClient>();
-    m_recorder->Listen();
+    m_recorder->Listen(m_bus);
     connect(&document, &CWindDoc::pollNowRequested, m_recorder.get(), &CRecorderClient::PollNow);
     connect(m_recorder.get(), &CRecorderClient::pollStarted, &document,
         [&document] { document.SetRemotePolling(true); });
@@ -229,7 +247,7 @@ void CWindApp::RegisterAutomation()
             return document && GetWindGraph(*document, path);
         },
         [this] { ActivateFrame(); });
-    m_automationRegistered = m_automation->Register(QDBusConnection::sessionBus());
+    m_automationRegistered = m_automation->Register(m_bus);
     if (!m_automationRegistered)
         m_automation.reset();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDBusConnection>
 
 #include "settings/AppSettings.h"
 #include "core/CommandLine.h"
@@ -71,6 +72,8 @@ private:
     int m_automationIdleMs = AutomationIdleMs;
     bool m_automationRegistered = false;
     CommandLineInfo m_commandLine;
+    // The application's own connection to the session bus, ended with it.
+    QDBusConnection m_bus { QString() };
     bool m_sessionBus = false;
     bool m_networkInitialized = false;
     bool m_settingsLoaded = false;
