@@ -1,11 +1,12 @@
 #include "Automation.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -96,9 +97,16 @@ bool WriteActivationFile(const QString& executable)
         return true;
     current.close();
 
+    // QDir::mkpath says only that it failed; the reason comes from the system.
+    std::error_code folderError;
+    std::filesystem::create_directories(QFile::encodeName(QFileInfo(path).path()).toStdString(), folderError);
+    if (folderError) {
+        Trace("Cannot write the activation file '%s': %s\n", qUtf8Printable(path),
+            folderError.message().c_str());
+        return false;
+    }
     QSaveFile file(path);
-    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)
-        || file.write(contents) != contents.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
         Trace("Cannot write the activation file '%s': %s\n", qUtf8Printable(path),
             qUtf8Printable(file.errorString()));
         return false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -129,6 +132,35 @@ TEST_F(Automation, normalStart_writesTheActivationFileNamingThisProgram)
         QStringLiteral("[D-BUS Service]\nName=Zephyrix.Zephyrix\nExec='%1' --automation\n")
             .arg(QCoreApplication::applicationFilePath()));
     app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(Automation, activationFileThatCannotBeWritten_tracesTheReason)
+{
+    struct Case {
+        const char* name;
+        const char* inTheWay; // made a file, or a folder when it ends in "/"
+        QString reason;
+    };
+    const Case cases[] = {
+        { "a file where its folder goes", "dbus-1", QString::fromStdString(std::strerror(ENOTDIR)) },
+        { "a folder where it goes", "dbus-1/services/Zephyrix.Zephyrix.service/",
+            QStringLiteral("Filename refers to a directory") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString inTheWay = m_database.FilePath(QString::fromLatin1(c.inTheWay));
+        if (inTheWay.endsWith(u'/'))
+            ASSERT_TRUE(QDir().mkpath(inTheWay));
+        else
+            WriteFileBytes(inTheWay, "in the way");
+        TraceCapture trace;
+        EXPECT_FALSE(WriteActivationFile(QStringLiteral("/usr/bin/zephyrix")));
+        EXPECT_EQ(trace.All(),
+            QStringLiteral("Cannot write the activation file '%1': %2\n")
+                .arg(ActivationFilePath(), c.reason));
+        QDir(m_database.FilePath(QStringLiteral("dbus-1"))).removeRecursively();
+        QFile::remove(m_database.FilePath(QStringLiteral("dbus-1")));
+    }
 }
 
 TEST_F(Automation, automationStart_answersFalseWithoutADocumentAndEndsWhenIdle)
