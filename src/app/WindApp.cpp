@@ -203,8 +203,9 @@ bool CWindApp::ActivateRunningWindow()
 
 void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
 {
-    connect(&document, &CWindDoc::recordingElsewhereChanged, &frame, [&frame](ClaimHolder holder) {
-        switch (holder) {
+    // A gone database file is told until a page is recorded again; otherwise who records instead.
+    const auto showMessage = [&document, &frame] {
+        switch (document.RecordingElsewhere()) {
         case ClaimHolder::Recorder:
             frame.SetIdleMessage(QStringLiteral("Recording in the background"));
             break;
@@ -215,6 +216,13 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
             frame.SetIdleMessage(QString());
             break;
         }
+    };
+    connect(&document, &CWindDoc::recordingElsewhereChanged, &frame, showMessage);
+    connect(&document, &CWindDoc::pollEnded, &frame, [&frame, showMessage](const PageOutcome& outcome) {
+        if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
+            frame.SetIdleMessage(outcome.reason);
+        else if (outcome.accepted)
+            showMessage();
     });
     if (!m_sessionBus)
         return;

@@ -16,3 +16,9 @@ CDaoException CDaoException::FromConnection(sqlite3* db, int rc)
         return CDaoException(DuplicateKey, message);
     return CDaoException(extended, message);
 }
+
+bool CDaoException::IsDamage() const
+{
+    const int primary = m_nErrorCode == DuplicateKey ? 0 : (m_nErrorCode & 0xFF);
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}

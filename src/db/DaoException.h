@@ -18,6 +18,9 @@ public:
     // The connection's last error for result code rc.
     static CDaoException FromConnection(sqlite3* db, int rc);
 
+    // The file is damaged, or is not a database at all.
+    bool IsDamage() const;
+
     int m_nErrorCode;
     QString m_strDescription;
 

@@ -136,6 +136,9 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             } catch (const CDaoException& e) {
                 observation.Close();
                 latestReading.Close();
+                // A damaged file takes no more rows: the page goes back whole.
+                if (e.IsDamage())
+                    throw;
                 if (e.m_nErrorCode == CDaoException::DuplicateKey) {
                     Trace("Duplicate observation, '%s':%s\n",
                         qUtf8Printable(stamp.FormatC(QStringLiteral("%H:%M:%S %d %B %Y"))),
@@ -150,6 +153,11 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
         TraceDaoException(e);
         for (const auto& [name, id] : added)
             data.ForgetStation(name, id);
+        if (e.IsDamage()) {
+            outcome.fileProblem = PageOutcome::FileProblem::Damaged;
+            outcome.reason = QStringLiteral("the database file is damaged; nothing more is written to it");
+            return outcome;
+        }
         outcome.reason = QStringLiteral("the page could not be written (%1); the next poll tries it again")
                              .arg(e.m_strDescription);
         return outcome;
@@ -162,6 +170,18 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                                           : QStringLiteral("the page holds no observations");
     }
     return outcome;
+}
+
+QString DamagedFileMessage(const QString& path)
+{
+    return QStringLiteral("The database file '%1' is damaged, so nothing more is written to it. To recover what "
+                          "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
+        .arg(path);
+}
+
+QString GoneFileMessage(const QString& path)
+{
+    return QStringLiteral("The database file '%1' is gone; nothing is recorded until it is back").arg(path);
 }
 
 PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime& lastStamp)

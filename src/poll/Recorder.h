@@ -27,7 +27,14 @@ struct PageOutcome {
     std::vector<std::pair<QString, std::int32_t>> stationsAdded;
     // Why nothing was recorded, in words for a person; empty when count is not 0.
     QString reason;
+    // Something a person must hear of beyond this poll: the database file has gone, or is damaged.
+    enum class FileProblem { None, Gone, Damaged } fileProblem = FileProblem::None;
 };
+
+// What a person is told, once, of a damaged database file, and how to recover what it holds.
+QString DamagedFileMessage(const QString& path);
+// What a person is told when the database file has gone from its path.
+QString GoneFileMessage(const QString& path);
 
 // Stores one observation per data row (rows 2 on) and brings each station's latest reading up to date,
 // registering stations met for the first time. The page's rows go in one transaction.

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include "core/Trace.h"
 #include "db/WindDatabase.h"
 #include "settings/AppSettings.h"
 
@@ -71,21 +72,42 @@ std::optional<std::pair<dev_t, ino_t>> FileAt(const QString& path)
 
 PageOutcome CRecordingThread::RecordJob(const Job& job)
 {
-    // A file deleted or replaced since it was opened would take the page into a file nobody sees.
     const auto file = FileAt(job.databasePath);
-    if (!m_data || m_settings->Database != job.databasePath || (m_data->m_cachesLoaded && file != m_file)) {
+    if (m_data && m_settings->Database == job.databasePath && m_data->m_cachesLoaded && file != m_file) {
+        // Deleted or replaced since it was opened: a page would go into a file nobody sees. The file at the
+        // path is opened at a later poll, as it is then.
         m_data.reset();
+        m_damaged = false;
+        PageOutcome outcome;
+        outcome.reason = GoneFileMessage(job.databasePath);
+        outcome.fileProblem = PageOutcome::FileProblem::Gone;
+        Trace("%s\n", qUtf8Printable(outcome.reason));
+        return outcome;
+    }
+    if (!m_data || m_settings->Database != job.databasePath) {
         m_settings = std::make_unique<AppSettings>();
         m_settings->Database = job.databasePath;
         m_data = std::make_unique<CWindDatabase>(*m_settings, CWindDatabase::Questions::Never);
         m_data->m_database.StopWaitingWhen(&m_stopping);
+        m_damaged = false;
+    }
+    PageOutcome outcome;
+    if (m_damaged) {
+        // Written to no more until another file takes its place.
+        outcome.reason = QStringLiteral("the database file is damaged; nothing more is written to it");
+        outcome.fileProblem = PageOutcome::FileProblem::Damaged;
+        return outcome;
     }
     if (!m_data->LoadCaches()) {
-        PageOutcome outcome;
         outcome.reason = m_data->LastError().isEmpty() ? QStringLiteral("the database cannot be read")
                                                        : m_data->LastError();
         return outcome;
     }
     m_file = file;
-    return ProcessPage(*m_data, job.page, job.lastStamp);
+    outcome = ProcessPage(*m_data, job.page, job.lastStamp);
+    if (outcome.fileProblem == PageOutcome::FileProblem::Damaged) {
+        m_damaged = true;
+        Trace("%s\n", qUtf8Printable(DamagedFileMessage(job.databasePath)));
+    }
+    return outcome;
 }

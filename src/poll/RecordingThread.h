@@ -61,5 +61,7 @@ private:
     std::unique_ptr<CWindDatabase> m_data;
     // The file that m_data has open, as the path named it then.
     std::optional<std::pair<dev_t, ino_t>> m_file;
+    // m_file is damaged: nothing more is written to it.
+    bool m_damaged = false;
     std::thread m_thread;
 };

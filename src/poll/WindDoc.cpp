@@ -131,6 +131,11 @@ void CWindDoc::OnPageRecorded(const PageOutcome& outcome)
     m_bRecording = false;
     if (outcome.accepted)
         m_timePageStamp = outcome.stamp;
+    // Once for each time the file is found damaged.
+    const bool damaged = outcome.fileProblem == PageOutcome::FileProblem::Damaged;
+    if (damaged && !m_damageSaid)
+        Prompt::Current().Message(DamagedFileMessage(m_data.DatabasePath()), PromptButtons::Ok, PromptIcon::Error);
+    m_damageSaid = damaged;
     for (const auto& [name, id] : outcome.stationsAdded)
         m_data.RememberStation(name, id);
     if (outcome.count != 0)

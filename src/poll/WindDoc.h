@@ -114,6 +114,7 @@ private:
     FetchLimits m_fetchLimits;
     bool m_bRecording = false;
     bool m_bRemotePolling = false;
+    bool m_damageSaid = false;
     std::unique_ptr<CRecordingClaim> m_claim;
     ClaimHolder m_elsewhere = ClaimHolder::None;
     QString m_claimError;

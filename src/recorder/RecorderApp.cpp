@@ -120,11 +120,14 @@ void CRecorderApp::ArmRetry()
 bool CRecorderApp::EnsureDatabase()
 {
     const QString path = m_data.DatabasePath();
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path)) {
+        m_ensuredPath = path;
         return true;
+    }
     QString why;
     if (CreateDatabase(path, &why)) {
         Say(QStringLiteral("Created the database %1").arg(path));
+        m_ensuredPath = path;
         return true;
     }
     SayProblem(QStringLiteral("Cannot create the database %1: %2").arg(path, why));
@@ -148,7 +151,9 @@ void CRecorderApp::ReloadSettingsIfChanged()
 void CRecorderApp::OnPollDue()
 {
     ReloadSettingsIfChanged();
-    EnsureDatabase();
+    // Only a database the settings name anew is created; one that went from its path is waited for.
+    if (m_data.DatabasePath() != m_ensuredPath)
+        EnsureDatabase();
 }
 
 void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
@@ -165,6 +170,8 @@ void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
     } else {
         Say(QStringLiteral("Nothing recorded: %1").arg(outcome.reason));
     }
+    if (outcome.fileProblem == PageOutcome::FileProblem::Damaged)
+        SayProblem(DamagedFileMessage(m_data.DatabasePath()));
     if (m_bus)
         emit m_bus->PollEnded(outcome.count > 0);
 }

@@ -62,4 +62,6 @@ private:
     QString m_settingsFile;
     QDateTime m_settingsStamp;
     QString m_lastProblem;
+    // The database path that EnsureDatabase last found or made.
+    QString m_ensuredPath;
 };

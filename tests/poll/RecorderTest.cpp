@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DamagedFile.h"
 #include "DbRows.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
@@ -317,6 +318,24 @@ TEST_F(Recorder, pagesThatRecordNothing_sayWhy)
     for (const Case& c : cases)
         EXPECT_EQ(ProcessPage(m_data, c.page, m_stamp).reason, QString::fromUtf8(c.reason))
             << qPrintable(c.page);
+}
+
+TEST_F(Recorder, damagedFile_takesNoRowOfThePageAndSaysSoOnce)
+{
+    m_data.m_database.Close();
+    DamageObservationsIndex(m_settings.Database);
+    TraceCapture trace;
+    const PageOutcome outcome = ProcessPage(m_data,
+        Page(kStamp,
+            { { "Hobart", "", "", "1", "", "", "N", "", "1" }, { "Sandy Point", "", "", "2", "", "", "N", "", "2" } }),
+        m_stamp);
+    EXPECT_EQ(outcome.fileProblem, PageOutcome::FileProblem::Damaged);
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_TRUE(outcome.stationsAdded.empty());
+    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Hobart")), nullptr);
+    // The first damaged row ends the page: no trace for every row.
+    EXPECT_EQ(trace.All().count(u"malformed"), 1) << trace.All().toStdString();
 }
 
 TEST_F(Recorder, stampMoreThanADayAhead_isRefusedAndLaterPagesAreStillRecorded)

@@ -7,8 +7,10 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
+#include "DamagedFile.h"
 #include "DbRows.h"
 #include "HintLog.h"
 #include "LocalHttpServer.h"
@@ -323,4 +325,52 @@ TEST_F(PollCycle, windowOnADatabaseARecorderHolds_showsItsPagesAsksItToPollAndTa
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsPolling(); }, 5000));
     EXPECT_EQ(window.PageStamp(), DateTime(2026, 12, 22, 15, 30, 0));
     EXPECT_EQ(asked, 1);
+}
+
+TEST_F(PollCycle, damagedDatabase_isWrittenToNoMoreAndSaidOnce)
+{
+    DamageObservationsIndex(m_settings.Database);
+    std::vector<PageOutcome> ended;
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+    m_page = ObservationsPage("15:00:00 local time, Tuesday 22 December 2026");
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 5000));
+
+    for (const PageOutcome& outcome : ended) {
+        EXPECT_EQ(outcome.fileProblem, PageOutcome::FileProblem::Damaged);
+        EXPECT_FALSE(outcome.accepted);
+    }
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0].text, DamagedFileMessage(m_settings.Database));
+    EXPECT_TRUE(m_prompt.Messages()[0].text.endsWith(u"copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db"));
+    EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED, HINT_POLL_STARTED }));
+    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point")), nullptr);
+}
+
+TEST_F(PollCycle, databaseFileThatGoes_isSaidAndNothingIsWrittenUntilItIsBack)
+{
+    std::vector<PageOutcome> ended;
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+    ASSERT_TRUE(QFile::rename(m_settings.Database, m_settings.Database + QStringLiteral(".moved")));
+
+    m_page = ObservationsPage("15:00:00 local time, Tuesday 22 December 2026");
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 5000));
+    EXPECT_EQ(ended[1].fileProblem, PageOutcome::FileProblem::Gone);
+    EXPECT_EQ(ended[1].reason,
+        QStringLiteral("The database file '%1' is gone; nothing is recorded until it is back").arg(m_settings.Database));
+    EXPECT_TRUE(m_prompt.Messages().empty());
+
+    // Back, and opened again without a question.
+    ASSERT_TRUE(QFile::rename(m_settings.Database + QStringLiteral(".moved"), m_settings.Database));
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 3; }, 5000));
+    EXPECT_EQ(ended[2].count, 1);
+    EXPECT_TRUE(m_prompt.Messages().empty());
 }

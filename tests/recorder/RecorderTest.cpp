@@ -237,21 +237,30 @@ TEST_F(BackgroundRecorder, databaseFolderThatCannotHoldIt_isSaidOnce_andRecordin
     EXPECT_TRUE(recorder.ErrSoFar().contains(QStringLiteral("Created the database %1\n").arg(path)));
 }
 
-TEST_F(BackgroundRecorder, databaseThatVanishes_isMadeAgainAndTheNextPageGoesIntoIt)
+TEST_F(BackgroundRecorder, databaseThatVanishes_isSaidAndWaitedFor_andRecordedIntoWhenItIsBack)
 {
     Program recorder(kZephyrix, false);
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
-        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
     for (const char* suffix : { "", "-wal", "-shm" })
         QFile::remove(m_database.DataPath() + QLatin1String(suffix));
 
     m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 2 observations")))
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Nothing recorded: The database file '%1' is gone; nothing is "
+                                                   "recorded until it is back\n")
+                                        .arg(m_database.DataPath())))
         << recorder.ErrSoFar().toStdString();
-    EXPECT_EQ(recorder.ErrSoFar().count(QStringLiteral("Created the database")), 2);
+    // Not made again behind the person's back: a backup may be on its way.
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("does not exist\n"))) << recorder.ErrSoFar().toStdString();
+    EXPECT_FALSE(QFile::exists(m_database.DataPath()));
+
+    ASSERT_TRUE(CreateDatabase(m_database.DataPath()));
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 2 observations"))) << recorder.ErrSoFar().toStdString();
+    EXPECT_EQ(recorder.ErrSoFar().count(QStringLiteral("Created the database")), 1);
     CDaoDatabase db;
     db.Open(m_database.DataPath());
     EXPECT_EQ(Rows(db, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "2" }));
