@@ -56,6 +56,12 @@ public:
         m_index.erase(it);
     }
 
+    void RemoveAll()
+    {
+        m_index.clear();
+        m_heads.fill(nullptr);
+    }
+
     const Value* Lookup(const Key& key) const
     {
         const auto it = m_index.find(key);

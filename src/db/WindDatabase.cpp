@@ -160,3 +160,14 @@ void CWindDatabase::RememberStation(const QString& name, std::int32_t id)
     m_stationIdByName.SetAt(name, id);
     m_stationNameById.SetAt(id, name);
 }
+
+void CWindDatabase::ForgetFile()
+{
+    m_database.Close();
+    m_cachesLoaded = false;
+    m_directionIdByName.RemoveAll();
+    m_directionNameById.RemoveAll();
+    m_directionAngleById.RemoveAll();
+    m_stationIdByName.RemoveAll();
+    m_stationNameById.RemoveAll();
+}

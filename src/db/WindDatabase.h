@@ -33,6 +33,8 @@ public:
     bool CreateDatabase();
     // Takes back a station that AddStation cached when the transaction that inserted it was rolled back.
     void ForgetStation(const QString& name, std::int32_t id);
+    // Closes the file and empties the caches, so that the next use reads the file at the path afresh.
+    void ForgetFile();
     // Caches a station that another connection registered.
     void RememberStation(const QString& name, std::int32_t id);
 

@@ -131,6 +131,15 @@ void CWindDoc::OnPageRecorded(const PageOutcome& outcome)
     m_bRecording = false;
     if (outcome.accepted)
         m_timePageStamp = outcome.stamp;
+    // The views read the file that came back in its place, not the one that went.
+    if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
+        m_fileGone = true;
+    const bool reopened = m_fileGone && outcome.accepted;
+    if (reopened) {
+        m_fileGone = false;
+        m_data.ForgetFile();
+        m_data.LoadCaches();
+    }
     // Once for each time the file is found damaged.
     const bool damaged = outcome.fileProblem == PageOutcome::FileProblem::Damaged;
     if (damaged && !m_damageSaid)
@@ -138,7 +147,7 @@ void CWindDoc::OnPageRecorded(const PageOutcome& outcome)
     m_damageSaid = damaged;
     for (const auto& [name, id] : outcome.stationsAdded)
         m_data.RememberStation(name, id);
-    if (outcome.count != 0)
+    if (outcome.count != 0 || reopened)
         ReloadGraphData();
     emit pollEnded(outcome);
 }

@@ -115,6 +115,7 @@ private:
     bool m_bRecording = false;
     bool m_bRemotePolling = false;
     bool m_damageSaid = false;
+    bool m_fileGone = false;
     std::unique_ptr<CRecordingClaim> m_claim;
     ClaimHolder m_elsewhere = ClaimHolder::None;
     QString m_claimError;

@@ -19,6 +19,7 @@
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
 #include "db/DaoDatabase.h"
+#include "db/Schema.h"
 #include "db/WindDatabase.h"
 #include "poll/WindDoc.h"
 
@@ -367,10 +368,13 @@ TEST_F(PollCycle, databaseFileThatGoes_isSaidAndNothingIsWrittenUntilItIsBack)
         QStringLiteral("The database file '%1' is gone; nothing is recorded until it is back").arg(m_settings.Database));
     EXPECT_TRUE(m_prompt.Messages().empty());
 
-    // Back, and opened again without a question.
-    ASSERT_TRUE(QFile::rename(m_settings.Database + QStringLiteral(".moved"), m_settings.Database));
+    // Another file in its place is opened without a question, by the recorder and by the views.
+    ASSERT_TRUE(CreateDatabase(m_settings.Database));
     m_doc.StartPoll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 3; }, 5000));
     EXPECT_EQ(ended[2].count, 1);
     EXPECT_TRUE(m_prompt.Messages().empty());
+    EXPECT_EQ(::Rows(m_data.m_database, QStringLiteral("SELECT ObsTime FROM Observations")),
+        QStringList({ "2026-12-22 15:00:00" }));
+    EXPECT_EQ(m_log.hints.back(), HINT_DATA_CHANGED);
 }
