@@ -19,10 +19,11 @@ inline void AddStations(CDaoDatabase& db, int count)
         { qint64(count) });
 }
 
-// The stamp of the page of that step: ten-minute steps into 2027.
+// The stamp of the page of that step: ten-minute steps from June 2026, after every observation that Fill
+// writes and before the clock, which refuses stamps more than a day ahead of it: 10,000 steps end in August.
 inline DateTime PageStamp(int step)
 {
-    return DateTime(2027, 1, 1).AddDays(step / 144.0);
+    return DateTime(2026, 6, 1).AddDays(step / 144.0);
 }
 
 // The readings of station s (from 0) on the page of that step, as ObservationsPage writes them.
