@@ -18,6 +18,7 @@
 
 #include "Args.h"
 #include "PrivateBus.h"
+#include "SavedEnvironment.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "TestPrompt.h"
@@ -79,6 +80,7 @@ protected:
         m_database.Create();
     }
 
+    SavedEnvironment m_environment;
     PrivateBus m_bus;
     TempSettings m_settings;
     TempDatabase m_database;

@@ -16,6 +16,7 @@
 #include "LocalHttpServer.h"
 #include "PrivateBus.h"
 #include "Program.h"
+#include "SavedEnvironment.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "app/Automation.h"
@@ -69,13 +70,14 @@ protected:
         return m_watch.call(call, QDBus::Block, 10000);
     }
 
+    SavedEnvironment m_environment;
     PrivateBus m_bus;
     quint16 m_closedPort = 0;
     TempSettings m_settings;
     TempDatabase m_database;
     Args m_args { {} };
     QCoreApplication m_app { m_args.argc(), m_args.argv() };
-    QDBusConnection m_watch { QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("watch")) };
+    QDBusConnection m_watch { m_bus.Connect(QStringLiteral("watch")) };
 };
 
 TEST_F(Executable, terminationSignal_closesTheWindowStoringItsPlacementAndExitsWithZero)

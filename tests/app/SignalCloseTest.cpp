@@ -10,6 +10,7 @@
 
 #include "Args.h"
 #include "PrivateBus.h"
+#include "SavedEnvironment.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "app/WindApp.h"
@@ -36,6 +37,7 @@ protected:
         m_database.Create();
     }
 
+    SavedEnvironment m_environment;
     PrivateBus m_bus;
     TempSettings m_settings;
     TempDatabase m_database;

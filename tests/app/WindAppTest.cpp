@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Args.h"
+#include "SavedEnvironment.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -51,6 +52,7 @@ protected:
         m_database.Create();
     }
 
+    SavedEnvironment m_environment;
     TempSettings m_settings;
     TempDatabase m_database;
     TestPrompt m_prompt;

@@ -11,6 +11,7 @@
 #include "PageServer.h"
 #include "PrivateBus.h"
 #include "Program.h"
+#include "SavedEnvironment.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "TestPrompt.h"
@@ -51,6 +52,7 @@ protected:
     }
 
     // A bus of the test's own: the program's names are not shared with tests that run beside it.
+    SavedEnvironment m_environment;
     PrivateBus m_bus;
     TempSettings m_settings;
     TempDatabase m_database;

@@ -16,6 +16,7 @@
 #include "PageServer.h"
 #include "PrivateBus.h"
 #include "Program.h"
+#include "SavedEnvironment.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "db/DaoDatabase.h"
@@ -89,12 +90,13 @@ protected:
         return m_client.call(call, QDBus::Block, 10000);
     }
 
+    SavedEnvironment m_environment;
     PrivateBus m_bus;
     TempSettings m_settings;
     TempDatabase m_database;
     Args m_args { {} };
     QCoreApplication m_app { m_args.argc(), m_args.argv() };
-    QDBusConnection m_client { QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("client")) };
+    QDBusConnection m_client { m_bus.Connect(QStringLiteral("client")) };
     PageServer m_server;
 };
 

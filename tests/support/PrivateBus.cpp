@@ -31,10 +31,20 @@ PrivateBus::PrivateBus()
 
 PrivateBus::~PrivateBus()
 {
+    for (const QString& name : std::as_const(m_connections))
+        QDBusConnection::disconnectFromBus(name);
     m_daemon.terminate();
     m_daemon.waitForFinished(5000);
     if (m_hadAddress)
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_previousAddress);
     else
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QDBusConnection PrivateBus::Connect(const QString& name)
+{
+    // Qt hands out the connection a name already has, so the name says which bus it is on.
+    const QString connection = name + u' ' + m_address;
+    m_connections << connection;
+    return QDBusConnection::connectToBus(m_address, connection);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 TempSettings::TempSettings()
     : m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
@@ -18,6 +19,10 @@ TempSettings::~TempSettings()
         qputenv("XDG_CONFIG_HOME", m_previousConfigHome);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    // QSettings cannot tell its paths; the default is the one its first use would have taken.
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home);
 }
 
 QString TempSettings::FilePath() const
