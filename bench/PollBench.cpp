@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 
+#include "core/Clock.h"
 #include "settings/AppSettings.h"
 #include "db/DaoDatabase.h"
 #include "db/Schema.h"
@@ -206,6 +207,40 @@ BENCHMARK(BM_RecorderOverPlain1000Into1M)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(100)
     ->UseRealTime();
+
+// A page of 100,000 stations that the file has never seen (goal: at most 2 s): each new station is
+// looked up by its name after it is inserted, which the index on station names keeps from scanning the
+// table.
+void BM_RecordPageOf100000NewStations(benchmark::State& state)
+{
+    constexpr int stations = 100000;
+    const QString page = ObservationsPage(stations, 0);
+    // The page's time is now, so that it is not refused as a stamp in the future.
+    Clock::SetSource([] { return PageStamp(0); });
+    QTemporaryDir dir;
+    AppSettings settings;
+    int run = 0;
+    for (auto _ : state) {
+        // A new file for each page, made and closed outside the time.
+        state.PauseTiming();
+        settings.Database = dir.filePath(QStringLiteral("Data%1.db").arg(++run));
+        CreateDatabase(settings.Database);
+        auto data = std::make_unique<CWindDatabase>(settings);
+        data->LoadCaches();
+        state.ResumeTiming();
+        const PageOutcome outcome = ProcessPage(*data, page, DateTime());
+        state.PauseTiming();
+        const bool whole = outcome.count == stations && data->m_stationIdByName.size() == size_t(stations);
+        data.reset();
+        state.ResumeTiming();
+        if (!whole) {
+            state.SkipWithError("the page was not recorded whole");
+            break;
+        }
+    }
+    Clock::SetSource({});
+}
+BENCHMARK(BM_RecordPageOf100000NewStations)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Memory over many pages: the resident size after the first thousand pages and after ten thousand.
 void BM_MemoryOver10000Pages(benchmark::State& state)

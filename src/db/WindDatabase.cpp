@@ -129,15 +129,15 @@ int CWindDatabase::AddStation(const QString& name)
         return -1;
     try {
         db->Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { name });
-        CStationRS station(db);
-        station.Open(CDaoRecordset::dbOpenDynaset, QStringLiteral("SELECT * FROM Station WHERE Station = ?"),
-            0, { name });
-        int id = -1;
-        if (!station.IsBOF() && !station.IsEOF()) {
-            RememberStation(station.m_Station.Value().trimmed(), station.m_StationID);
-            id = station.m_StationID;
-        }
-        station.Close();
+        // A statement of its own rather than a recordset, which would work out its columns again for
+        // every new station of a page.
+        CStatementLease station
+            = db->Prepare(QStringLiteral("SELECT StationID, Station FROM Station WHERE Station = ?"));
+        station->BindAll({ name });
+        if (!station->Step())
+            return -1;
+        const auto id = static_cast<std::int32_t>(station->ColumnInt(0));
+        RememberStation(station->ColumnText(1).trimmed(), id);
         return id;
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
