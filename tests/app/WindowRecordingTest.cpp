@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "core/FrameWnd.h"
 #include "core/SingleDocTemplate.h"
 #include "db/RecordingClaim.h"
+#include "db/Schema.h"
 #include "list/ListCtrlEx.h"
 #include "poll/WindDoc.h"
 
@@ -134,5 +136,33 @@ TEST_F(WindowRecording, secondWindowWithoutABus_opensWithoutPollingAndSaysWhy)
     EXPECT_EQ(MessagePane(app), u"Recording in another Zephyrix window");
     QTest::qWait(300);
     EXPECT_TRUE(m_server.Requests().empty());
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindowRecording, databaseFileThatGoes_isSaidInTheMessagePaneUntilAPageIsRecordedAgain)
+{
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 1; }, 5000));
+    ASSERT_TRUE(QFile::remove(m_path));
+
+    m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
+    doc.StartPoll();
+    const QString gone
+        = QStringLiteral("The database file '%1' is gone; nothing is recorded until it is back").arg(m_path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) == gone; }, 5000))
+        << MessagePane(app).toStdString();
+    // Still there while the file is away, and no question about making a new one.
+    doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.IsPolling(); }, 5000));
+    EXPECT_EQ(MessagePane(app), gone);
+    EXPECT_TRUE(m_prompt.Messages().empty());
+
+    ASSERT_TRUE(CreateDatabase(m_path));
+    doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 2; }, 5000));
+    EXPECT_EQ(MessagePane(app), u"Ready");
     app.DocTemplate()->CloseAllDocuments();
 }
