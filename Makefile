@@ -46,7 +46,8 @@ bench: build
 
 # New inputs go to $(FUZZ_DIR)/corpus/<target>, failing ones to $(FUZZ_DIR)/findings/<target>; a failing
 # input belongs in tests/fuzz/corpus/<target>/ once its fault is mended, so that make test replays it.
-fuzz: deps
+fuzz:
+	@sh tools/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYRIX_FUZZ=ON
 	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@status=0; \

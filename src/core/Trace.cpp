@@ -105,6 +105,11 @@ void Trace(const char* format, ...)
 }
 
 namespace TraceSink {
+bool IsListening()
+{
+    return TheSinks().any.load(std::memory_order_acquire) || lcTrace().isDebugEnabled();
+}
+
 bool SetFile(const QString& path)
 {
     Sinks& sinks = TheSinks();

@@ -15,6 +15,8 @@ void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 namespace TraceSink {
 inline constexpr int BufferSize = 512;
 
+// Whether a trace text goes anywhere now, for callers that would do work only to trace it.
+bool IsListening();
 // Appends every later trace text to the file; an empty path stops that. False when it cannot be opened.
 bool SetFile(const QString& path);
 // Receives every later trace text as formatted; an empty function removes it.

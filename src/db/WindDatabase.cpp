@@ -128,11 +128,10 @@ int CWindDatabase::AddStation(const QString& name)
     if (!db)
         return -1;
     try {
-        db->Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { name });
-        // A statement of its own rather than a recordset, which would work out its columns again for
-        // every new station of a page.
-        CStatementLease station
-            = db->Prepare(QStringLiteral("SELECT StationID, Station FROM Station WHERE Station = ?"));
+        // The new row comes back from the insert itself: a page of many new stations would otherwise look
+        // each one up again by its name.
+        CStatementLease station = db->Prepare(
+            QStringLiteral("INSERT INTO Station (Station) VALUES (?) RETURNING StationID, Station"));
         station->BindAll({ name });
         if (!station->Step())
             return -1;

@@ -268,6 +268,8 @@ void TraceTable(const PageTable& table)
     // One trace text a row, not a cell, keeps a page of a thousand rows cheap. A long row goes in pieces
     // that each fit the trace's buffer as the trace writes them.
     constexpr qsizetype kRoom = TraceSink::BufferSize - 1;
+    if (!TraceSink::IsListening())
+        return;
     for (size_t r = 0; r < table.size(); ++r) {
         const PageRow row = table[r];
         QByteArray line;
