@@ -107,8 +107,10 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 values.windDirection = *direction;
 
             std::int32_t station = 0;
-            if (const std::int32_t* known = data.m_stationIdByName.Lookup(name)) {
-                station = *known;
+            const std::int32_t* cached = data.m_stationIdByName.Lookup(name);
+            const bool known = cached != nullptr;
+            if (known) {
+                station = *cached;
             } else {
                 const int id = data.AddStation(name);
                 if (id == -1)
@@ -124,9 +126,10 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 observation.AddNew();
                 WriteReadings(observation, station, stamp, values);
 
+                // A station registered just now has no latest reading yet: nothing to look for.
                 latestReading.Open(CDaoRecordset::dbOpenDynaset,
                     QStringLiteral("Select * from LatestReadings where StationID = ?"),
-                    CDaoRecordset::dbSeeChanges, { qint64(station) });
+                    known ? CDaoRecordset::dbSeeChanges : CDaoRecordset::dbAppendOnly, { qint64(station) });
                 if (latestReading.IsBOF() && latestReading.IsEOF())
                     latestReading.AddNew();
                 else
