@@ -9,7 +9,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcTrace)
 
 // The diagnostic sink of every subsystem: printf-style, formatted into 512 characters (longer output is
 // cut), then sent to the "zephyrix.trace" logging category, to the trace file if one is set, and to the
-// capture sink if one is installed. Safe to call from any thread.
+// capture sink if one is installed. Control characters other than tab and line feed are written as \xNN,
+// so that text from a page never reaches a terminal as a sequence. Safe to call from any thread.
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace TraceSink {
