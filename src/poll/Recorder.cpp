@@ -157,9 +157,9 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
         for (const auto& [name, id] : added)
             data.ForgetStation(name, id);
         if (e.IsDamage()) {
-            outcome.fileProblem = PageOutcome::FileProblem::Damaged;
-            outcome.reason = QStringLiteral("the database file is damaged; nothing more is written to it");
-            return outcome;
+            PageOutcome damaged = DamagedFileOutcome();
+            damaged.stamp = stamp;
+            return damaged;
         }
         outcome.reason = QStringLiteral("the page could not be written (%1); the next poll tries it again")
                              .arg(e.m_strDescription);
@@ -180,6 +180,14 @@ QString DamagedFileMessage(const QString& path)
     return QStringLiteral("The database file '%1' is damaged, so nothing more is written to it. To recover what "
                           "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
         .arg(path);
+}
+
+PageOutcome DamagedFileOutcome()
+{
+    PageOutcome outcome;
+    outcome.reason = QStringLiteral("the database file is damaged; nothing more is written to it");
+    outcome.fileProblem = PageOutcome::FileProblem::Damaged;
+    return outcome;
 }
 
 QString GoneFileMessage(const QString& path)

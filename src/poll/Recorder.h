@@ -33,6 +33,8 @@ struct PageOutcome {
 
 // What a person is told, once, of a damaged database file, and how to recover what it holds.
 QString DamagedFileMessage(const QString& path);
+// A page not written because the database file is damaged.
+PageOutcome DamagedFileOutcome();
 // What a person is told when the database file has gone from its path.
 QString GoneFileMessage(const QString& path);
 

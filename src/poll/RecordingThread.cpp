@@ -91,13 +91,10 @@ PageOutcome CRecordingThread::RecordJob(const Job& job)
         m_data->m_database.StopWaitingWhen(&m_stopping);
         m_damaged = false;
     }
+    // Written to no more until another file takes its place.
+    if (m_damaged)
+        return DamagedFileOutcome();
     PageOutcome outcome;
-    if (m_damaged) {
-        // Written to no more until another file takes its place.
-        outcome.reason = QStringLiteral("the database file is damaged; nothing more is written to it");
-        outcome.fileProblem = PageOutcome::FileProblem::Damaged;
-        return outcome;
-    }
     if (!m_data->LoadCaches()) {
         outcome.reason = m_data->LastError().isEmpty() ? QStringLiteral("the database cannot be read")
                                                        : m_data->LastError();
