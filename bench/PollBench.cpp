@@ -208,9 +208,8 @@ BENCHMARK(BM_RecorderOverPlain1000Into1M)
     ->Iterations(100)
     ->UseRealTime();
 
-// A page of 100,000 stations that the file has never seen (goal: at most 2 s): each new station is
-// looked up by its name after it is inserted, which the index on station names keeps from scanning the
-// table.
+// A page of 100,000 stations that the file has never seen (goal: at most 2 s): each new station costs an
+// insert into the name index, and its id comes back from the insert instead of a look-up by name.
 void BM_RecordPageOf100000NewStations(benchmark::State& state)
 {
     constexpr int stations = 100000;
