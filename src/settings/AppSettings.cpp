@@ -1,5 +1,8 @@
 #include "AppSettings.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <variant>
 
 #include <QSettings>
@@ -46,11 +49,22 @@ template <class... Ts> struct Overloaded : Ts... {
 // clang 14 has no aggregate deduction yet.
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
-int ReadInt(const QSettings& store, const QString& key, int fallback)
+std::optional<int> ReadStoredInt(const QSettings& store, const QString& key)
 {
     bool ok = false;
     const int value = store.value(key).toString().trimmed().toInt(&ok);
-    return ok ? value : fallback;
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+int ReadInt(const QSettings& store, const QString& key, int fallback)
+{
+    return ReadStoredInt(store, key).value_or(fallback);
+}
+
+bool HoldsEvery(const QSettings& store, std::initializer_list<const char*> keys)
+{
+    return std::all_of(keys.begin(), keys.end(),
+        [&](const char* key) { return ReadStoredInt(store, QLatin1String(key)).has_value(); });
 }
 
 QString ReadText(const QSettings& store, const QString& key, const QString& fallback)
@@ -83,6 +97,8 @@ void LoadSettings(AppSettings& settings, QSettings& store)
                    },
             key.field);
     }
+    settings.HasWindowRect = HoldsEvery(store, { "Left", "Top", "Right", "Bottom" });
+    settings.HasCompassRect = HoldsEvery(store, { "CompassLeft", "CompassTop", "CompassRight", "CompassBottom" });
 
     for (int set = 0; set < ColumnSetCount; ++set) {
         for (int c = 0; c < ColumnCount; ++c) {
@@ -90,7 +106,9 @@ void LoadSettings(AppSettings& settings, QSettings& store)
             column.Name
                 = ReadText(store, ColumnKey(set, c, "Name"), QString::fromUtf8(DefaultColumnNames[c]));
             column.Order = ReadInt(store, ColumnKey(set, c, "Order"), c);
-            column.Width = ReadInt(store, ColumnKey(set, c, "Width"), 100);
+            const std::optional<int> width = ReadStoredInt(store, ColumnKey(set, c, "Width"));
+            column.Width = width.value_or(100);
+            column.HasStoredWidth = width.has_value();
             column.Format = ReadText(store, ColumnKey(set, c, "Format"), QString());
         }
     }
@@ -109,6 +127,10 @@ void LoadSettings(AppSettings& settings, QSettings& store)
         series.SetColour(colour);
         settings.m_series.push_back(series);
     }
+    store.endGroup();
+
+    store.beginGroup(QLatin1String(DisplayGroup));
+    settings.ListStation = ReadText(store, QStringLiteral("ListStation"), QString());
     store.endGroup();
 }
 
@@ -134,6 +156,10 @@ void SaveSettings(const AppSettings& settings, QSettings& store)
     for (const GraphSeries& s : settings.m_series)
         series += s.m_station + u'|' + s.m_reading + u'|' + s.m_style + u'|' + s.m_colour + u'|';
     store.setValue(QStringLiteral("Series"), series);
+    store.endGroup();
+
+    store.beginGroup(QLatin1String(DisplayGroup));
+    store.setValue(QStringLiteral("ListStation"), settings.ListStation);
     store.endGroup();
 }
 

@@ -14,6 +14,9 @@ struct ListColumn {
     int Order = 0;
     int Width = 0;
     QString Format;
+    // Whether the store held a width for this column when it was read: one that did not is the program's
+    // to fit to its content.
+    bool HasStoredWidth = false;
 };
 
 inline constexpr int ColumnSetCount = 2;
@@ -50,12 +53,19 @@ struct AppSettings {
     int CompassType = 0;
     std::array<ColumnSet, ColumnSetCount> m_columns;
     std::vector<GraphSeries> m_series;
+    // [Display]: the list's chosen station by name, since a new station moves the entries after it.
+    QString ListStation;
+    // Whether the store held every edge of the window's and the compass window's rectangle when it was
+    // read: a first start places the windows to fit the screen.
+    bool HasWindowRect = false;
+    bool HasCompassRect = false;
 };
 
 inline constexpr const char* SettingsGroup = "Options";
+inline constexpr const char* DisplayGroup = "Display";
 
-// Fills every field from the store's "Options" group, with the defaults for what is missing or not a
-// number; values are taken as they are, without range checks.
+// Fills every field from the store's "Options" and "Display" groups, with the defaults for what is missing
+// or not a number; values are taken as they are, without range checks.
 void LoadSettings(AppSettings& settings, QSettings& store);
 void SaveSettings(const AppSettings& settings, QSettings& store);
 

@@ -59,9 +59,13 @@ TEST(Settings, emptyStore_givesEveryDefault)
             EXPECT_EQ(s.m_columns[set][c].Order, c);
             EXPECT_EQ(s.m_columns[set][c].Width, 100);
             EXPECT_TRUE(s.m_columns[set][c].Format.isEmpty());
+            EXPECT_FALSE(s.m_columns[set][c].HasStoredWidth);
         }
     }
     EXPECT_TRUE(s.m_series.empty());
+    EXPECT_TRUE(s.ListStation.isEmpty());
+    EXPECT_FALSE(s.HasWindowRect);
+    EXPECT_FALSE(s.HasCompassRect);
 }
 
 TEST(Settings, saveThenLoad_givesTheSameRecord)
@@ -88,6 +92,7 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     s.m_series = { Series("Sandy Point", "Wind Speed", "Dash", "Blue"),
         Series("Cape Town; \"Harbour\"", "Temperature", "Solid", "Red"),
         Series("Odd", "wind speed", "Nope", "Mauve") };
+    s.ListStation = QStringLiteral("Île de Ré");
     Save(temp, s);
 
     const AppSettings back = Load(temp);
@@ -112,6 +117,10 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     EXPECT_EQ(back.m_columns[1][2].Width, 73);
     EXPECT_EQ(back.m_columns[1][2].Format, u"%H:%M");
     EXPECT_EQ(back.m_columns[0][2].Name, u"Temperature");
+    EXPECT_TRUE(back.m_columns[0][2].HasStoredWidth);
+    EXPECT_EQ(back.ListStation, u"Île de Ré");
+    EXPECT_TRUE(back.HasWindowRect);
+    EXPECT_TRUE(back.HasCompassRect);
 
     ASSERT_EQ(back.m_series.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -143,6 +152,10 @@ TEST(Settings, storedKeys_haveTheirNamesAndForms)
     EXPECT_EQ(
         store->value(QStringLiteral("Series")).toString(), u"A|Wind Speed|Dash|Blue|B|Temperature|Dot|Red|");
     EXPECT_EQ(store->childKeys().size(), 16 + 40 + 1);
+    store->endGroup();
+    // The list's station by name lives with the other display choices, beside the index in ListType.
+    EXPECT_EQ(store->value(QStringLiteral("Display/ListStation")).toString(), QString());
+    store->beginGroup(QStringLiteral("Options"));
 
     s.m_series.clear();
     store->endGroup();
@@ -207,6 +220,32 @@ TEST(Settings, badValues_loadWithoutError)
     EXPECT_EQ(s.ListType, 0);
     EXPECT_EQ(s.m_columns[0][1].Width, 100);
     EXPECT_EQ(s.TitleBarStation, u"Cape Town, Harbour");
+    // A width or an edge that is not a number was never stored: the program fits them as at a first start.
+    EXPECT_FALSE(s.m_columns[0][1].HasStoredWidth);
+    EXPECT_FALSE(s.HasWindowRect);
+}
+
+TEST(Settings, rectangles_areStoredOnlyWithEveryEdge)
+{
+    struct Case {
+        const char* file;
+        bool window;
+        bool compass;
+    };
+    const Case cases[] = {
+        { "[Options]\nLeft=1\nTop=2\nRight=3\nBottom=4\n", true, false },
+        { "[Options]\nLeft=1\nTop=2\nRight=3\n", false, false },
+        { "[Options]\nCompassLeft=0\nCompassTop=0\nCompassRight=0\nCompassBottom=0\n", false, true },
+        { "[Options]\nCompassLeft=5\nCompassTop=5\nCompassRight=x\nCompassBottom=9\n", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempSettings temp;
+        temp.WriteFile(c.file);
+        const AppSettings s = Load(temp);
+        EXPECT_EQ(s.HasWindowRect, c.window);
+        EXPECT_EQ(s.HasCompassRect, c.compass);
+    }
 }
 
 TEST(Settings, unreadableStore_givesTheDefaults)
