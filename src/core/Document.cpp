@@ -72,5 +72,5 @@ void CDocument::SetTitle(const QString& title)
 
 QString CDocument::DefaultTitle()
 {
-    return QStringLiteral("Untitled");
+    return QString();
 }

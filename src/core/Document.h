@@ -32,6 +32,7 @@ public:
     const QString& GetTitle() const { return m_title; }
     void SetTitle(const QString& title);
 
+    // A new document's title: none, so that its frame shows the program's name alone.
     static QString DefaultTitle();
 
 signals:

@@ -4,7 +4,8 @@
 
 class CDocument;
 
-// The frame of a document: a top-level window whose caption is "<document title> - Zephyrix".
+// The frame of a document: a top-level window whose caption is "<document title> - Zephyrix", or
+// "Zephyrix" alone while the document has no title.
 class CFrameWnd : public QMainWindow {
     Q_OBJECT
 public:

@@ -150,7 +150,8 @@ TEST(DocTemplate, newDocument_buildsFrameAndViewsThenRunsCreationThenInitialUpda
     EXPECT_EQ(t.log,
         Log({ "frame", "new document", "upper hint 2", "lower hint 2", "upper initial", "upper hint 0",
             "lower initial", "lower hint 0" }));
-    EXPECT_EQ(t.docTemplate.Frame()->windowTitle(), u"Untitled - Zephyrix");
+    // No station shown yet: the program's name alone.
+    EXPECT_EQ(t.docTemplate.Frame()->windowTitle(), u"Zephyrix");
 
     doc->SetTitle(QStringLiteral("12 kts NW 14'C 02:05PM"));
     EXPECT_EQ(t.docTemplate.Frame()->windowTitle(), u"12 kts NW 14'C 02:05PM - Zephyrix");
@@ -160,7 +161,7 @@ TEST(DocTemplate, newDocument_buildsFrameAndViewsThenRunsCreationThenInitialUpda
     CFrameWnd* frame = t.docTemplate.Frame();
     EXPECT_EQ(t.docTemplate.OpenDocumentFile(), doc);
     EXPECT_EQ(t.docTemplate.Frame(), frame);
-    EXPECT_EQ(frame->windowTitle(), u"Untitled - Zephyrix");
+    EXPECT_EQ(frame->windowTitle(), u"Zephyrix");
     EXPECT_EQ(t.log.first(), u"new document");
 
     t.log.clear();
