@@ -3,14 +3,18 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMargins>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/AboutDlg.h"
+#include "core/ScreenPlacement.h"
+#include "core/Trace.h"
 #include "Options.h"
 #include "PurgeDlg.h"
 #include "settings/AppSettings.h"
@@ -18,6 +22,14 @@
 #include "core/Hints.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
+
+namespace {
+constexpr int kFirstStartPercent = 60;
+constexpr QSize kFirstStartMinimum(800, 560);
+constexpr int kFirstStartSplitPercent = 40;
+constexpr std::array<const char*, LockKeys::KeyCount> kLockNames { "CAP", "NUM", "SCRL" };
+constexpr int kLockPollMs = 250;
+} // namespace
 
 CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase& data,
     const PaneFactory& upperPane, const PaneFactory& lowerPane, std::function<void()> newDocument)
@@ -31,15 +43,15 @@ CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zephyrix.png")));
-    PlaceWindow();
+    const int split = PlaceWindow();
 
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(upperPane(m_splitter));
     m_splitter->addWidget(lowerPane(m_splitter));
     setCentralWidget(m_splitter);
-    // The upper pane starts Split pixels high; the lower takes the rest.
-    m_splitter->setSizes({ m_settings.Split, qMax(1, height() / 2) });
+    // The upper pane starts split pixels high; the lower takes the rest.
+    m_splitter->setSizes({ split, qMax(1, height() - split) });
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
 
@@ -60,30 +72,50 @@ CMainFrame::~CMainFrame()
     m_settings.Split = m_splitter->sizes().value(0, m_settings.Split);
 }
 
-QRect CMainFrame::PlaceOnScreen(const QRect& stored)
+QRect CMainFrame::FirstStartRect(const QRect& available)
 {
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().intersects(stored))
-            return stored;
-    }
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return stored;
-    const QRect available = primary->availableGeometry();
-    QRect placed(available.topLeft(), stored.size().boundedTo(available.size()));
-    placed.moveCenter(available.center());
-    return placed;
+    const QSize share(
+        available.width() * kFirstStartPercent / 100, available.height() * kFirstStartPercent / 100);
+    QRect rect(available.topLeft(), share.expandedTo(kFirstStartMinimum).boundedTo(available.size()));
+    rect.moveCenter(available.center());
+    return rect;
 }
 
-void CMainFrame::PlaceWindow()
+QRect CMainFrame::KeepReachable(const QRect& client, const QMargins& frame)
+{
+    return ScreenPlacement::KeepReachable(client + frame) - frame;
+}
+
+int CMainFrame::PlaceWindow()
 {
     const QRect stored(m_settings.Left, m_settings.Top, m_settings.Right - m_settings.Left,
         m_settings.Bottom - m_settings.Top);
+    QRect client = stored;
+    int split = m_settings.Split;
+    const bool fits = stored.width() > 0 && stored.height() > 0 && split <= stored.height();
+    if (!m_settings.HasWindowRect || !fits) {
+        if (m_settings.HasWindowRect) {
+            Trace("The stored window rectangle %d,%d,%d,%d and Split %d do not fit; the window opens as at "
+                  "a first start\n",
+                m_settings.Left, m_settings.Top, m_settings.Right, m_settings.Bottom, m_settings.Split);
+        }
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        client = primary ? FirstStartRect(primary->availableGeometry()) : QRect(QPoint(), kFirstStartMinimum);
+        split = client.height() * kFirstStartSplitPercent / 100;
+    } else {
+        // The frame's margins are known once the window has been shown; before that they count as none.
+        const QRect frame = frameGeometry();
+        const QRect inner = geometry();
+        client = KeepReachable(stored,
+            QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()));
+    }
     // A Wayland client cannot place its window; only the size applies there.
     if (QGuiApplication::platformName() == u"wayland")
-        resize(stored.size());
+        resize(client.size());
     else
-        setGeometry(PlaceOnScreen(stored));
+        setGeometry(client);
+    return split;
 }
 
 void CMainFrame::CreateStatusBar()
@@ -92,15 +124,7 @@ void CMainFrame::CreateStatusBar()
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
     statusBar()->addWidget(m_messagePane, 1);
 
-    // Qt does not tell the lock keys' states, so their panes keep their place and stay blank.
-    for (const char* name : { "CAP", "NUM", "SCRL" }) {
-        auto* pane = new QLabel(this);
-        pane->setObjectName(QStringLiteral("%1Pane").arg(QLatin1String(name)));
-        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QLatin1String(name)) + 8);
-        pane->setFrameShape(QFrame::Panel);
-        pane->setFrameShadow(QFrame::Sunken);
-        statusBar()->addPermanentWidget(pane);
-    }
+    CreateLockPanes();
 
     // The window manager owns the system menu, so the program's commands live in a menu of its own, at
     // the right end of the status bar and on F10. A highlighted item's prompt shows in the message pane.
@@ -133,6 +157,35 @@ void CMainFrame::CreateStatusBar()
 
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, &CMainFrame::OpenApplicationMenu);
+}
+
+void CMainFrame::CreateLockPanes()
+{
+    m_lockKeys = LockKeys::ForApplication();
+    if (!m_lockKeys)
+        return;
+    for (int key = 0; key < LockKeys::KeyCount; ++key) {
+        auto* pane = new QLabel(this);
+        pane->setObjectName(QStringLiteral("%1Pane").arg(QLatin1String(kLockNames[key])));
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QLatin1String(kLockNames[key])) + 8);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        statusBar()->addPermanentWidget(pane);
+        m_lockPanes[key] = pane;
+    }
+    ShowLockStates();
+    // The display server tells no client of a lock key pressed in another window, so the panes ask.
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &CMainFrame::ShowLockStates);
+    timer->start(kLockPollMs);
+}
+
+void CMainFrame::ShowLockStates()
+{
+    const LockKeys::States states = m_lockKeys->Read();
+    for (int key = 0; key < LockKeys::KeyCount; ++key)
+        m_lockPanes[key]->setText(states[key] ? QLatin1String(kLockNames[key]) : QString());
 }
 
 void CMainFrame::OnSysCommand(int id)

@@ -1,20 +1,24 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <memory>
 
 #include "core/FrameWnd.h"
+#include "LockKeys.h"
 
 struct AppSettings;
 class CWindDatabase;
 class QDialog;
 class QLabel;
+class QMargins;
 class QMenu;
 class QSplitter;
 class QToolButton;
 
 // The program's main window: the latest readings above, the graph below, a status bar, no menu bar.
-// It opens at the stored rectangle and stores its restored rectangle and the upper pane's height when
-// it goes.
+// It opens at the stored rectangle, or fitted to the primary screen when the settings hold none that
+// fits, and stores its restored rectangle and the upper pane's height when it goes.
 class CMainFrame : public CFrameWnd {
     Q_OBJECT
 public:
@@ -37,12 +41,19 @@ public:
     // What the message pane shows while no prompt does; the empty text gives back the idle message.
     void SetIdleMessage(const QString& text);
 
-    // Where a stored rectangle goes: unchanged while it meets a screen, else onto the primary screen.
-    static QRect PlaceOnScreen(const QRect& stored);
+    // The client rectangle of a first start within a screen's available area: centred, 60 % of the
+    // area's width and height, at least 800 x 560 where the area has room, never larger than the area.
+    static QRect FirstStartRect(const QRect& available);
+    // Where a stored client rectangle goes: unchanged while its frame's top strip shows on a screen,
+    // else onto the primary screen. frame holds the frame's margins around the client rectangle.
+    static QRect KeepReachable(const QRect& client, const QMargins& frame);
 
 private:
-    void PlaceWindow();
+    // Places the window and gives the upper pane's height.
+    int PlaceWindow();
     void CreateStatusBar();
+    void CreateLockPanes();
+    void ShowLockStates();
     void OpenApplicationMenu();
 
     AppSettings& m_settings;
@@ -52,4 +63,7 @@ private:
     QMenu* m_appMenu;
     QToolButton* m_menuButton;
     QLabel* m_messagePane = nullptr;
+    // Null where the platform does not tell the lock keys' states; their panes are left out then.
+    std::unique_ptr<LockKeys> m_lockKeys;
+    std::array<QLabel*, LockKeys::KeyCount> m_lockPanes {};
 };

@@ -1,32 +1,92 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
-#include <QScreen>
+#include <QMargins>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "GuiApp.h"
 #include "HintLog.h"
+#include "SavedEnvironment.h"
+#include "TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "core/Document.h"
 #include "core/Hints.h"
 #include "db/WindDatabase.h"
+#include "mainframe/LockKeys.h"
 #include "mainframe/MainFrame.h"
 
 namespace {
-AppSettings Defaults()
+AppSettings Stored(const QRect& rect, int split)
 {
     AppSettings settings;
-    settings.Left = 100;
-    settings.Top = 100;
-    settings.Right = 300;
-    settings.Bottom = 300;
-    settings.Split = 100;
+    settings.Left = rect.left();
+    settings.Top = rect.top();
+    settings.Right = rect.left() + rect.width();
+    settings.Bottom = rect.top() + rect.height();
+    settings.Split = split;
+    settings.HasWindowRect = true;
     return settings;
 }
+
+AppSettings Defaults()
+{
+    return Stored(QRect(100, 100, 200, 200), 100);
+}
+
+QRect Centred(const QSize& size, const QRect& area)
+{
+    QRect rect(area.topLeft(), size.boundedTo(area.size()));
+    rect.moveCenter(area.center());
+    return rect;
+}
+
+// A widget application on offscreen screens of these geometries, the first one primary. Its windows have
+// no frame, which the platform would otherwise keep on the screen.
+class ScreensApp {
+public:
+    explicit ScreensApp(const QList<QRect>& screens)
+        : m_configured(Configure(m_dir, screens))
+    { }
+
+    bool Configured() const { return m_configured; }
+
+private:
+    static bool Configure(const QTemporaryDir& dir, const QList<QRect>& screens)
+    {
+        QJsonArray list;
+        for (const QRect& screen : screens) {
+            list.append(
+                QJsonObject { { "name", QStringLiteral("screen%1").arg(list.size()) }, { "x", screen.x() },
+                    { "y", screen.y() }, { "width", screen.width() }, { "height", screen.height() } });
+        }
+        const QString path = dir.filePath(QStringLiteral("screens.json"));
+        QFile file(path);
+        if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QJsonDocument(QJsonObject { { "screens", list }, { "windowFrameMargins", false } }).toJson());
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+        return true;
+    }
+
+    // The platform variable is the caller's again when the application has gone.
+    SavedEnvironment m_environment;
+    QTemporaryDir m_dir;
+    bool m_configured;
+    GuiApp m_gui;
+};
 
 struct Frame {
     explicit Frame(AppSettings& settings)
@@ -78,30 +138,151 @@ TEST(MainFrame, placementAndSplitSurviveACloseAndAStart_alsoWhenMaximised)
     EXPECT_EQ(again.frame->Splitter()->sizes().value(0), 150);
 }
 
-TEST(MainFrame, rectangleThatMeetsNoScreen_isMovedOntoThePrimaryScreen)
+TEST(MainFrame, firstStart_opensCentredOnThePrimaryScreenWithTheUpperPaneAtTwoFifths)
 {
-    GuiApp gui;
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(CMainFrame::PlaceOnScreen(QRect(-5000, -4000, 300, 200)).size(), QSize(300, 200));
-    EXPECT_TRUE(screen.contains(CMainFrame::PlaceOnScreen(QRect(-5000, -4000, 300, 200))));
-    EXPECT_TRUE(screen.contains(CMainFrame::PlaceOnScreen(QRect(90000, 10, 99999, 99999))));
-    // A window partly off the screen, left of it say, stays where it was.
-    EXPECT_EQ(CMainFrame::PlaceOnScreen(QRect(-150, 20, 300, 200)), QRect(-150, 20, 300, 200));
+    struct Case {
+        QRect screen;
+        QSize window;
+    };
+    const Case cases[] = {
+        // 60 % of the screen falls short of 800 x 560.
+        { QRect(0, 0, 1024, 700), QSize(800, 560) },
+        { QRect(0, 0, 2800, 1800), QSize(1680, 1080) },
+        // A screen smaller than 800 x 560 takes the window whole.
+        { QRect(0, 0, 720, 500), QSize(720, 500) },
+        { QRect(0, 0, 900, 500), QSize(800, 500) },
+    };
+    for (const Case& c : cases) {
+        ScreensApp app({ c.screen, QRect(c.screen.right() + 1, 0, 3000, 2000) });
+        ASSERT_TRUE(app.Configured());
+        ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), c.screen);
+        AppSettings settings = Stored(QRect(100, 100, 200, 200), 100);
+        settings.HasWindowRect = false;
+        Frame f(settings);
+        EXPECT_EQ(f.frame->geometry(), Centred(c.window, c.screen)) << testing::PrintToString(c.screen);
+        EXPECT_EQ(f.frame->Splitter()->sizes().value(0), c.window.height() * 2 / 5)
+            << testing::PrintToString(c.screen);
+    }
 }
 
-TEST(MainFrame, statusBar_showsReadyTheLockPanesAndTheApplicationMenu)
+TEST(MainFrame, storedRectangleOrSplitThatDoesNotFit_opensAsAtAFirstStartAndSaysSo)
+{
+    struct Case {
+        int left, top, right, bottom, split;
+        const char* told;
+    };
+    const Case cases[] = {
+        { 100, 100, 100, 300, 100, "100,100,100,300 and Split 100" },
+        { 100, 100, 300, 100, 100, "100,100,300,100 and Split 100" },
+        { 300, 100, 100, 300, 50, "300,100,100,300 and Split 50" },
+        { 100, 300, 300, 100, 50, "100,300,300,100 and Split 50" },
+        { 100, 100, 300, 300, 201, "100,100,300,300 and Split 201" },
+    };
+    const QRect screen(0, 0, 1024, 700);
+    ScreensApp app({ screen });
+    ASSERT_TRUE(app.Configured());
+    for (const Case& c : cases) {
+        AppSettings settings = Stored(QRect(), c.split);
+        settings.Left = c.left;
+        settings.Top = c.top;
+        settings.Right = c.right;
+        settings.Bottom = c.bottom;
+        TraceCapture trace;
+        Frame f(settings);
+        EXPECT_EQ(f.frame->geometry(), Centred(QSize(800, 560), screen)) << c.told;
+        EXPECT_EQ(f.frame->Splitter()->sizes().value(0), 224) << c.told;
+        EXPECT_TRUE(trace.Contains(QString::fromUtf8(c.told))) << trace.All().toStdString();
+    }
+
+    // A Split of the whole client height still fits.
+    TraceCapture trace;
+    AppSettings settings = Stored(QRect(100, 100, 200, 200), 200);
+    Frame f(settings);
+    EXPECT_EQ(f.frame->geometry(), QRect(100, 100, 200, 200));
+    EXPECT_TRUE(trace.All().isEmpty()) << trace.All().toStdString();
+}
+
+TEST(MainFrame, storedRectangle_staysWhereItsTopStripShows_elseMovesOntoThePrimaryScreen)
+{
+    const QRect primary(0, 0, 1024, 700);
+    const QRect second(1024, 0, 1280, 1024);
+    ScreensApp app({ primary, second });
+    ASSERT_TRUE(app.Configured());
+    struct Case {
+        QRect stored;
+        bool stays;
+    };
+    const Case cases[] = {
+        // The strip meets the primary screen in its corner pixel only.
+        { QRect(-99, 699, 400, 300), true },
+        { QRect(-99, -49, 400, 300), true },
+        { QRect(-100, 100, 400, 300), false },
+        // Most of the window shows, but not its top edge.
+        { QRect(100, -50, 400, 300), false },
+        // Below the primary screen, on the second one.
+        { QRect(1100, 900, 400, 300), true },
+        { QRect(2300, 1023, 400, 300), true },
+        { QRect(2304, 100, 400, 300), false },
+        { QRect(600, 700, 400, 300), false },
+        { QRect(-5000, -4000, 300, 200), false },
+        { QRect(90000, 10, 99999, 99999), false },
+    };
+    for (const Case& c : cases) {
+        AppSettings settings = Stored(c.stored, 100);
+        Frame f(settings);
+        EXPECT_EQ(f.frame->geometry(), c.stays ? c.stored : Centred(c.stored.size(), primary))
+            << testing::PrintToString(c.stored);
+    }
+}
+
+TEST(MainFrame, topStripCountsFromTheFrameTop_whereTheFrameIsKnown)
+{
+    ScreensApp app({ QRect(0, 0, 1024, 700) });
+    ASSERT_TRUE(app.Configured());
+    const QMargins titleBar(4, 30, 4, 4);
+    struct Case {
+        QRect client;
+        QMargins frame;
+        bool stays;
+    };
+    const Case cases[] = {
+        { QRect(100, 20, 400, 300), titleBar, true },
+        { QRect(100, -19, 400, 300), titleBar, true },
+        { QRect(100, -20, 400, 300), titleBar, false },
+        { QRect(100, -20, 400, 300), QMargins(), true },
+        { QRect(-99, 100, 400, 300), titleBar, false },
+    };
+    for (const Case& c : cases) {
+        const QRect placed = CMainFrame::KeepReachable(c.client, c.frame);
+        if (c.stays) {
+            EXPECT_EQ(placed, c.client) << testing::PrintToString(c.client);
+        } else {
+            EXPECT_EQ(placed + c.frame, Centred(c.client.size() + QSize(8, 34), QRect(0, 0, 1024, 700)))
+                << testing::PrintToString(c.client);
+        }
+    }
+}
+
+TEST(MainFrame, statusBar_showsReadyAndTheApplicationMenu_withoutLockPanesWhereThePlatformTellsNoStates)
 {
     GuiApp gui;
+    ASSERT_EQ(QGuiApplication::platformName(), u"offscreen");
+    EXPECT_EQ(LockKeys::ForApplication(), nullptr);
     AppSettings settings = Defaults();
     Frame f(settings);
     const QLabel* message = f.frame->findChild<QLabel*>(QStringLiteral("messagePane"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), u"Ready");
-    for (const char* pane : { "CAPPane", "NUMPane", "SCRLPane" }) {
-        const QLabel* label = f.frame->findChild<QLabel*>(QLatin1String(pane));
-        ASSERT_NE(label, nullptr) << pane;
-        EXPECT_TRUE(label->text().isEmpty()) << pane;
-    }
+    for (const char* pane : { "CAPPane", "NUMPane", "SCRLPane" })
+        EXPECT_EQ(f.frame->findChild<QLabel*>(QLatin1String(pane)), nullptr) << pane;
+
+    // A narrow window keeps the message and the whole Menu button in its status bar.
+    const QToolButton* menu = f.frame->findChild<QToolButton*>(QStringLiteral("menuButton"));
+    ASSERT_NE(menu, nullptr);
+    QTest::qWait(20);
+    EXPECT_TRUE(f.frame->statusBar()->rect().contains(menu->geometry()))
+        << testing::PrintToString(menu->geometry());
+    EXPECT_GE(message->width(), message->fontMetrics().horizontalAdvance(message->text()));
     const QList<QAction*> items = f.frame->ApplicationMenu()->actions();
     ASSERT_EQ(items.size(), 4);
     EXPECT_TRUE(items[0]->isSeparator());
@@ -111,6 +292,20 @@ TEST(MainFrame, statusBar_showsReadyTheLockPanesAndTheApplicationMenu)
     EXPECT_EQ(items[2]->statusTip(), u"Delete old observations from the database");
     EXPECT_EQ(items[3]->text(), u"&About...");
     EXPECT_EQ(items[3]->statusTip(), u"About box.");
+}
+
+TEST(MainFrame, caption_isTheProgramAloneWhileNoStationIsShown)
+{
+    GuiApp gui;
+    AppSettings settings = Defaults();
+    Frame f(settings);
+    ASSERT_TRUE(f.document.OnNewDocument());
+    EXPECT_EQ(f.frame->windowTitle(), u"Zephyrix");
+    f.document.SetTitle(QStringLiteral("banksia 15.0kts NNE 12.2'C 02:05PM"));
+    EXPECT_EQ(f.frame->windowTitle(), u"banksia 15.0kts NNE 12.2'C 02:05PM - Zephyrix");
+    // The station un-marked for the title bar.
+    f.document.SetTitle(QString());
+    EXPECT_EQ(f.frame->windowTitle(), u"Zephyrix");
 }
 
 TEST(MainFrame, ctrlN_runsTheCreationStepAgain)
