@@ -6,7 +6,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPointF>
@@ -80,7 +79,8 @@ void DrawArrow(QPainter& painter, const QPolygon& arrow, const QColor& color)
     painter.drawPolygon(arrow);
 }
 
-void DrawSimple(QPainter& painter, const QRect& rect, const CompassReading& reading, const QFont& largeFont)
+void DrawSimple(QPainter& painter, const QRect& rect, const CompassReading& reading, const QFont& largeFont,
+    const QPalette& palette)
 {
     const int n = painter.fontMetrics().height();
     painter.setBackgroundMode(Qt::OpaqueMode);
@@ -88,17 +88,20 @@ void DrawSimple(QPainter& painter, const QRect& rect, const CompassReading& read
     painter.setBackgroundMode(Qt::TransparentMode);
 
     const QRect s = CompassSquare(Edges(rect.x(), rect.y(), Right(rect), Bottom(rect) - n));
+    painter.setBrush(palette.color(QPalette::Base));
     DrawEllipseIn(painter, s);
     const int length = s.width() / 2;
-    DrawArrow(painter, CompassArrow(s, length, reading.angle, SimpleCompass), Qt::black);
+    const QColor ink = palette.color(QPalette::Text);
+    DrawArrow(painter, CompassArrow(s, length, reading.angle, SimpleCompass), ink);
 
+    // The speed lies across the arrow: a halo of the dial's colour keeps it apart.
     painter.setFont(largeFont);
     const int x = s.x() + s.width() / 2;
     const int y = s.y() + s.height() / 2 - n;
-    painter.setPen(Qt::white);
+    painter.setPen(palette.color(QPalette::Base));
     for (const QPoint& halo : { QPoint(1, 1), QPoint(-1, 1), QPoint(-1, -1), QPoint(1, -1) })
         DrawTextAt(painter, x + halo.x(), y + halo.y(), true, reading.speedText);
-    painter.setPen(Qt::black);
+    painter.setPen(ink);
     DrawTextAt(painter, x, y, true, reading.speedText);
 }
 
@@ -117,6 +120,7 @@ void DrawBullsEye(QPainter& painter, const QRect& rect, const CompassReading& re
 
     painter.setBrush(Green);
     DrawEllipseIn(painter, s);
+    // The rings and the arrow lie on the fixed green and yellow, so they keep black whatever the theme.
     painter.setPen(Yellow);
     painter.setBrush(Yellow);
     DrawEllipseIn(painter, Shrunk(s, w / 4, h / 4));
@@ -157,7 +161,7 @@ QPolygon CompassArrow(const QRect& square, double length, float angle, int compa
 }
 
 void DrawCompass(QPainter& painter, const QRect& rect, int compassType, const CompassReading& reading,
-    const QFont& smallFont, const QFont& largeFont)
+    const QFont& smallFont, const QFont& largeFont, const QPalette& palette)
 {
     if (compassType != SimpleCompass && compassType != BullsEyeCompass)
         return;
@@ -165,17 +169,16 @@ void DrawCompass(QPainter& painter, const QRect& rect, int compassType, const Co
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
-    const QColor face = QGuiApplication::palette().color(QPalette::Button);
+    const QColor face = palette.color(QPalette::Button);
     painter.fillRect(rect, face);
     // Texts drawn opaque show this colour behind them; only the texts, since in Qt the opaque mode
     // also changes how outlines are stroked.
     painter.setBackground(face);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::white);
+    painter.setPen(QPen(palette.color(QPalette::ButtonText), 1));
     painter.setFont(smallFont);
 
     if (compassType == SimpleCompass)
-        DrawSimple(painter, rect, reading, largeFont);
+        DrawSimple(painter, rect, reading, largeFont, palette);
     else
         DrawBullsEye(painter, rect, reading);
 

@@ -6,6 +6,7 @@
 
 class QFont;
 class QPainter;
+class QPalette;
 
 inline constexpr int SimpleCompass = 0;
 inline constexpr int BullsEyeCompass = 1;
@@ -29,5 +30,7 @@ QRect CompassSquare(const QRect& rect);
 QPolygon CompassArrow(const QRect& square, double length, float angle, int compassType);
 
 // Paints rect with the picture of compassType; any type other than the two known ones paints nothing.
+// The texts and lines stand on the palette's button face in its button text colour, the "Simple" dial in
+// its base colour, so that the picture reads in a dark theme as in a light one.
 void DrawCompass(QPainter& painter, const QRect& rect, int compassType, const CompassReading& reading,
-    const QFont& smallFont, const QFont& largeFont);
+    const QFont& smallFont, const QFont& largeFont, const QPalette& palette);

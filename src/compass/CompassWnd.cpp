@@ -1,10 +1,15 @@
 #include "CompassWnd.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
+#include "core/DateTime.h"
+#include "core/ScreenPlacement.h"
 #include "settings/AppSettings.h"
 
 CCompassWnd::CCompassWnd(AppSettings& settings)
@@ -14,15 +19,28 @@ CCompassWnd::CCompassWnd(AppSettings& settings)
     setWindowTitle(QStringLiteral("Zephyrix"));
     // The paint covers the whole window itself, and a type it cannot draw leaves the old picture.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Closing the main window ends the program; the compass alone does not keep it running.
+    // Closing the main window ends the program; the compass alone does not keep it running. A close of
+    // its own (the window manager's) hides it, and the object stays to be shown again; a close that it
+    // refused would hold up the program's end.
     setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);
 }
 
-bool CCompassWnd::Create()
+bool CCompassWnd::Create(const QRect& mainFrame)
 {
-    setGeometry(m_settings.CompassLeft, m_settings.CompassTop,
-        m_settings.CompassRight - m_settings.CompassLeft, m_settings.CompassBottom - m_settings.CompassTop);
+    QRect frame(m_settings.CompassLeft, m_settings.CompassTop, m_settings.CompassRight - m_settings.CompassLeft,
+        m_settings.CompassBottom - m_settings.CompassTop);
+    if (m_settings.HasCompassRect) {
+        frame = ScreenPlacement::KeepReachable(frame);
+    } else if (mainFrame.isValid()) {
+        const QScreen* screen = QGuiApplication::screenAt(mainFrame.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            frame = BesideFrame(mainFrame, frame.size(), screen->availableGeometry());
+    }
+    // The window has no frame of its own, so its outer rectangle is its geometry.
+    setGeometry(frame);
     show();
     if (!windowHandle())
         return false;
@@ -31,16 +49,30 @@ bool CCompassWnd::Create()
     return true;
 }
 
-void CCompassWnd::ShowReading(
-    const QString& station, float angle, const QString& directionName, float speed, const QString& speedText)
+void CCompassWnd::ShowReading(const QString& station, float angle, const QString& directionName, float speed,
+    const QString& speedText, const DateTime& time)
 {
     m_reading.station = station;
     m_reading.angle = angle;
     m_reading.directionName = directionName;
     m_reading.speed = speed;
     m_reading.speedText = speedText;
+    const QString when = time.Format(QStringLiteral("%H:%M %d %b"));
+    setToolTip(when.isEmpty() ? station : station + QStringLiteral(", ") + when);
     if (windowHandle())
         update();
+}
+
+QRect CCompassWnd::BesideFrame(const QRect& frame, const QSize& size, const QRect& available)
+{
+    QRect placed(QPoint(frame.right() + 1 + BesideGap, frame.top()), size);
+    if (placed.right() > available.right())
+        placed.moveRight(frame.left() - 1 - BesideGap);
+    if (placed.left() < available.left())
+        placed.moveRight(available.right());
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    return placed;
 }
 
 bool CCompassWnd::event(QEvent* event)
@@ -53,7 +85,7 @@ bool CCompassWnd::event(QEvent* event)
 void CCompassWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    DrawCompass(painter, rect(), m_settings.CompassType, m_reading, m_smallFont, m_largeFont);
+    DrawCompass(painter, rect(), m_settings.CompassType, m_reading, m_smallFont, m_largeFont, palette());
 }
 
 void CCompassWnd::mousePressEvent(QMouseEvent* event)

@@ -6,6 +6,7 @@
 
 #include "compass/CompassRender.h"
 
+class DateTime;
 struct AppSettings;
 
 // A small frameless window above all others that shows the wind at one station. It is moved by
@@ -16,12 +17,21 @@ public:
     // Width of the edge that resizes the window instead of dragging it.
     static constexpr int BorderWidth = 4;
 
+    // Room left between the main window and a compass window placed beside it.
+    static constexpr int BesideGap = 8;
+
     explicit CCompassWnd(AppSettings& settings);
 
-    // Shows the window at the stored rectangle and makes the fonts.
-    bool Create();
+    // Shows the window and makes the fonts. A stored rectangle is used as it is unless its top strip shows
+    // on no screen, when it moves onto the primary screen; without one the window opens beside mainFrame.
+    bool Create(const QRect& mainFrame = QRect());
+    // The stored reading's time goes into the tooltip.
     void ShowReading(const QString& station, float angle, const QString& directionName, float speed,
-        const QString& speedText);
+        const QString& speedText, const DateTime& time);
+
+    // A rectangle of size just right of frame, or just left of it when available has no room there,
+    // its top level with frame's and moved down or up as far as needed to lie within available.
+    static QRect BesideFrame(const QRect& frame, const QSize& size, const QRect& available);
 
     const CompassReading& Reading() const { return m_reading; }
     bool IsDragging() const { return m_dragging; }

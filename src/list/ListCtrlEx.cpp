@@ -1,6 +1,10 @@
 #include "ListCtrlEx.h"
 
+#include <algorithm>
+
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "list/ListModel.h"
 
@@ -169,4 +173,49 @@ void CListCtrlEx::SetImageList(const QPixmap& strip, int imageWidth)
     m_model->SetImageList(strip, imageWidth);
     setIconSize(m_model->DecorationSize());
     viewport()->update();
+}
+
+bool CListCtrlEx::FitColumnWidth(int column, int maximum)
+{
+    if (column < 0 || column >= GetColumnCount())
+        return false;
+    const int wanted = std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
+    header()->resizeSection(column, std::min(wanted, maximum));
+    return true;
+}
+
+QPoint CListCtrlEx::KeyboardMenuPosition()
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    int row = currentIndex().row();
+    if (!selected.isEmpty())
+        row = std::min_element(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) {
+            return a.row() < b.row();
+        })->row();
+    if (row < 0 || GetColumnCount() == 0)
+        return viewport()->mapToGlobal(QPoint(0, 0));
+    // The column shown first, wherever the user dragged column 0.
+    const QModelIndex index = m_model->index(row, header()->logicalIndex(0));
+    scrollTo(index);
+    const QRect cell = visualRect(index);
+    return viewport()->mapToGlobal(QPoint(std::max(0, cell.left()), cell.bottom() + 1));
+}
+
+void CListCtrlEx::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    emit MenuRequested(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPosition() : event->globalPos());
+}
+
+void CListCtrlEx::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool menuKey = event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
+    if (!menuKey && !shiftF10) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    emit MenuRequested(KeyboardMenuPosition());
 }

@@ -67,6 +67,21 @@ public:
     // A horizontal strip of images imageWidth wide, on white, which is drawn transparent.
     void SetImageList(const QPixmap& strip, int imageWidth);
 
+    // The column as wide as its title and its cells need, at most maximum; false for a missing column.
+    bool FitColumnWidth(int column, int maximum);
+    // In screen coordinates, just below the selected item's row (the current item's when none is
+    // selected), which is scrolled into view; the list's top left without either.
+    QPoint KeyboardMenuPosition();
+
+signals:
+    // A menu is asked for at globalPos: where the mouse clicked, or below the selected row for the keys.
+    void MenuRequested(const QPoint& globalPos);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Shift+F10 and the Menu key, for platforms that do not turn them into a menu request of their own.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     CListModel* m_model;
 };

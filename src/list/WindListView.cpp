@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <numeric>
+#include <utility>
 
 #include <QComboBox>
-#include <QCursor>
-#include <QMenu>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QTimerEvent>
 
 #include "ListCtrlEx.h"
+#include "StationOrder.h"
 #include "compass/CompassWnd.h"
 #include "settings/AppSettings.h"
 #include "core/DialogUnits.h"
@@ -94,11 +96,11 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
     m_picture->setPixmap(m_idle);
 
     connect(m_poll, &QPushButton::clicked, this, [this] { m_doc.StartPoll(); });
-    connect(m_choice, &QComboBox::currentIndexChanged, this, [this] { FillList(); });
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this] {
+    connect(m_choice, &QComboBox::currentIndexChanged, this, &CWindListView::OnChoiceChanged);
+    connect(m_choice, &QComboBox::activated, this, &CWindListView::OnChoiceActivated);
+    connect(m_list, &CListCtrlEx::MenuRequested, this, [this](const QPoint& at) {
         if (const std::unique_ptr<QMenu> menu = ContextMenu())
-            menu->exec(QCursor::pos());
+            menu->exec(at);
     });
     document.AddView(this);
 }
@@ -128,18 +130,52 @@ void CWindListView::FillChoiceList()
 {
     QStringList names;
     m_doc.Data().m_stationIdByName.ForEach([&names](const QString& name, std::int32_t) { names << name; });
-    std::sort(names.begin(), names.end(),
-        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    names = SortStationNames(names);
+    QStringList entries(LoadString(IDS_ALL_STATIONS));
+    entries << names;
+    QStringList shown;
+    for (int i = 0; i < m_choice->count(); ++i)
+        shown << m_choice->itemText(i);
+    if (entries == shown)
+        return;
 
+    AppSettings& settings = m_doc.Settings();
+    int index = 0;
+    if (shown.isEmpty()) {
+        // The stored name wins, since a station that joined since the last run moves the ones after it.
+        const qsizetype named = settings.ListStation.isEmpty() ? -1 : names.indexOf(settings.ListStation);
+        if (named >= 0)
+            index = int(named) + 1;
+        // A stored choice beyond the list falls back to every station.
+        else if (settings.ListType >= 0 && settings.ListType < entries.size())
+            index = settings.ListType;
+        settings.ListType = index;
+    } else {
+        const int current = m_choice->currentIndex();
+        index = current > 0 ? int(names.indexOf(m_choice->itemText(current))) + 1 : 0;
+        // The same station in its new place is no new choice; one that went leaves every station shown.
+        if (index > 0 && current == settings.ListType)
+            settings.ListType = index;
+    }
     const QSignalBlocker quiet(m_choice);
     m_choice->clear();
-    m_choice->addItem(LoadString(IDS_ALL_STATIONS));
-    m_choice->addItems(names);
-    int& listType = m_doc.Settings().ListType;
-    // A stored choice beyond the list falls back to every station.
-    if (listType < 0 || listType >= m_choice->count())
-        listType = 0;
-    m_choice->setCurrentIndex(listType);
+    m_choice->addItems(entries);
+    m_choice->setCurrentIndex(index);
+}
+
+void CWindListView::OnChoiceChanged()
+{
+    FillList();
+    // The activation that follows within the same call, when the user made the change, refills no more.
+    m_choiceJustChanged = true;
+    QMetaObject::invokeMethod(this, [this] { m_choiceJustChanged = false; }, Qt::QueuedConnection);
+}
+
+void CWindListView::OnChoiceActivated()
+{
+    // Choosing the entry already chosen asks for fresh rows.
+    if (!std::exchange(m_choiceJustChanged, false))
+        FillList();
 }
 
 void CWindListView::OnUpdate(CView*, int hint)
@@ -156,6 +192,9 @@ void CWindListView::OnUpdate(CView*, int hint)
         m_time->setText(m_doc.LastPollTime().Format(QStringLiteral("%H:%M:%S")));
         break;
     case HINT_DATA_CHANGED:
+        // Stations that a poll added join the choice list at once.
+        if (m_attached && m_doc.Data().m_cachesLoaded)
+            FillChoiceList();
         FillList();
         if (!m_doc.Settings().CompassStation.isEmpty())
             UpdateCompass();
@@ -200,13 +239,18 @@ void CWindListView::FillList()
     // Without a current entry (an empty choice list) the list shows every station, reading no entry's text.
     const int choice = std::max(0, m_choice->currentIndex());
     if (m_columnsBuilt && choice == settings.ListType) {
+        KeepRows();
         m_list->DeleteAllItems();
     } else {
+        m_keeping = false;
         if (m_columnsBuilt)
             SaveColumnLayout(settings.ListType);
         BuildColumns(choice);
     }
     settings.ListType = choice;
+    // Without entries (no database yet) the stored station stays for a later start.
+    if (m_choice->count() > 0)
+        settings.ListStation = choice == 0 ? QString() : m_choice->itemText(choice);
 
     m_pending.reset();
     if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
@@ -234,6 +278,8 @@ void CWindListView::AddRows(int count)
         const CWindDatabase& data = m_doc.Data();
         const ColumnSet& columns = m_doc.Settings().m_columns[m_doc.Settings().ListType == 0 ? 0 : 1];
         CObservationsRS& rs = *m_pending;
+        const int first = m_list->GetItemCount();
+        bool more = false;
         try {
             const CListCtrlEx::FillGuard fill(*m_list);
             for (int n = 0; n < count && !rs.IsBOF() && !rs.IsEOF(); ++n, rs.MoveNext()) {
@@ -253,18 +299,88 @@ void CWindListView::AddRows(int count)
                 m_list->SetCellText(item, 3, direction ? *direction : QString());
                 m_list->SetCellText(item, 4, Reading(rs.m_WindSpeed));
             }
-            if (!rs.IsBOF() && !rs.IsEOF()) {
-                // Years of one station's readings: the newest show at once, the rest follow between events.
-                QTimer::singleShot(0, this, [this] { AddRows(RowsPerTurn); });
-                return;
-            }
+            more = !rs.IsBOF() && !rs.IsEOF();
         } catch (const CDaoException& e) {
             // The rows already added stay.
             Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
         }
+        FitColumns();
+        RestoreRows(first);
+        if (more) {
+            // Years of one station's readings: the newest show at once, the rest follow between events.
+            QTimer::singleShot(0, this, [this] { AddRows(RowsPerTurn); });
+            return;
+        }
         m_pending.reset();
     }
+    // A current row whose key did not come back keeps its place, as far as the rows reach.
+    const int rows = m_list->GetItemCount();
+    if (m_keeping && !m_kept.currentFound && m_kept.currentRow >= 0 && rows > 0)
+        m_list->selectionModel()->setCurrentIndex(
+            m_list->model()->index(std::min(m_kept.currentRow, rows - 1), m_kept.currentColumn),
+            QItemSelectionModel::NoUpdate);
+    m_keeping = false;
     MarkStations();
+}
+
+void CWindListView::KeepRows()
+{
+    // Rows kept from an earlier refill that has not brought them back yet are still the ones to keep.
+    if (m_keeping)
+        return;
+    KeptRows kept;
+    kept.keyColumn = m_doc.Settings().ListType == 0 ? 0 : 1;
+    QString label;
+    const int selected = ChosenItem(label);
+    if (selected >= 0)
+        m_list->GetCellText(selected, kept.keyColumn, kept.selected);
+    kept.selectedFound = selected < 0;
+    const QModelIndex current = m_list->currentIndex();
+    if (current.isValid()) {
+        kept.currentRow = current.row();
+        kept.currentColumn = current.column();
+        m_list->GetCellText(current.row(), kept.keyColumn, kept.current);
+    }
+    kept.currentFound = !current.isValid();
+    m_kept = kept;
+    m_keeping = !kept.selectedFound || !kept.currentFound;
+}
+
+void CWindListView::RestoreRows(int first)
+{
+    if (!m_keeping)
+        return;
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const QAbstractItemModel* model = m_list->model();
+    for (int item = first; item < m_list->GetItemCount() && !(m_kept.selectedFound && m_kept.currentFound);
+         ++item) {
+        QString key;
+        m_list->GetCellText(item, m_kept.keyColumn, key);
+        if (!m_kept.currentFound && key == m_kept.current) {
+            selection->setCurrentIndex(model->index(item, m_kept.currentColumn), QItemSelectionModel::NoUpdate);
+            m_kept.currentFound = true;
+        }
+        if (!m_kept.selectedFound && key == m_kept.selected) {
+            selection->select(model->index(item, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_kept.selectedFound = true;
+        }
+    }
+    if (m_kept.selectedFound && m_kept.currentFound)
+        m_keeping = false;
+}
+
+void CWindListView::FitColumns()
+{
+    // Only the run's first fill with rows: later widths are the user's, who may have dragged them.
+    const AppSettings& settings = m_doc.Settings();
+    const int set = settings.ListType == 0 ? 0 : 1;
+    if (m_fitted[size_t(set)] || m_list->GetItemCount() == 0)
+        return;
+    m_fitted[size_t(set)] = true;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (!settings.m_columns[size_t(set)][size_t(c)].HasStoredWidth)
+            m_list->FitColumnWidth(c, FittedWidthLimit);
+    }
 }
 
 void CWindListView::BuildColumns(int choice)
@@ -358,24 +474,23 @@ std::unique_ptr<QMenu> CWindListView::ContextMenu()
     QString chosen;
     ChosenItem(chosen);
     auto menu = std::make_unique<QMenu>(this);
-    QAction* titleBar
-        = menu->addAction(QStringLiteral("Show in Title Bar"), this, &CWindListView::OnShowInTitleBar);
+    QAction* titleBar = menu->addAction(
+        QStringLiteral("Show in Title Bar"), this, [this, chosen] { OnShowInTitleBar(chosen); });
     titleBar->setCheckable(true);
     titleBar->setChecked(chosen == settings.TitleBarStation);
     titleBar->setData(ID_SHOW_IN_TITLE_BAR);
-    QAction* compass
-        = menu->addAction(QStringLiteral("Show in Compass Window"), this, &CWindListView::OnShowInCompass);
+    QAction* compass = menu->addAction(
+        QStringLiteral("Show in Compass Window"), this, [this, chosen] { OnShowInCompass(chosen); });
     compass->setCheckable(true);
     compass->setChecked(chosen == settings.CompassStation);
     compass->setData(ID_SHOW_IN_COMPASS);
     return menu;
 }
 
-void CWindListView::OnShowInTitleBar()
+void CWindListView::OnShowInTitleBar(const QString& chosen)
 {
     QString& marked = m_doc.Settings().TitleBarStation;
-    QString chosen;
-    const int item = ChosenItem(chosen);
+    const int item = chosen.isEmpty() ? -1 : m_list->FindItem(chosen);
     if (chosen == marked) {
         marked.clear();
         if (item >= 0)
@@ -391,11 +506,10 @@ void CWindListView::OnShowInTitleBar()
     UpdateTitleText();
 }
 
-void CWindListView::OnShowInCompass()
+void CWindListView::OnShowInCompass(const QString& chosen)
 {
     QString& marked = m_doc.Settings().CompassStation;
-    QString chosen;
-    const int item = ChosenItem(chosen);
+    const int item = chosen.isEmpty() ? -1 : m_list->FindItem(chosen);
     if (chosen == marked) {
         marked.clear();
         if (item >= 0)
@@ -408,6 +522,9 @@ void CWindListView::OnShowInCompass()
             m_list->SetItemStateImage(item, 3);
     }
     UpdateCompass();
+    // A compass that the window manager closed comes back for the station chosen.
+    if (!marked.isEmpty() && m_compass)
+        m_compass->show();
 }
 
 std::unique_ptr<CObservationsRS> CWindListView::LatestReading(const QString& station)
@@ -453,7 +570,7 @@ void CWindListView::UpdateCompass()
 {
     if (!m_compass) {
         m_compass = std::make_unique<CCompassWnd>(m_doc.Settings());
-        m_compass->Create();
+        m_compass->Create(window()->frameGeometry());
     }
     const CWindDatabase& data = m_doc.Data();
     try {
@@ -466,7 +583,7 @@ void CWindListView::UpdateCompass()
             const bool hasSpeed = !rs->m_WindSpeed.IsNull();
             m_compass->ShowReading(station ? *station : QString(), angle ? *angle : 0.0f,
                 direction ? *direction : QString(), hasSpeed ? rs->m_WindSpeed.Value() : 0.0f,
-                hasSpeed ? Reading(rs->m_WindSpeed) + QStringLiteral("kts") : QString());
+                hasSpeed ? Reading(rs->m_WindSpeed) + QStringLiteral("kts") : QString(), rs->m_ObsTime.Value());
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include <QPixmap>
@@ -7,6 +8,7 @@
 
 #include "core/View.h"
 #include "db/ObservationsRS.h"
+#include "settings/AppSettings.h"
 
 class CCompassWnd;
 class CListCtrlEx;
@@ -26,6 +28,8 @@ public:
     // Rows added at once when the list is filled, and at each later turn of the event loop.
     static constexpr int FirstRows = 2000;
     static constexpr int RowsPerTurn = 20000;
+    // The widest a column grows when it is fitted to its content.
+    static constexpr int FittedWidthLimit = 250;
 
     explicit CWindListView(CWindDoc& document, QWidget* parent = nullptr);
     ~CWindListView() override;
@@ -39,10 +43,12 @@ public:
     void SaveColumnLayout(int choice);
 
     // The right-click menu of the all-stations list, with its check marks; none for a one-station list.
+    // Its commands act on the station chosen when it opened, whatever a refill does to the rows meanwhile.
     std::unique_ptr<QMenu> ContextMenu();
-    // Marks or unmarks the chosen station for the caption, and for the compass window.
-    void OnShowInTitleBar();
-    void OnShowInCompass();
+    // Marks or unmarks station for the caption, and for the compass window, which marking shows again
+    // after a close.
+    void OnShowInTitleBar(const QString& station);
+    void OnShowInCompass(const QString& station);
     // The title-bar station's latest reading as the document's title, and the compass station's to the
     // compass window, which is made at the first need.
     void UpdateTitleText();
@@ -61,7 +67,28 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // What a refill keeps: the selected row and the current one, by the text of their key cell (the
+    // station in the all-stations list, the time in a one-station list), and the scroll position.
+    struct KeptRows {
+        int keyColumn = 0;
+        QString selected;
+        QString current;
+        int currentRow = -1;
+        int currentColumn = 0;
+        int scroll = 0;
+        bool selectedFound = false;
+        bool currentFound = false;
+    };
+
+    // The station names of the cache after "All Stations"; at the first fill the entry is the stored
+    // station's, later the entry shown stays chosen where it moves to.
     void FillChoiceList();
+    void OnChoiceChanged();
+    void OnChoiceActivated();
+    void KeepRows();
+    // Puts the kept rows back among the rows from first on; a row still to come is looked for then.
+    void RestoreRows(int first);
+    void FitColumns();
     void BuildColumns(int choice);
     void AddRows(int count);
     // The column-0 text of the first selected item, and that item (-1 and the empty text for none).
@@ -83,6 +110,12 @@ private:
     QPixmap m_flying[2];
     bool m_attached = false;
     bool m_columnsBuilt = false;
+    // Whether a column set's first fill with rows has happened in this run.
+    std::array<bool, ColumnSetCount> m_fitted {};
+    KeptRows m_kept;
+    bool m_keeping = false;
+    // A change of the choice in the call that is still under way, which the choice's activation follows.
+    bool m_choiceJustChanged = false;
     int m_animationTimer = 0;
     int m_frame = 0;
 };

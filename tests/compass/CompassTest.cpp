@@ -14,6 +14,7 @@
 #include "settings/AppSettings.h"
 #include "compass/CompassRender.h"
 #include "compass/CompassWnd.h"
+#include "core/DateTime.h"
 
 inline void PrintTo(const QColor& color, std::ostream* os)
 {
@@ -38,12 +39,14 @@ int LineHeight(const QImage& image)
     return QFontMetrics(Small(), &image).height();
 }
 
-QImage Render(const QSize& size, int type, const CompassReading& reading)
+QImage Render(const QSize& size, int type, const CompassReading& reading,
+    const QPalette& palette = QGuiApplication::palette())
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    DrawCompass(painter, image.rect(), type, reading, Small(), QFont(QStringLiteral("Arial"), 14));
+    DrawCompass(
+        painter, image.rect(), type, reading, Small(), QFont(QStringLiteral("Arial"), 14), palette);
     return image;
 }
 
@@ -189,7 +192,7 @@ TEST(CompassWnd, showReadingKeepsTheFiveValues)
     GuiApp gui;
     AppSettings settings = CompassAt(0, 0, 100, 100);
     CCompassWnd wnd(settings);
-    wnd.ShowReading("Gull Rock", 22.5f, "ENE", 12.5f, "12.5 kts");
+    wnd.ShowReading("Gull Rock", 22.5f, "ENE", 12.5f, "12.5 kts", DateTime(2026, 12, 24, 14, 35));
     EXPECT_EQ(wnd.Reading().station, "Gull Rock");
     EXPECT_EQ(wnd.Reading().angle, 22.5f);
     EXPECT_EQ(wnd.Reading().directionName, "ENE");

@@ -21,6 +21,9 @@
 #include "poll/WindDoc.h"
 
 namespace {
+constexpr int TitleBarCommand = 0;
+constexpr int CompassCommand = 1;
+
 class ListView : public testing::Test {
 protected:
     void SetUp() override
@@ -78,6 +81,14 @@ protected:
         if (item >= 0)
             list->selectionModel()->select(
                 list->model()->index(item, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // Opens the right-click menu on the chosen row and takes one of its commands.
+    void Command(int action)
+    {
+        const std::unique_ptr<QMenu> menu = m_view->ContextMenu();
+        ASSERT_NE(menu, nullptr);
+        menu->actions().at(action)->trigger();
     }
 
     GuiApp m_gui;
@@ -287,19 +298,19 @@ TEST_F(ListView, titleBarMark_movesToASecondStationAndUnmarkingEmptiesTheCaption
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     Choose(0);
-    m_view->OnShowInTitleBar();
+    Command(TitleBarCommand);
     EXPECT_EQ(m_settings.TitleBarStation, u"banksia");
     EXPECT_EQ(list->GetItemImage(0), 1);
     EXPECT_TRUE(m_doc.GetTitle().startsWith(u"banksia 15.0kts NNE 12.2'C "));
 
     Choose(1);
-    m_view->OnShowInTitleBar();
+    Command(TitleBarCommand);
     EXPECT_EQ(m_settings.TitleBarStation, u"Albany");
     EXPECT_EQ(list->GetItemImage(0), 0);
     EXPECT_EQ(list->GetItemImage(1), 1);
     EXPECT_TRUE(m_doc.GetTitle().startsWith(u"Albany 3.5kts ")) << m_doc.GetTitle().toStdString();
 
-    m_view->OnShowInTitleBar();
+    Command(TitleBarCommand);
     EXPECT_TRUE(m_settings.TitleBarStation.isEmpty());
     EXPECT_EQ(list->GetItemImage(1), 0);
     EXPECT_TRUE(m_doc.GetTitle().isEmpty());
@@ -311,7 +322,7 @@ TEST_F(ListView, compassMark_feedsTheCompassWindowAndMovesItsPicture)
     EXPECT_EQ(m_view->CompassWindow(), nullptr);
     CListCtrlEx* list = m_view->ReadingsList();
     Choose(0);
-    m_view->OnShowInCompass();
+    Command(CompassCommand);
     ASSERT_NE(m_view->CompassWindow(), nullptr);
     EXPECT_EQ(list->GetItemStateImage(0), 3);
     EXPECT_EQ(m_view->CompassWindow()->Reading().station, u"banksia");
@@ -320,14 +331,14 @@ TEST_F(ListView, compassMark_feedsTheCompassWindowAndMovesItsPicture)
 
     // Albany reports no direction: the arrow points east and the name is empty.
     Choose(1);
-    m_view->OnShowInCompass();
+    Command(CompassCommand);
     EXPECT_EQ(list->GetItemStateImage(0), 0);
     EXPECT_EQ(list->GetItemStateImage(1), 3);
     EXPECT_EQ(m_view->CompassWindow()->Reading().angle, 0.0f);
     EXPECT_TRUE(m_view->CompassWindow()->Reading().directionName.isEmpty());
 
     // Unmarking keeps the window and its last reading.
-    m_view->OnShowInCompass();
+    Command(CompassCommand);
     EXPECT_TRUE(m_settings.CompassStation.isEmpty());
     EXPECT_EQ(list->GetItemStateImage(1), 0);
     EXPECT_EQ(m_view->CompassWindow()->Reading().station, u"Albany");
@@ -352,7 +363,7 @@ TEST_F(ListView, contextMenu_onlyInTheAllStationsListWithItsChecks)
 
     // With nothing chosen the compass command empties its setting and marks no item.
     Choose(-1);
-    m_view->OnShowInCompass();
+    Command(CompassCommand);
     EXPECT_TRUE(m_settings.CompassStation.isEmpty());
     for (int item = 0; item < m_view->ReadingsList()->GetItemCount(); ++item)
         EXPECT_EQ(m_view->ReadingsList()->GetItemStateImage(item), 0);
