@@ -167,6 +167,9 @@ void CSeriesDlg::OnDelete()
     if (item >= int(m_series.size()))
         return;
     m_series.erase(m_series.begin() + item);
+    // With no current row the list picks no neighbour to select in the deleted row's place, so a
+    // second Delete removes nothing the user did not choose.
+    m_list->selectionModel()->clear();
     m_list->DeleteItem(item);
 }
 

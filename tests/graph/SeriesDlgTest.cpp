@@ -359,6 +359,31 @@ TEST_F(SeriesDlg, delete_isEnabledExactlyWhileARowIsSelected)
     EXPECT_FALSE(Button("delete").isEnabled());
 }
 
+TEST_F(SeriesDlg, deleteTwiceAfterClickingARow_removesOnlyTheClickedOne)
+{
+    const std::vector<GraphSeries> listed = SeriesList({
+        { "Rottnest", "Wind Speed", "Blue", "Dash" },
+        { "Albany", "Temperature", "Red", "Solid" },
+        { "Esperance", "Wind Speed", "Black", "Dot" },
+    });
+    // A click makes the row current as well as selected: the list then has a neighbour to move to.
+    for (const int clicked : { 0, 1, 2 }) {
+        SCOPED_TRACE(clicked);
+        Open(listed);
+        const QModelIndex cell = List().model()->index(clicked, 0);
+        QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(cell).center());
+        ASSERT_TRUE(List().selectionModel()->isRowSelected(clicked));
+        Click("delete");
+        EXPECT_FALSE(List().selectionModel()->hasSelection());
+        EXPECT_FALSE(Button("delete").isEnabled());
+        Click("delete");
+        QStringList expected = Elements(listed);
+        expected.removeAt(clicked);
+        EXPECT_EQ(Rows(), expected);
+        EXPECT_EQ(Elements(m_dialog->m_series), expected);
+    }
+}
+
 TEST_F(SeriesDlg, selectingARow_choosesTheFirstEntryEachCellBeginsWithRegardlessOfCase)
 {
     struct Case {
