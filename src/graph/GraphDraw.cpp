@@ -9,12 +9,15 @@
 #include <QFont>
 #include <QPainter>
 #include <QPen>
+#include <QTextOption>
 
 namespace {
 constexpr std::array<int, 7> HourSteps { 1, 2, 3, 4, 6, 8, 12 };
 constexpr std::array<int, 5> SpeedSteps { 1, 2, 5, 10, 20 };
 constexpr std::array<int, 5> TemperatureSteps { 1, 2, 5, 10, 20 };
 constexpr int TickLength = 4;
+// Between the plot's edge and the empty graph's note.
+constexpr int NotePadding = 8;
 constexpr double SecondsPerDay = 86400.0;
 
 // Indexed by PenStyle, whose values number the basic cosmetic styles in this order.
@@ -31,6 +34,7 @@ constexpr std::array<Qt::PenStyle, 5> QtPenStyles {
 constexpr double WholeLimit = 1 << 24;
 
 const QColor Background(0, 128, 128);
+const QColor AxisColour(Qt::black);
 const QColor UnknownColour(255, 0, 0);
 
 // Truncates toward zero; a value beyond the limit is held at it and one that is not a number gives 0.
@@ -175,7 +179,7 @@ private:
 
 void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& text, int plotTop)
 {
-    painter.setPen(CosmeticPen(Qt::black, Qt::SolidLine));
+    painter.setPen(CosmeticPen(AxisColour, Qt::SolidLine));
     painter.drawLine(layout.left, layout.bottom, layout.right, layout.bottom);
     if (layout.speed.shown) {
         painter.drawLine(layout.right, layout.top, layout.right, layout.bottom);
@@ -303,5 +307,19 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
         DrawAxes(painter, layout, TextPainter(painter, measure), plot.y());
         DrawLines(painter, layout, series);
     }
+    painter.restore();
+}
+
+void DrawNoSeriesNote(QPainter& painter, const QRect& plot)
+{
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setPen(AxisColour);
+    // Lines break between words; a word wider than a narrow pane breaks inside itself rather than
+    // running out of it.
+    QTextOption layout(Qt::AlignCenter);
+    layout.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(plot.adjusted(NotePadding, NotePadding, -NotePadding, -NotePadding)),
+        QStringLiteral("No series yet: choose Series... to graph a station's readings."), layout);
     painter.restore();
 }

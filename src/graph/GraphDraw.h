@@ -95,3 +95,7 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
 // The same, with texts measured by measure.
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
     const TextMeasure& measure);
+
+// What an empty graph tells a person: in the axis colour, centred in plot and wrapped to its width, on
+// whatever plot already holds.
+void DrawNoSeriesNote(QPainter& painter, const QRect& plot);

@@ -113,6 +113,9 @@ void CWindGraphView::DrawGraph(QPainter& painter, bool snapshot) const
         = snapshot ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : m_frame->geometry();
     painter.setFont(font());
     ::DrawGraph(painter, plot, m_doc.Settings().m_series, snapshot);
+    // The snapshot of an empty graph stays the bare background that clients know.
+    if (!snapshot && m_doc.Settings().m_series.empty())
+        DrawNoSeriesNote(painter, plot.adjusted(1, 1, -1, -1));
 }
 
 void CWindGraphView::paintEvent(QPaintEvent*)

@@ -28,7 +28,7 @@ public:
     void OnUpdate(CView* sender, int hint) override;
 
     // The graph in the frame's rectangle; with snapshot, over the whole device of the painter, drawn
-    // without antialiasing.
+    // without antialiasing. On screen, a graph with no series says how to get one.
     void DrawGraph(QPainter& painter, bool snapshot) const;
 
     // Runs the series dialog; on OK its list becomes the settings' list and the graph reloads.

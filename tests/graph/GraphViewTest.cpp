@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -136,10 +139,73 @@ TEST_F(GraphView, paint_fillsTheFrameWithTheGraphOnTheButtonFace)
     const auto view = Open();
     const QImage shot = view->grab().toImage();
     const QRect frame = view->PlotFrame()->geometry();
-    EXPECT_EQ(shot.pixelColor(frame.center()), kBackground);
+    EXPECT_EQ(shot.pixelColor(frame.topLeft() + QPoint(3, 3)), kBackground);
     EXPECT_EQ(shot.pixelColor(frame.topLeft()), QColor(Qt::black));
     EXPECT_EQ(shot.pixelColor(frame.bottomRight()), QColor(Qt::black));
     EXPECT_EQ(shot.pixelColor(2, 2), view->palette().color(QPalette::Button));
+}
+
+TEST_F(GraphView, noSeries_saysHowToGetOneCentredAndWrappedToAPaneOfAnyWidth)
+{
+    struct Case {
+        int width;
+        bool dark;
+        int leastLines;
+        const char* picture;
+    };
+    const Case cases[] = {
+        { 500, false, 1, "empty-graph-light.png" },
+        { 500, true, 1, "empty-graph-dark.png" },
+        { 170, false, 3, "empty-graph-narrow.png" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        auto view = Open(c.width);
+        if (c.dark) {
+            QPalette dark = view->palette();
+            for (const auto role : { QPalette::Window, QPalette::Button, QPalette::Base })
+                dark.setColor(role, QColor(45, 45, 48));
+            for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+                dark.setColor(role, QColor(230, 230, 230));
+            view->setPalette(dark);
+        }
+        const QImage shot = view->grab().toImage();
+        // For a person to look at; nothing compares it.
+        EXPECT_TRUE(shot.save(QString::fromLatin1(c.picture)));
+
+        // The axis colour's pixels inside the frame, and the rows of text they make.
+        const QRect inside = view->PlotFrame()->geometry().adjusted(1, 1, -1, -1);
+        QRect ink;
+        int lines = 0;
+        bool inLine = false;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            bool inked = false;
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (shot.pixelColor(x, y) == QColor(Qt::black)) {
+                    ink |= QRect(x, y, 1, 1);
+                    inked = true;
+                }
+            }
+            lines += inked && !inLine ? 1 : 0;
+            inLine = inked;
+        }
+        ASSERT_FALSE(ink.isEmpty());
+        const std::string where = testing::PrintToString(ink) + " in " + testing::PrintToString(inside);
+        EXPECT_TRUE(inside.adjusted(4, 4, -4, -4).contains(ink)) << where;
+        EXPECT_LE(std::abs(ink.center().x() - inside.center().x()), 3) << where;
+        EXPECT_LE(std::abs(ink.center().y() - inside.center().y()), 3) << where;
+        EXPECT_GE(lines, c.leastLines);
+    }
+
+    // Once a series is chosen the note goes, though the series has no points to draw yet.
+    m_settings.m_series.push_back(Series("Nowhere", "Wind Speed", "Blue"));
+    const auto view = Open();
+    const QImage shot = view->grab().toImage();
+    const QRect inside = view->PlotFrame()->geometry().adjusted(1, 1, -1, -1);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ASSERT_EQ(shot.pixelColor(x, y), kBackground) << x << "," << y;
+    }
 }
 
 TEST_F(GraphView, dayChange_setsTheGraphDayAtMidnightAndReloads)
