@@ -482,7 +482,7 @@ std::unique_ptr<QMenu> CWindListView::ContextMenu()
     QAction* compass = menu->addAction(
         QStringLiteral("Show in Compass Window"), this, [this, chosen] { OnShowInCompass(chosen); });
     compass->setCheckable(true);
-    compass->setChecked(chosen == settings.CompassStation);
+    compass->setChecked(chosen == settings.CompassStation && (chosen.isEmpty() || CompassShown()));
     compass->setData(ID_SHOW_IN_COMPASS);
     return menu;
 }
@@ -510,7 +510,8 @@ void CWindListView::OnShowInCompass(const QString& chosen)
 {
     QString& marked = m_doc.Settings().CompassStation;
     const int item = chosen.isEmpty() ? -1 : m_list->FindItem(chosen);
-    if (chosen == marked) {
+    // The marked station of a compass that was closed shows it again rather than unmarking it.
+    if (chosen == marked && (chosen.isEmpty() || CompassShown())) {
         marked.clear();
         if (item >= 0)
             m_list->SetItemStateImage(item, 0);
@@ -525,6 +526,11 @@ void CWindListView::OnShowInCompass(const QString& chosen)
     // A compass that the window manager closed comes back for the station chosen.
     if (!marked.isEmpty() && m_compass)
         m_compass->show();
+}
+
+bool CWindListView::CompassShown() const
+{
+    return m_compass && m_compass->isVisible();
 }
 
 std::unique_ptr<CObservationsRS> CWindListView::LatestReading(const QString& station)

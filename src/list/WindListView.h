@@ -89,6 +89,7 @@ private:
     // Puts the kept rows back among the rows from first on; a row still to come is looked for then.
     void RestoreRows(int first);
     void FitColumns();
+    bool CompassShown() const;
     void BuildColumns(int choice);
     void AddRows(int count);
     // The column-0 text of the first selected item, and that item (-1 and the empty text for none).

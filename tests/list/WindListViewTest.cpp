@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "GuiApp.h"
 #include "LocalHttpServer.h"
@@ -370,4 +374,261 @@ TEST_F(ListView, contextMenu_onlyInTheAllStationsListWithItsChecks)
 
     m_view->ChoiceList()->setCurrentIndex(2);
     EXPECT_EQ(m_view->ContextMenu(), nullptr);
+}
+
+TEST_F(ListView, menuCommand_actsOnTheStationOfTheMenuWhateverARefillDoesToItsRow)
+{
+    struct Case {
+        const char* refill;
+        const char* change; // what the poll did to Albany's latest reading while the menu was open
+    };
+    const Case cases[] = {
+        { "Albany's row moves to the end", "DELETE FROM LatestReadings WHERE StationID = 2; "
+                                           "INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)" },
+        { "Albany's row goes", "DELETE FROM LatestReadings WHERE StationID = 2" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refill);
+        Open();
+        Choose(1);
+        std::unique_ptr<QMenu> menu = m_view->ContextMenu();
+        for (const QString& statement : QString::fromLatin1(c.change).split(u';'))
+            m_data.m_database.Execute(statement.trimmed());
+        m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+        menu->actions().at(CompassCommand)->trigger();
+        menu->actions().at(TitleBarCommand)->trigger();
+        EXPECT_EQ(m_settings.CompassStation, u"Albany");
+        EXPECT_EQ(m_settings.TitleBarStation, u"Albany");
+        CListCtrlEx* list = m_view->ReadingsList();
+        for (int item = 0; item < list->GetItemCount(); ++item) {
+            QString name;
+            list->GetCellText(item, 0, name);
+            EXPECT_EQ(list->GetItemStateImage(item), name == u"Albany" ? 3 : 0) << item;
+        }
+        menu.reset();
+        m_view.reset();
+        m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings"));
+        m_data.m_database.Execute(QStringLiteral(
+            "INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
+            "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
+        m_settings.CompassStation.clear();
+        m_settings.TitleBarStation.clear();
+    }
+}
+
+TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
+{
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    QItemSelectionModel* selection = list->selectionModel();
+    auto selectedRows = [&] {
+        QList<int> rows;
+        for (const QModelIndex& index : selection->selectedRows())
+            rows << index.row();
+        return rows;
+    };
+
+    // All stations: Albany, chosen on row 1 with the keyboard on its speed, comes back on row 2.
+    Choose(1);
+    selection->setCurrentIndex(list->model()->index(1, 4), QItemSelectionModel::NoUpdate);
+    m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 2"));
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    EXPECT_EQ(selectedRows(), QList<int>({ 2 }));
+    EXPECT_EQ(list->currentIndex(), list->model()->index(2, 4));
+
+    // One station: the older reading stays chosen when a newer one comes in above it.
+    m_view->ChoiceList()->setCurrentIndex(2);
+    Choose(1);
+    selection->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO Observations VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(selectedRows(), QList<int>({ 2 }));
+    EXPECT_EQ(list->currentIndex(), list->model()->index(2, 0));
+}
+
+TEST_F(ListView, rechoosingTheChosenEntry_refillsTheList)
+{
+    Open();
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    // As the combo box tells of a person's choice of the entry already shown.
+    emit m_view->ChoiceList()->activated(0);
+    EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 4);
+
+    // A choice of another entry fills its list; the activation that follows the change adds nothing.
+    m_view->ChoiceList()->setCurrentIndex(2);
+    emit m_view->ChoiceList()->activated(2);
+    EXPECT_EQ(Rows(), QStringList({ "Albany|14:30 22 December 2026|||3.5", "Albany|09:05 21 December 2026|8.0|N|2.0" }));
+}
+
+TEST_F(ListView, storedStation_isShownAgainAtAStartAfterANewStationSortedBeforeIt)
+{
+    Open();
+    m_view->ChoiceList()->setCurrentIndex(2);
+    ASSERT_EQ(m_view->ChoiceList()->currentText(), u"Albany");
+    m_view.reset();
+    SaveSettings(m_settings, *m_store.Store());
+
+    // The next start: a station that joined meanwhile sorts before Albany.
+    m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Aachen')"));
+    m_data.m_stationIdByName.SetAt(QStringLiteral("Aachen"), 4);
+    m_data.m_stationNameById.SetAt(4, QStringLiteral("Aachen"));
+    LoadSettings(m_settings, *m_store.Store());
+    EXPECT_EQ(m_settings.ListStation, u"Albany");
+    EXPECT_EQ(m_settings.ListType, 2);
+    Open();
+    EXPECT_EQ(m_view->ChoiceList()->currentText(), u"Albany");
+    EXPECT_EQ(m_settings.ListType, 3);
+    EXPECT_EQ(Rows().size(), 2);
+
+    // A stored name that no entry shows leaves the index to decide; every station stores no name.
+    m_view.reset();
+    m_settings.ListStation = QStringLiteral("Nowhere");
+    m_settings.ListType = 1;
+    Open();
+    EXPECT_EQ(m_view->ChoiceList()->currentText(), u"Aachen");
+    m_view->ChoiceList()->setCurrentIndex(0);
+    EXPECT_TRUE(m_settings.ListStation.isEmpty());
+}
+
+TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntryStays)
+{
+    Open();
+    m_view->ChoiceList()->setCurrentIndex(3);
+    ASSERT_EQ(m_view->ChoiceList()->currentText(), u"banksia");
+    CListCtrlEx* list = m_view->ReadingsList();
+    list->SetColumnWidth(1, 222);
+    m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Île de Ré'), ('Zurich')"));
+    m_data.RememberStation(QStringLiteral("Île de Ré"), 4);
+    m_data.RememberStation(QStringLiteral("Zurich"), 5);
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+
+    QStringList entries;
+    for (int i = 0; i < m_view->ChoiceList()->count(); ++i)
+        entries << m_view->ChoiceList()->itemText(i);
+    EXPECT_EQ(entries, QStringList({ "All Stations", "aardvark", "Albany", "banksia", "Île de Ré", "Zurich" }));
+    EXPECT_EQ(m_view->ChoiceList()->currentText(), u"banksia");
+    EXPECT_EQ(m_settings.ListType, 3);
+    // The same list refilled, not rebuilt: a width not yet saved stays.
+    EXPECT_EQ(list->GetColumnWidth(1), 222);
+    EXPECT_EQ(Rows(), QStringList({ "banksia|14:30 22 December 2026|12.2|NNE|15.0" }));
+}
+
+TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
+{
+    const QString longName(50, u'W');
+    m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?), ('Cape d''Aguilar')"),
+        { longName });
+    m_data.RememberStation(longName, 4);
+    m_data.RememberStation(QStringLiteral("Cape d'Aguilar"), 5);
+    m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings"));
+    m_settings.m_columns[0][3].HasStoredWidth = true;
+    m_settings.m_columns[0][3].Width = 70;
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    // A first fill without rows fits nothing.
+    for (int c = 0; c < ColumnCount; ++c)
+        EXPECT_EQ(list->GetColumnWidth(c), c == 3 ? 70 : 100) << c;
+
+    m_data.m_database.Execute(QStringLiteral("INSERT INTO LatestReadings VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    const QFontMetrics metrics(list->font());
+    QString name;
+    list->GetCellText(0, 0, name);
+    ASSERT_EQ(name, u"Cape d'Aguilar");
+    const int iconRoom = list->iconSize().width();
+    EXPECT_GE(list->GetColumnWidth(0), iconRoom + metrics.horizontalAdvance(name)) << "the name shows whole";
+    EXPECT_GE(list->GetColumnWidth(1), metrics.horizontalAdvance(QStringLiteral("14:30 22 December 2026")));
+    EXPECT_GE(list->GetColumnWidth(4), metrics.horizontalAdvance(QStringLiteral("Wind Speed (kts)")))
+        << "the title shows whole";
+    EXPECT_EQ(list->GetColumnWidth(3), 70) << "a stored width stays";
+
+    // Later fills leave the widths alone, even for a name that would need more.
+    list->SetColumnWidth(1, 60);
+    m_data.m_database.Execute(QStringLiteral("INSERT INTO LatestReadings VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    EXPECT_EQ(list->GetColumnWidth(1), 60);
+    EXPECT_LT(list->GetColumnWidth(0), metrics.horizontalAdvance(longName));
+
+    // The other column set fits at its own first fill with rows, and no wider than 250.
+    m_data.m_database.Execute(QStringLiteral("INSERT INTO Observations VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
+    m_view->ChoiceList()->setCurrentIndex(m_view->ChoiceList()->findText(longName));
+    EXPECT_EQ(list->GetColumnWidth(0), CWindListView::FittedWidthLimit);
+}
+
+TEST_F(ListView, keyboardMenu_opensBelowTheSelectedRow)
+{
+    struct Case {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        { "Shift+F10", Qt::Key_F10, Qt::ShiftModifier },
+        { "Menu", Qt::Key_Menu, Qt::NoModifier },
+    };
+    Open();
+    m_view->move(30, 20);
+    CListCtrlEx* list = m_view->ReadingsList();
+    Choose(2);
+    const QRect row = list->visualRect(list->model()->index(2, 0));
+    const QPoint below = list->viewport()->mapToGlobal(QPoint(row.left(), row.bottom() + 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        QPoint shownAt;
+        QString first;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shownAt = popup->pos();
+                first = static_cast<QMenu*>(popup)->actions().at(0)->text();
+                popup->close();
+            }
+        });
+        QTest::keyClick(list, c.key, c.modifiers);
+        EXPECT_EQ(shownAt, below);
+        EXPECT_EQ(first, u"Show in Title Bar");
+    }
+}
+
+TEST_F(ListView, compass_opensBesideTheMainWindowAndComesBackAfterAClose)
+{
+    m_settings.CompassLeft = 0;
+    m_settings.CompassTop = 0;
+    m_settings.CompassRight = 120;
+    m_settings.CompassBottom = 110;
+    m_view = std::make_unique<CWindListView>(m_doc);
+    m_view->setGeometry(40, 30, 400, 300);
+    m_view->OnInitialUpdate();
+    m_view->show();
+    Choose(0);
+    Command(CompassCommand);
+    CCompassWnd* compass = m_view->CompassWindow();
+    ASSERT_NE(compass, nullptr);
+    const QRect frame = m_view->frameGeometry();
+    const QRect beside(frame.right() + 1 + CCompassWnd::BesideGap, frame.top(), 120, 110);
+    EXPECT_EQ(compass->frameGeometry(), beside);
+    EXPECT_EQ(compass->toolTip(), u"banksia, 14:30 22 Dec");
+
+    // The window manager's close (Alt+F4) hides the compass and keeps its rectangle.
+    QCloseEvent close;
+    QApplication::sendEvent(compass->windowHandle(), &close);
+    EXPECT_FALSE(compass->isVisible());
+    EXPECT_EQ(QRect(QPoint(m_settings.CompassLeft, m_settings.CompassTop),
+                  QPoint(m_settings.CompassRight - 1, m_settings.CompassBottom - 1)),
+        beside);
+    // Unchecked while hidden, the command on the station shows the compass again, still marked.
+    EXPECT_FALSE(m_view->ContextMenu()->actions().at(CompassCommand)->isChecked());
+    Command(CompassCommand);
+    EXPECT_EQ(m_view->CompassWindow(), compass);
+    EXPECT_TRUE(compass->isVisible());
+    EXPECT_EQ(m_settings.CompassStation, u"banksia");
+    EXPECT_EQ(compass->frameGeometry(), beside);
+    // Shown again, the command unmarks as before and the window stays.
+    Command(CompassCommand);
+    EXPECT_TRUE(m_settings.CompassStation.isEmpty());
+    EXPECT_TRUE(compass->isVisible());
 }
