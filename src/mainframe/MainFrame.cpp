@@ -92,6 +92,8 @@ int CMainFrame::PlaceWindow()
         m_settings.Bottom - m_settings.Top);
     QRect client = stored;
     int split = m_settings.Split;
+    // A Wayland client cannot place its window; only the size applies there.
+    const bool sizeOnly = QGuiApplication::platformName() == u"wayland";
     const bool fits = stored.width() > 0 && stored.height() > 0 && split <= stored.height();
     if (!m_settings.HasWindowRect || !fits) {
         if (m_settings.HasWindowRect) {
@@ -102,7 +104,7 @@ int CMainFrame::PlaceWindow()
         const QScreen* primary = QGuiApplication::primaryScreen();
         client = primary ? FirstStartRect(primary->availableGeometry()) : QRect(QPoint(), kFirstStartMinimum);
         split = client.height() * kFirstStartSplitPercent / 100;
-    } else {
+    } else if (!sizeOnly) {
         // The frame's margins are known once the window has been shown; before that they count as none.
         const QRect frame = frameGeometry();
         const QRect inner = geometry();
@@ -110,8 +112,7 @@ int CMainFrame::PlaceWindow()
             QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                 frame.bottom() - inner.bottom()));
     }
-    // A Wayland client cannot place its window; only the size applies there.
-    if (QGuiApplication::platformName() == u"wayland")
+    if (sizeOnly)
         resize(client.size());
     else
         setGeometry(client);
