@@ -4,6 +4,9 @@
 #include <vector>
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -416,4 +419,84 @@ TEST(ListCtrlEx, deletingAnItemTellsTheViewsOnlyOfShownItems)
     EXPECT_EQ(inserted[0][1].toInt(), 2);
     EXPECT_EQ(inserted[0][2].toInt(), 2);
     EXPECT_EQ(list.model()->index(2, 0).data().toString(), QStringLiteral("Station 4"));
+}
+
+TEST(ListCtrlEx, menuRequests_comeBelowTheSelectedRowFromTheKeysAndWhereTheMouseClicked)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    for (int i = 0; i < 40; ++i)
+        AddItem(list, QStringLiteral("Station %1").arg(i));
+    list.resize(400, 200);
+    list.move(10, 10);
+    list.show();
+    QSignalSpy requests(&list, &CListCtrlEx::MenuRequested);
+    auto below = [&list](int item) {
+        const QRect row = list.visualRect(list.model()->index(item, 0));
+        return list.viewport()->mapToGlobal(QPoint(row.left(), row.bottom() + 1));
+    };
+
+    struct Case {
+        const char* request;
+        std::function<void()> ask;
+    };
+    const Case keys[] = {
+        { "Shift+F10", [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); } },
+        { "Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); } },
+        { "the platform's menu event for the Menu key",
+            [&] {
+                QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), list.mapToGlobal(QPoint(1, 1)));
+                QApplication::sendEvent(&list, &event);
+            } },
+    };
+    // A row out of sight is scrolled to first; the current row serves when none is selected.
+    list.selectionModel()->select(list.model()->index(30, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (const Case& c : keys) {
+        SCOPED_TRACE(c.request);
+        requests.clear();
+        c.ask();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0][0].toPoint(), below(30));
+        EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.model()->index(30, 0))));
+    }
+    list.selectionModel()->clearSelection();
+    list.selectionModel()->setCurrentIndex(list.model()->index(2, 1), QItemSelectionModel::NoUpdate);
+    requests.clear();
+    QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0][0].toPoint(), below(2));
+
+    requests.clear();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 30), QPoint(123, 456));
+    QApplication::sendEvent(list.viewport(), &click);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0][0].toPoint(), QPoint(123, 456));
+
+    // Other keys reach the list as before.
+    requests.clear();
+    QTest::keyClick(&list, Qt::Key_F10);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(requests.size(), 0);
+    EXPECT_EQ(list.currentIndex().row(), 3);
+}
+
+TEST(ListCtrlEx, fittingAColumn_takesItsTitleOrItsWidestCellUpToTheLimit)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    AddItem(list, QStringLiteral("Cape d'Aguilar"));
+    list.SetCellText(0, 1, QString(60, u'M'));
+    list.show();
+    const QFontMetrics metrics(list.font());
+    ASSERT_TRUE(list.FitColumnWidth(0, 250));
+    ASSERT_TRUE(list.FitColumnWidth(1, 250));
+    ASSERT_TRUE(list.FitColumnWidth(2, 250));
+    EXPECT_FALSE(list.FitColumnWidth(5, 250));
+    EXPECT_GT(list.GetColumnWidth(0), metrics.horizontalAdvance(QStringLiteral("Cape d'Aguilar")));
+    EXPECT_EQ(list.GetColumnWidth(1), 250);
+    // An empty column is as wide as its title needs, which is narrower than the default.
+    EXPECT_GE(list.GetColumnWidth(2), metrics.horizontalAdvance(QStringLiteral("Speed")));
+    EXPECT_LT(list.GetColumnWidth(2), 100);
 }
