@@ -1,5 +1,7 @@
 #include "DialogBuilder.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +24,9 @@ QWidget* AddStandardItem(QDialog& dialog, const DialogItem& item, const QRect& r
     case DialogItemKind::Label: {
         auto* label = new QLabel(QString::fromUtf8(item.text), &dialog);
         label->setTextFormat(Qt::PlainText);
-        label->setGeometry(rect);
+        // The templates' widths were measured in another font; a label never cuts its own text.
+        label->setGeometry(
+            rect.x(), rect.y(), std::max(rect.width(), label->sizeHint().width()), rect.height());
         return label;
     }
     case DialogItemKind::DefPushButton:
@@ -45,6 +49,17 @@ QWidget* AddStandardItem(QDialog& dialog, const DialogItem& item, const QRect& r
     case DialogItemKind::ComboBox:
     case DialogItemKind::Frame:
         break;
+    }
+    return nullptr;
+}
+
+QWidget* FirstTabStop(QWidget& container)
+{
+    for (QWidget* widget = container.nextInFocusChain(); widget != &container;
+         widget = widget->nextInFocusChain()) {
+        if (container.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
+            && widget->isVisibleTo(&container) && !widget->size().isEmpty())
+            return widget;
     }
     return nullptr;
 }

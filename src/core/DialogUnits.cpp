@@ -1,6 +1,7 @@
 #include "DialogUnits.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 
 #include "res/DialogTemplates.h"
 
@@ -28,9 +29,7 @@ QRect DialogUnits::Rect(const DialogItem& item) const
     return { X(item.x), Y(item.y), X(item.cx), Y(item.cy) };
 }
 
-QFont DialogFont(const DialogTemplate& dialog)
+QFont DialogFont(const DialogTemplate&)
 {
-    QFont font(QString::fromLatin1(dialog.fontName), dialog.pointSize);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return QGuiApplication::font();
 }

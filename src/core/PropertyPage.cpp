@@ -1,5 +1,9 @@
 #include "PropertyPage.h"
 
+#include <QLineEdit>
+
+#include "DialogBuilder.h"
+
 void CPropertyPage::OnSetActive()
 {
     if (m_shown)
@@ -14,4 +18,16 @@ void CPropertyPage::SetModified(bool modified)
         return;
     m_modified = modified;
     emit modifiedChanged(modified);
+}
+
+void CPropertyPage::FocusFirstControl()
+{
+    QWidget* first = FirstTabStop(*this);
+    if (!first)
+        return;
+    first->setFocus(Qt::TabFocusReason);
+    // Selected from the end back to the start, so that the cursor, and with it the view, is at the start;
+    // the focus the dialog gives as it shows keeps a selection that is already there.
+    if (auto* edit = qobject_cast<QLineEdit*>(first))
+        edit->setSelection(int(edit->text().size()), -int(edit->text().size()));
 }

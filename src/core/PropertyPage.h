@@ -11,6 +11,9 @@ public:
 
     // The first showing fills the page's controls; later ones change nothing.
     void OnSetActive();
+    // Focuses the page's first control, as the sheet does when it opens. A text field shows its start,
+    // all of it selected as Tab selects it.
+    void FocusFirstControl();
     // The page is left or confirmed: its fields into its copies; false keeps the sheet on the page.
     virtual bool OnKillActive() = 0;
     // Its copies into the settings; false when a field is refused.
