@@ -4,11 +4,15 @@
 #include <functional>
 #include <vector>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "GuiApp.h"
 #include "settings/AppSettings.h"
@@ -260,4 +264,122 @@ TEST(CompassWnd, storesOuterRectangleAfterMoveAndResize)
                 settings.CompassBottom - settings.CompassTop),
             c.stored);
     }
+}
+
+TEST(CompassRender, darkPalette_drawsTextAndLinesInItsColours_BullsEyeKeepsItsOwn)
+{
+    GuiApp gui;
+    QPalette dark;
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xdd, 0xdd, 0xaa));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xaa, 0xdd, 0xdd));
+    const int n = LineHeight(QImage(1, 1, QImage::Format_RGB32));
+    // Text may come smoothed whatever the painter asks, so its pixels count when near the colour.
+    auto count = [](const QImage& image, const QRect& area, const QColor& color) {
+        int found = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                found += std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green())
+                        + std::abs(pixel.blue() - color.blue())
+                    < 48;
+            }
+        return found;
+    };
+
+    CompassReading reading;
+    reading.station = QStringLiteral("Tarifa");
+    reading.speedText = QStringLiteral("12.5kts");
+    reading.angle = 90;
+    const QImage simple = Render(QSize(101, 101 + n), SimpleCompass, reading, dark);
+    EXPECT_EQ(simple.pixelColor(0, 0), dark.color(QPalette::Button));
+    EXPECT_EQ(simple.pixelColor(0, 50), dark.color(QPalette::ButtonText)) << "the dial's edge";
+    EXPECT_EQ(simple.pixelColor(3, 50), dark.color(QPalette::Base)) << "inside the dial";
+    const QRect s(0, 0, 101, 101);
+    EXPECT_EQ(simple.pixelColor(Tip(s, 101 / 2, 0.9, 90)), dark.color(QPalette::Text)) << "the arrow";
+    EXPECT_GT(count(simple, QRect(0, 101, 101, n), dark.color(QPalette::ButtonText)), 4) << "the station";
+    EXPECT_EQ(count(simple, simple.rect(), Qt::black), 0) << "nothing of the light theme's ink";
+    EXPECT_EQ(count(simple, simple.rect(), Qt::white), 0) << "nor of its paper";
+
+    // The Bulls Eye's rings and arrow stand on its fixed green and yellow: black, and red above 15 kts.
+    for (const float speed : { 10.0f, 20.0f }) {
+        SCOPED_TRACE(speed);
+        reading.speed = speed;
+        reading.angle = 0;
+        const QImage bullsEye = Render(QSize(100, 100 + 2 * n), BullsEyeCompass, reading, dark);
+        const QRect square(0, n, 100, 100);
+        const double length = 50 * speed / 30;
+        EXPECT_EQ(bullsEye.pixelColor(Tip(square, length, 1.0, 0)), speed > 15 ? QColor(255, 0, 0) : QColor(Qt::black));
+        EXPECT_EQ(bullsEye.pixelColor(100 / 6, n + 50), QColor(Qt::black)) << "the outer ring";
+        EXPECT_GT(count(bullsEye, QRect(0, 0, 100, n), dark.color(QPalette::ButtonText)), 4) << "the station";
+        EXPECT_EQ(bullsEye.pixelColor(0, 0), dark.color(QPalette::Button));
+    }
+}
+
+TEST(CompassWnd, tooltipNamesTheStationAndTheTimeOfItsReading)
+{
+    GuiApp gui;
+    AppSettings settings = CompassAt(0, 0, 100, 100);
+    CCompassWnd wnd(settings);
+    EXPECT_TRUE(wnd.toolTip().isEmpty());
+    wnd.ShowReading("Tarifa", 0, "E", 5, "5.0kts", DateTime(2026, 12, 24, 14, 35));
+    EXPECT_EQ(wnd.toolTip(), "Tarifa, 14:35 24 Dec");
+    wnd.ShowReading("Tarifa", 0, "E", 5, "5.0kts", DateTime::Invalid());
+    EXPECT_EQ(wnd.toolTip(), "Tarifa");
+}
+
+TEST(CompassWnd, opensAtItsStoredRectangleWhereItShows_elseOnThePrimaryScreen_elseBesideTheMainWindow)
+{
+    GuiApp gui;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* rule;
+        bool stored;
+        QRect rect; // left, top, width, height in the settings
+        QRect mainFrame;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { "a stored rectangle whose top strip shows", true, QRect(-60, 20, 120, 90), QRect(100, 100, 300, 200),
+            QRect(-60, 20, 120, 90) },
+        { "a stored rectangle off every screen", true, QRect(screen.right() + 500, 40, 120, 90),
+            QRect(100, 100, 300, 200),
+            QRect(screen.center().x() - 60 + 1, screen.center().y() - 45 + 1, 120, 90) },
+        { "none stored: right of the main window", false, QRect(0, 0, 120, 90), QRect(100, 60, 300, 200),
+            QRect(400 + CCompassWnd::BesideGap, 60, 120, 90) },
+        { "none stored, no room on the right: left of it", false, QRect(0, 0, 120, 90),
+            QRect(screen.right() - 400, 60, 400, 200),
+            QRect(screen.right() - 400 - CCompassWnd::BesideGap - 120, 60, 120, 90) },
+        { "none stored, the main window low on the screen: moved up to show", false, QRect(0, 0, 120, 90),
+            QRect(100, screen.bottom() - 50, 300, 200), QRect(400 + CCompassWnd::BesideGap, screen.bottom() - 89, 120, 90) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        AppSettings settings = CompassAt(c.rect.x(), c.rect.y(), c.rect.x() + c.rect.width(), c.rect.y() + c.rect.height());
+        settings.HasCompassRect = c.stored;
+        CCompassWnd wnd(settings);
+        ASSERT_TRUE(wnd.Create(c.mainFrame));
+        EXPECT_EQ(wnd.frameGeometry(), c.expected);
+    }
+}
+
+TEST(CompassWnd, closedByTheWindowManager_isHiddenAndShowsAgainWhereItWas)
+{
+    GuiApp gui;
+    AppSettings settings = CompassAt(30, 40, 150, 130);
+    settings.HasCompassRect = true;
+    CCompassWnd wnd(settings);
+    ASSERT_TRUE(wnd.Create());
+    QCloseEvent close;
+    QApplication::sendEvent(wnd.windowHandle(), &close);
+    EXPECT_FALSE(wnd.isVisible());
+    EXPECT_EQ(QRect(settings.CompassLeft, settings.CompassTop, settings.CompassRight - settings.CompassLeft,
+                  settings.CompassBottom - settings.CompassTop),
+        QRect(30, 40, 120, 90));
+    wnd.show();
+    EXPECT_TRUE(wnd.isVisible());
+    ASSERT_NE(wnd.windowHandle(), nullptr);
+    EXPECT_TRUE(wnd.windowHandle()->isVisible());
+    EXPECT_EQ(wnd.frameGeometry(), QRect(30, 40, 120, 90));
 }
