@@ -8,6 +8,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDialog>
+#include <QFileInfo>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "core/SingleDocTemplate.h"
 #include "core/Trace.h"
 #include "core/WidgetPrompt.h"
+#include "db/Schema.h"
 #include "graph/GraphSnapshot.h"
 #include "graph/GraphView.h"
 #include "list/WindListView.h"
@@ -42,6 +44,14 @@ QDBusConnection OpenSessionBus()
     if (address.isEmpty())
         return QDBusConnection::sessionBus();
     return QDBusConnection::connectToBus(address, kBusName);
+}
+
+// Why the start ends, as one line on standard error for whoever started the program from a shell or
+// a service file; the message box alone would leave nothing there.
+void SayStartFailure(const QString& reason)
+{
+    const QString line = reason.simplified();
+    std::fprintf(stderr, "zephyrix: %s\n", qUtf8Printable(line));
 }
 } // namespace
 
@@ -107,6 +117,8 @@ bool CWindApp::InitInstance()
     if (!m_sessionBus) {
         Trace("No session bus, automation is off: %s\n", qUtf8Printable(m_bus.lastError().message()));
         if (m_commandLine.RunAutomated()) {
+            SayStartFailure(QStringLiteral("%1: no session bus (%2)")
+                                .arg(LoadString(IDP_OLE_INIT_FAILED), m_bus.lastError().message()));
             Prompt::Current().Message(LoadString(IDP_OLE_INIT_FAILED), PromptButtons::Ok);
             return false;
         }
@@ -114,6 +126,8 @@ bool CWindApp::InitInstance()
 
     // 2. The network layer.
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        SayStartFailure(
+            QStringLiteral("%1 libcurl could not be started").arg(LoadString(IDS_SOCKETS_INIT_FAILED)));
         Prompt::Current().Message(LoadString(IDS_SOCKETS_INIT_FAILED), PromptButtons::Ok);
         return false;
     }
@@ -174,7 +188,7 @@ bool CWindApp::InitInstance()
         m_handedOver = true;
         return true;
     }
-    if (!m_docTemplate->OpenDocumentFile())
+    if (!EnsureDatabase() || !OpenDocument())
         return false;
     CFrameWnd* frame = m_docTemplate->Frame();
     ConnectRecordingElsewhere(
@@ -182,6 +196,41 @@ bool CWindApp::InitInstance()
     frame->show();
     frame->repaint();
     return true;
+}
+
+bool CWindApp::EnsureDatabase()
+{
+    // Made here rather than at the first open, whose offer cannot tell why the making failed.
+    const QString path = m_data.DatabasePath();
+    if (QFileInfo::exists(path))
+        return true;
+    const QString question
+        = QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n").arg(path);
+    // Declining ends the start as the user chose: nothing to report.
+    if (Prompt::Current().Message(question, PromptButtons::OkCancel, PromptIcon::Question)
+        != PromptAnswer::Ok)
+        return false;
+    QString why;
+    if (CreateDatabase(path, &why))
+        return true;
+    const QString failure = QStringLiteral("Cannot create the database %1: %2").arg(path, why);
+    SayStartFailure(failure);
+    Prompt::Current().Message(failure, PromptButtons::Ok, PromptIcon::Error);
+    return false;
+}
+
+bool CWindApp::OpenDocument()
+{
+    if (m_docTemplate->OpenDocumentFile())
+        return true;
+    // The database layer has shown its own message by now. With no reason and no file, the file went
+    // again before the open and the user declined to make it: nothing to report.
+    const QString path = m_data.DatabasePath();
+    if (!m_data.LastError().isEmpty())
+        SayStartFailure(m_data.LastError());
+    else if (QFileInfo::exists(path))
+        SayStartFailure(QStringLiteral("cannot read the database %1").arg(path));
+    return false;
 }
 
 bool CWindApp::ActivateRunningWindow()
@@ -203,8 +252,17 @@ bool CWindApp::ActivateRunningWindow()
 
 void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
 {
-    // A gone database file is told until a page is recorded again; otherwise who records instead.
-    const auto showMessage = [&document, &frame] {
+    // The most pressing first: a failed fetch until a poll gets a page, a gone database file until a page
+    // is recorded again, otherwise who records instead.
+    const auto showMessage = [this, &document, &frame] {
+        if (!m_fetchFailure.isEmpty()) {
+            frame.SetIdleMessage(m_fetchFailure);
+            return;
+        }
+        if (!m_fileGone.isEmpty()) {
+            frame.SetIdleMessage(m_fileGone);
+            return;
+        }
         switch (document.RecordingElsewhere()) {
         case ClaimHolder::Recorder:
             frame.SetIdleMessage(QStringLiteral("Recording in the background"));
@@ -217,12 +275,24 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
             break;
         }
     };
-    connect(&document, &CWindDoc::recordingElsewhereChanged, &frame, showMessage);
-    connect(&document, &CWindDoc::pollEnded, &frame, [&frame, showMessage](const PageOutcome& outcome) {
-        if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
-            frame.SetIdleMessage(outcome.reason);
-        else if (outcome.accepted)
-            showMessage();
+    // While another program records, this window neither fetches nor writes: what it last met is past.
+    connect(&document, &CWindDoc::recordingElsewhereChanged, &frame, [this, showMessage] {
+        m_fetchFailure.clear();
+        m_fileGone.clear();
+        showMessage();
+    });
+    connect(&document, &CWindDoc::pollEnded, &frame, [this, showMessage](const PageOutcome& outcome) {
+        if (!outcome.unfetchedUrl.isEmpty()) {
+            m_fetchFailure
+                = QStringLiteral("Could not fetch %1: %2").arg(outcome.unfetchedUrl, outcome.reason);
+        } else {
+            m_fetchFailure.clear();
+            if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
+                m_fileGone = outcome.reason;
+            else if (outcome.accepted)
+                m_fileGone.clear();
+        }
+        showMessage();
     });
     if (!m_sessionBus)
         return;

@@ -59,6 +59,10 @@ private:
     bool ActivateRunningWindow();
     // The message pane says who records instead of this window, and a background recorder is heard.
     void ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame);
+    // Offers to make a missing database, and says why when it cannot be made; false ends the start.
+    bool EnsureDatabase();
+    // The document and its window; a failure says why on standard error.
+    bool OpenDocument();
     void LoadSettings();
     void SaveSettings();
     // Publishes the automation object; every client reaches the one document.
@@ -81,5 +85,8 @@ private:
     bool m_closeRequested = false;
     bool m_handedOver = false;
     std::unique_ptr<CRecorderClient> m_recorder;
+    // What the message pane tells of the latest polls; empty once it no longer holds.
+    QString m_fetchFailure;
+    QString m_fileGone;
     static constexpr int kActivateTimeoutMs = 5000;
 };

@@ -27,6 +27,8 @@ struct PageOutcome {
     std::vector<std::pair<QString, std::int32_t>> stationsAdded;
     // Why nothing was recorded, in words for a person; empty when count is not 0.
     QString reason;
+    // The address asked for when no page came from it, reason then saying why; empty once a page came.
+    QString unfetchedUrl;
     // Something a person must hear of beyond this poll: the database file has gone, or is damaged.
     enum class FileProblem { None, Gone, Damaged } fileProblem = FileProblem::None;
 };

@@ -111,6 +111,7 @@ void CWindDoc::OnTimer(int timerId)
             m_proxyCredentials = job->request.credentials;
         if (job->m_strPage.isEmpty()) {
             PageOutcome outcome;
+            outcome.unfetchedUrl = job->request.url;
             outcome.reason = job->request.failure.isEmpty() ? QStringLiteral("the page is empty")
                                                             : job->request.failure;
             emit pollEnded(outcome);

@@ -110,6 +110,9 @@ TEST_F(Executable, terminationSignalWhileTheDatabaseQuestionIsOpen_exitsWithZero
     ASSERT_TRUE(program.Running());
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Finish(), 0) << program.Err().toStdString();
+    // An end the user chose is no failure to report.
+    const QString err = program.Err();
+    EXPECT_FALSE(err.contains(u"zephyrix: ")) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_database.DataPath()));
     EXPECT_TRUE(m_settings.Store()->contains(QStringLiteral("Options/Left")));
 }
@@ -151,6 +154,20 @@ TEST_F(Executable, noDisplay_saysSoInOneLineAndExitsWithOne)
         EXPECT_EQ(program.Err(), kNoDisplay);
         EXPECT_EQ(program.Out(), QString());
     }
+}
+
+TEST_F(Executable, automationStartWithoutABus_saysWhyOnStandardErrorWhileItsBoxIsUp)
+{
+    Program program(kZephyrix, true);
+    program.Set(
+        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zephyrix-bus"));
+    ASSERT_TRUE(program.Start({ QStringLiteral("--automation") }));
+    // The line comes before the box, which waits for an answer that nobody gives here.
+    EXPECT_TRUE(program.WaitForErr(QStringLiteral("zephyrix: Automation Init failed: no session bus (")))
+        << program.ErrSoFar().toStdString();
+    EXPECT_TRUE(program.Running());
+    program.Signal(SIGTERM);
+    EXPECT_NE(program.Finish(), -1);
 }
 
 TEST_F(Executable, automationWithoutADisplay_servesTheBusOffscreenAndEndsOnASignal)

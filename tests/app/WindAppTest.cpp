@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QWidget>
 
 #include "Args.h"
@@ -40,6 +45,42 @@ QByteArray ReadAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// This process's standard error goes to a file while the capture lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        if (!m_file.open())
+            return;
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    // The program's own lines, without Qt's warnings.
+    QStringList Lines()
+    {
+        std::fflush(stderr);
+        QStringList lines = QString::fromUtf8(ReadAll(m_file.fileName())).split(u'\n');
+        lines.removeIf([](const QString& line) { return !line.startsWith(u"zephyrix: "); });
+        return lines;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 const QByteArray kStoredSettings = "[Options]\nPollTime=45\nSeries=\"A|Wind Speed|Dash|Blue|\"\nTop=-12\n";
 } // namespace
@@ -177,4 +218,81 @@ TEST_F(WindAppTest, mainWindow_rendersWithItsStations)
     const QString path = QDir::current().filePath(QStringLiteral("main-window.png"));
     EXPECT_TRUE(frame->grab().save(path)) << path.toStdString();
     app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindAppTest, startThatCannotOpenTheDatabase_saysWhyInABoxAndOnStandardError)
+{
+    // A regular file where a folder would have to be made, a folder where the file should be, a file that
+    // is no database, and a database without the program's tables.
+    const QString blocker = m_database.FilePath(QStringLiteral("blocker"));
+    WriteFileBytes(blocker, "not a folder");
+    const QString folder = m_database.FilePath(QStringLiteral("folder.db"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString text = m_database.FilePath(QStringLiteral("text.db"));
+    WriteFileBytes(text, QByteArray(4096, 'x'));
+    const QString other = m_database.FilePath(QStringLiteral("other.db"));
+    {
+        CDaoDatabase db;
+        db.Create(other);
+        db.Execute(QStringLiteral("CREATE TABLE Other (x)"));
+    }
+    struct Case {
+        const char* rule;
+        QString path;
+        // The box that says why, after the question for a missing file; empty for the database layer's.
+        QString said;
+        QString line;
+    };
+    const QString underFile = blocker + QStringLiteral("/sub/Data.db");
+    const Case cases[] = {
+        { "cannot be made", underFile, QStringLiteral("Cannot create the database %1: ").arg(underFile),
+            QStringLiteral("zephyrix: Cannot create the database %1: ").arg(underFile) },
+        { "cannot be opened", folder, QString(),
+            QStringLiteral("zephyrix: cannot open the database %1: ").arg(folder) },
+        { "is no database", text, QString(),
+            QStringLiteral("zephyrix: cannot open the database %1: file is not a database").arg(text) },
+        { "holds other tables", other, QString(),
+            QStringLiteral("zephyrix: cannot read the database %1").arg(other) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TestPrompt prompt;
+        prompt.SetNextAnswer(PromptAnswer::Ok);
+        m_settings.WriteFile("[Options]\nDatabase=" + c.path.toUtf8() + "\n");
+        StandardErrorCapture err;
+        {
+            Args args({});
+            CWindApp app(args.argc(), args.argv());
+            EXPECT_EQ(app.Run(), 1);
+        }
+        const QStringList written = err.Lines();
+        ASSERT_EQ(written.size(), 1) << written.join(u'\n').toStdString();
+        EXPECT_TRUE(written[0].startsWith(c.line)) << written[0].toStdString();
+        if (c.said.isEmpty())
+            continue;
+        ASSERT_EQ(prompt.Messages().size(), 2u);
+        EXPECT_TRUE(prompt.Messages()[0].text.startsWith(u"Unable to find observations database"));
+        const PromptMessage& box = prompt.Messages()[1];
+        EXPECT_TRUE(box.text.startsWith(c.said)) << box.text.toStdString();
+        EXPECT_GT(box.text.size(), c.said.size()) << box.text.toStdString();
+        EXPECT_EQ(box.icon, PromptIcon::Error);
+        EXPECT_EQ(written[0], QStringLiteral("zephyrix: %1").arg(box.text));
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+    }
+}
+
+TEST_F(WindAppTest, startDeclinedAtTheDatabaseQuestion_endsWithoutAWordOnStandardError)
+{
+    m_settings.WriteFile("[Options]\nDatabase=Missing.db\n");
+    m_prompt.SetNextAnswer(PromptAnswer::Cancel);
+    StandardErrorCapture err;
+    {
+        Args args({});
+        CWindApp app(args.argc(), args.argv());
+        EXPECT_EQ(app.Run(), 1);
+    }
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0].buttons, PromptButtons::OkCancel);
+    EXPECT_TRUE(err.Lines().isEmpty()) << err.Lines().join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_database.DataPath(QStringLiteral("Missing.db"))));
 }

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "Args.h"
+#include "LocalHttpServer.h"
 #include "PageServer.h"
 #include "PrivateBus.h"
 #include "Program.h"
@@ -116,6 +117,8 @@ TEST_F(WindowRecording, secondWindowOnTheSameDatabase_bringsTheFirstForwardAndEx
     Program second(kZephyrix, true);
     ASSERT_TRUE(second.Start({}));
     EXPECT_EQ(second.Finish(), 0) << second.Err().toStdString();
+    const QString err = second.Err();
+    EXPECT_FALSE(err.contains(u"zephyrix: ")) << err.toStdString();
     // The second leaves the settings to the first, which writes them when it closes.
     EXPECT_EQ(ReadFileBytes(m_settings.FilePath()), settings);
     EXPECT_TRUE(first.Running());
@@ -164,5 +167,56 @@ TEST_F(WindowRecording, databaseFileThatGoes_isSaidInTheMessagePaneUntilAPageIsR
     doc.StartPoll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 2; }, 5000));
     EXPECT_EQ(MessagePane(app), u"Ready");
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindowRecording, failedFetch_isSaidInTheMessagePaneUntilAPollGetsAPage)
+{
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 1; }, 5000));
+    EXPECT_EQ(MessagePane(app), u"Ready");
+
+    // A port that was free a moment ago: nothing answers there.
+    quint16 closedPort = 0;
+    {
+        const LocalHttpServer gone([](const HttpRequest&) { return HttpResponse {}; });
+        closedPort = gone.Port();
+    }
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/observations.html").arg(closedPort);
+    struct Case {
+        const char* address;
+        QString url;
+        QString said;
+        // Otherwise libcurl's words follow what is said.
+        bool whole;
+    };
+    const Case cases[] = {
+        { "nothing listens", closed, QStringLiteral("Could not fetch %1: ").arg(closed), false },
+        { "not an address", QStringLiteral("observations.html"),
+            QStringLiteral("Could not fetch observations.html: can only use URLs beginning with http:// or "
+                           "https://"),
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        app.m_settings.ObservationsURL = c.url;
+        doc.StartPoll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app).startsWith(c.said); }, 5000))
+            << MessagePane(app).toStdString();
+        if (c.whole)
+            EXPECT_EQ(MessagePane(app), c.said);
+        else
+            EXPECT_GT(MessagePane(app).size(), c.said.size()) << MessagePane(app).toStdString();
+
+        // The next page clears it, though it records nothing: it is the one already recorded.
+        app.m_settings.ObservationsURL = m_server.Url();
+        doc.StartPoll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) == u"Ready"; }, 5000))
+            << MessagePane(app).toStdString();
+        EXPECT_EQ(ListRows(app), 1);
+    }
     app.DocTemplate()->CloseAllDocuments();
 }

@@ -236,6 +236,9 @@ TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 5000));
     EXPECT_EQ(ended[1].count, 0);
     EXPECT_EQ(ended[1].reason, u"Access denied");
+    // Only the poll that got no page names the address it asked.
+    EXPECT_EQ(ended[1].unfetchedUrl, m_settings.ObservationsURL);
+    EXPECT_TRUE(ended[0].unfetchedUrl.isEmpty());
 }
 
 TEST_F(PollCycle, pageThatMeetsAPurge_waitsAndIsRecordedAtTheNextPoll)
