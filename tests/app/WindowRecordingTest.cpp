@@ -210,6 +210,11 @@ TEST_F(WindowRecording, failedFetch_isSaidInTheMessagePaneUntilAPollGetsAPage)
             EXPECT_EQ(MessagePane(app), c.said);
         else
             EXPECT_GT(MessagePane(app).size(), c.said.size()) << MessagePane(app).toStdString();
+        // For a person to look at; nothing compares it.
+        const QString picture
+            = QDir::current().filePath(QStringLiteral("window-fetch-failed-%1.png")
+                                           .arg(QString::fromLatin1(c.address).replace(u' ', u'-')));
+        EXPECT_TRUE(app.DocTemplate()->Frame()->grab().save(picture)) << picture.toStdString();
 
         // The next page clears it, though it records nothing: it is the one already recorded.
         app.m_settings.ObservationsURL = m_server.Url();
