@@ -1,8 +1,10 @@
 #include "PurgeDlg.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGuiApplication>
 
 #include "core/DateTime.h"
@@ -22,12 +24,30 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// The width that shows every date of the picker's format whole. Its size hint measures only the earliest
+// and the latest date it takes, whose month and weekday names need not be the longest.
+int PickerWidth(const QDateEdit& picker)
+{
+    const QFontMetrics metrics(picker.font());
+    const auto textWidth = [&](const QDate& date) {
+        return metrics.horizontalAdvance(picker.locale().toString(date, picker.displayFormat()));
+    };
+    const int measured = std::max(textWidth(picker.minimumDate()), textWidth(picker.maximumDate()));
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        // A week of two-digit days: every weekday's name in every month's.
+        for (int day = 22; day <= 28; ++day)
+            widest = std::max(widest, textWidth(QDate(2000, month, day)));
+    }
+    return picker.sizeHint().width() + std::max(0, widest - measured);
+}
 } // namespace
 
 CPurgeDlg::CPurgeDlg(CWindDatabase& data, QWidget* parent)
     : QDialog(parent)
     , m_data(data)
-    , m_datePicker(new QDateEdit(this))
+    , m_datePicker(nullptr)
 {
     setObjectName(QStringLiteral("PurgeDlg"));
     const DialogTemplate& form = PurgeTemplate();
@@ -35,17 +55,33 @@ CPurgeDlg::CPurgeDlg(CWindDatabase& data, QWidget* parent)
     for (const DialogItem& item : form.items) {
         const QRect rect = units.Rect(item);
         if (item.kind == DialogItemKind::ComboBox) {
-            // The date picker takes the drop-down's place; its height is the picker's own.
+            // The date picker takes the drop-down's place, and so its place in the tab order.
+            m_datePicker = new QDateEdit(this);
             m_datePicker->setObjectName(QStringLiteral("datePicker"));
+            m_datePicker->setCalendarPopup(true);
+            m_datePicker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
             m_datePicker->setGeometry(rect.x(), rect.y(), rect.width(), m_datePicker->sizeHint().height());
         } else {
             AddStandardItem(*this, item, rect);
         }
     }
-    m_datePicker->setCalendarPopup(true);
-    m_datePicker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     const DateTimeFields week = DateTime::Now().AddDays(-7).Fields();
     m_datePicker->setDate(QDate(week.year, week.month, week.day));
+
+    // A long date needs more room than the template gave it: the picker widens, and the buttons to its
+    // right move along with the dialog's edge.
+    const int extra = PickerWidth(*m_datePicker) - m_datePicker->width();
+    if (extra > 0) {
+        const int pickerEnd = m_datePicker->geometry().right();
+        for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (widget->x() > pickerEnd)
+                widget->move(widget->x() + extra, widget->y());
+        }
+        m_datePicker->resize(m_datePicker->width() + extra, m_datePicker->height());
+        setFixedSize(width() + extra, height());
+    }
+    if (QWidget* first = FirstTabStop(*this))
+        first->setFocus();
 }
 
 void CPurgeDlg::accept()

@@ -1,7 +1,13 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "DbRows.h"
 #include "GuiApp.h"
@@ -116,4 +122,62 @@ TEST(PurgeWithoutDatabase, closesWithoutACount)
     ASSERT_EQ(prompt.Messages().size(), 2u);
     EXPECT_TRUE(prompt.Messages()[1].text.startsWith(u"Unable to find observations database"));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(Purge, focusStartsOnOk_andTabRunsThroughCancelToThePickerAndBack)
+{
+    CPurgeDlg dialog(m_data, nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok"));
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("cancel"));
+    const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    EXPECT_TRUE(ok->hasFocus());
+    tab();
+    EXPECT_TRUE(cancel->hasFocus());
+    tab();
+    EXPECT_TRUE(dialog.DatePicker()->hasFocus());
+    // Tab steps through the date's day, month and year, then on to OK.
+    for (int section = 0; section < dialog.DatePicker()->sectionCount() && !ok->hasFocus(); ++section) {
+        EXPECT_TRUE(dialog.DatePicker()->hasFocus());
+        tab();
+    }
+    EXPECT_TRUE(ok->hasFocus());
+    QTest::keyClick(ok, Qt::Key_Backtab);
+    EXPECT_TRUE(dialog.DatePicker()->hasFocus());
+}
+
+TEST_F(Purge, pickerShowsTheWholeDateWithItsYear_andTheOtherControlsKeepTheirRows)
+{
+    const QFont desktop = QApplication::font();
+    for (const int extraPoints : { 0, 3 }) {
+        QFont font = desktop;
+        font.setPointSize(desktop.pointSize() + extraPoints);
+        QApplication::setFont(font);
+        // The day the dialog opens on, and one with the longest names of a weekday and a month.
+        for (const QDate day : { QDate(2026, 12, 15), QDate(2026, 9, 23) }) {
+            SCOPED_TRACE(testing::Message() << font.pointSize() << "pt " << day.toString().toStdString());
+            CPurgeDlg dialog(m_data, nullptr);
+            dialog.DatePicker()->setDate(day);
+            dialog.show();
+            QDateEdit* picker = dialog.DatePicker();
+            EXPECT_TRUE(picker->text().contains(QString::number(day.year()))) << picker->text().toStdString();
+            EXPECT_GE(picker->width(), picker->sizeHint().width());
+            auto* shown = picker->findChild<QLineEdit*>();
+            ASSERT_NE(shown, nullptr);
+            // QLineEdit keeps two pixels on either side of its text.
+            EXPECT_GE(
+                shown->contentsRect().width() - 4, shown->fontMetrics().horizontalAdvance(shown->text()));
+
+            const QRect label = dialog.findChild<QLabel*>()->geometry();
+            EXPECT_LT(label.bottom(), picker->y());
+            EXPECT_GE(label.width(), dialog.findChild<QLabel*>()->sizeHint().width());
+            for (const char* name : { "ok", "cancel" }) {
+                const QRect button = dialog.findChild<QPushButton*>(QString::fromLatin1(name))->geometry();
+                EXPECT_GT(button.left(), picker->geometry().right()) << name;
+                EXPECT_TRUE(dialog.rect().contains(button)) << name;
+            }
+        }
+    }
+    QApplication::setFont(desktop);
 }
