@@ -68,14 +68,13 @@ protected:
 
 private:
     // What a refill keeps: the selected row and the current one, by the text of their key cell (the
-    // station in the all-stations list, the time in a one-station list), and the scroll position.
+    // station in the all-stations list, the time in a one-station list).
     struct KeptRows {
         int keyColumn = 0;
         QString selected;
         QString current;
         int currentRow = -1;
         int currentColumn = 0;
-        int scroll = 0;
         bool selectedFound = false;
         bool currentFound = false;
     };
