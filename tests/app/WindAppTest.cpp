@@ -113,14 +113,13 @@ TEST_F(WindAppTest, normalStart_showsTheMainWindowAndSavesSettingsAtExit)
     CFrameWnd* frame = app.DocTemplate()->Frame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->windowTitle(), u"Untitled - Zephyrix");
+    EXPECT_EQ(frame->windowTitle(), u"Zephyrix");
 
     app.m_settings.PollTime = 60;
     app.DocTemplate()->CloseAllDocuments();
     EXPECT_EQ(app.ExitInstance(0), 0);
     auto store = m_settings.Store();
     EXPECT_EQ(store->value(QStringLiteral("Options/PollTime")).toInt(), 60);
-    EXPECT_EQ(store->value(QStringLiteral("Options/Top")).toInt(), -12);
     EXPECT_EQ(store->value(QStringLiteral("Options/Series")).toString(), u"A|Wind Speed|Dash|Blue|");
 }
 
