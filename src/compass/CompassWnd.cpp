@@ -28,8 +28,8 @@ CCompassWnd::CCompassWnd(AppSettings& settings)
 
 bool CCompassWnd::Create(const QRect& mainFrame)
 {
-    QRect frame(m_settings.CompassLeft, m_settings.CompassTop, m_settings.CompassRight - m_settings.CompassLeft,
-        m_settings.CompassBottom - m_settings.CompassTop);
+    QRect frame(m_settings.CompassLeft, m_settings.CompassTop,
+        m_settings.CompassRight - m_settings.CompassLeft, m_settings.CompassBottom - m_settings.CompassTop);
     if (m_settings.HasCompassRect) {
         frame = ScreenPlacement::KeepReachable(frame);
     } else if (mainFrame.isValid()) {

@@ -189,9 +189,10 @@ QPoint CListCtrlEx::KeyboardMenuPosition()
     const QModelIndexList selected = selectionModel()->selectedRows();
     int row = currentIndex().row();
     if (!selected.isEmpty())
-        row = std::min_element(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) {
-            return a.row() < b.row();
-        })->row();
+        row = std::min_element(
+            selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) {
+                return a.row() < b.row();
+            })->row();
     if (row < 0 || GetColumnCount() == 0)
         return viewport()->mapToGlobal(QPoint(0, 0));
     // The column shown first, wherever the user dragged column 0.
@@ -204,7 +205,8 @@ QPoint CListCtrlEx::KeyboardMenuPosition()
 void CListCtrlEx::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    emit MenuRequested(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPosition() : event->globalPos());
+    emit MenuRequested(
+        event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPosition() : event->globalPos());
 }
 
 void CListCtrlEx::keyPressEvent(QKeyEvent* event)

@@ -168,7 +168,8 @@ void CWindListView::OnChoiceChanged()
     FillList();
     // The activation that follows within the same call, when the user made the change, refills no more.
     m_choiceJustChanged = true;
-    QMetaObject::invokeMethod(this, [this] { m_choiceJustChanged = false; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_choiceJustChanged = false; }, Qt::QueuedConnection);
 }
 
 void CWindListView::OnChoiceActivated()
@@ -357,11 +358,13 @@ void CWindListView::RestoreRows(int first)
         QString key;
         m_list->GetCellText(item, m_kept.keyColumn, key);
         if (!m_kept.currentFound && key == m_kept.current) {
-            selection->setCurrentIndex(model->index(item, m_kept.currentColumn), QItemSelectionModel::NoUpdate);
+            selection->setCurrentIndex(
+                model->index(item, m_kept.currentColumn), QItemSelectionModel::NoUpdate);
             m_kept.currentFound = true;
         }
         if (!m_kept.selectedFound && key == m_kept.selected) {
-            selection->select(model->index(item, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selection->select(
+                model->index(item, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             m_kept.selectedFound = true;
         }
     }
@@ -589,7 +592,8 @@ void CWindListView::UpdateCompass()
             const bool hasSpeed = !rs->m_WindSpeed.IsNull();
             m_compass->ShowReading(station ? *station : QString(), angle ? *angle : 0.0f,
                 direction ? *direction : QString(), hasSpeed ? rs->m_WindSpeed.Value() : 0.0f,
-                hasSpeed ? Reading(rs->m_WindSpeed) + QStringLiteral("kts") : QString(), rs->m_ObsTime.Value());
+                hasSpeed ? Reading(rs->m_WindSpeed) + QStringLiteral("kts") : QString(),
+                rs->m_ObsTime.Value());
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));

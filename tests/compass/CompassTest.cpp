@@ -49,8 +49,7 @@ QImage Render(const QSize& size, int type, const CompassReading& reading,
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    DrawCompass(
-        painter, image.rect(), type, reading, Small(), QFont(QStringLiteral("Arial"), 14), palette);
+    DrawCompass(painter, image.rect(), type, reading, Small(), QFont(QStringLiteral("Arial"), 14), palette);
     return image;
 }
 
@@ -310,7 +309,8 @@ TEST(CompassRender, darkPalette_drawsTextAndLinesInItsColours_BullsEyeKeepsItsOw
         const QImage bullsEye = Render(QSize(100, 100 + 2 * n), BullsEyeCompass, reading, dark);
         const QRect square(0, n, 100, 100);
         const double length = 50 * speed / 30;
-        EXPECT_EQ(bullsEye.pixelColor(Tip(square, length, 1.0, 0)), speed > 15 ? QColor(255, 0, 0) : QColor(Qt::black));
+        EXPECT_EQ(bullsEye.pixelColor(Tip(square, length, 1.0, 0)),
+            speed > 15 ? QColor(255, 0, 0) : QColor(Qt::black));
         EXPECT_EQ(bullsEye.pixelColor(100 / 6, n + 50), QColor(Qt::black)) << "the outer ring";
         EXPECT_GT(count(bullsEye, QRect(0, 0, 100, n), dark.color(QPalette::ButtonText)), 4) << "the station";
         EXPECT_EQ(bullsEye.pixelColor(0, 0), dark.color(QPalette::Button));
@@ -341,8 +341,8 @@ TEST(CompassWnd, opensAtItsStoredRectangleWhereItShows_elseOnThePrimaryScreen_el
         QRect expected;
     };
     const Case cases[] = {
-        { "a stored rectangle whose top strip shows", true, QRect(-60, 20, 120, 90), QRect(100, 100, 300, 200),
-            QRect(-60, 20, 120, 90) },
+        { "a stored rectangle whose top strip shows", true, QRect(-60, 20, 120, 90),
+            QRect(100, 100, 300, 200), QRect(-60, 20, 120, 90) },
         { "a stored rectangle off every screen", true, QRect(screen.right() + 500, 40, 120, 90),
             QRect(100, 100, 300, 200),
             QRect(screen.center().x() - 60 + 1, screen.center().y() - 45 + 1, 120, 90) },
@@ -352,11 +352,13 @@ TEST(CompassWnd, opensAtItsStoredRectangleWhereItShows_elseOnThePrimaryScreen_el
             QRect(screen.right() - 400, 60, 400, 200),
             QRect(screen.right() - 400 - CCompassWnd::BesideGap - 120, 60, 120, 90) },
         { "none stored, the main window low on the screen: moved up to show", false, QRect(0, 0, 120, 90),
-            QRect(100, screen.bottom() - 50, 300, 200), QRect(400 + CCompassWnd::BesideGap, screen.bottom() - 89, 120, 90) },
+            QRect(100, screen.bottom() - 50, 300, 200),
+            QRect(400 + CCompassWnd::BesideGap, screen.bottom() - 89, 120, 90) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        AppSettings settings = CompassAt(c.rect.x(), c.rect.y(), c.rect.x() + c.rect.width(), c.rect.y() + c.rect.height());
+        AppSettings settings
+            = CompassAt(c.rect.x(), c.rect.y(), c.rect.x() + c.rect.width(), c.rect.y() + c.rect.height());
         settings.HasCompassRect = c.stored;
         CCompassWnd wnd(settings);
         ASSERT_TRUE(wnd.Create(c.mainFrame));

@@ -446,12 +446,14 @@ TEST(ListCtrlEx, menuRequests_comeBelowTheSelectedRowFromTheKeysAndWhereTheMouse
         { "Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); } },
         { "the platform's menu event for the Menu key",
             [&] {
-                QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), list.mapToGlobal(QPoint(1, 1)));
+                QContextMenuEvent event(
+                    QContextMenuEvent::Keyboard, QPoint(1, 1), list.mapToGlobal(QPoint(1, 1)));
                 QApplication::sendEvent(&list, &event);
             } },
     };
     // A row out of sight is scrolled to first; the current row serves when none is selected.
-    list.selectionModel()->select(list.model()->index(30, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(
+        list.model()->index(30, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     for (const Case& c : keys) {
         SCOPED_TRACE(c.request);
         requests.clear();

@@ -18,7 +18,8 @@ TEST(StationOrder, namesSortAsAPersonReadsThem_caseAndAccentsAside)
             { "cape Town", "Ibiza", "île", "Île de Ré", "Zurich" } },
         { "case alone does not order", { "banksia", "Albany", "aardvark", "Cape d'Aguilar" },
             { "aardvark", "Albany", "banksia", "Cape d'Aguilar" } },
-        { "names differing only in case keep a fixed order", { "île", "Île", "ÎLE" }, { "ÎLE", "Île", "île" } },
+        { "names differing only in case keep a fixed order", { "île", "Île", "ÎLE" },
+            { "ÎLE", "Île", "île" } },
         { "accents order only otherwise equal names", { "Rè", "Re", "Ré" }, { "Re", "Ré", "Rè" } },
     };
     for (const Case& c : cases) {

@@ -383,8 +383,9 @@ TEST_F(ListView, menuCommand_actsOnTheStationOfTheMenuWhateverARefillDoesToItsRo
         const char* change; // what the poll did to Albany's latest reading while the menu was open
     };
     const Case cases[] = {
-        { "Albany's row moves to the end", "DELETE FROM LatestReadings WHERE StationID = 2; "
-                                           "INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)" },
+        { "Albany's row moves to the end",
+            "DELETE FROM LatestReadings WHERE StationID = 2; "
+            "INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)" },
         { "Albany's row goes", "DELETE FROM LatestReadings WHERE StationID = 2" },
     };
     for (const Case& c : cases) {
@@ -462,7 +463,8 @@ TEST_F(ListView, rechoosingTheChosenEntry_refillsTheList)
     // A choice of another entry fills its list; the activation that follows the change adds nothing.
     m_view->ChoiceList()->setCurrentIndex(2);
     emit m_view->ChoiceList()->activated(2);
-    EXPECT_EQ(Rows(), QStringList({ "Albany|14:30 22 December 2026|||3.5", "Albany|09:05 21 December 2026|8.0|N|2.0" }));
+    EXPECT_EQ(Rows(),
+        QStringList({ "Albany|14:30 22 December 2026|||3.5", "Albany|09:05 21 December 2026|8.0|N|2.0" }));
 }
 
 TEST_F(ListView, storedStation_isShownAgainAtAStartAfterANewStationSortedBeforeIt)
@@ -502,7 +504,8 @@ TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntry
     ASSERT_EQ(m_view->ChoiceList()->currentText(), u"banksia");
     CListCtrlEx* list = m_view->ReadingsList();
     list->SetColumnWidth(1, 222);
-    m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Île de Ré'), ('Zurich')"));
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO Station (Station) VALUES ('Île de Ré'), ('Zurich')"));
     m_data.RememberStation(QStringLiteral("Île de Ré"), 4);
     m_data.RememberStation(QStringLiteral("Zurich"), 5);
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
@@ -510,7 +513,8 @@ TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntry
     QStringList entries;
     for (int i = 0; i < m_view->ChoiceList()->count(); ++i)
         entries << m_view->ChoiceList()->itemText(i);
-    EXPECT_EQ(entries, QStringList({ "All Stations", "aardvark", "Albany", "banksia", "Île de Ré", "Zurich" }));
+    EXPECT_EQ(
+        entries, QStringList({ "All Stations", "aardvark", "Albany", "banksia", "Île de Ré", "Zurich" }));
     EXPECT_EQ(m_view->ChoiceList()->currentText(), u"banksia");
     EXPECT_EQ(m_settings.ListType, 3);
     // The same list refilled, not rebuilt: a width not yet saved stays.
@@ -521,8 +525,8 @@ TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntry
 TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
 {
     const QString longName(50, u'W');
-    m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?), ('Cape d''Aguilar')"),
-        { longName });
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO Station (Station) VALUES (?), ('Cape d''Aguilar')"), { longName });
     m_data.RememberStation(longName, 4);
     m_data.RememberStation(QStringLiteral("Cape d'Aguilar"), 5);
     m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings"));
@@ -534,7 +538,8 @@ TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
     for (int c = 0; c < ColumnCount; ++c)
         EXPECT_EQ(list->GetColumnWidth(c), c == 3 ? 70 : 100) << c;
 
-    m_data.m_database.Execute(QStringLiteral("INSERT INTO LatestReadings VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO LatestReadings VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     const QFontMetrics metrics(list->font());
     QString name;
@@ -549,13 +554,15 @@ TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
 
     // Later fills leave the widths alone, even for a name that would need more.
     list->SetColumnWidth(1, 60);
-    m_data.m_database.Execute(QStringLiteral("INSERT INTO LatestReadings VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO LatestReadings VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(list->GetColumnWidth(1), 60);
     EXPECT_LT(list->GetColumnWidth(0), metrics.horizontalAdvance(longName));
 
     // The other column set fits at its own first fill with rows, and no wider than 250.
-    m_data.m_database.Execute(QStringLiteral("INSERT INTO Observations VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO Observations VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
     m_view->ChoiceList()->setCurrentIndex(m_view->ChoiceList()->findText(longName));
     EXPECT_EQ(list->GetColumnWidth(0), CWindListView::FittedWidthLimit);
 }
