@@ -32,9 +32,14 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     m_tabs->addTab(m_general, m_general->windowTitle());
     m_tabs->addTab(m_compass, m_compass->windowTitle());
     m_buttons->setObjectName(QStringLiteral("buttons"));
+    // The texts are set, not left to the desktop's theme, so that Apply's mnemonic is always there and no
+    // theme gives OK or Cancel one that a page's labels use. Enter and Escape stand for OK and Cancel.
     m_buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
+    m_buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    m_buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     m_apply->setObjectName(QStringLiteral("apply"));
+    m_apply->setText(QStringLiteral("&Apply"));
     m_apply->setEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -61,6 +66,7 @@ void COptions::showEvent(QShowEvent* event)
     m_tabs->setCurrentIndex(GeneralIndex);
     m_switching = false;
     SetActive(GeneralIndex);
+    m_pages[GeneralIndex]->FocusFirstControl();
 }
 
 bool COptions::KillActive(int index)

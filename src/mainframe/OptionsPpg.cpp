@@ -1,5 +1,7 @@
 #include "OptionsPpg.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,39 +11,61 @@
 
 #include "core/DialogUnits.h"
 #include "core/Prompt.h"
+#include "db/WindDatabase.h"
 #include "res/DialogTemplates.h"
 
 namespace {
 const DialogTemplate PageTemplate { 142, "General", 166, 125, "MS Sans Serif", 8, {} };
 
+// A path or an address reads from its start: the cursor at the beginning keeps the view there.
+void ShowStart(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
+// Where a control goes when the page is wider than its template: it keeps its place, it grows with the
+// page, or it follows the page's right edge.
+enum class Reach { Stay, Grow, Follow };
+
 class Placer {
 public:
-    Placer(QWidget* page, const DialogUnits& units)
+    Placer(QWidget* page, const DialogUnits& units, int extra)
         : m_page(page)
         , m_units(units)
+        , m_extra(extra)
     { }
 
-    template <typename Widget> Widget* Add(Widget* widget, const char* name, int x, int y, int cx, int cy)
+    template <typename Widget>
+    Widget* Add(Widget* widget, const char* name, int x, int y, int cx, int cy, Reach reach = Reach::Stay)
     {
         widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(m_units.Rect({ DialogItemKind::Label, -1, "", x, y, cx, cy }));
+        QRect rect = m_units.Rect({ DialogItemKind::Label, -1, "", x, y, cx, cy });
+        if (reach == Reach::Grow)
+            rect.setWidth(rect.width() + m_extra);
+        else if (reach == Reach::Follow)
+            rect.translate(m_extra, 0);
+        widget->setGeometry(rect);
         return widget;
     }
 
     QLineEdit* Edit(const char* name, int x, int y, int cx, int cy)
     {
-        return Add(new QLineEdit(m_page), name, x, y, cx, cy);
+        return Add(new QLineEdit(m_page), name, x, y, cx, cy, Reach::Grow);
     }
 
+    // The template's widths were measured in another font; a label never cuts its own text.
     void Label(const char* text, QWidget* buddy, int x, int y, int cx, int cy)
     {
         auto* label = Add(new QLabel(QString::fromUtf8(text), m_page), "", x, y, cx, cy);
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
         label->setBuddy(buddy);
     }
 
 private:
     QWidget* m_page;
     const DialogUnits& m_units;
+    int m_extra;
 };
 } // namespace
 
@@ -61,15 +85,32 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     setWindowTitle(QString::fromUtf8(PageTemplate.caption));
     setFont(DialogFont(PageTemplate));
     const DialogUnits units(font());
-    setMinimumSize(units.Size(PageTemplate.cx, PageTemplate.cy));
 
-    Placer place(this, units);
-    m_databaseEdit = place.Edit("database", 55, 5, 92, 14);
-    auto* browse = place.Add(new QPushButton(QStringLiteral("..."), this), "browse", 151, 5, 14, 14);
-    m_urlEdit = place.Edit("url", 55, 22, 109, 14);
-    m_pollEdit = place.Edit("pollTime", 55, 40, 109, 14);
-    place.Add(new QGroupBox(QStringLiteral("Listview Options"), this), "", 0, 59, 166, 65);
-    m_columnList = place.Add(new QComboBox(this), "columnChoice", 34, 70, 128, 14);
+    // The page widens as far as its longest column entry needs.
+    m_databaseEdit = new QLineEdit(this);
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    m_urlEdit = new QLineEdit(this);
+    m_pollEdit = new QLineEdit(this);
+    auto* listOptions = new QGroupBox(QStringLiteral("Listview Options"), this);
+    m_columnList = new QComboBox(this);
+    const QString sets[ColumnSetCount]
+        = { QStringLiteral("All Stations - "), QStringLiteral("Single Station - ") };
+    for (const QString& prefix : sets) {
+        for (const char* name : DefaultColumnNames)
+            m_columnList->addItem(prefix + QString::fromUtf8(name));
+    }
+    // Adding to an empty list chooses its first entry; the page opens with none chosen.
+    m_columnList->setCurrentIndex(-1);
+    const int extra = std::max(0, m_columnList->sizeHint().width() - units.X(128));
+    setMinimumSize(units.Size(PageTemplate.cx, PageTemplate.cy) + QSize(extra, 0));
+
+    Placer place(this, units, extra);
+    place.Add(m_databaseEdit, "database", 55, 5, 92, 14, Reach::Grow);
+    place.Add(browse, "browse", 151, 5, 14, 14, Reach::Follow);
+    place.Add(m_urlEdit, "url", 55, 22, 109, 14, Reach::Grow);
+    place.Add(m_pollEdit, "pollTime", 55, 40, 109, 14, Reach::Grow);
+    place.Add(listOptions, "", 0, 59, 166, 65, Reach::Grow);
+    place.Add(m_columnList, "columnChoice", 34, 70, 128, 14, Reach::Grow);
     m_titleEdit = place.Edit("columnTitle", 34, 88, 128, 14);
     m_formatEdit = place.Edit("columnFormat", 34, 105, 128, 14);
     m_titleEdit->setEnabled(false);
@@ -123,14 +164,6 @@ bool COptionsPpg::OnApply()
 void COptionsPpg::OnInitDialog()
 {
     UpdateData(false);
-    const QString sets[ColumnSetCount]
-        = { QStringLiteral("All Stations - "), QStringLiteral("Single Station - ") };
-    for (const QString& prefix : sets) {
-        for (const char* name : DefaultColumnNames)
-            m_columnList->addItem(prefix + QString::fromUtf8(name));
-    }
-    // Adding to an empty list chooses its first entry; the page opens with none chosen.
-    m_columnList->setCurrentIndex(-1);
 }
 
 bool COptionsPpg::UpdateData(bool saveAndValidate)
@@ -140,9 +173,9 @@ bool COptionsPpg::UpdateData(bool saveAndValidate)
         const QSignalBlocker database(m_databaseEdit);
         const QSignalBlocker poll(m_pollEdit);
         const QSignalBlocker url(m_urlEdit);
-        m_databaseEdit->setText(m_databasePath);
+        ShowStart(m_databaseEdit, m_databasePath);
         m_pollEdit->setText(QString::number(m_pollInterval));
-        m_urlEdit->setText(m_observationsURL);
+        ShowStart(m_urlEdit, m_observationsURL);
         return true;
     }
 
@@ -181,11 +214,21 @@ void COptionsPpg::OnColumnChanged(int index)
 
 void COptionsPpg::OnBrowse()
 {
-    const QString path = Prompt::Current().OpenFileName({ QStringLiteral("Open"), m_databasePath,
-        QStringLiteral("*.db"), QStringLiteral("Observations Database (*.db)|*.db|All Files|*.*||"), this });
+    const QString path = Prompt::Current().OpenFileName(
+        { QStringLiteral("Open"), BrowseStart(m_databaseEdit->text()), QStringLiteral("*.db"),
+            QStringLiteral("Observations Database (*.db)|*.db|All Files|*.*||"), this });
     if (path.isEmpty())
         return;
     m_databasePath = path;
-    m_databaseEdit->setText(m_databasePath);
+    ShowStart(m_databaseEdit, m_databasePath);
     SetModified(true);
+}
+
+QString BrowseStart(const QString& database)
+{
+    AppSettings named;
+    named.Database = database;
+    const QString path = CWindDatabase(named).DatabasePath();
+    // No name: the folder itself, not its last part taken for a file's name.
+    return database.isEmpty() ? path + u'/' : path;
 }

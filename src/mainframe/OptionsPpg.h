@@ -47,3 +47,7 @@ private:
     std::array<ListColumn, ColumnSetCount * ColumnCount> m_columnsCopy;
     bool m_bUpdatingFields = false;
 };
+
+// Where the database browse dialog opens: the file the text names, a relative name taken where the
+// program opens it, in the per-user data folder.
+QString BrowseStart(const QString& database);

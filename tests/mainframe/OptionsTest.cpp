@@ -1,15 +1,25 @@
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "GuiApp.h"
+#include "SavedEnvironment.h"
 #include "TestPrompt.h"
 #include "settings/AppSettings.h"
 #include "mainframe/Options.h"
@@ -289,4 +299,170 @@ TEST(Options, browseAsksForADatabaseFileAndPutsTheChosenPathInTheField)
     EXPECT_TRUE(sheet.Find<QPushButton>("apply")->isEnabled());
     sheet.Press("ok");
     EXPECT_EQ(sheet.settings.Database, QStringLiteral("/home/me/winds.db"));
+}
+
+TEST(Options, opensWithTheFirstFieldFocused_andTheAddressAndPathShowingTheirStart)
+{
+    GuiApp gui;
+    AppSettings initial = Current();
+    initial.Database = QStringLiteral("/srv/observations/archive/harbour/2026/winds-of-the-outer-harbour.db");
+    initial.ObservationsURL
+        = QStringLiteral("http://www.weather.example.org/observations/latest/hourly/readings.htm");
+    Sheet sheet(initial);
+    QLineEdit* database = sheet.Find("database");
+    QLineEdit* url = sheet.Find("url");
+    ASSERT_GT(database->fontMetrics().horizontalAdvance(database->text()), database->width());
+    ASSERT_GT(url->fontMetrics().horizontalAdvance(url->text()), url->width());
+    EXPECT_TRUE(database->hasFocus());
+    EXPECT_EQ(database->cursorPosition(), 0);
+    EXPECT_EQ(database->selectedText(), initial.Database);
+    EXPECT_EQ(url->cursorPosition(), 0);
+    EXPECT_FALSE(url->hasSelectedText());
+}
+
+TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
+{
+    GuiApp gui;
+    for (const int page : { 0, 1 }) {
+        SCOPED_TRACE(page);
+        Sheet sheet;
+        sheet.ShowPage(page);
+        // An edit enables Apply; on the General page a chosen entry enables the column fields.
+        if (page == 0) {
+            sheet.Choose("columnChoice", 2);
+            sheet.Type("columnTitle", QStringLiteral("Where"));
+        } else {
+            sheet.Choose("compassType", 0);
+        }
+        // The styles show a list's focus once the keyboard has moved it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_NE(first, nullptr);
+        QWidget* stop = first;
+        std::vector<QWidget*> seen;
+        do {
+            SCOPED_TRACE(stop->objectName().toStdString());
+            EXPECT_TRUE(stop->isVisible());
+            EXPECT_FALSE(stop->size().isEmpty());
+            const QRect shown(stop->mapTo(&sheet.dialog, QPoint()), stop->size());
+            EXPECT_TRUE(sheet.dialog.rect().contains(shown)) << testing::PrintToString(shown);
+            const QImage focused = stop->grab().toImage();
+            QTest::keyClick(stop, Qt::Key_Tab);
+            EXPECT_NE(stop->grab().toImage(), focused) << "no sign of the focus";
+            seen.push_back(stop);
+            stop = QApplication::focusWidget();
+        } while (stop != first && seen.size() < 20);
+        EXPECT_EQ(stop, first);
+        const size_t fields = page == 0 ? 7 : 1;
+        EXPECT_EQ(seen.size(), fields + 4) << "the page's fields, the tabs, OK, Cancel and Apply";
+    }
+}
+
+TEST(Options, mnemonicsAreUniqueOnEachPageWithTheButtons_andAltAApplies)
+{
+    GuiApp gui;
+    for (const int page : { 0, 1 }) {
+        SCOPED_TRACE(page);
+        Sheet sheet;
+        sheet.ShowPage(page);
+        std::map<QKeySequence, QString> owners;
+        for (QWidget* widget : sheet.dialog.findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                text = label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                text = button->text();
+            else if (auto* group = qobject_cast<QGroupBox*>(widget))
+                text = group->title();
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            if (key.isEmpty())
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                EXPECT_NE(label->buddy(), nullptr) << text.toStdString();
+            }
+            const auto [owner, added] = owners.emplace(key, text);
+            EXPECT_TRUE(added) << text.toStdString() << " and " << owner->second.toStdString();
+        }
+        EXPECT_EQ(owners[QKeySequence(Qt::ALT | Qt::Key_A)], QStringLiteral("&Apply"));
+
+        if (page == 0)
+            sheet.Type("pollTime", QStringLiteral("45"));
+        else
+            sheet.Choose("compassType", 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        // A button's mnemonic clicks it the way a person sees it pressed, a moment later.
+        auto* apply = sheet.Find<QPushButton>("apply");
+        EXPECT_TRUE(QTest::qWaitFor([apply] { return !apply->isEnabled(); }, 2000));
+        EXPECT_EQ(sheet.settings.PollTime, page == 0 ? 45 : 300);
+        EXPECT_EQ(sheet.settings.CompassType, page == 0 ? 1 : 0);
+        EXPECT_TRUE(sheet.dialog.isVisible());
+    }
+}
+
+TEST(Options, browseOpensInTheFolderOfTheDatabase_aRelativeOneInTheDataFolder)
+{
+    GuiApp gui;
+    const SavedEnvironment environment;
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString folder = data.path() + QStringLiteral("/Brackenfold/Zephyrix/");
+    const struct {
+        const char* stored;
+        QString opensAt;
+    } cases[] = {
+        { "Data.db", folder + QStringLiteral("Data.db") },
+        { "old/Winds.db", folder + QStringLiteral("old/Winds.db") },
+        { "/srv/wind/obs.db", QStringLiteral("/srv/wind/obs.db") },
+        { "", folder },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        AppSettings initial = Current();
+        initial.Database = QString::fromUtf8(c.stored);
+        Sheet sheet(initial);
+        sheet.Press("browse");
+        ASSERT_EQ(sheet.prompt.FileRequests().size(), 1u);
+        EXPECT_EQ(sheet.prompt.FileRequests()[0].initialPath, c.opensAt);
+    }
+
+    // A name typed and not yet applied is the current one.
+    Sheet sheet;
+    sheet.Type("database", QStringLiteral("typed.db"));
+    sheet.Press("browse");
+    ASSERT_EQ(sheet.prompt.FileRequests().size(), 1u);
+    EXPECT_EQ(sheet.prompt.FileRequests()[0].initialPath, folder + QStringLiteral("typed.db"));
+}
+
+TEST(Options, everyPageShowsItsTextsWhole_atTheDesktopFontAndALargerOne)
+{
+    GuiApp gui;
+    const QFont desktop = QApplication::font();
+    for (const int extraPoints : { 0, 3 }) {
+        QFont font = desktop;
+        font.setPointSize(desktop.pointSize() + extraPoints);
+        QApplication::setFont(font);
+        Sheet sheet;
+        for (const int index : { 0, 1 }) {
+            SCOPED_TRACE(testing::Message() << font.pointSize() << "pt, page " << index);
+            sheet.ShowPage(index);
+            QWidget* page = sheet.Find<QTabWidget>("tabs")->currentWidget();
+            EXPECT_TRUE(page->parentWidget()->rect().contains(page->geometry()));
+            for (QWidget* widget : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                SCOPED_TRACE(widget->objectName().toStdString());
+                EXPECT_TRUE(page->rect().contains(widget->geometry()));
+                if (auto* label = qobject_cast<QLabel*>(widget)) {
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                }
+                if (auto* list = qobject_cast<QComboBox*>(widget)) {
+                    EXPECT_GE(list->width(), list->sizeHint().width());
+                }
+                if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget)) {
+                    EXPECT_GE(widget->height(), widget->sizeHint().height());
+                }
+            }
+        }
+    }
+    QApplication::setFont(desktop);
 }
