@@ -188,7 +188,7 @@ bool CWindApp::InitInstance()
         m_handedOver = true;
         return true;
     }
-    if (!EnsureDatabase() || !OpenDocument())
+    if (!OpenDocument())
         return false;
     CFrameWnd* frame = m_docTemplate->Frame();
     ConnectRecordingElsewhere(
@@ -196,27 +196,6 @@ bool CWindApp::InitInstance()
     frame->show();
     frame->repaint();
     return true;
-}
-
-bool CWindApp::EnsureDatabase()
-{
-    // Made here rather than at the first open, whose offer cannot tell why the making failed.
-    const QString path = m_data.DatabasePath();
-    if (QFileInfo::exists(path))
-        return true;
-    const QString question
-        = QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n").arg(path);
-    // Declining ends the start as the user chose: nothing to report.
-    if (Prompt::Current().Message(question, PromptButtons::OkCancel, PromptIcon::Question)
-        != PromptAnswer::Ok)
-        return false;
-    QString why;
-    if (CreateDatabase(path, &why))
-        return true;
-    const QString failure = QStringLiteral("Cannot create the database %1: %2").arg(path, why);
-    SayStartFailure(failure);
-    Prompt::Current().Message(failure, PromptButtons::Ok, PromptIcon::Error);
-    return false;
 }
 
 bool CWindApp::OpenDocument()

@@ -59,8 +59,6 @@ private:
     bool ActivateRunningWindow();
     // The message pane says who records instead of this window, and a background recorder is heard.
     void ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame);
-    // Offers to make a missing database, and says why when it cannot be made; false ends the start.
-    bool EnsureDatabase();
     // The document and its window; a failure says why on standard error.
     bool OpenDocument();
     void LoadSettings();

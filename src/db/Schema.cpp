@@ -69,9 +69,16 @@ const char* const kViews[] = {
 
 bool CreateDatabase(const QString& path, QString* error)
 {
+    // SQLite can only say that it cannot open the file; a folder that cannot be made is the reason.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        Trace("Cannot make the folder '%s' for the database\n", qUtf8Printable(folder));
+        if (error)
+            *error = QStringLiteral("the folder %1 cannot be made").arg(folder);
+        return false;
+    }
     CDaoDatabase db;
     try {
-        QDir().mkpath(QFileInfo(path).absolutePath());
         db.Create(path);
         for (const char* table : kTables)
             db.Execute(QString::fromLatin1(table));

@@ -47,8 +47,13 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
         if (Prompt::Current().Message(question, PromptButtons::OkCancel, PromptIcon::Question)
             != PromptAnswer::Ok)
             return nullptr;
-        if (!CreateDatabase())
+        QString why;
+        if (!CreateDatabase(path, &why)) {
+            // The user agreed to have it made: that it could not be is said, not left to a silent end.
+            m_lastError = QStringLiteral("Cannot create the database %1: %2").arg(path, why);
+            Prompt::Current().Message(m_lastError, PromptButtons::Ok, PromptIcon::Error);
             return nullptr;
+        }
     }
 
     try {
@@ -66,11 +71,6 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
     // Files made before the index existed get it here; one that cannot take it now is used without it.
     AddStationNameIndex(m_database);
     return &m_database;
-}
-
-bool CWindDatabase::CreateDatabase()
-{
-    return ::CreateDatabase(DatabasePath());
 }
 
 bool CWindDatabase::LoadCaches()

@@ -30,7 +30,6 @@ public:
     bool LoadStations();
     // The new station's number, or -1.
     int AddStation(const QString& name);
-    bool CreateDatabase();
     // Takes back a station that AddStation cached when the transaction that inserted it was rolled back.
     void ForgetStation(const QString& name, std::int32_t id);
     // Closes the file and empties the caches, so that the next use reads the file at the path afresh.

@@ -82,7 +82,8 @@ private:
     int m_saved = -1;
 };
 
-const QByteArray kStoredSettings = "[Options]\nPollTime=45\nSeries=\"A|Wind Speed|Dash|Blue|\"\nTop=-12\n";
+const QByteArray kStoredSettings = "[Options]\nPollTime=45\nSeries=\"A|Wind Speed|Dash|Blue|\"\n"
+                                    "Left=10\nTop=-12\nRight=650\nBottom=500\n";
 } // namespace
 
 class WindAppTest : public testing::Test {
@@ -120,6 +121,8 @@ TEST_F(WindAppTest, normalStart_showsTheMainWindowAndSavesSettingsAtExit)
     EXPECT_EQ(app.ExitInstance(0), 0);
     auto store = m_settings.Store();
     EXPECT_EQ(store->value(QStringLiteral("Options/PollTime")).toInt(), 60);
+    // A stored rectangle whose top strip shows is kept as it is, a little above the screen included.
+    EXPECT_EQ(store->value(QStringLiteral("Options/Top")).toInt(), -12);
     EXPECT_EQ(store->value(QStringLiteral("Options/Series")).toString(), u"A|Wind Speed|Dash|Blue|");
 }
 
