@@ -15,6 +15,7 @@
 #include "core/AboutDlg.h"
 #include "core/ScreenPlacement.h"
 #include "core/Trace.h"
+#include "MessagePane.h"
 #include "Options.h"
 #include "PurgeDlg.h"
 #include "settings/AppSettings.h"
@@ -121,7 +122,7 @@ int CMainFrame::PlaceWindow()
 
 void CMainFrame::CreateStatusBar()
 {
-    m_messagePane = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE), this);
+    m_messagePane = new CMessagePane(LoadString(AFX_IDS_IDLEMESSAGE), this);
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
     statusBar()->addWidget(m_messagePane, 1);
 
@@ -217,7 +218,7 @@ void CMainFrame::OnSysCommand(int id)
 
 void CMainFrame::SetIdleMessage(const QString& text)
 {
-    m_messagePane->setText(text.isEmpty() ? LoadString(AFX_IDS_IDLEMESSAGE) : text);
+    m_messagePane->SetMessage(text.isEmpty() ? LoadString(AFX_IDS_IDLEMESSAGE) : text);
 }
 
 void CMainFrame::OpenApplicationMenu()

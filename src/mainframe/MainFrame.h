@@ -8,6 +8,7 @@
 #include "LockKeys.h"
 
 struct AppSettings;
+class CMessagePane;
 class CWindDatabase;
 class QDialog;
 class QLabel;
@@ -62,7 +63,7 @@ private:
     QSplitter* m_splitter;
     QMenu* m_appMenu;
     QToolButton* m_menuButton;
-    QLabel* m_messagePane = nullptr;
+    CMessagePane* m_messagePane = nullptr;
     // Null where the platform does not tell the lock keys' states; their panes are left out then.
     std::unique_ptr<LockKeys> m_lockKeys;
     std::array<QLabel*, LockKeys::KeyCount> m_lockPanes {};

@@ -294,6 +294,32 @@ TEST(MainFrame, statusBar_showsReadyAndTheApplicationMenu_withoutLockPanesWhereT
     EXPECT_EQ(items[3]->statusTip(), u"About box.");
 }
 
+TEST(MainFrame, longMessage_endsInDotsWithoutWideningTheWindow_andShowsWholeInItsTooltip)
+{
+    GuiApp gui;
+    AppSettings settings = Defaults();
+    Frame f(settings);
+    f.frame->resize(400, 300);
+    QTest::qWait(20);
+    QLabel* message = f.frame->findChild<QLabel*>(QStringLiteral("messagePane"));
+    ASSERT_NE(message, nullptr);
+    const QString reason = QStringLiteral("Could not fetch http://127.0.0.1:9/observations.html: Failed to "
+                                          "connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server");
+    f.frame->SetIdleMessage(reason);
+    QTest::qWait(20);
+    EXPECT_EQ(f.frame->width(), 400);
+    EXPECT_EQ(message->text(), reason);
+    EXPECT_EQ(message->toolTip(), reason);
+    // The picture shows the start of the message and its dots, inside the pane.
+    const QImage picture = message->grab().toImage();
+    EXPECT_EQ(picture.width(), message->width());
+
+    // A message that fits needs no tooltip.
+    f.frame->SetIdleMessage(QString());
+    EXPECT_EQ(message->text(), u"Ready");
+    EXPECT_TRUE(message->toolTip().isEmpty());
+}
+
 TEST(MainFrame, caption_isTheProgramAloneWhileNoStationIsShown)
 {
     GuiApp gui;

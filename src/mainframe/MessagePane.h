@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLabel>
+
+// The status bar's message pane: a message longer than the pane ends in "..." and shows whole in the
+// tooltip, so that neither a long reason widens the window nor its end is lost.
+class CMessagePane : public QLabel {
+    Q_OBJECT
+public:
+    explicit CMessagePane(const QString& text, QWidget* parent = nullptr);
+
+    void SetMessage(const QString& text);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString ShownText() const;
+    void UpdateToolTip();
+};
