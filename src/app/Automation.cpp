@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,6 +24,14 @@ QString QuoteArgument(const QString& arg)
     QString quoted = arg;
     quoted.replace(u'\'', QStringLiteral("'\\''"));
     return u'\'' + quoted + u'\'';
+}
+
+// Links resolved where the path exists, as the running executable's own path comes without them.
+QString ResolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
 }
 } // namespace
 
@@ -86,8 +95,15 @@ QString ActivationFilePath()
         + QStringLiteral("/dbus-1/services/%1.service").arg(QLatin1String(CAutomation::ServiceName));
 }
 
+bool RunsFromBuildTree(const QString& executable)
+{
+    return ResolvedPath(executable).startsWith(ResolvedPath(QStringLiteral(ZEPHYRIX_BUILD_TREE)) + u'/');
+}
+
 bool WriteActivationFile(const QString& executable)
 {
+    if (!RunsFromBuildTree(executable))
+        return true;
     const QByteArray contents = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 --automation\n")
                                     .arg(QLatin1String(CAutomation::ServiceName), QuoteArgument(executable))
                                     .toUtf8();

@@ -45,8 +45,12 @@ private:
     bool m_registered = false;
 };
 
+// Whether executable lies in the build tree this program was built in, rather than in an installed copy.
+bool RunsFromBuildTree(const QString& executable);
 // The session bus's activation file for the name, naming executable with the automation switch, in the
 // per-user data folder; rewritten only when it differs. False, with a trace, when it cannot be written.
+// An installed executable writes none, and succeeds: its own installed file serves the bus, and a
+// per-user one would shadow it and outlive an uninstall.
 bool WriteActivationFile(const QString& executable);
 // Where that file lives.
 QString ActivationFilePath();

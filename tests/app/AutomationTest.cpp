@@ -156,13 +156,46 @@ TEST_F(Automation, activationFileThatCannotBeWritten_tracesTheReason)
         else
             WriteFileBytes(inTheWay, "in the way");
         TraceCapture trace;
-        EXPECT_FALSE(WriteActivationFile(QStringLiteral("/usr/bin/zephyrix")));
+        EXPECT_FALSE(WriteActivationFile(QStringLiteral(ZEPHYRIX_EXECUTABLE)));
         EXPECT_EQ(trace.All(),
             QStringLiteral("Cannot write the activation file '%1': %2\n")
                 .arg(ActivationFilePath(), c.reason));
         QDir(m_database.FilePath(QStringLiteral("dbus-1"))).removeRecursively();
         QFile::remove(m_database.FilePath(QStringLiteral("dbus-1")));
     }
+}
+
+TEST_F(Automation, onlyAnExecutableOfTheBuildTree_countsAsRunFromIt)
+{
+    const QString tree = QFileInfo(QStringLiteral(ZEPHYRIX_EXECUTABLE)).absolutePath();
+    const QString linkToTree = m_database.FilePath(QStringLiteral("tree"));
+    ASSERT_TRUE(QFile::link(tree, linkToTree));
+    struct Case {
+        QString executable;
+        bool fromBuildTree;
+    };
+    const Case cases[] = {
+        { QStringLiteral(ZEPHYRIX_EXECUTABLE), true },
+        { tree + QStringLiteral("/tests/app/app_tests"), true },
+        { linkToTree + QStringLiteral("/zephyrix"), true },
+        { QStringLiteral("/usr/bin/zephyrix"), false },
+        { tree + QStringLiteral("-installed/bin/zephyrix"), false },
+        { tree + QStringLiteral("/../installed/bin/zephyrix"), false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunsFromBuildTree(c.executable), c.fromBuildTree) << c.executable.toStdString();
+}
+
+TEST_F(Automation, installedExecutable_writesNoActivationFileAndLeavesTheBuildTreesOneAsItIs)
+{
+    EXPECT_TRUE(WriteActivationFile(QStringLiteral("/usr/bin/zephyrix")));
+    EXPECT_FALSE(QFileInfo::exists(m_database.FilePath(QStringLiteral("dbus-1"))));
+
+    ASSERT_TRUE(WriteActivationFile(QStringLiteral(ZEPHYRIX_EXECUTABLE)));
+    const QByteArray written = ReadFileBytes(ActivationFilePath());
+    EXPECT_TRUE(written.contains(ZEPHYRIX_EXECUTABLE)) << written.toStdString();
+    EXPECT_TRUE(WriteActivationFile(QStringLiteral("/usr/bin/zephyrix")));
+    EXPECT_EQ(ReadFileBytes(ActivationFilePath()), written);
 }
 
 TEST_F(Automation, automationStart_answersFalseWithoutADocumentAndEndsWhenIdle)
