@@ -2,6 +2,7 @@
 # make test: install what is missing, build, run every test.
 # make fuzz: build the fuzz targets with clang and libFuzzer, run each for FUZZ_SECONDS.
 # make asan: build everything under AddressSanitizer and UndefinedBehaviorSanitizer, run every test.
+# make package: build, then a Debian package of what cmake --install puts in place, in $(BUILD_DIR).
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
 ASAN_DIR ?= build-asan
@@ -10,7 +11,7 @@ FUZZ_TARGETS = page date recorder
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench fuzz asan clean
+.PHONY: all deps configure build run test bench fuzz asan package clean
 
 all: build
 
@@ -69,6 +70,10 @@ asan: deps
 	cmake --build $(ASAN_DIR) --parallel $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 dbus-run-session -- \
 		ctest --output-on-failure --parallel $(JOBS) --timeout 300
+
+package: build
+	cmake --build $(BUILD_DIR) --target package
+	@ls -l $(BUILD_DIR)/*.deb
 
 clean:
 	rm -rf $(BUILD_DIR)
