@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "core/ThemedBitmap.h"
 #include "list/ListModel.h"
 
 CListCtrlEx::FillGuard::FillGuard(CListCtrlEx& list)
@@ -170,7 +171,15 @@ int CListCtrlEx::FindItem(const QString& text) const
 
 void CListCtrlEx::SetImageList(const QPixmap& strip, int imageWidth)
 {
-    m_model->SetImageList(strip, imageWidth);
+    m_imageStrip = strip.toImage();
+    m_imageWidth = imageWidth;
+    ShowImageList();
+}
+
+void CListCtrlEx::ShowImageList()
+{
+    m_model->SetImageList(ThemedBitmap(m_imageStrip, qRgb(255, 255, 255), palette().color(QPalette::Text)),
+        m_imageWidth);
     setIconSize(m_model->DecorationSize());
     viewport()->update();
 }
@@ -207,6 +216,13 @@ void CListCtrlEx::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     emit MenuRequested(
         event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPosition() : event->globalPos());
+}
+
+void CListCtrlEx::changeEvent(QEvent* event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_imageStrip.isNull())
+        ShowImageList();
 }
 
 void CListCtrlEx::keyPressEvent(QKeyEvent* event)

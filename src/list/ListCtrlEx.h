@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QTreeView>
@@ -64,7 +65,8 @@ public:
     // The first item whose label equals text exactly, or -1.
     int FindItem(const QString& text) const;
 
-    // A horizontal strip of images imageWidth wide, on white, which is drawn transparent.
+    // A horizontal strip of images imageWidth wide, on white, which is drawn transparent; its black lines
+    // take the palette's text colour, so that they read on a dark theme too.
     void SetImageList(const QPixmap& strip, int imageWidth);
 
     // The column as wide as its title and its cells need, at most maximum; false for a missing column.
@@ -81,7 +83,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Shift+F10 and the Menu key, for platforms that do not turn them into a menu request of their own.
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void ShowImageList();
+
     CListModel* m_model;
+    QImage m_imageStrip;
+    int m_imageWidth = 0;
 };

@@ -249,19 +249,13 @@ bool CListModel::DeleteColumn(int column)
     return true;
 }
 
-void CListModel::SetImageList(const QPixmap& strip, int imageWidth)
+void CListModel::SetImageList(const QImage& strip, int imageWidth)
 {
     m_decorations.clear();
     m_imageCount = 0;
     m_images = QImage();
     if (!strip.isNull() && imageWidth > 0) {
-        // White is the strip's background colour; it shows the row behind.
-        m_images = strip.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < m_images.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(m_images.scanLine(y));
-            std::replace_if(
-                line, line + m_images.width(), [](QRgb pixel) { return (pixel & 0xFFFFFF) == 0xFFFFFF; }, 0);
-        }
+        m_images = strip.convertToFormat(QImage::Format_ARGB32);
         m_imageWidth = imageWidth;
         m_imageCount = m_images.width() / imageWidth;
     }

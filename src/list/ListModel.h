@@ -43,7 +43,8 @@ public:
     int InsertColumn(int column, const QString& heading);
     bool DeleteColumn(int column);
 
-    void SetImageList(const QPixmap& strip, int imageWidth);
+    // A horizontal strip of images imageWidth wide, drawn with their transparency.
+    void SetImageList(const QImage& strip, int imageWidth);
     // The state image and the small image side by side; empty without an image list.
     QSize DecorationSize() const;
 

@@ -20,6 +20,7 @@
 #include "settings/AppSettings.h"
 #include "core/DialogUnits.h"
 #include "core/Hints.h"
+#include "core/ThemedBitmap.h"
 #include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
@@ -90,9 +91,7 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
             break;
         }
     }
-    m_idle = QPixmap(QString::fromLatin1(BitmapPath(IDB_POLL_IDLE)));
-    m_flying[0] = QPixmap(QString::fromLatin1(BitmapPath(IDB_POLL_FLY1)));
-    m_flying[1] = QPixmap(QString::fromLatin1(BitmapPath(IDB_POLL_FLY2)));
+    ThemePollPictures();
     m_picture->setPixmap(m_idle);
 
     connect(m_poll, &QPushButton::clicked, this, [this] { m_doc.StartPoll(); });
@@ -230,6 +229,27 @@ void CWindListView::timerEvent(QTimerEvent* event)
     m_animationTimer = 0;
     m_picture->setPixmap(m_idle);
     m_poll->setEnabled(true);
+}
+
+void CWindListView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    ThemePollPictures();
+    m_picture->setPixmap(m_animationTimer != 0 ? m_flying[m_frame == 1 ? 1 : 0] : m_idle);
+}
+
+void CWindListView::ThemePollPictures()
+{
+    const auto themed = [this](int bitmap) {
+        const QImage picture(QString::fromLatin1(BitmapPath(bitmap)));
+        return QPixmap::fromImage(
+            ThemedBitmap(picture, qRgb(192, 192, 192), palette().color(QPalette::WindowText)));
+    };
+    m_idle = themed(IDB_POLL_IDLE);
+    m_flying[0] = themed(IDB_POLL_FLY1);
+    m_flying[1] = themed(IDB_POLL_FLY2);
 }
 
 void CWindListView::FillList()

@@ -65,8 +65,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The poll flag's pictures on the window's own background, its pole in the window's text colour.
+    void ThemePollPictures();
     // What a refill keeps: the selected row and the current one, by the text of their key cell (the
     // station in the all-stations list, the time in a one-station list).
     struct KeptRows {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -347,6 +348,41 @@ TEST(ListCtrlEx, aRowShowsItsStateImageThenItsSmallImage)
     }
     EXPECT_GE(firstRed, 0);
     EXPECT_GT(firstBlue, firstRed);
+}
+
+TEST(ListCtrlEx, markerLines_takeThePalettesTextColour_onADarkThemeAsOnALightOne)
+{
+    GuiApp gui;
+    // A black image on the strip's white background, as the markers are drawn.
+    QImage strip(12, 12, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    painter.fillRect(0, 0, 12, 12, Qt::black);
+    painter.end();
+
+    CListCtrlEx list;
+    AddColumns(list);
+    list.SetImageList(QPixmap::fromImage(strip), 12);
+    AddItem(list, QStringLiteral("Station 1"));
+    list.SetItemImage(0, 0);
+    list.resize(400, 200);
+    const auto markerColours = [&list] {
+        const QImage shot = list.viewport()->grab().toImage();
+        const QRect row = list.visualRect(list.model()->index(0, 0));
+        QSet<QRgb> colours;
+        for (int x = row.left(); x < row.left() + 20; ++x)
+            colours.insert(shot.pixel(x, row.center().y()));
+        return colours;
+    };
+    EXPECT_TRUE(markerColours().contains(qRgb(0, 0, 0)));
+
+    QPalette dark = list.palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    list.setPalette(dark);
+    const QSet<QRgb> colours = markerColours();
+    EXPECT_TRUE(colours.contains(qRgb(230, 230, 230)));
+    EXPECT_FALSE(colours.contains(qRgb(0, 0, 0)));
 }
 
 TEST(ListCtrlEx, clickingACellSelectsItsWholeRow)

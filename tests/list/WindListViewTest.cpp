@@ -250,8 +250,13 @@ TEST_F(ListView, pollButton_isDisabledDuringAPollAndEnabledWithin300msAfterIt)
     // The fetch is over long before the first tick, which shows the limp flag without a flying frame.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_view->PollButton()->isEnabled(); }, 400));
-    EXPECT_EQ(m_view->PollPicture()->pixmap().toImage(),
-        QPixmap(QStringLiteral(":/bitmaps/poll-idle.png")).toImage());
+    // The limp flag, on the window's own background: its light grey box is not drawn.
+    const QImage idle = m_view->PollPicture()->pixmap().toImage();
+    const QImage drawn(QStringLiteral(":/bitmaps/poll-idle.png"));
+    ASSERT_EQ(idle.size(), drawn.size());
+    EXPECT_EQ(idle.pixel(0, 0), 0u);
+    EXPECT_EQ(idle.pixel(6, 3), drawn.pixel(6, 3));
+    EXPECT_EQ(idle.pixelColor(3, 10), m_view->palette().color(QPalette::WindowText));
     m_doc.OnCloseDocument();
 }
 
