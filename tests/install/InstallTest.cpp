@@ -86,7 +86,7 @@ protected:
         environment.insert(QStringLiteral("DESTDIR"), destDir);
         const ToolRun run = RunTool(QStringLiteral(ZEPHYRIX_CMAKE),
             { QStringLiteral("--install"), QStringLiteral(ZEPHYRIX_BUILD_DIR), QStringLiteral("--prefix"),
-                prefix },
+                prefix, QStringLiteral("--component"), QStringLiteral("zephyrix") },
             environment);
         EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
         return destDir + prefix;
