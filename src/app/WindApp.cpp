@@ -138,6 +138,8 @@ bool CWindApp::InitInstance()
     setApplicationName(LoadString(AFX_IDS_APP_TITLE));
     setApplicationVersion(QStringLiteral("1.0"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zephyrix.png")));
+    // Wayland matches the window to its menu entry by this name.
+    setDesktopFileName(QStringLiteral("org.brackenfold.Zephyrix"));
 
     // 6.
     LoadSettings();

@@ -114,6 +114,7 @@ TEST_F(WindAppTest, normalStart_showsTheMainWindowAndSavesSettingsAtExit)
     CFrameWnd* frame = app.DocTemplate()->Frame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(QGuiApplication::desktopFileName(), u"org.brackenfold.Zephyrix");
     EXPECT_EQ(frame->windowTitle(), u"Zephyrix");
 
     app.m_settings.PollTime = 60;
