@@ -131,6 +131,8 @@ void LoadSettings(AppSettings& settings, QSettings& store)
 
     store.beginGroup(QLatin1String(DisplayGroup));
     settings.ListStation = ReadText(store, QStringLiteral("ListStation"), QString());
+    settings.SpeedUnitName = ReadText(store, QStringLiteral("SpeedUnit"), QStringLiteral("kts"));
+    settings.TemperatureUnitName = ReadText(store, QStringLiteral("TemperatureUnit"), QStringLiteral("C"));
     store.endGroup();
 }
 
@@ -160,6 +162,8 @@ void SaveSettings(const AppSettings& settings, QSettings& store)
 
     store.beginGroup(QLatin1String(DisplayGroup));
     store.setValue(QStringLiteral("ListStation"), settings.ListStation);
+    store.setValue(QStringLiteral("SpeedUnit"), settings.SpeedUnitName);
+    store.setValue(QStringLiteral("TemperatureUnit"), settings.TemperatureUnitName);
     store.endGroup();
 }
 

@@ -55,6 +55,10 @@ struct AppSettings {
     std::vector<GraphSeries> m_series;
     // [Display]: the list's chosen station by name, since a new station moves the entries after it.
     QString ListStation;
+    // [Display] SpeedUnit and TemperatureUnit: the units shown, by name ("kts", "m/s", "km/h", "mph",
+    // "Beaufort"; "C", "F"), as stored; the database keeps knots and C whatever they say.
+    QString SpeedUnitName;
+    QString TemperatureUnitName;
     // Whether the store held every edge of the window's and the compass window's rectangle when it was
     // read: a first start places the windows to fit the screen.
     bool HasWindowRect = false;

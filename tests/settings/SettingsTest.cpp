@@ -64,6 +64,8 @@ TEST(Settings, emptyStore_givesEveryDefault)
     }
     EXPECT_TRUE(s.m_series.empty());
     EXPECT_TRUE(s.ListStation.isEmpty());
+    EXPECT_EQ(s.SpeedUnitName, u"kts");
+    EXPECT_EQ(s.TemperatureUnitName, u"C");
     EXPECT_FALSE(s.HasWindowRect);
     EXPECT_FALSE(s.HasCompassRect);
 }
@@ -93,6 +95,8 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
         Series("Cape Town; \"Harbour\"", "Temperature", "Solid", "Red"),
         Series("Odd", "wind speed", "Nope", "Mauve") };
     s.ListStation = QStringLiteral("Île de Ré");
+    s.SpeedUnitName = QStringLiteral("m/s");
+    s.TemperatureUnitName = QStringLiteral("F");
     Save(temp, s);
 
     const AppSettings back = Load(temp);
@@ -119,6 +123,8 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     EXPECT_EQ(back.m_columns[0][2].Name, u"Temperature");
     EXPECT_TRUE(back.m_columns[0][2].HasStoredWidth);
     EXPECT_EQ(back.ListStation, u"Île de Ré");
+    EXPECT_EQ(back.SpeedUnitName, u"m/s");
+    EXPECT_EQ(back.TemperatureUnitName, u"F");
     EXPECT_TRUE(back.HasWindowRect);
     EXPECT_TRUE(back.HasCompassRect);
 
@@ -155,6 +161,9 @@ TEST(Settings, storedKeys_haveTheirNamesAndForms)
     store->endGroup();
     // The list's station by name lives with the other display choices, beside the index in ListType.
     EXPECT_EQ(store->value(QStringLiteral("Display/ListStation")).toString(), QString());
+    // The units live in [Display] too, never as new keys of [Options].
+    EXPECT_EQ(store->value(QStringLiteral("Display/SpeedUnit")).toString(), u"kts");
+    EXPECT_EQ(store->value(QStringLiteral("Display/TemperatureUnit")).toString(), u"C");
     store->beginGroup(QStringLiteral("Options"));
 
     s.m_series.clear();
