@@ -51,13 +51,7 @@ protected:
     // True once the program owns its name on the private bus: its start-up is then at its last step.
     bool WaitForTheProgramOnTheBus(const Program& program)
     {
-        const QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && program.Running()) {
-            if (m_watch.interface()->isServiceRegistered(QString::fromLatin1(CAutomation::ServiceName)))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
+        return program.WaitForBusName(m_watch, QString::fromLatin1(CAutomation::ServiceName));
     }
 
     // Asks the program for its graph in a file of the temporary folder; arg comes back.

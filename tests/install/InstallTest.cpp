@@ -231,13 +231,7 @@ protected:
 
     bool WaitForTheProgramOnTheBus(const Program& program)
     {
-        const QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && program.Running()) {
-            if (m_watch.interface()->isServiceRegistered(QString::fromLatin1(CAutomation::ServiceName)))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
+        return program.WaitForBusName(m_watch, QString::fromLatin1(CAutomation::ServiceName));
     }
 
     SavedEnvironment m_environment;

@@ -2,7 +2,9 @@
 
 #include <csignal>
 
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QThread>
 
 Program::Program(const QString& executable, bool display)
     : m_executable(executable)
@@ -65,4 +67,15 @@ bool Program::WaitForErr(const QString& text, int timeoutMs)
             return false;
         m_process.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(100, deadline.remainingTime()))));
     }
+}
+
+bool Program::WaitForBusName(const QDBusConnection& bus, const QString& name, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && Running()) {
+        if (bus.interface()->isServiceRegistered(name))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }

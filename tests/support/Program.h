@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ public:
     // read stays in ErrSoFar().
     bool WaitForErr(const QString& text, int timeoutMs = 20000);
     const QString& ErrSoFar() const { return m_err; }
+    // Waits until the program owns name on bus; false when it ends or the bound runs out first.
+    bool WaitForBusName(const QDBusConnection& bus, const QString& name, int timeoutMs = 20000) const;
 
 private:
     QString m_executable;
