@@ -15,9 +15,8 @@
 #include <QTimerEvent>
 
 #include "ListCtrlEx.h"
-#include "StationOrder.h"
+#include "analysis/StationOrder.h"
 #include "compass/CompassWnd.h"
-#include "settings/AppSettings.h"
 #include "core/DialogUnits.h"
 #include "core/Hints.h"
 #include "core/ThemedBitmap.h"
@@ -28,6 +27,7 @@
 #include "poll/WindDoc.h"
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
+#include "settings/AppSettings.h"
 
 namespace {
 constexpr int kMargin = 6;

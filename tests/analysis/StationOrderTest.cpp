@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "list/StationOrder.h"
+#include "analysis/StationOrder.h"
 
 TEST(StationOrder, namesSortAsAPersonReadsThem_caseAndAccentsAside)
 {
