@@ -62,6 +62,11 @@ bool CListCtrlEx::DeleteColumn(int column)
     return m_model->DeleteColumn(column);
 }
 
+bool CListCtrlEx::SetColumnHeading(int column, const QString& heading)
+{
+    return m_model->SetHeading(column, heading);
+}
+
 int CListCtrlEx::GetColumnCount() const
 {
     return m_model->columnCount();

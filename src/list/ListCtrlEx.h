@@ -15,7 +15,8 @@ class CListCtrlEx : public QTreeView {
     Q_OBJECT
 
 public:
-    // Rows appended while a guard lives reach the view in one insertion when the outermost guard ends.
+    // Rows appended while a guard lives reach the view in one insertion when the outermost guard ends, and
+    // cells rewritten meanwhile in one change.
     class FillGuard {
     public:
         explicit FillGuard(CListCtrlEx& list);
@@ -32,6 +33,8 @@ public:
     // A column past the end is appended; a negative width takes the header's default. -1 on failure.
     int InsertColumn(int column, const QString& heading, int width);
     bool DeleteColumn(int column);
+    // False for a missing column.
+    bool SetColumnHeading(int column, const QString& heading);
     int GetColumnCount() const;
     // 0 for a missing column.
     int GetColumnWidth(int column) const;

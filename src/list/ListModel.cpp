@@ -125,8 +125,14 @@ bool CListModel::SetCellText(int item, int column, const QString& text)
     std::array<char, kMaxCellSize> cell;
     const std::size_t size = EncodeCell(CutToCell(text), cell.data());
     ReplaceCell(m_rows[std::size_t(item)], column, cell.data(), size);
-    if (item < m_published)
+    if (item >= m_published)
+        return true;
+    if (m_fillDepth > 0) {
+        m_changedFirst = std::min(m_changedFirst, item);
+        m_changedLast = std::max(m_changedLast, item);
+    } else {
         emit dataChanged(index(item, column), index(item, column), { Qt::DisplayRole });
+    }
     return true;
 }
 
@@ -223,6 +229,8 @@ void CListModel::DeleteAllItems()
     std::vector<char>().swap(m_text);
     m_waste = 0;
     m_published = 0;
+    m_changedFirst = INT_MAX;
+    m_changedLast = -1;
     endResetModel();
 }
 
@@ -246,6 +254,15 @@ bool CListModel::DeleteColumn(int column)
     Repack(-1, column);
     m_headings.removeAt(column);
     endRemoveColumns();
+    return true;
+}
+
+bool CListModel::SetHeading(int column, const QString& heading)
+{
+    if (column < 0 || column >= m_headings.size())
+        return false;
+    m_headings[column] = heading;
+    emit headerDataChanged(Qt::Horizontal, column, column);
     return true;
 }
 
@@ -274,7 +291,16 @@ void CListModel::BeginFill()
 
 void CListModel::EndFill()
 {
-    if (--m_fillDepth > 0 || m_published == ItemCount())
+    if (--m_fillDepth > 0)
+        return;
+    // Rows deleted during the fill may have taken some of the rewritten ones with them.
+    const int changedLast = std::min(m_changedLast, m_published - 1);
+    if (m_changedFirst <= changedLast)
+        emit dataChanged(
+            index(m_changedFirst, 0), index(changedLast, columnCount() - 1), { Qt::DisplayRole });
+    m_changedFirst = INT_MAX;
+    m_changedLast = -1;
+    if (m_published == ItemCount())
         return;
     beginInsertRows(QModelIndex(), m_published, ItemCount() - 1);
     m_published = ItemCount();

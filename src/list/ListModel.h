@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,13 +43,15 @@ public:
 
     int InsertColumn(int column, const QString& heading);
     bool DeleteColumn(int column);
+    bool SetHeading(int column, const QString& heading);
 
     // A horizontal strip of images imageWidth wide, drawn with their transparency.
     void SetImageList(const QImage& strip, int imageWidth);
     // The state image and the small image side by side; empty without an image list.
     QSize DecorationSize() const;
 
-    // Fills nest; rows appended inside are announced in one insertion when the outermost ends.
+    // Fills nest; rows appended inside are announced in one insertion when the outermost ends, and cells
+    // rewritten inside in one change.
     void BeginFill();
     void EndFill();
 
@@ -74,6 +77,9 @@ private:
     std::size_t m_waste = 0;
     int m_published = 0;
     int m_fillDepth = 0;
+    // The shown rows whose cells a fill rewrote, first to last; none while first is above last.
+    int m_changedFirst = INT_MAX;
+    int m_changedLast = -1;
 
     QImage m_images;
     int m_imageWidth = 0;

@@ -1,7 +1,8 @@
 #include "WindListView.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -31,16 +32,21 @@
 
 namespace {
 constexpr int kMargin = 6;
+constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
-// "%.1f" as the C library writes it in the "C" locale, whatever the user's locale.
-QString Reading(const CDaoField<float>& field)
+float Stored(const CDaoField<float>& field)
 {
-    if (field.IsNull())
-        return QString();
-    char text[64];
-    const auto written
-        = std::to_chars(text, text + sizeof text, double(field.Value()), std::chars_format::fixed, 1);
-    return QString::fromLatin1(text, written.ptr - text);
+    return field.IsNull() ? kMissing : field.Value();
+}
+
+QString SpeedCell(float knots, SpeedUnit unit)
+{
+    return std::isnan(knots) ? QString() : SpeedText(knots, unit);
+}
+
+QString TemperatureCell(float celsius, TemperatureUnit unit)
+{
+    return std::isnan(celsius) ? QString() : TemperatureText(celsius, unit);
 }
 } // namespace
 
@@ -101,6 +107,8 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
         if (const std::unique_ptr<QMenu> menu = ContextMenu())
             menu->exec(at);
     });
+    // A hint that comes before the initial update may already show the caption and the compass.
+    TakeUnits();
     document.AddView(this);
 }
 
@@ -115,6 +123,7 @@ void CWindListView::OnInitialUpdate()
     CView::OnInitialUpdate();
     m_attached = true;
     m_list->SetImageList(QPixmap(QString::fromLatin1(BitmapPath(IDB_MARKERS))), 12);
+    TakeUnits();
     if (m_doc.Data().OpenDatabase()) {
         FillChoiceList();
         FillList();
@@ -201,14 +210,22 @@ void CWindListView::OnUpdate(CView*, int hint)
         if (!m_doc.Settings().TitleBarStation.isEmpty())
             UpdateTitleText();
         break;
-    case HINT_SETTINGS_CHANGED:
-        m_columnsBuilt = false;
-        SaveColumnLayout(m_choice->currentIndex());
-        FillList();
+    case HINT_SETTINGS_CHANGED: {
+        const bool unitsChanged = TakeUnits();
+        if (unitsChanged && ColumnsAsSet()) {
+            ShowUnits();
+        } else {
+            m_columnsBuilt = false;
+            SaveColumnLayout(m_choice->currentIndex());
+            FillList();
+        }
         // Repaints the compass in the type the options may have changed.
         if (!m_doc.Settings().CompassStation.isEmpty())
             UpdateCompass();
+        if (unitsChanged && !m_doc.Settings().TitleBarStation.isEmpty())
+            UpdateTitleText();
         break;
+    }
     default:
         break;
     }
@@ -262,6 +279,7 @@ void CWindListView::FillList()
     if (m_columnsBuilt && choice == settings.ListType) {
         KeepRows();
         m_list->DeleteAllItems();
+        m_values.clear();
     } else {
         m_keeping = false;
         if (m_columnsBuilt)
@@ -314,11 +332,14 @@ void CWindListView::AddRows(int count)
                         time = own;
                 }
                 m_list->SetCellText(item, 1, time);
-                m_list->SetCellText(item, 2, Reading(rs.m_AirTemp));
+                const RowValues values { Stored(rs.m_AirTemp), Stored(rs.m_WindSpeed) };
+                m_values.push_back(values);
+                m_list->SetCellText(
+                    item, TemperatureColumn, TemperatureCell(values.airTemp, m_temperatureUnit));
                 const QString* direction
                     = rs.m_WindDirID.IsNull() ? nullptr : data.m_directionNameById.Lookup(rs.m_WindDirID);
                 m_list->SetCellText(item, 3, direction ? *direction : QString());
-                m_list->SetCellText(item, 4, Reading(rs.m_WindSpeed));
+                m_list->SetCellText(item, SpeedColumn, SpeedCell(values.windSpeed, m_speedUnit));
             }
             more = !rs.IsBOF() && !rs.IsEOF();
         } catch (const CDaoException& e) {
@@ -394,26 +415,97 @@ void CWindListView::RestoreRows(int first)
 
 void CWindListView::FitColumns()
 {
-    // Only the run's first fill with rows: later widths are the user's, who may have dragged them.
+    // Only the run's first fill with rows: later widths are the user's, who may have dragged them. A unit
+    // column still as wide as the fit made it is the program's, and fits again to the texts of new units.
     const AppSettings& settings = m_doc.Settings();
     const int set = settings.ListType == 0 ? 0 : 1;
-    if (m_fitted[size_t(set)] || m_list->GetItemCount() == 0)
+    if (m_list->GetItemCount() == 0)
         return;
-    m_fitted[size_t(set)] = true;
-    for (int c = 0; c < ColumnCount; ++c) {
-        if (!settings.m_columns[size_t(set)][size_t(c)].HasStoredWidth)
-            m_list->FitColumnWidth(c, FittedWidthLimit);
+    ColumnFit& fit = m_fits[size_t(set)];
+    const auto refit = [&](int c) {
+        m_list->FitColumnWidth(c, FittedWidthLimit);
+        fit.widths[size_t(c)] = m_list->GetColumnWidth(c);
+    };
+    if (!fit.done) {
+        fit.done = true;
+        for (int c = 0; c < ColumnCount; ++c) {
+            fit.widths[size_t(c)] = -1;
+            if (!settings.m_columns[size_t(set)][size_t(c)].HasStoredWidth)
+                refit(c);
+        }
+    } else {
+        const auto untouched = [&](int c) { return fit.widths[size_t(c)] == m_list->GetColumnWidth(c); };
+        if (fit.temperatureUnit != m_temperatureUnit && untouched(TemperatureColumn))
+            refit(TemperatureColumn);
+        if (fit.speedUnit != m_speedUnit && untouched(SpeedColumn))
+            refit(SpeedColumn);
     }
+    fit.speedUnit = m_speedUnit;
+    fit.temperatureUnit = m_temperatureUnit;
+}
+
+bool CWindListView::TakeUnits()
+{
+    const AppSettings& settings = m_doc.Settings();
+    const SpeedUnit speed = SpeedUnitNamed(settings.SpeedUnitName).value_or(SpeedUnit::Knots);
+    const TemperatureUnit temperature
+        = TemperatureUnitNamed(settings.TemperatureUnitName).value_or(TemperatureUnit::Celsius);
+    const bool changed = speed != m_speedUnit || temperature != m_temperatureUnit;
+    m_speedUnit = speed;
+    m_temperatureUnit = temperature;
+    return changed;
+}
+
+bool CWindListView::ColumnsAsSet() const
+{
+    const AppSettings& settings = m_doc.Settings();
+    if (!m_columnsBuilt || std::max(0, m_choice->currentIndex()) != settings.ListType)
+        return false;
+    const ColumnSet& columns = settings.m_columns[settings.ListType == 0 ? 0 : 1];
+    return std::equal(columns.begin(), columns.end(), m_builtColumns.begin(),
+        [](const ListColumn& a, const ListColumn& b) { return a.Name == b.Name && a.Format == b.Format; });
+}
+
+QString CWindListView::ColumnTitle(const ListColumn& column, int index) const
+{
+    if (column.Name != QString::fromUtf8(DefaultColumnNames[size_t(index)]))
+        return column.Name;
+    if (index == TemperatureColumn && m_temperatureUnit != TemperatureUnit::Celsius)
+        return column.Name + QStringLiteral(" (") + UnitName(m_temperatureUnit) + u')';
+    if (index == SpeedColumn) {
+        const QString shown = u'(' + UnitName(m_speedUnit) + u')';
+        return QString(column.Name).replace(u'(' + UnitName(SpeedUnit::Knots) + u')', shown);
+    }
+    return column.Name;
+}
+
+void CWindListView::ShowUnits()
+{
+    for (const int c : { TemperatureColumn, SpeedColumn })
+        m_list->SetColumnHeading(c, ColumnTitle(m_builtColumns[size_t(c)], c));
+    {
+        // The rows keep their places, and with them the selection, the scroll position and the marks.
+        const CListCtrlEx::FillGuard fill(*m_list);
+        const int rows = std::min(m_list->GetItemCount(), int(m_values.size()));
+        for (int item = 0; item < rows; ++item) {
+            const RowValues& values = m_values[size_t(item)];
+            m_list->SetCellText(item, TemperatureColumn, TemperatureCell(values.airTemp, m_temperatureUnit));
+            m_list->SetCellText(item, SpeedColumn, SpeedCell(values.windSpeed, m_speedUnit));
+        }
+    }
+    FitColumns();
 }
 
 void CWindListView::BuildColumns(int choice)
 {
     m_list->DeleteAllItems();
+    m_values.clear();
     while (m_list->GetColumnCount() > 0)
         m_list->DeleteColumn(0);
     const ColumnSet& columns = m_doc.Settings().m_columns[choice == 0 ? 0 : 1];
+    m_builtColumns = columns;
     for (int c = 0; c < ColumnCount; ++c)
-        m_list->InsertColumn(c, columns[c].Name, columns[c].Width);
+        m_list->InsertColumn(c, ColumnTitle(columns[c], c), columns[c].Width);
     // Column c shows at position Order of column c; anything but the five distinct positions keeps the
     // natural order. The list takes the column of each position.
     std::vector<int> order(ColumnCount, -1);
@@ -580,13 +672,14 @@ void CWindListView::UpdateTitleText()
             const QString* station = data.m_stationNameById.Lookup(rs->m_StationID);
             text = (station ? *station : QString()) + u' ';
             if (!rs->m_WindSpeed.IsNull())
-                text += Reading(rs->m_WindSpeed) + QStringLiteral("kts ");
+                text += SpeedText(rs->m_WindSpeed.Value(), m_speedUnit) + SpeedSuffix(m_speedUnit) + u' ';
             if (!rs->m_WindDirID.IsNull()) {
                 if (const QString* direction = data.m_directionNameById.Lookup(rs->m_WindDirID))
                     text += *direction + u' ';
             }
             if (!rs->m_AirTemp.IsNull())
-                text += Reading(rs->m_AirTemp) + QStringLiteral("'C ");
+                text += TemperatureText(rs->m_AirTemp.Value(), m_temperatureUnit)
+                    + TemperatureSuffix(m_temperatureUnit) + u' ';
             text += rs->m_ObsTime.Value().Format(QStringLiteral("%I:%M%p"));
         }
     } catch (const CDaoException& e) {
@@ -612,7 +705,9 @@ void CWindListView::UpdateCompass()
             const bool hasSpeed = !rs->m_WindSpeed.IsNull();
             m_compass->ShowReading(station ? *station : QString(), angle ? *angle : 0.0f,
                 direction ? *direction : QString(), hasSpeed ? rs->m_WindSpeed.Value() : 0.0f,
-                hasSpeed ? Reading(rs->m_WindSpeed) + QStringLiteral("kts") : QString(),
+                // The arrow takes knots, whose 15 turn it red whatever the unit of the text.
+                hasSpeed ? SpeedText(rs->m_WindSpeed.Value(), m_speedUnit) + SpeedSuffix(m_speedUnit)
+                         : QString(),
                 rs->m_ObsTime.Value());
         }
     } catch (const CDaoException& e) {

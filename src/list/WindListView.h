@@ -2,10 +2,12 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <QPixmap>
 #include <QWidget>
 
+#include "analysis/Units.h"
 #include "core/View.h"
 #include "db/ObservationsRS.h"
 #include "settings/AppSettings.h"
@@ -30,6 +32,9 @@ public:
     static constexpr int RowsPerTurn = 20000;
     // The widest a column grows when it is fitted to its content.
     static constexpr int FittedWidthLimit = 250;
+    // The columns whose texts follow the units shown.
+    static constexpr int TemperatureColumn = 2;
+    static constexpr int SpeedColumn = 4;
 
     explicit CWindListView(CWindDoc& document, QWidget* parent = nullptr);
     ~CWindListView() override;
@@ -70,6 +75,14 @@ protected:
 private:
     // The poll flag's pictures on the window's own background, its pole in the window's text colour.
     void ThemePollPictures();
+    // The units of the settings, as far as they name known ones; true when they differ from those shown.
+    bool TakeUnits();
+    // Whether the shown columns have the titles and time format of their column set in the settings.
+    bool ColumnsAsSet() const;
+    // A column's title: a default title names the unit shown, one the user typed stays as typed.
+    QString ColumnTitle(const ListColumn& column, int index) const;
+    // The rows already read, and the titles, in the units now shown, where they are.
+    void ShowUnits();
     // What a refill keeps: the selected row and the current one, by the text of their key cell (the
     // station in the all-stations list, the time in a one-station list).
     struct KeptRows {
@@ -113,8 +126,26 @@ private:
     QPixmap m_flying[2];
     bool m_attached = false;
     bool m_columnsBuilt = false;
-    // Whether a column set's first fill with rows has happened in this run.
-    std::array<bool, ColumnSetCount> m_fitted {};
+    // The column set the shown columns were built from.
+    ColumnSet m_builtColumns;
+    // A column set's fit at its first fill with rows in this run: the units it was made in and the width
+    // it gave each column, -1 for a column it left alone.
+    struct ColumnFit {
+        bool done = false;
+        SpeedUnit speedUnit = SpeedUnit::Knots;
+        TemperatureUnit temperatureUnit = TemperatureUnit::Celsius;
+        std::array<int, ColumnCount> widths {};
+    };
+    std::array<ColumnFit, ColumnSetCount> m_fits;
+    SpeedUnit m_speedUnit = SpeedUnit::Knots;
+    TemperatureUnit m_temperatureUnit = TemperatureUnit::Celsius;
+    // The stored temperature and speed of each row, NaN for a missing value, so that other units show
+    // without reading the rows again.
+    struct RowValues {
+        float airTemp;
+        float windSpeed;
+    };
+    std::vector<RowValues> m_values;
     KeptRows m_kept;
     bool m_keeping = false;
     // A change of the choice in the call that is still under way, which the choice's activation follows.
