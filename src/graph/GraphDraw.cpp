@@ -15,6 +15,9 @@ namespace {
 constexpr std::array<int, 7> HourSteps { 1, 2, 3, 4, 6, 8, 12 };
 constexpr std::array<int, 5> SpeedSteps { 1, 2, 5, 10, 20 };
 constexpr std::array<int, 5> TemperatureSteps { 1, 2, 5, 10, 20 };
+// Divisors of the twelve forces, so that the axis ends at force 12 whichever step fits.
+constexpr std::array<int, 6> BeaufortSteps { 1, 2, 3, 4, 6, 12 };
+constexpr int HighestForce = 12;
 constexpr int TickLength = 4;
 // Between the plot's edge and the empty graph's note.
 constexpr int NotePadding = 8;
@@ -94,13 +97,14 @@ void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTi
         axis.ticks.push_back({ x, HourLabel(hour) });
 }
 
-void LayOutValues(ValueAxisLayout& axis, std::span<const int> steps, const Range& range, int textHeight,
+// low and high are in the axis' unit.
+void LayOutValues(ValueAxisLayout& axis, std::span<const int> steps, double low, double high, int textHeight,
     int height, int bottom, int top)
 {
     for (const int step : steps) {
         axis.step = step;
-        axis.low = Truncated(std::floor(double(range.low) / step) * step);
-        axis.high = Truncated(std::ceil(double(range.high) / step) * step);
+        axis.low = Truncated(std::floor(low / step) * step);
+        axis.high = Truncated(std::ceil(high / step) * step);
         if (2LL * textHeight * ((axis.high - axis.low) / step + 1) < height)
             break;
     }
@@ -114,6 +118,19 @@ void LayOutValues(ValueAxisLayout& axis, std::span<const int> steps, const Range
     int value = axis.low;
     for (int y = bottom; y >= top - 1; y -= axis.pixelStep, value += axis.step)
         axis.ticks.push_back({ y, value });
+}
+
+// A series' value in the unit its axis shows.
+double ShownValue(const GraphUnits& units, ReadingKind kind, double value)
+{
+    return kind == ReadingWindSpeed ? ConvertSpeed(value, units.speed)
+                                    : ConvertTemperature(value, units.temperature);
+}
+
+// "Beaufort" is wider than the margin that half the title must fit in.
+QString SpeedAxisTitle(SpeedUnit unit)
+{
+    return unit == SpeedUnit::Beaufort ? QStringLiteral("Bft") : UnitName(unit);
 }
 
 QColor LineColour(const QString& name)
@@ -183,11 +200,11 @@ void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& t
     painter.drawLine(layout.left, layout.bottom, layout.right, layout.bottom);
     if (layout.speed.shown) {
         painter.drawLine(layout.right, layout.top, layout.right, layout.bottom);
-        text.Draw(QStringLiteral("kts"), layout.right, plotTop, Align::Centre, Anchor::Top);
+        text.Draw(layout.speed.title, layout.right, plotTop, Align::Centre, Anchor::Top);
     }
     if (layout.temperature.shown) {
         painter.drawLine(layout.left, layout.top, layout.left, layout.bottom);
-        text.Draw(QStringLiteral("C"), layout.left, plotTop, Align::Centre, Anchor::Top);
+        text.Draw(layout.temperature.title, layout.left, plotTop, Align::Centre, Anchor::Top);
     }
     for (const HourTick& tick : layout.hours.ticks) {
         painter.drawLine(tick.x, layout.bottom, tick.x, layout.bottom + TickLength);
@@ -222,7 +239,8 @@ QSize FontTextMeasure::Size(const QString& text) const
     return { m_metrics.horizontalAdvance(text), m_metrics.height() };
 }
 
-GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure)
+GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure,
+    const GraphUnits& units)
 {
     GraphLayout layout;
     DateTime first = DateTime::Invalid();
@@ -245,6 +263,9 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     if (!first.IsValid() || !last.IsValid() || first == last)
         return {};
     layout.drawn = true;
+    layout.units = units;
+    layout.speed.title = SpeedAxisTitle(units.speed);
+    layout.temperature.title = UnitName(units.temperature);
 
     const QSize hourText = measure.Size(QStringLiteral("24:00"));
     layout.margin = measure.Size(QStringLiteral("30")).width() + 7;
@@ -257,11 +278,18 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     layout.bottom = layout.top + layout.height;
 
     LayOutHours(layout.hours, first.Fields(), last.Fields(), hourText.width(), layout.width, layout.left);
-    if (layout.speed.shown)
-        LayOutValues(
-            layout.speed, SpeedSteps, speeds, hourText.height(), layout.height, layout.bottom, layout.top);
+    // The bounds are searched in the stored unit and then converted, which keeps their order.
+    if (layout.speed.shown && units.speed == SpeedUnit::Beaufort)
+        LayOutValues(layout.speed, BeaufortSteps, 0, HighestForce, hourText.height(), layout.height,
+            layout.bottom, layout.top);
+    else if (layout.speed.shown)
+        LayOutValues(layout.speed, SpeedSteps, ConvertSpeed(speeds.low, units.speed),
+            ConvertSpeed(speeds.high, units.speed), hourText.height(), layout.height, layout.bottom,
+            layout.top);
     if (layout.temperature.shown)
-        LayOutValues(layout.temperature, TemperatureSteps, temperatures, hourText.height(), layout.height,
+        LayOutValues(layout.temperature, TemperatureSteps,
+            ConvertTemperature(temperatures.low, units.temperature),
+            ConvertTemperature(temperatures.high, units.temperature), hourText.height(), layout.height,
             layout.bottom, layout.top);
     return layout;
 }
@@ -280,20 +308,22 @@ QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
     for (const GraphPoint& point : series.m_points) {
         const double t = TimeOfDay(point.time.Fields());
         const int dx = span > 0 ? Truncated((t - layout.hours.start) / span * layout.width) : 0;
-        const int dy = range > 0 ? Truncated((double(point.value) - axis->low) / range * layout.height) : 0;
+        const double value = ShownValue(layout.units, series.m_kind, point.value);
+        const int dy = range > 0 ? Truncated((value - axis->low) / range * layout.height) : 0;
         pixels.append(QPoint(layout.left + dx, layout.bottom - dy));
     }
     return pixels;
 }
 
-void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot)
+void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
+    const GraphUnits& units)
 {
     const FontTextMeasure measure(QFontMetrics(DrawingFont(painter.font(), snapshot), painter.device()));
-    DrawGraph(painter, plot, series, snapshot, measure);
+    DrawGraph(painter, plot, series, snapshot, measure, units);
 }
 
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const TextMeasure& measure)
+    const TextMeasure& measure, const GraphUnits& units)
 {
     painter.save();
     if (snapshot) {
@@ -302,7 +332,7 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
         painter.setFont(DrawingFont(painter.font(), true));
     }
     painter.fillRect(plot, Background);
-    const GraphLayout layout = LayoutGraph(series, plot, measure);
+    const GraphLayout layout = LayoutGraph(series, plot, measure, units);
     if (layout.drawn) {
         DrawAxes(painter, layout, TextPainter(painter, measure), plot.y());
         DrawLines(painter, layout, series);

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include "analysis/Units.h"
 #include "settings/GraphSeries.h"
 
 class QPainter;
@@ -29,6 +30,12 @@ public:
 
 private:
     QFontMetrics m_metrics;
+};
+
+// The units the graph shows its values in; the series hold knots and degrees C.
+struct GraphUnits {
+    SpeedUnit speed = SpeedUnit::Knots;
+    TemperatureUnit temperature = TemperatureUnit::Celsius;
 };
 
 struct HourTick {
@@ -54,9 +61,10 @@ struct HourAxisLayout {
 };
 
 // A value axis over the whole numbers low to high in steps of step, one tick every pixelStep pixels
-// upward from the bottom of the plot.
+// upward from the bottom of the plot, in the unit that title names.
 struct ValueAxisLayout {
     bool shown = false; // some series has this axis' kind: its line and unit label are drawn
+    QString title; // "kts", "km/h", "Bft", "C", "F"
     int step = 0; // S
     int low = 0; // a
     int high = 0; // b
@@ -75,26 +83,30 @@ struct GraphLayout {
     int right = 0; // xR
     int top = 0; // yTop
     int bottom = 0; // yB
+    GraphUnits units;
     HourAxisLayout hours;
-    ValueAxisLayout speed; // right axis, knots
-    ValueAxisLayout temperature; // left axis, degrees
+    ValueAxisLayout speed; // right axis
+    ValueAxisLayout temperature; // left axis
 };
 
-// The layout of the graph of series in plot, with texts measured by measure. Every axis whose steps do
-// not fit (no whole steps, a pixel step below one) has no ticks.
-GraphLayout LayoutGraph(
-    const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure);
+// The layout of the graph of series in plot, with texts measured by measure and values shown in units.
+// Every axis whose steps do not fit (no whole steps, a pixel step below one) has no ticks. In Beaufort
+// the speed axis runs from force 0 to 12 whatever the speeds.
+GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure,
+    const GraphUnits& units = {});
 
-// The pixels of the series' points in stored order; none for a series that draws no line.
+// The pixels of the series' points in stored order, at their values in the layout's units; none for a
+// series that draws no line.
 QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series);
 
 // Fills plot with the background, then draws the axes, their ticks and labels and one line per series,
-// measuring and drawing texts in the painter's font. With snapshot nothing is antialiased, so that every
-// pixel is one of the painted colours. The painter is left as it was given.
-void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot);
+// in units, measuring and drawing texts in the painter's font. With snapshot nothing is antialiased, so
+// that every pixel is one of the painted colours. The painter is left as it was given.
+void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
+    const GraphUnits& units = {});
 // The same, with texts measured by measure.
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const TextMeasure& measure);
+    const TextMeasure& measure, const GraphUnits& units = {});
 
 // What an empty graph tells a person: in the axis colour, centred in plot and wrapped to its width, on
 // whatever plot already holds.

@@ -126,14 +126,15 @@ struct Drawn {
 };
 
 // The graph drawn in snapshot mode with the test font, and its layout measured with that font.
-Drawn DrawSnapshot(const std::vector<GraphSeries>& series, const QSize& size, const QRect& plot)
+Drawn DrawSnapshot(const std::vector<GraphSeries>& series, const QSize& size, const QRect& plot,
+    const GraphUnits& units = {})
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
     painter.setFont(TestFont());
-    const GraphLayout layout = LayoutGraph(series, plot, FontTextMeasure(painter.fontMetrics()));
-    DrawGraph(painter, plot, series, true);
+    const GraphLayout layout = LayoutGraph(series, plot, FontTextMeasure(painter.fontMetrics()), units);
+    DrawGraph(painter, plot, series, true, units);
     painter.end();
     return { image, layout };
 }
@@ -568,4 +569,108 @@ TEST(GraphDraw, windDirectionOnlyDrawsTheHourAxisWithoutValueAxesOrLine)
     EXPECT_EQ(image.pixelColor(layout.left, middle), Background);
     EXPECT_EQ(image.pixelColor(layout.right, middle), Background);
     EXPECT_EQ(CountOf(image, Blue), 0);
+}
+
+TEST(GraphUnits, axesAreSearchedAndPointsPlacedInTheShownUnits)
+{
+    GuiApp gui;
+    // 3.4 and 3.5 knots are forces 1 and 2, 21.4 and 21.5 knots forces 5 and 6.
+    const auto series
+        = List(Series("Wind Speed",
+                   { { At(18, 0), 21.5f }, { At(15, 0), 21.4f }, { At(12, 0), 3.5f }, { At(6, 0), 3.4f } }),
+            Series("Temperature", { { At(18, 0), 23.1f }, { At(6, 0), 12.5f } }),
+            Series("Wind Direction", { { At(12, 0), 4 }, { At(6, 0), 8 } }));
+    struct Case {
+        GraphUnits units;
+        const char* speedTitle;
+        int speedStep, speedHigh;
+        std::vector<int> speedY; // the speed points, newest first
+        const char* temperatureTitle;
+        int temperatureStep, temperatureLow, temperatureHigh;
+        std::vector<int> temperatureY;
+    };
+    // 200 pixels for the value axes, from y 20 to 220, room for labels a step of 40 pixels apart. The
+    // temperature axis reaches down to freezing at least, 0 C or 32 F.
+    const Case cases[] = {
+        { { SpeedUnit::Knots, TemperatureUnit::Celsius }, "kts", 5, 25, { 48, 49, 192, 193 }, "C", 5, 0, 25,
+            { 36, 120 } },
+        { { SpeedUnit::MetresPerSecond, TemperatureUnit::Fahrenheit }, "m/s", 2, 12, { 36, 37, 190, 191 },
+            "F", 10, 30, 80, { 46, 122 } },
+        { { SpeedUnit::KilometresPerHour, TemperatureUnit::Celsius }, "km/h", 10, 40, { 21, 22, 188, 189 },
+            "C", 5, 0, 25, { 36, 120 } },
+        { { SpeedUnit::MilesPerHour, TemperatureUnit::Fahrenheit }, "mph", 5, 25, { 23, 23, 188, 189 }, "F",
+            10, 30, 80, { 46, 122 } },
+        // Forces 0 to 12 whatever the speeds; each point at its force, 200 / 12 pixels a force.
+        { { SpeedUnit::Beaufort, TemperatureUnit::Celsius }, "Bft", 2, 12, { 120, 137, 187, 204 }, "C", 5, 0,
+            25, { 36, 120 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speedTitle);
+        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, 600, 238), FixedMeasure(), c.units);
+        ASSERT_EQ(layout.bottom, 220);
+        EXPECT_EQ(layout.speed.title, QString::fromUtf8(c.speedTitle));
+        EXPECT_EQ(layout.speed.step, c.speedStep);
+        EXPECT_EQ(layout.speed.low, 0);
+        EXPECT_EQ(layout.speed.high, c.speedHigh);
+        EXPECT_EQ(layout.speed.ticks.back().value, c.speedHigh);
+        EXPECT_EQ(layout.temperature.title, QString::fromUtf8(c.temperatureTitle));
+        EXPECT_EQ(layout.temperature.step, c.temperatureStep);
+        EXPECT_EQ(layout.temperature.low, c.temperatureLow);
+        EXPECT_EQ(layout.temperature.high, c.temperatureHigh);
+
+        std::vector<int> speedY;
+        for (const QPoint& pixel : SeriesPixels(layout, series[0]))
+            speedY.push_back(pixel.y());
+        EXPECT_EQ(speedY, c.speedY);
+        std::vector<int> temperatureY;
+        for (const QPoint& pixel : SeriesPixels(layout, series[1]))
+            temperatureY.push_back(pixel.y());
+        EXPECT_EQ(temperatureY, c.temperatureY);
+        // Times do not depend on units.
+        EXPECT_EQ(SeriesPixels(layout, series[0])[1].x(), 439);
+        EXPECT_TRUE(SeriesPixels(layout, series[2]).isEmpty());
+
+        // The titles and labels are drawn as in knots: black text in white cells.
+        const auto [image, drawn] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300), c.units);
+        const FontTextMeasure measure(QFontMetrics(TestFont(), &image));
+        const int ascent = QFontMetrics(TestFont(), &image).ascent();
+        const QSize speedTitle = measure.Size(drawn.speed.title);
+        ExpectTextCell(image, QRect(QPoint(drawn.right - speedTitle.width() / 2, 0), speedTitle));
+        const QSize temperatureTitle = measure.Size(drawn.temperature.title);
+        ExpectTextCell(image, QRect(QPoint(drawn.left - temperatureTitle.width() / 2, 0), temperatureTitle));
+        const ValueTick& top = drawn.speed.ticks.back();
+        ExpectTextCell(image,
+            QRect(QPoint(drawn.right + 4, top.y + 4 - ascent), measure.Size(QString::number(top.value))));
+    }
+}
+
+TEST(GraphUnits, beaufortAxisKeepsForcesZeroToTwelveAndItsLabelsApartAtAnyHeight)
+{
+    struct Case {
+        int plotHeight;
+        int step;
+        std::vector<int> labels;
+    };
+    // With labels 13 pixels high, the axes are 38 pixels shorter than the plot.
+    const Case cases[] = {
+        { 400, 1, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } },
+        { 238, 2, { 0, 2, 4, 6, 8, 10, 12 } },
+        { 170, 3, { 0, 3, 6, 9, 12 } },
+        { 145, 4, { 0, 4, 8, 12 } },
+        { 120, 6, { 0, 6, 12 } },
+        { 100, 12, { 0, 12 } },
+        // No step fits: the ends alone.
+        { 70, 12, { 0, 12 } },
+    };
+    // Calm all day: the axis still reaches force 12.
+    const auto series = List(Series("Wind Speed", { { At(17, 45), 0.4f }, { At(6, 10), 0 } }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plotHeight);
+        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, 600, c.plotHeight), FixedMeasure(),
+            { SpeedUnit::Beaufort, TemperatureUnit::Celsius });
+        EXPECT_EQ(layout.speed.step, c.step);
+        EXPECT_EQ(TickValues(layout.speed), c.labels);
+        EXPECT_GE(layout.speed.pixelStep, 13);
+        EXPECT_EQ(SeriesPixels(layout, series[0]).front().y(), layout.bottom);
+    }
 }
