@@ -15,6 +15,7 @@ namespace {
 // A connection is used by one thread only, so SQLite need not lock it at every call. Never a URI: a path
 // is a file name, whatever it looks like.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 
 std::atomic<int> g_cacheKiB { CDaoDatabase::DefaultCacheKiB };
 } // namespace
@@ -79,6 +80,18 @@ void CDaoDatabase::Open(const QString& path)
     }
 }
 
+void CDaoDatabase::OpenReadOnly(const QString& path)
+{
+    Connect(path, kReadOnlyFlags);
+    try {
+        SetBusyWait();
+        Execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    } catch (const CDaoException&) {
+        Close();
+        throw;
+    }
+}
+
 void CDaoDatabase::Create(const QString& path)
 {
     Close();
@@ -108,12 +121,17 @@ void CDaoDatabase::Connect(const QString& path, int flags)
     sqlite3_extended_result_codes(m_db, 1);
 }
 
-void CDaoDatabase::Configure()
+void CDaoDatabase::SetBusyWait()
 {
     if (m_stopWaiting)
         sqlite3_busy_handler(m_db, &CDaoDatabase::OnBusy, this);
     else
         sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+}
+
+void CDaoDatabase::Configure()
+{
+    SetBusyWait();
     Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
     Execute(QStringLiteral("PRAGMA synchronous=FULL"));
     Execute(QStringLiteral("PRAGMA cache_size=-%1").arg(g_cacheKiB.load()));

@@ -53,6 +53,9 @@ public:
 
     // Read-write on an existing database file, in WAL mode with full syncs.
     void Open(const QString& path);
+    // Read-only on an existing database file, with SQLite's default page cache and the file's journal mode
+    // as it is: for readers that must change nothing, while a writer goes on in another connection.
+    void OpenReadOnly(const QString& path);
     // A new file; refused when something is at the path already.
     void Create(const QString& path);
     void Close();
@@ -79,6 +82,7 @@ private:
     };
 
     void Connect(const QString& path, int flags);
+    void SetBusyWait();
     void Configure();
     static int OnBusy(void* self, int count);
 

@@ -1,7 +1,10 @@
 #include "Schema.h"
 
+#include <initializer_list>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "DaoDatabase.h"
 #include "DaoException.h"
@@ -65,6 +68,18 @@ const char* const kViews[] = {
     "FROM Observations, Station, WindDirection WHERE Observations.StationID=Station.StationID And "
     "Observations.WindDirID=WindDirection.DirectionID",
 };
+
+struct RequiredTable {
+    const char* name;
+    std::initializer_list<const char*> columns;
+};
+
+// What every reader of the record relies on.
+const RequiredTable kRequiredTables[] = {
+    { "Observations", { "StationID", "ObsTime", "AirTemp", "WindDirID", "WindSpeed" } },
+    { "Station", { "StationID", "Station" } },
+    { "WindDirection", { "DirectionID", "Direction", "Angle" } },
+};
 } // namespace
 
 bool CreateDatabase(const QString& path, QString* error)
@@ -109,6 +124,35 @@ bool AddStationNameIndex(CDaoDatabase& db)
     } catch (const CDaoException& e) {
         Trace("The index on station names cannot be added now: '%s'; it is tried again at the next open\n",
             qUtf8Printable(e.m_strDescription));
+        return false;
+    }
+}
+
+bool IsObservationsDatabase(CDaoDatabase& db, QString* error)
+{
+    try {
+        for (const RequiredTable& table : kRequiredTables) {
+            QStringList present;
+            CStatementLease columns
+                = db.Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+            columns->BindText(1, QString::fromLatin1(table.name));
+            while (columns->Step())
+                present << columns->ColumnText(0);
+            for (const char* column : table.columns) {
+                if (!present.contains(QLatin1String(column), Qt::CaseInsensitive)) {
+                    if (error)
+                        *error = present.isEmpty()
+                            ? QStringLiteral("it has no table %1").arg(QLatin1String(table.name))
+                            : QStringLiteral("its table %1 has no column %2")
+                                  .arg(QLatin1String(table.name), QLatin1String(column));
+                    return false;
+                }
+            }
+        }
+        return true;
+    } catch (const CDaoException& e) {
+        if (error)
+            *error = e.m_strDescription;
         return false;
     }
 }

@@ -13,3 +13,8 @@ bool CreateDatabase(const QString& path, QString* error = nullptr);
 // program holds the write lock beyond the busy timeout, the file cannot be written), traces why and gives
 // false: the file works without it, only slower to register new stations, and the next open tries again.
 bool AddStationNameIndex(CDaoDatabase& db);
+
+// Whether the open file holds the tables Observations, Station and WindDirection with their columns, so
+// that a reader can take a file from elsewhere without reading SQLite's errors as the program's; the
+// saved queries and extra indexes may be missing. False, with why in error when it is given.
+bool IsObservationsDatabase(CDaoDatabase& db, QString* error = nullptr);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+// Where an export's bytes go: standard output for "-", a device or pipe as it is, and any other path
+// through a file of its own beside it that takes the path's place only when the export commits, so that
+// a failure leaves nothing new and an existing file as it was. Writes in large blocks.
+class CCsvOutput {
+public:
+    static constexpr std::size_t BlockSize = 1 << 20;
+
+    CCsvOutput() = default;
+    ~CCsvOutput();
+    CCsvOutput(const CCsvOutput&) = delete;
+    CCsvOutput& operator=(const CCsvOutput&) = delete;
+
+    // False, with why in Error(), when the place cannot be written.
+    bool Open(const QString& path);
+    // Room for at least bytes more; the caller writes them at Cursor() and moves it with Advance().
+    bool Reserve(std::size_t bytes);
+    char* Cursor() { return m_buffer.data() + m_used; }
+    void Advance(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+    // Puts the file in its place; false, with why in Error(), when it could not be written whole.
+    bool Commit();
+    // Removes what was written beside the place.
+    void Discard();
+
+    const QString& Error() const { return m_error; }
+
+private:
+    bool Flush();
+    bool Fail(int error);
+
+    int m_fd = -1;
+    bool m_ownsFd = false;
+    std::string m_temporary; // the file beside the place, while it is there
+    std::string m_target;
+    QString m_path;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+    QString m_error;
+};
