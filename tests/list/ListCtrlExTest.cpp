@@ -317,6 +317,41 @@ TEST(ListCtrlEx, aFillInsideAGuardNotifiesOnce)
     EXPECT_EQ(inserted.count(), 2);
 }
 
+TEST(ListCtrlEx, rewritesInsideAGuard_reachTheViewsAsOneChangeOfTheShownRows_aNewTitleAtOnce)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    for (int item = 0; item < 5; ++item)
+        AddItem(list, QStringLiteral("Station %1").arg(item));
+    QSignalSpy changed(list.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy titles(list.model(), &QAbstractItemModel::headerDataChanged);
+    {
+        CListCtrlEx::FillGuard fill(list);
+        for (const int item : { 3, 1 })
+            list.SetCellText(item, 2, QStringLiteral("F%1").arg(item));
+        const int added = AddItem(list, QStringLiteral("Later"));
+        list.SetCellText(added, 2, QStringLiteral("F9"));
+        EXPECT_EQ(changed.count(), 0);
+    }
+    ASSERT_EQ(changed.count(), 1) << "the row added in the guard comes in its insertion";
+    EXPECT_EQ(changed[0][0].toModelIndex(), list.model()->index(1, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), list.model()->index(3, 4));
+    EXPECT_EQ(Text(list, 3, 2), u"F3");
+    EXPECT_EQ(Text(list, 5, 2), u"F9");
+
+    // Outside a guard each cell tells of itself.
+    list.SetCellText(0, 2, QStringLiteral("F0"));
+    EXPECT_EQ(changed.count(), 2);
+
+    EXPECT_TRUE(list.SetColumnHeading(4, QStringLiteral("Gust (m/s)")));
+    EXPECT_FALSE(list.SetColumnHeading(5, QStringLiteral("None")));
+    ASSERT_EQ(titles.count(), 1);
+    EXPECT_EQ(titles[0][1].toInt(), 4);
+    EXPECT_EQ(list.model()->headerData(4, Qt::Horizontal).toString(), u"Gust (m/s)");
+    EXPECT_EQ(list.GetColumnWidth(4), 100) << "a new title keeps the width";
+}
+
 TEST(ListCtrlEx, aRowShowsItsStateImageThenItsSmallImage)
 {
     GuiApp gui;

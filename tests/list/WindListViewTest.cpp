@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "TestPrompt.h"
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
+#include "compass/CompassRender.h"
 #include "compass/CompassWnd.h"
 #include "db/WindDatabase.h"
 #include "list/ListCtrlEx.h"
@@ -643,4 +645,200 @@ TEST_F(ListView, compass_opensBesideTheMainWindowAndComesBackAfterAClose)
     Command(CompassCommand);
     EXPECT_TRUE(m_settings.CompassStation.isEmpty());
     EXPECT_TRUE(compass->isVisible());
+}
+
+TEST_F(ListView, units_showInTheCellsTheDefaultTitlesTheCaptionAndTheCompass_typedTitlesStay)
+{
+    struct Case {
+        const char* speedUnit;
+        const char* temperatureUnit;
+        const char* row; // banksia's row in the all-stations list
+        const char* temperatureTitle;
+        const char* speedTitle;
+        const char* caption;
+        const char* compass;
+    };
+    const Case cases[] = {
+        { "kts", "C", "banksia|14:30 22 December 2026|14.0|NNE|12.5", "Temperature", "Wind Speed (kts)",
+            "banksia 12.5kts NNE 14.0'C 02:30PM", "12.5kts" },
+        { "m/s", "F", "banksia|14:30 22 December 2026|57.2|NNE|6.4", "Temperature (F)", "Wind Speed (m/s)",
+            "banksia 6.4m/s NNE 57.2'F 02:30PM", "6.4m/s" },
+        { "km/h", "C", "banksia|14:30 22 December 2026|14.0|NNE|23.2", "Temperature", "Wind Speed (km/h)",
+            "banksia 23.2km/h NNE 14.0'C 02:30PM", "23.2km/h" },
+        { "mph", "F", "banksia|14:30 22 December 2026|57.2|NNE|14.4", "Temperature (F)", "Wind Speed (mph)",
+            "banksia 14.4mph NNE 57.2'F 02:30PM", "14.4mph" },
+        { "Beaufort", "C", "banksia|14:30 22 December 2026|14.0|NNE|F4", "Temperature",
+            "Wind Speed (Beaufort)", "banksia F4 NNE 14.0'C 02:30PM", "F4" },
+        // Names the program does not know read as the defaults.
+        { "knots", "K", "banksia|14:30 22 December 2026|14.0|NNE|12.5", "Temperature", "Wind Speed (kts)",
+            "banksia 12.5kts NNE 14.0'C 02:30PM", "12.5kts" },
+    };
+    for (const char* table : { "LatestReadings", "Observations" }) {
+        m_data.m_database.Execute(
+            QStringLiteral("DELETE FROM %1 WHERE StationID = 1").arg(QLatin1String(table)));
+        m_data.m_database.Execute(
+            QStringLiteral("INSERT INTO %1 VALUES (1, '2026-12-22 14:30:00', 14, 9, 12.5)")
+                .arg(QLatin1String(table)));
+    }
+    m_settings.TitleBarStation = QStringLiteral("banksia");
+    m_settings.CompassStation = QStringLiteral("banksia");
+    m_settings.m_columns[1][2].Name = QStringLiteral("Air");
+    m_settings.m_columns[1][4].Name = QStringLiteral("Wind Speed (knots)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speedUnit);
+        m_settings.SpeedUnitName = QString::fromUtf8(c.speedUnit);
+        m_settings.TemperatureUnitName = QString::fromUtf8(c.temperatureUnit);
+        m_settings.ListType = 0;
+        m_settings.ListStation.clear();
+        Open();
+        const QAbstractItemModel* model = m_view->ReadingsList()->model();
+        EXPECT_TRUE(Rows().contains(QString::fromUtf8(c.row))) << Rows().join(u' ').toStdString();
+        EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8(c.temperatureTitle));
+        EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), QString::fromUtf8(c.speedTitle));
+        EXPECT_EQ(m_doc.GetTitle(), QString::fromUtf8(c.caption));
+        ASSERT_NE(m_view->CompassWindow(), nullptr);
+        EXPECT_EQ(m_view->CompassWindow()->Reading().speedText, QString::fromUtf8(c.compass));
+        EXPECT_EQ(m_view->CompassWindow()->Reading().speed, 12.5f) << "the arrow's speed stays in knots";
+
+        // Titles the user typed stay as typed; the cells below them follow the units all the same.
+        m_view->ChoiceList()->setCurrentIndex(3);
+        EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), u"Air");
+        EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), u"Wind Speed (knots)");
+        const QStringList row = Rows().at(0).split(u'|');
+        const QStringList expected = QString::fromUtf8(c.row).split(u'|');
+        EXPECT_EQ(row.at(2), expected.at(2));
+        EXPECT_EQ(row.at(4), expected.at(4));
+        m_view.reset();
+    }
+}
+
+TEST_F(ListView, bullsEyeArrow_turnsRedAbove15KnotsWhateverTheUnitShown)
+{
+    struct Case {
+        const char* speedUnit;
+        const char* knots;
+        QColor arrow;
+    };
+    const Case cases[] = {
+        { "Beaufort", "15.0", Qt::black },
+        { "Beaufort", "15.1", QColor(255, 0, 0) },
+        { "m/s", "15.0", Qt::black },
+        { "m/s", "15.1", QColor(255, 0, 0) },
+    };
+    m_settings.CompassStation = QStringLiteral("banksia");
+    m_settings.CompassType = BullsEyeCompass;
+    m_settings.HasCompassRect = true;
+    m_settings.CompassLeft = 0;
+    m_settings.CompassTop = 0;
+    m_settings.CompassRight = 160;
+    m_settings.CompassBottom = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 kts in %2")
+                         .arg(QLatin1String(c.knots), QLatin1String(c.speedUnit))
+                         .toStdString());
+        m_settings.SpeedUnitName = QString::fromUtf8(c.speedUnit);
+        // No direction: the arrow points east, along the dial's middle row.
+        m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
+        m_data.m_database.Execute(
+            QStringLiteral("INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 14, NULL, %1)")
+                .arg(QLatin1String(c.knots)));
+        Open();
+        CCompassWnd* compass = m_view->CompassWindow();
+        ASSERT_NE(compass, nullptr);
+        const QImage picture = compass->grab().toImage();
+        const int n = QFontMetrics(compass->SmallFont()).height();
+        const QRect square = CompassSquare(QRect(0, n, picture.width(), picture.height() - 2 * n));
+        const double length = (square.width() / 2) * QString::fromLatin1(c.knots).toDouble() / 30;
+        const QPoint tip = CompassArrow(square, length, 0, BullsEyeCompass).at(1);
+        EXPECT_EQ(picture.pixelColor(tip), c.arrow);
+        m_view.reset();
+    }
+}
+
+TEST_F(ListView, unitsChange_showsTheRowsAgainWhereTheyAre_withoutReadingThemAgain)
+{
+    m_settings.TitleBarStation = QStringLiteral("Albany");
+    m_settings.CompassStation = QStringLiteral("banksia");
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    const QStringList before = Rows();
+    Choose(1);
+    list->selectionModel()->setCurrentIndex(list->model()->index(1, 4), QItemSelectionModel::NoUpdate);
+    // A row that only a new reading of the database would show.
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+
+    m_settings.SpeedUnitName = QStringLiteral("Beaufort");
+    m_settings.TemperatureUnitName = QStringLiteral("F");
+    m_doc.UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+    EXPECT_EQ(Rows(),
+        QStringList({ "banksia|14:30 22 December 2026|54.0|NNE|F4", "Albany|14:30 22 December 2026|||F2",
+            "Station|14:30 22 December 2026|33.8||F1" }));
+    EXPECT_EQ(list->model()->headerData(2, Qt::Horizontal).toString(), u"Temperature (F)");
+    EXPECT_EQ(list->model()->headerData(4, Qt::Horizontal).toString(), u"Wind Speed (Beaufort)");
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().at(0).row(), 1);
+    EXPECT_EQ(list->currentIndex(), list->model()->index(1, 4));
+    EXPECT_EQ(list->GetItemImage(1), 1);
+    EXPECT_EQ(list->GetItemStateImage(0), 3);
+    EXPECT_TRUE(m_doc.GetTitle().startsWith(u"Albany F2 02:30PM")) << m_doc.GetTitle().toStdString();
+    EXPECT_EQ(m_view->CompassWindow()->Reading().speedText, u"F4");
+
+    m_settings.SpeedUnitName = QStringLiteral("kts");
+    m_settings.TemperatureUnitName = QStringLiteral("C");
+    m_doc.UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(list->model()->headerData(4, Qt::Horizontal).toString(), u"Wind Speed (kts)");
+    EXPECT_TRUE(m_doc.GetTitle().startsWith(u"Albany 3.5kts ")) << m_doc.GetTitle().toStdString();
+
+    // A change of a title with the units rebuilds the columns from the settings and reads the rows again.
+    m_settings.m_columns[0][0].Name = QStringLiteral("Where");
+    m_settings.SpeedUnitName = QStringLiteral("m/s");
+    m_doc.UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+    EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), u"Where");
+    EXPECT_EQ(list->model()->headerData(4, Qt::Horizontal).toString(), u"Wind Speed (m/s)");
+    EXPECT_EQ(list->GetItemCount(), 4);
+}
+
+TEST_F(ListView, unitsChange_keepsTheScrollPositionOfALongList)
+{
+    m_data.m_database.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+                       "INSERT INTO Observations "
+                       "SELECT 3, datetime('2026-01-01', '+' || x || ' minutes'), x, 1, 20 FROM n"));
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    m_view->ChoiceList()->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetItemCount() == 3000; }, 5000));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const QModelIndex top = list->indexAt(QPoint(1, 1));
+
+    m_settings.SpeedUnitName = QStringLiteral("km/h");
+    m_doc.UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)), top);
+    QString speed;
+    list->GetCellText(2999, 4, speed);
+    EXPECT_EQ(speed, u"37.0");
+}
+
+TEST_F(ListView, fittedUnitColumns_fitTheTitlesOfTheUnitsShown_aDraggedColumnStays)
+{
+    m_settings.SpeedUnitName = QStringLiteral("Beaufort");
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    const QFontMetrics metrics(list->header()->font());
+    EXPECT_GE(list->GetColumnWidth(4), metrics.horizontalAdvance(QStringLiteral("Wind Speed (Beaufort)")))
+        << "a first start fits the title of the unit";
+    const int temperatureWidth = list->GetColumnWidth(2);
+
+    list->SetColumnWidth(4, 60);
+    m_settings.SpeedUnitName = QStringLiteral("km/h");
+    m_settings.TemperatureUnitName = QStringLiteral("F");
+    m_doc.UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+    EXPECT_EQ(list->GetColumnWidth(4), 60) << "the user's width stays";
+    EXPECT_GE(list->GetColumnWidth(2), metrics.horizontalAdvance(QStringLiteral("Temperature (F)")));
+    EXPECT_GT(list->GetColumnWidth(2), temperatureWidth) << "the program's width fits the new title";
 }
