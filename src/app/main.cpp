@@ -6,6 +6,7 @@
 #include "app/Automation.h"
 #include "app/WindApp.h"
 #include "core/CommandLine.h"
+#include "export/ExportCommand.h"
 #include "recorder/RecorderApp.h"
 
 namespace {
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
         std::fputs(qUtf8Printable(info.help ? CommandLineHelp() : VersionText()), stdout);
         return 0;
     }
+    // The export reads the file and writes another: no display, no window.
+    if (info.exportCsv.requested)
+        return RunExportCommand(info, argc, argv);
     // A client of the running program needs no window.
     if (!info.windGraphFile.isEmpty()) {
         QCoreApplication client(argc, argv);

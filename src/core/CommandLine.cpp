@@ -1,9 +1,12 @@
 #include "CommandLine.h"
 
+#include <QRegularExpression>
+
 namespace {
 // An option with a value, as "--name VALUE" or "--name=VALUE"; false when arguments[i] is another one.
 template <class Refuse>
-bool TakeValue(const QStringList& arguments, qsizetype& i, QStringView name, QString& value, Refuse refuse)
+bool TakeValue(const QStringList& arguments, qsizetype& i, QStringView name, QString& value, Refuse refuse,
+    const char* what = "a file name")
 {
     const QString& arg = arguments[i];
     if (arg == name) {
@@ -15,7 +18,49 @@ bool TakeValue(const QStringList& arguments, qsizetype& i, QStringView name, QSt
         return false;
     }
     if (value.isEmpty())
-        refuse(QStringLiteral("option '%1' needs a file name").arg(name));
+        refuse(QStringLiteral("option '%1' needs %2").arg(name, QLatin1String(what)));
+    return true;
+}
+
+// A day as YYYY-MM-DD, and only that.
+template <class Refuse> std::optional<QDate> DayOf(QStringView option, const QString& text, Refuse refuse)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!form.match(text).hasMatch() || !day.isValid()) {
+        refuse(QStringLiteral("option '%1' needs a day as YYYY-MM-DD, not '%2'").arg(option, text));
+        return std::nullopt;
+    }
+    return day;
+}
+
+// The export's options: true when arguments[i] is one of them.
+template <class Refuse>
+bool TakeExportOption(const QStringList& arguments, qsizetype& i, CsvExportOptions& options, bool& seen, Refuse refuse)
+{
+    QString value;
+    if (TakeValue(arguments, i, u"--export-csv", value, refuse)) {
+        if (options.requested)
+            refuse(QStringLiteral("option '--export-csv' is given twice"));
+        options.requested = true;
+        options.file = value;
+        return true;
+    }
+    if (TakeValue(arguments, i, u"--station", value, refuse, "a station name")) {
+        if (!value.isEmpty())
+            options.stations << value;
+    } else if (TakeValue(arguments, i, u"--from", value, refuse, "a day as YYYY-MM-DD")) {
+        if (!value.isEmpty())
+            options.from = DayOf(u"--from", value, refuse);
+    } else if (TakeValue(arguments, i, u"--to", value, refuse, "a day as YYYY-MM-DD")) {
+        if (!value.isEmpty())
+            options.to = DayOf(u"--to", value, refuse);
+    } else if (!TakeValue(arguments, i, u"--units", options.speedUnit, refuse, "a unit")
+        && !TakeValue(arguments, i, u"--temperature", options.temperatureUnit, refuse, "a unit")
+        && !TakeValue(arguments, i, u"--database", options.database, refuse)) {
+        return false;
+    }
+    seen = true;
     return true;
 }
 } // namespace
@@ -27,6 +72,7 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
         if (info.error.isEmpty())
             info.error = why;
     };
+    bool exportOption = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (arg == u"-Embedding" || arg == u"/Embedding") {
@@ -40,12 +86,20 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
         } else if (arg == u"--record") {
             info.record = true;
         } else if (!TakeValue(arguments, i, u"--trace", info.traceFile, refuse)
-            && !TakeValue(arguments, i, u"--get-wind-graph", info.windGraphFile, refuse)) {
+            && !TakeValue(arguments, i, u"--get-wind-graph", info.windGraphFile, refuse)
+            && !TakeExportOption(arguments, i, info.exportCsv, exportOption, refuse)) {
             refuse((arg.startsWith(u'-') || arg.startsWith(u'/'))
                     ? QStringLiteral("unknown option '%1'").arg(arg)
                     : QStringLiteral("unexpected argument '%1'").arg(arg));
         }
     }
+    const CsvExportOptions& csv = info.exportCsv;
+    if (exportOption && !csv.requested)
+        refuse(QStringLiteral("the options --station, --from, --to, --units, --temperature and --database go "
+                              "with --export-csv"));
+    else if (csv.from && csv.to && *csv.from > *csv.to)
+        refuse(QStringLiteral("--from %1 is after --to %2")
+                .arg(csv.from->toString(Qt::ISODate), csv.to->toString(Qt::ISODate)));
     return info;
 }
 
@@ -56,6 +110,8 @@ QString CommandLineInfo::TraceFile() const
 
 QString CommandLineRefusal(const CommandLineInfo& info)
 {
+    if (info.exportCsv.requested)
+        return QStringLiteral("zephyrix: %1\n").arg(info.error);
     return QStringLiteral("zephyrix: %1\nTry 'zephyrix --help' for more information.\n").arg(info.error);
 }
 
@@ -74,6 +130,14 @@ QString CommandLineHelp()
         "                      exit: 0 when it was written, 1 when it was not, 2 when no program answers.\n"
         "  --record            Record in the background, without a window or a display; what each poll\n"
         "                      did goes to stderr. Ends on SIGTERM, SIGINT or SIGHUP.\n"
+        "  --export-csv FILE   Write the recorded observations to FILE as CSV (- for standard output),\n"
+        "                      without a window or a display, then exit: 0 when written, 1 when not.\n"
+        "    --station NAME    Only this station, named exactly as recorded; give it again for more.\n"
+        "    --from YYYY-MM-DD, --to YYYY-MM-DD\n"
+        "                      Only the days from and to these, both included.\n"
+        "    --units UNIT      Wind speed in kts (the default), m/s, km/h, mph or Beaufort.\n"
+        "    --temperature C|F Temperature in C (the default) or F.\n"
+        "    --database PATH   Read PATH instead of the database the settings name.\n"
         "  --automation        Start for an automation client: no window; serve D-Bus requests.\n"
         "                      (-Automation, /Automation, -Embedding and /Embedding too.)\n");
 }

@@ -1,7 +1,22 @@
 #pragma once
 
+#include <optional>
+
+#include <QDate>
 #include <QString>
 #include <QStringList>
+
+// --export-csv FILE and the options that go with it.
+struct CsvExportOptions {
+    bool requested = false;
+    QString file; // "-" is standard output
+    QStringList stations; // --station, as many as given; none: every station
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    QString speedUnit; // --units as given; empty: knots
+    QString temperatureUnit; // --temperature as given; empty: C
+    QString database; // --database; empty: the Database setting
+};
 
 struct CommandLineInfo {
     bool embedding = false; // -Embedding, /Embedding
@@ -11,6 +26,7 @@ struct CommandLineInfo {
     bool record = false; // --record: the background recorder, without a window or a display
     QString traceFile;
     QString windGraphFile; // --get-wind-graph: ask the running program for its graph, then exit
+    CsvExportOptions exportCsv; // write the record as CSV, without a window or a display, then exit
     QString error; // why the command line is refused; empty when it is accepted
 
     // Started by an automation client: no document and no window.
@@ -21,7 +37,8 @@ struct CommandLineInfo {
 
 // The arguments without the program name.
 CommandLineInfo ParseCommandLine(const QStringList& arguments);
-// What a refused command line prints on stderr: why, and where to look.
+// What a refused command line prints on stderr: why, and where to look; for the export, whose callers are
+// mostly scripts, the one line of why.
 QString CommandLineRefusal(const CommandLineInfo& info);
 QString CommandLineHelp();
 QString VersionText();

@@ -47,3 +47,65 @@ TEST(CommandLine, switches)
         EXPECT_EQ(!info.error.isEmpty(), c.refused) << info.error.toStdString();
     }
 }
+
+TEST(CommandLine, exportCsvOptions)
+{
+    struct Case {
+        QStringList args;
+        const char* error; // "" when accepted
+        QStringList stations = {};
+        const char* from = "";
+        const char* to = "";
+    };
+    const Case cases[] = {
+        { { "--export-csv", "out.csv" }, "" },
+        { { "--export-csv=-", "--station", "Perth", "--station=Rottnest Island", "--station", "--odd" }, "",
+            { "Perth", "Rottnest Island", "--odd" } },
+        { { "--export-csv", "o.csv", "--from", "2026-12-22", "--to=2026-12-22" }, "", {}, "2026-12-22",
+            "2026-12-22" },
+        { { "--export-csv", "o.csv", "--from", "2024-02-29" }, "", {}, "2024-02-29" },
+        { { "--export-csv" }, "option '--export-csv' needs a file name" },
+        { { "--export-csv", "o.csv", "--station=" }, "option '--station' needs a station name" },
+        { { "--export-csv", "o.csv", "--from", "2026-02-30" },
+            "option '--from' needs a day as YYYY-MM-DD, not '2026-02-30'" },
+        { { "--export-csv", "o.csv", "--to", "2026-1-02" }, "option '--to' needs a day as YYYY-MM-DD, not '2026-1-02'" },
+        { { "--export-csv", "o.csv", "--to", "2026-01-02T00:00" },
+            "option '--to' needs a day as YYYY-MM-DD, not '2026-01-02T00:00'" },
+        { { "--export-csv", "o.csv", "--from", "2026-12-23", "--to", "2026-12-22" },
+            "--from 2026-12-23 is after --to 2026-12-22" },
+        { { "--export-csv", "a.csv", "--export-csv", "b.csv" }, "option '--export-csv' is given twice" },
+        { { "--station", "Perth" },
+            "the options --station, --from, --to, --units, --temperature and --database go with --export-csv" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CommandLineInfo info = ParseCommandLine(c.args);
+        EXPECT_EQ(info.error, QString::fromUtf8(c.error));
+        if (!info.error.isEmpty())
+            continue;
+        EXPECT_TRUE(info.exportCsv.requested);
+        EXPECT_EQ(info.exportCsv.stations, c.stations);
+        EXPECT_EQ(info.exportCsv.from.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.from), Qt::ISODate));
+        EXPECT_EQ(info.exportCsv.to.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.to), Qt::ISODate));
+    }
+}
+
+TEST(CommandLine, exportRefusal_isOneLineWithoutTheHelpHint_otherRefusalsKeepIt)
+{
+    EXPECT_EQ(CommandLineRefusal(ParseCommandLine({ "--export-csv", "o.csv", "--bogus" })),
+        "zephyrix: unknown option '--bogus'\n");
+    EXPECT_EQ(CommandLineRefusal(ParseCommandLine({ "--bogus" })),
+        "zephyrix: unknown option '--bogus'\nTry 'zephyrix --help' for more information.\n");
+}
+
+TEST(CommandLine, exportCsvValues_areKeptAsGiven)
+{
+    const CommandLineInfo info = ParseCommandLine(
+        { "--export-csv", "-", "--units", "m/s", "--temperature=F", "--database", "/data/Wind.db" });
+    ASSERT_TRUE(info.error.isEmpty()) << info.error.toStdString();
+    EXPECT_TRUE(info.exportCsv.requested);
+    EXPECT_EQ(info.exportCsv.file, "-");
+    EXPECT_EQ(info.exportCsv.speedUnit, "m/s");
+    EXPECT_EQ(info.exportCsv.temperatureUnit, "F");
+    EXPECT_EQ(info.exportCsv.database, "/data/Wind.db");
+}
