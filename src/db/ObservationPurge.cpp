@@ -1,0 +1,127 @@
+#include "ObservationPurge.h"
+
+#include <algorithm>
+
+#include "DaoDatabase.h"
+
+namespace {
+// The station numbers in the index, one seek each, so that a file of a thousand stations is not scanned.
+const QString kStationsSql = QStringLiteral(
+    "WITH RECURSIVE ids(id) AS (SELECT (SELECT min(StationID) FROM Observations) "
+    "UNION ALL SELECT (SELECT min(StationID) FROM Observations WHERE StationID > id) FROM ids "
+    "WHERE id IS NOT NULL) SELECT id FROM ids WHERE id IS NOT NULL");
+// Every statement names one station, or the rows without one, so that it reads a range of the index.
+// Only a time as text says where the record starts: a number sorts before every text and goes in the
+// first chunk.
+const QString kCountSql = QStringLiteral("SELECT count(*), min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime END) "
+                                         "FROM Observations WHERE StationID = ? AND ObsTime < ?");
+const QString kCountUnnamedSql = QStringLiteral("SELECT count(*), min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime "
+                                                "END) FROM Observations WHERE StationID IS NULL AND ObsTime < ?");
+// What is left before a time, counted no further than a limit, so that a bound too far ahead costs
+// little to find out.
+const QString kCountUpToSql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Observations "
+                                             "WHERE StationID = ? AND ObsTime < ? LIMIT ?)");
+const QString kCountUnnamedUpToSql = QStringLiteral(
+    "SELECT count(*) FROM (SELECT 1 FROM Observations WHERE StationID IS NULL AND ObsTime < ? LIMIT ?)");
+const QString kDeleteSql = QStringLiteral("DELETE FROM Observations WHERE StationID = ? AND ObsTime < ?");
+const QString kDeleteUnnamedSql
+    = QStringLiteral("DELETE FROM Observations WHERE StationID IS NULL AND ObsTime < ?");
+
+// A second is the finest step that the stored times tell apart.
+constexpr double kSecond = 1.0 / 86400;
+} // namespace
+
+CObservationPurge::CObservationPurge(CDaoDatabase& db, const DateTime& before, long long chunkRows)
+    : m_db(db)
+    , m_before(before)
+    , m_chunkRows(std::max(1LL, chunkRows))
+{
+    {
+        CStatementLease stations = m_db.Prepare(kStationsSql);
+        while (stations->Step())
+            m_stations.push_back(stations->ColumnInt(0));
+    }
+    const auto count = [this](CStatementLease statement) {
+        if (!statement->Step())
+            return;
+        m_total += statement->ColumnInt(0);
+        const DateTime first = statement->ColumnDateTime(1);
+        if (first.IsValid() && (!m_oldest.IsValid() || first < m_oldest))
+            m_oldest = first;
+    };
+    for (const std::int64_t station : m_stations) {
+        CStatementLease statement = m_db.Prepare(kCountSql);
+        statement->BindInt(1, station);
+        statement->BindDateTime(2, m_before);
+        count(std::move(statement));
+    }
+    CStatementLease unnamed = m_db.Prepare(kCountUnnamedSql);
+    unnamed->BindDateTime(1, m_before);
+    count(std::move(unnamed));
+}
+
+long long CObservationPurge::Run(const PurgeProgress& progress)
+{
+    long long deleted = 0;
+    if (progress && !progress(deleted, m_total))
+        return deleted;
+    if (m_total == 0)
+        return deleted;
+    // Each chunk ends at a time: at first a chunk's share of the span, then as far ahead as the last
+    // chunk's rate of rows takes, or further after a gap. The record need not be even over time (a
+    // station added late, a gap of months), so a bound that would take far more than a chunk is drawn
+    // back before anything is deleted.
+    DateTime bound = m_oldest.IsValid() ? m_oldest : m_before;
+    double step = std::max(kSecond, m_before.DaysSince(bound) * double(m_chunkRows) / double(m_total));
+    for (;;) {
+        DateTime next;
+        for (;;) {
+            const DateTime ahead = bound.AddDays(step);
+            next = ahead.IsValid() && ahead < m_before ? ahead : m_before;
+            if (step <= kSecond || CountBefore(next, 2 * m_chunkRows) <= 2 * m_chunkRows)
+                break;
+            step = std::max(kSecond, step / 4);
+        }
+        bound = next;
+        const long long rows = DeleteBefore(bound);
+        deleted += rows;
+        if (progress && !progress(deleted, m_total))
+            return deleted;
+        if (bound == m_before)
+            return deleted;
+        step *= rows > 0 ? std::clamp(double(m_chunkRows) / double(rows), 0.25, 4.0) : 4.0;
+    }
+}
+
+long long CObservationPurge::CountBefore(const DateTime& bound, long long limit)
+{
+    long long rows = 0;
+    const auto count = [&](CStatementLease statement, int limitIndex) {
+        statement->BindInt(limitIndex, limit - rows + 1);
+        if (statement->Step())
+            rows += statement->ColumnInt(0);
+    };
+    for (const std::int64_t station : m_stations) {
+        CStatementLease statement = m_db.Prepare(kCountUpToSql);
+        statement->BindInt(1, station);
+        statement->BindDateTime(2, bound);
+        count(std::move(statement), 3);
+        if (rows > limit)
+            return rows;
+    }
+    CStatementLease unnamed = m_db.Prepare(kCountUnnamedUpToSql);
+    unnamed->BindDateTime(1, bound);
+    count(std::move(unnamed), 2);
+    return rows;
+}
+
+long long CObservationPurge::DeleteBefore(const DateTime& bound)
+{
+    CDaoTransaction transaction(m_db);
+    long long rows = 0;
+    for (const std::int64_t station : m_stations)
+        rows += m_db.Execute(kDeleteSql, { station, bound });
+    rows += m_db.Execute(kDeleteUnnamedSql, { bound });
+    transaction.Commit();
+    return rows;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/DateTime.h"
+
+class CDaoDatabase;
+
+// Told of the observations deleted so far and of all the purge deletes, once before the first chunk and
+// after each; a false answer stops the purge there.
+using PurgeProgress = std::function<bool(long long deleted, long long total)>;
+
+// Deletes the observations from before a time in short transactions, oldest first, so that another
+// connection records between them and nobody waits long for the file. Stopped or killed at any point,
+// what is gone is every observation before some earlier time, and a second purge finishes the job.
+// Failures raise CDaoException.
+class CObservationPurge {
+public:
+    // About how many rows one transaction deletes: a few tenths of a second of the writer's time.
+    static constexpr long long DefaultChunkRows = 50000;
+
+    // Counts the observations to delete.
+    CObservationPurge(CDaoDatabase& db, const DateTime& before, long long chunkRows = DefaultChunkRows);
+
+    long long Total() const { return m_total; }
+    // The number deleted: all, or those deleted before the progress callback said stop.
+    long long Run(const PurgeProgress& progress = {});
+
+private:
+    // The observations left before bound, counted up to just over limit.
+    long long CountBefore(const DateTime& bound, long long limit);
+    long long DeleteBefore(const DateTime& bound);
+
+    CDaoDatabase& m_db;
+    DateTime m_before;
+    long long m_chunkRows;
+    std::vector<std::int64_t> m_stations; // the station numbers that have observations
+    DateTime m_oldest; // the oldest observation to delete, invalid when none has a readable time
+    long long m_total = 0;
+};
