@@ -120,6 +120,14 @@ void LayOutValues(ValueAxisLayout& axis, std::span<const int> steps, double low,
         axis.ticks.push_back({ y, value });
 }
 
+int WidestLabel(const ValueAxisLayout& axis, const TextMeasure& measure)
+{
+    int width = 0;
+    for (const ValueTick& tick : axis.ticks)
+        width = std::max(width, measure.Size(QString::number(tick.value)).width());
+    return width;
+}
+
 // A series' value in the unit its axis shows.
 double ShownValue(const GraphUnits& units, ReadingKind kind, double value)
 {
@@ -268,16 +276,11 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     layout.temperature.title = UnitName(units.temperature);
 
     const QSize hourText = measure.Size(QStringLiteral("24:00"));
-    layout.margin = measure.Size(QStringLiteral("30")).width() + 7;
     layout.band = 3 * hourText.height() / 2 + 1;
-    layout.width = plot.width() - 2 * layout.margin;
     layout.height = plot.height() - hourText.height() - layout.band - 5;
-    layout.left = plot.x() + layout.margin;
-    layout.right = layout.left + layout.width;
     layout.top = plot.y() + layout.band;
     layout.bottom = layout.top + layout.height;
 
-    LayOutHours(layout.hours, first.Fields(), last.Fields(), hourText.width(), layout.width, layout.left);
     // The bounds are searched in the stored unit and then converted, which keeps their order.
     if (layout.speed.shown && units.speed == SpeedUnit::Beaufort)
         LayOutValues(layout.speed, BeaufortSteps, 0, HighestForce, hourText.height(), layout.height,
@@ -291,6 +294,19 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
             ConvertTemperature(temperatures.low, units.temperature),
             ConvertTemperature(temperatures.high, units.temperature), hourText.height(), layout.height,
             layout.bottom, layout.top);
+
+    // Labels in km/h, mph or F reach three digits at speeds and temperatures that knots and C show in
+    // two, so an axis in such a unit widens the margins to its widest label.
+    int labelWidth = measure.Size(QStringLiteral("30")).width();
+    if (units.speed != SpeedUnit::Knots)
+        labelWidth = std::max(labelWidth, WidestLabel(layout.speed, measure));
+    if (units.temperature != TemperatureUnit::Celsius)
+        labelWidth = std::max(labelWidth, WidestLabel(layout.temperature, measure));
+    layout.margin = labelWidth + 7;
+    layout.width = plot.width() - 2 * layout.margin;
+    layout.left = plot.x() + layout.margin;
+    layout.right = layout.left + layout.width;
+    LayOutHours(layout.hours, first.Fields(), last.Fields(), hourText.width(), layout.width, layout.left);
     return layout;
 }
 

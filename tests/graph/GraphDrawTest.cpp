@@ -674,3 +674,33 @@ TEST(GraphUnits, beaufortAxisKeepsForcesZeroToTwelveAndItsLabelsApartAtAnyHeight
         EXPECT_EQ(SeriesPixels(layout, series[0]).front().y(), layout.bottom);
     }
 }
+
+TEST(GraphUnits, threeDigitLabelsOfAChosenUnitWidenTheMargins_knotsAndCelsiusKeepTheirs)
+{
+    struct Case {
+        const char* name;
+        GraphUnits units;
+        float speed, temperature;
+        int margin;
+    };
+    // Labels are 7 pixels a character, "30" 14: a margin of 21 for two characters, 28 for three.
+    const Case cases[] = {
+        { "110 kts", {}, 110, 20, 21 },
+        { "-12 C", {}, 20, -12, 21 },
+        { "60 kts in km/h", { SpeedUnit::KilometresPerHour, TemperatureUnit::Celsius }, 60, 20, 28 },
+        { "60 kts in m/s", { SpeedUnit::MetresPerSecond, TemperatureUnit::Celsius }, 60, 20, 21 },
+        { "40 C in F", { SpeedUnit::Knots, TemperatureUnit::Fahrenheit }, 20, 40, 28 },
+        { "-30 C in F", { SpeedUnit::Knots, TemperatureUnit::Fahrenheit }, 20, -30, 28 },
+        { "Beaufort", { SpeedUnit::Beaufort, TemperatureUnit::Celsius }, 70, 20, 21 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto series = List(Series("Wind Speed", { { At(18, 0), c.speed }, { At(6, 0), 0 } }),
+            Series("Temperature", { { At(18, 0), c.temperature }, { At(6, 0), 0 } }));
+        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, 600, 300), FixedMeasure(), c.units);
+        EXPECT_EQ(layout.margin, c.margin);
+        EXPECT_EQ(layout.left, c.margin);
+        EXPECT_EQ(layout.right, 600 - c.margin);
+        EXPECT_EQ(layout.hours.ticks.front().x, c.margin);
+    }
+}
