@@ -8,11 +8,12 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "GraphDraw.h"
 #include "SeriesDlg.h"
+#include "analysis/Units.h"
 #include "settings/AppSettings.h"
 #include "core/DateTime.h"
 #include "core/DialogUnits.h"
+#include "core/Hints.h"
 #include "poll/WindDoc.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
@@ -59,6 +60,7 @@ CWindGraphView::CWindGraphView(CWindDoc& document, QWidget* parent)
         }
     }
     connect(m_seriesButton, &QPushButton::clicked, this, &CWindGraphView::OnSeries);
+    TakeUnits();
     document.AddView(this);
 }
 
@@ -82,9 +84,19 @@ void CWindGraphView::OnInitialUpdate()
     connect(m_dayPicker, &QDateEdit::dateChanged, this, &CWindGraphView::OnDayChanged);
 }
 
-void CWindGraphView::OnUpdate(CView*, int)
+void CWindGraphView::OnUpdate(CView*, int hint)
 {
+    if (hint == HINT_SETTINGS_CHANGED)
+        TakeUnits();
     update();
+}
+
+void CWindGraphView::TakeUnits()
+{
+    const AppSettings& settings = m_doc.Settings();
+    m_units.speed = SpeedUnitNamed(settings.SpeedUnitName).value_or(SpeedUnit::Knots);
+    m_units.temperature
+        = TemperatureUnitNamed(settings.TemperatureUnitName).value_or(TemperatureUnit::Celsius);
 }
 
 void CWindGraphView::OnDayChanged()
@@ -112,7 +124,7 @@ void CWindGraphView::DrawGraph(QPainter& painter, bool snapshot) const
     const QRect plot
         = snapshot ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : m_frame->geometry();
     painter.setFont(font());
-    ::DrawGraph(painter, plot, m_doc.Settings().m_series, snapshot);
+    ::DrawGraph(painter, plot, m_doc.Settings().m_series, snapshot, m_units);
     // The snapshot of an empty graph stays the bare background that clients know.
     if (!snapshot && m_doc.Settings().m_series.empty())
         DrawNoSeriesNote(painter, plot.adjusted(1, 1, -1, -1));

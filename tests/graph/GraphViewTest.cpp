@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
 #include "db/WindDatabase.h"
+#include "graph/GraphDraw.h"
 #include "graph/GraphSnapshot.h"
 #include "graph/GraphView.h"
 #include "graph/SeriesDlg.h"
@@ -50,6 +52,35 @@ protected:
         m_data.m_database.Execute(QStringLiteral(
             "INSERT INTO Observations VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), (1, '2026-12-21 16:00:00', "
             "6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20), (1, '2026-12-22 09:30:00', 8, 4, 25)"));
+    }
+
+    // A day of readings every half hour on 20 December, speeds from 2 to 32 knots and temperatures from
+    // -3 to 11 C, and the settings' series of the station's speed and temperature.
+    void RecordWindyDay()
+    {
+        for (int i = 0; i < 48; ++i) {
+            const double swing = 0.5 + 0.5 * std::sin(i / 7.0);
+            m_data.m_database.Execute(
+                QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-20 %1:%2:00', %3, 1, %4)")
+                    .arg(i / 2, 2, 10, QLatin1Char('0'))
+                    .arg(i % 2 * 30, 2, 10, QLatin1Char('0'))
+                    .arg(-3 + 14 * (1 - swing))
+                    .arg(2 + 30 * swing));
+        }
+        m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+        m_settings.m_series.push_back(Series("Sandy Point", "Temperature", "Red"));
+        m_doc.m_graphDay = DateTime(2026, 12, 20);
+        m_doc.ReloadGraphData();
+    }
+
+    // The settings' series drawn as the snapshot draws them, in the view's font and the given units.
+    QImage Drawn(const CWindGraphView& view, const GraphUnits& units) const
+    {
+        QImage image(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setFont(view.font());
+        DrawGraph(painter, image.rect(), m_settings.m_series, true, units);
+        return image;
     }
 
     // A view as the main window has it: initial update done, shown at a size.
@@ -296,4 +327,123 @@ TEST_F(GraphView, snapshotToAPipe_answersFalseAtOnceAndPutsNothingIntoIt)
     EXPECT_EQ(pipe.Waiting(), 0);
     EXPECT_EQ(trace.All(),
         QStringLiteral("Cannot write the bitmap file '%1': it is not a regular file\n").arg(path));
+}
+
+TEST_F(GraphView, defaultOrUnknownUnitNames_drawTheGraphInKnotsAndCelsius)
+{
+    RecordWindyDay();
+    struct Case {
+        const char* speed;
+        const char* temperature;
+    };
+    const Case cases[] = { { "kts", "C" }, { "", "" }, { "knots", "Kelvin" }, { "KTS", "c" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.speed) + " " + c.temperature);
+        m_settings.SpeedUnitName = QString::fromUtf8(c.speed);
+        m_settings.TemperatureUnitName = QString::fromUtf8(c.temperature);
+        CWindGraphView view(m_doc);
+        QImage snapshot(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
+        {
+            QPainter painter(&snapshot);
+            view.DrawGraph(painter, true);
+        }
+        // The drawing of a caller that names no units, exactly.
+        QImage plain(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
+        {
+            QPainter painter(&plain);
+            painter.setFont(view.font());
+            DrawGraph(painter, plain.rect(), m_settings.m_series, true);
+        }
+        EXPECT_EQ(snapshot, plain);
+        EXPECT_NE(snapshot, Drawn(view, { SpeedUnit::MetresPerSecond, TemperatureUnit::Celsius }));
+        EXPECT_NE(snapshot, Drawn(view, { SpeedUnit::Knots, TemperatureUnit::Fahrenheit }));
+    }
+}
+
+TEST_F(GraphView, snapshotAndPane_showTheSettingsUnits)
+{
+    RecordWindyDay();
+    struct Case {
+        const char* speed;
+        const char* temperature;
+        GraphUnits units;
+        bool dark;
+        const char* picture;
+    };
+    const Case cases[] = {
+        { "km/h", "F", { SpeedUnit::KilometresPerHour, TemperatureUnit::Fahrenheit }, false,
+            "graph-kmh-f-light.png" },
+        { "km/h", "F", { SpeedUnit::KilometresPerHour, TemperatureUnit::Fahrenheit }, true,
+            "graph-kmh-f-dark.png" },
+        { "Beaufort", "C", { SpeedUnit::Beaufort, TemperatureUnit::Celsius }, false,
+            "graph-beaufort-light.png" },
+        { "Beaufort", "C", { SpeedUnit::Beaufort, TemperatureUnit::Celsius }, true,
+            "graph-beaufort-dark.png" },
+    };
+    const QString path = m_temp.FilePath(QStringLiteral("graph.bmp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        m_settings.SpeedUnitName = QString::fromUtf8(c.speed);
+        m_settings.TemperatureUnitName = QString::fromUtf8(c.temperature);
+        const auto view = Open(600, 320);
+        view->DayPicker()->setDate(QDate(2026, 12, 20));
+        if (c.dark) {
+            QPalette dark = view->palette();
+            for (const auto role : { QPalette::Window, QPalette::Button, QPalette::Base })
+                dark.setColor(role, QColor(45, 45, 48));
+            for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+                dark.setColor(role, QColor(230, 230, 230));
+            view->setPalette(dark);
+        }
+
+        ASSERT_TRUE(GetWindGraph(m_doc, path));
+        const QImage expected = Drawn(*view, c.units);
+        EXPECT_EQ(QImage(path, "BMP").convertToFormat(QImage::Format_RGB32), expected);
+        EXPECT_NE(expected, Drawn(*view, {}));
+
+        // The pane draws the same units in its frame, as a window paints: with the painter's own hints.
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // For a person to look at; nothing compares it.
+        EXPECT_TRUE(shot.save(QString::fromLatin1(c.picture)));
+        const QRect frame = view->PlotFrame()->geometry();
+        QImage pane(shot.size(), QImage::Format_RGB32);
+        pane.fill(view->palette().color(QPalette::Button));
+        {
+            QPainter painter(&pane);
+            painter.setFont(view->font());
+            DrawGraph(painter, frame, m_settings.m_series, false, c.units);
+        }
+        const QRect inside = frame.adjusted(1, 1, -1, -1);
+        EXPECT_EQ(shot.copy(inside), pane.copy(inside));
+    }
+}
+
+TEST_F(GraphView, settingsChangeHint_takesTheUnitsAgainAndRepaints)
+{
+    RecordWindyDay();
+    const auto view = Open(600, 320);
+    view->DayPicker()->setDate(QDate(2026, 12, 20));
+    QCoreApplication::processEvents();
+
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    view->installEventFilter(&count);
+    m_settings.SpeedUnitName = QStringLiteral("mph");
+    m_settings.TemperatureUnitName = QStringLiteral("F");
+    m_doc.UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+    EXPECT_TRUE(QTest::qWaitFor([&count] { return count.paints > 0; }, 5000));
+
+    QImage snapshot(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
+    {
+        QPainter painter(&snapshot);
+        view->DrawGraph(painter, true);
+    }
+    EXPECT_EQ(snapshot, Drawn(*view, { SpeedUnit::MilesPerHour, TemperatureUnit::Fahrenheit }));
+    view->removeEventFilter(&count);
 }
