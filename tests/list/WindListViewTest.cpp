@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -841,4 +842,51 @@ TEST_F(ListView, fittedUnitColumns_fitTheTitlesOfTheUnitsShown_aDraggedColumnSta
     EXPECT_EQ(list->GetColumnWidth(4), 60) << "the user's width stays";
     EXPECT_GE(list->GetColumnWidth(2), metrics.horizontalAdvance(QStringLiteral("Temperature (F)")));
     EXPECT_GT(list->GetColumnWidth(2), temperatureWidth) << "the program's width fits the new title";
+}
+
+TEST_F(ListView, pictures_ofTheListAndTheCompassInOtherUnits_showTheUnitColumnsWhole)
+{
+    struct Case {
+        const char* name;
+        const char* speedUnit;
+        const char* temperatureUnit;
+    };
+    const Case cases[] = { { "ms", "m/s", "F" }, { "beaufort", "Beaufort", "C" } };
+    QPalette dark = QApplication::palette();
+    for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Button })
+        dark.setColor(role, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(role, QColor(0xdd, 0xdd, 0xdd));
+    const QPalette light = QApplication::palette();
+    m_settings.TitleBarStation = QStringLiteral("Albany");
+    m_settings.CompassStation = QStringLiteral("banksia");
+    m_settings.HasCompassRect = true;
+    m_settings.CompassRight = 120;
+    m_settings.CompassBottom = 130;
+    for (const Case& c : cases) {
+        for (const bool isDark : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (isDark ? " dark" : " light"));
+            QApplication::setPalette(isDark ? dark : light);
+            m_settings.SpeedUnitName = QString::fromUtf8(c.speedUnit);
+            m_settings.TemperatureUnitName = QString::fromUtf8(c.temperatureUnit);
+            Open();
+            Choose(1);
+            CListCtrlEx* list = m_view->ReadingsList();
+            for (const int column : { CWindListView::TemperatureColumn, CWindListView::SpeedColumn })
+                EXPECT_GE(list->GetColumnWidth(column), list->header()->sectionSizeHint(column)) << column;
+            // For a person to look at; nothing compares them.
+            const QString theme = QLatin1String(isDark ? "dark" : "light");
+            const QString name = QStringLiteral("%1-%2.png").arg(QLatin1String(c.name), theme);
+            EXPECT_TRUE(m_view->grab().save(QDir::current().filePath(QStringLiteral("list-") + name)));
+            for (const int type : { BullsEyeCompass, SimpleCompass }) {
+                m_settings.CompassType = type;
+                const QString kind
+                    = QLatin1String(type == BullsEyeCompass ? "compass-bullseye-" : "compass-simple-");
+                EXPECT_TRUE(m_view->CompassWindow()->grab().save(QDir::current().filePath(kind + name)));
+            }
+            m_view.reset();
+        }
+    }
+    QApplication::setPalette(light);
 }
