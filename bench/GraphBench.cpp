@@ -44,16 +44,22 @@ std::vector<GraphSeries> TenSeries()
     return series;
 }
 
-// The 600 × 300 picture of the snapshot export.
+// The 600 × 300 picture of the snapshot export, in knots and C (argument 0), km/h and F (1) and
+// Beaufort (2): every point converted on the way.
 void BM_DrawSnapshot(benchmark::State& state)
 {
+    const GraphUnits units[] = {
+        {},
+        { SpeedUnit::KilometresPerHour, TemperatureUnit::Fahrenheit },
+        { SpeedUnit::Beaufort, TemperatureUnit::Celsius },
+    };
     const std::vector<GraphSeries> series = TenSeries();
     QImage image(600, 300, QImage::Format_RGB32);
     QPainter painter(&image);
     for (auto _ : state)
-        DrawGraph(painter, image.rect(), series, true);
+        DrawGraph(painter, image.rect(), series, true, units[state.range(0)]);
 }
-BENCHMARK(BM_DrawSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawSnapshot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A large window's paint, with the painter's default hints (argument 0) and with antialiased lines (1).
 void BM_DrawWindow(benchmark::State& state)
