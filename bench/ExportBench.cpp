@@ -1,0 +1,74 @@
+// The CSV export of ten million observations beside the sqlite3 command that gives the same rows in the
+// same order, in one run so that their ratio holds.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "BenchData.h"
+#include "export/CsvExport.h"
+
+namespace {
+constexpr long long kRows = 10000000;
+constexpr int kPageStations = 1000;
+
+// Ten million observations recorded a page of a thousand stations at a time, with temperatures, directions
+// and speeds that vary as a coast's do; made once and kept between runs in the temporary folder.
+QString ExportDatabase()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("zephyrix-bench-export-10m.db"));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString building = path + QStringLiteral(".part");
+    QFile::remove(building);
+    CreateDatabase(building);
+    CDaoDatabase db;
+    db.Open(building);
+    CDaoTransaction transaction(db);
+    AddStations(db, kPageStations);
+    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
+                              "INSERT INTO Observations SELECT x % ?2 + 1, "
+                              "datetime('2026-01-01', '+' || ((x / ?2) * 600) || ' seconds'), "
+                              "((x * 7) % 400 - 50) / 10.0, (x / ?2 + x) % 16 + 1, ((x * 3) % 611) / 10.0 FROM n"),
+        { qint64(kRows - 1), qint64(kPageStations) });
+    transaction.Commit();
+    db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db.Close();
+    QFile::rename(building, path);
+    return path;
+}
+
+void BM_ExportCsv10M(benchmark::State& state)
+{
+    CsvExportRequest request;
+    request.database = ExportDatabase();
+    request.file = QStringLiteral("/dev/null");
+    for (auto _ : state) {
+        const CsvExportResult result = ExportCsv(request);
+        if (!result.written)
+            state.SkipWithError(qUtf8Printable(result.error));
+        state.counters["rows"] = double(result.rows);
+    }
+}
+BENCHMARK(BM_ExportCsv10M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The sqlite3 command on the same file, as a process of its own.
+void BM_Sqlite3Csv10M(benchmark::State& state)
+{
+    const QString database = ExportDatabase();
+    const QString query = QStringLiteral(
+        "SELECT s.Station, o.ObsTime, o.AirTemp, d.Direction, o.WindSpeed FROM Observations o JOIN Station s ON "
+        "s.StationID = o.StationID LEFT JOIN WindDirection d ON d.DirectionID = o.WindDirID ORDER BY s.Station "
+        "COLLATE NOCASE, s.Station, o.ObsTime");
+    for (auto _ : state) {
+        QProcess sqlite;
+        sqlite.setStandardOutputFile(QStringLiteral("/dev/null"));
+        sqlite.start(QStringLiteral("sqlite3"), { QStringLiteral("-csv"), database, query });
+        if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
+            state.SkipWithError("sqlite3 failed");
+    }
+}
+BENCHMARK(BM_Sqlite3Csv10M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+} // namespace
