@@ -28,10 +28,11 @@ QString ExportDatabase()
     db.Open(building);
     CDaoTransaction transaction(db);
     AddStations(db, kPageStations);
-    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
-                              "INSERT INTO Observations SELECT x % ?2 + 1, "
-                              "datetime('2026-01-01', '+' || ((x / ?2) * 600) || ' seconds'), "
-                              "((x * 7) % 400 - 50) / 10.0, (x / ?2 + x) % 16 + 1, ((x * 3) % 611) / 10.0 FROM n"),
+    db.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
+                       "INSERT INTO Observations SELECT x % ?2 + 1, "
+                       "datetime('2026-01-01', '+' || ((x / ?2) * 600) || ' seconds'), "
+                       "((x * 7) % 400 - 50) / 10.0, (x / ?2 + x) % 16 + 1, ((x * 3) % 611) / 10.0 FROM n"),
         { qint64(kRows - 1), qint64(kPageStations) });
     transaction.Commit();
     db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -58,10 +59,11 @@ BENCHMARK(BM_ExportCsv10M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 void BM_Sqlite3Csv10M(benchmark::State& state)
 {
     const QString database = ExportDatabase();
-    const QString query = QStringLiteral(
-        "SELECT s.Station, o.ObsTime, o.AirTemp, d.Direction, o.WindSpeed FROM Observations o JOIN Station s ON "
-        "s.StationID = o.StationID LEFT JOIN WindDirection d ON d.DirectionID = o.WindDirID ORDER BY s.Station "
-        "COLLATE NOCASE, s.Station, o.ObsTime");
+    const QString query = QStringLiteral("SELECT s.Station, o.ObsTime, o.AirTemp, d.Direction, o.WindSpeed "
+                                         "FROM Observations o JOIN Station s ON "
+                                         "s.StationID = o.StationID LEFT JOIN WindDirection d ON "
+                                         "d.DirectionID = o.WindDirID ORDER BY s.Station "
+                                         "COLLATE NOCASE, s.Station, o.ObsTime");
     for (auto _ : state) {
         QProcess sqlite;
         sqlite.setStandardOutputFile(QStringLiteral("/dev/null"));

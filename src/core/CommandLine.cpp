@@ -36,7 +36,8 @@ template <class Refuse> std::optional<QDate> DayOf(QStringView option, const QSt
 
 // The export's options: true when arguments[i] is one of them.
 template <class Refuse>
-bool TakeExportOption(const QStringList& arguments, qsizetype& i, CsvExportOptions& options, bool& seen, Refuse refuse)
+bool TakeExportOption(
+    const QStringList& arguments, qsizetype& i, CsvExportOptions& options, bool& seen, Refuse refuse)
 {
     QString value;
     if (TakeValue(arguments, i, u"--export-csv", value, refuse)) {
@@ -99,7 +100,7 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
                               "with --export-csv"));
     else if (csv.from && csv.to && *csv.from > *csv.to)
         refuse(QStringLiteral("--from %1 is after --to %2")
-                .arg(csv.from->toString(Qt::ISODate), csv.to->toString(Qt::ISODate)));
+                   .arg(csv.from->toString(Qt::ISODate), csv.to->toString(Qt::ISODate)));
     return info;
 }
 

@@ -133,8 +133,7 @@ bool IsObservationsDatabase(CDaoDatabase& db, QString* error)
     try {
         for (const RequiredTable& table : kRequiredTables) {
             QStringList present;
-            CStatementLease columns
-                = db.Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+            CStatementLease columns = db.Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
             columns->BindText(1, QString::fromLatin1(table.name));
             while (columns->Step())
                 present << columns->ColumnText(0);

@@ -119,8 +119,9 @@ std::vector<Station> ChooseStations(std::map<QString, Station> all, const QStrin
 std::unordered_map<std::int64_t, std::string> ReadDirections(CDaoDatabase& db)
 {
     std::unordered_map<std::int64_t, std::string> directions;
-    Statement list = Compile(db, "SELECT DirectionID, Direction FROM WindDirection WHERE DirectionID IS NOT NULL "
-                                 "AND Direction IS NOT NULL");
+    Statement list = Compile(db,
+        "SELECT DirectionID, Direction FROM WindDirection WHERE DirectionID IS NOT NULL "
+        "AND Direction IS NOT NULL");
     int rc;
     while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
@@ -157,7 +158,8 @@ public:
         // several stations has its rows merged by time.
         const std::string one = " FROM Observations WHERE StationID = ?1" + bounds;
         const std::string several
-            = " FROM Observations WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?4)" + bounds;
+            = " FROM Observations WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?4)"
+            + bounds;
         const std::string columns = "SELECT ObsTime, AirTemp, WindDirID, WindSpeed";
         m_rows = Compile(db, columns + one + " ORDER BY ObsTime");
         m_rowsOfName = Compile(db, columns + several + " ORDER BY ObsTime");
@@ -183,12 +185,15 @@ private:
             sqlite3_bind_int64(statement, 1, station.ids.front());
         } else {
             const QByteArray name = station.name.toUtf8();
-            sqlite3_bind_text(statement, 4, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(
+                statement, 4, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
         }
         if (!m_from.isEmpty())
-            sqlite3_bind_text(statement, 2, m_from.constData(), static_cast<int>(m_from.size()), SQLITE_STATIC);
+            sqlite3_bind_text(
+                statement, 2, m_from.constData(), static_cast<int>(m_from.size()), SQLITE_STATIC);
         if (!m_until.isEmpty())
-            sqlite3_bind_text(statement, 3, m_until.constData(), static_cast<int>(m_until.size()), SQLITE_STATIC);
+            sqlite3_bind_text(
+                statement, 3, m_until.constData(), static_cast<int>(m_until.size()), SQLITE_STATIC);
         return statement;
     }
 
@@ -296,14 +301,17 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
 {
     if (request.from && request.to && *request.from > *request.to)
         throw ExportFailure { QStringLiteral("The first day %1 is after the last day %2")
-                .arg(request.from->toString(Qt::ISODate), request.to->toString(Qt::ISODate)) };
+                                  .arg(request.from->toString(Qt::ISODate),
+                                      request.to->toString(Qt::ISODate)) };
     CDaoDatabase db;
     OpenObservations(db, request.database);
     ReadSnapshot snapshot(db);
     // The check is read again inside the snapshot: the file may have changed since it was opened.
     QString why;
     if (!IsObservationsDatabase(db, &why))
-        throw ExportFailure { QStringLiteral("'%1' is not a Zephyrix database: %2").arg(request.database, why) };
+        throw ExportFailure {
+            QStringLiteral("'%1' is not a Zephyrix database: %2").arg(request.database, why)
+        };
 
     const std::vector<Station> stations = ChooseStations(ReadStations(db), request.stations);
     StationQueries queries(db, request);

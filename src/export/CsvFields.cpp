@@ -24,7 +24,8 @@ char* WriteTwoDecimals(char* out, double value)
     const bool negative = *digits == '-';
     if (negative)
         ++digits;
-    const char* point = static_cast<const char*>(std::memchr(digits, '.', static_cast<std::size_t>(end - digits)));
+    const char* point
+        = static_cast<const char*>(std::memchr(digits, '.', static_cast<std::size_t>(end - digits)));
     const char* const wholeEnd = point ? point : end;
 
     // The whole part and two decimals as one run of digits, with a leading zero for a carry to grow into.

@@ -26,7 +26,7 @@ bool CCsvOutput::Open(const QString& path)
         return true;
     }
     m_target = QFile::encodeName(path).toStdString();
-    struct stat existing {};
+    struct stat existing { };
     const bool exists = ::stat(m_target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return Fail(EISDIR);
@@ -123,7 +123,8 @@ void CCsvOutput::Discard()
 
 bool CCsvOutput::Fail(int error)
 {
-    m_error = QStringLiteral("Cannot write '%1': %2").arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
+    m_error
+        = QStringLiteral("Cannot write '%1': %2").arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
     Discard();
     return false;
 }

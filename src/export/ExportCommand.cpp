@@ -49,7 +49,8 @@ int RunExportCommand(const CommandLineInfo& info, int& argc, char** argv)
     if (!options.speedUnit.isEmpty()) {
         const std::optional<SpeedUnit> unit = SpeedUnitNamed(options.speedUnit);
         if (!unit)
-            return Refuse(QStringLiteral("zephyrix: option '--units' needs kts, m/s, km/h, mph or Beaufort, not '%1'")
+            return Refuse(
+                QStringLiteral("zephyrix: option '--units' needs kts, m/s, km/h, mph or Beaufort, not '%1'")
                     .arg(options.speedUnit));
         request.speedUnit = *unit;
     }
@@ -57,7 +58,7 @@ int RunExportCommand(const CommandLineInfo& info, int& argc, char** argv)
         const std::optional<TemperatureUnit> unit = TemperatureUnitNamed(options.temperatureUnit);
         if (!unit)
             return Refuse(QStringLiteral("zephyrix: option '--temperature' needs C or F, not '%1'")
-                    .arg(options.temperatureUnit));
+                              .arg(options.temperatureUnit));
         request.temperatureUnit = *unit;
     }
     request.database = options.database.isEmpty() ? SettingsDatabase() : options.database;

@@ -68,14 +68,16 @@ TEST(CommandLine, exportCsvOptions)
         { { "--export-csv", "o.csv", "--station=" }, "option '--station' needs a station name" },
         { { "--export-csv", "o.csv", "--from", "2026-02-30" },
             "option '--from' needs a day as YYYY-MM-DD, not '2026-02-30'" },
-        { { "--export-csv", "o.csv", "--to", "2026-1-02" }, "option '--to' needs a day as YYYY-MM-DD, not '2026-1-02'" },
+        { { "--export-csv", "o.csv", "--to", "2026-1-02" },
+            "option '--to' needs a day as YYYY-MM-DD, not '2026-1-02'" },
         { { "--export-csv", "o.csv", "--to", "2026-01-02T00:00" },
             "option '--to' needs a day as YYYY-MM-DD, not '2026-01-02T00:00'" },
         { { "--export-csv", "o.csv", "--from", "2026-12-23", "--to", "2026-12-22" },
             "--from 2026-12-23 is after --to 2026-12-22" },
         { { "--export-csv", "a.csv", "--export-csv", "b.csv" }, "option '--export-csv' is given twice" },
         { { "--station", "Perth" },
-            "the options --station, --from, --to, --units, --temperature and --database go with --export-csv" },
+            "the options --station, --from, --to, --units, --temperature and --database go with "
+            "--export-csv" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -85,8 +87,10 @@ TEST(CommandLine, exportCsvOptions)
             continue;
         EXPECT_TRUE(info.exportCsv.requested);
         EXPECT_EQ(info.exportCsv.stations, c.stations);
-        EXPECT_EQ(info.exportCsv.from.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.from), Qt::ISODate));
-        EXPECT_EQ(info.exportCsv.to.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.to), Qt::ISODate));
+        EXPECT_EQ(
+            info.exportCsv.from.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.from), Qt::ISODate));
+        EXPECT_EQ(
+            info.exportCsv.to.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.to), Qt::ISODate));
     }
 }
 

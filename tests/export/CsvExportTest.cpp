@@ -63,8 +63,10 @@ protected:
     // opens beside it as a writer does.
     QStringList FolderEntries() const
     {
-        QStringList entries = QDir(m_temp.Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        entries.removeIf([](const QString& name) { return name.endsWith(u"-wal") || name.endsWith(u"-shm"); });
+        QStringList entries
+            = QDir(m_temp.Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        entries.removeIf(
+            [](const QString& name) { return name.endsWith(u"-wal") || name.endsWith(u"-shm"); });
         return entries;
     }
 
@@ -139,7 +141,8 @@ TEST_F(CsvExportTest, storedValues_areTheirShortestFixedForm)
         m_db.Execute(QStringLiteral("DELETE FROM Observations"));
         AddObservation(station, QStringLiteral("2026-12-22 14:00:00"), c.value, qint64(1), c.value);
         ASSERT_TRUE(Export().written);
-        EXPECT_EQ(Lines(), QStringList(QStringLiteral("Perth,2026-12-22T14:00:00,%1,N,%1").arg(QLatin1String(c.text))));
+        EXPECT_EQ(Lines(),
+            QStringList(QStringLiteral("Perth,2026-12-22T14:00:00,%1,N,%1").arg(QLatin1String(c.text))));
     }
 }
 
@@ -202,7 +205,8 @@ TEST_F(CsvExportTest, units_nameTheHeaderAndConvertWithTwoDecimalsRoundedHalfAwa
 TEST_F(CsvExportTest, rows_comeByStationAsAPersonReadsNamesThenByExactNameThenByTime)
 {
     // Added out of order, and observed a page at a time as a recorder does.
-    const QStringList added = { "zeta", "Île de Ré", "albany", "Bunbury", "Ilfracombe", "Albany", "Ému Point" };
+    const QStringList added
+        = { "zeta", "Île de Ré", "albany", "Bunbury", "Ilfracombe", "Albany", "Ému Point" };
     std::map<QString, int> ids;
     for (const QString& name : added)
         ids[name] = AddStation(name);
@@ -212,7 +216,8 @@ TEST_F(CsvExportTest, rows_comeByStationAsAPersonReadsNamesThenByExactNameThenBy
     }
     ASSERT_TRUE(Export().written);
     QStringList expected;
-    for (const char* name : { "Albany", "albany", "Bunbury", "Ému Point", "Île de Ré", "Ilfracombe", "zeta" }) {
+    for (const char* name :
+        { "Albany", "albany", "Bunbury", "Ému Point", "Île de Ré", "Ilfracombe", "zeta" }) {
         for (const char* time : { "2026-12-21T09:00:00", "2026-12-22T14:00:00", "2026-12-22T14:10:00" })
             expected << QStringLiteral("%1,%2,10,N,5").arg(QString::fromUtf8(name), QLatin1String(time));
     }
@@ -228,7 +233,8 @@ TEST_F(CsvExportTest, chosenStationsAndDays_areExportedWithBothDaysIncluded)
     const int perth = AddStation(QStringLiteral("Perth"));
     const int albany = AddStation(QStringLiteral("Albany"));
     const int esperance = AddStation(QStringLiteral("Esperance"));
-    for (const char* time : { "2026-12-21 23:59:59", "2026-12-22 00:00:00", "2026-12-23 23:59:59", "2026-12-24 00:00:00" }) {
+    for (const char* time :
+        { "2026-12-21 23:59:59", "2026-12-22 00:00:00", "2026-12-23 23:59:59", "2026-12-24 00:00:00" }) {
         for (const int station : { perth, albany, esperance })
             AddObservation(station, QString::fromLatin1(time));
     }
@@ -288,7 +294,8 @@ TEST_F(CsvExportErrorTest, eachFailure_saysWhyInOneLineAndLeavesNoFileAndAnExist
     {
         CDaoDatabase other;
         other.Create(noTables);
-        other.Execute(QStringLiteral("CREATE TABLE Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed)"));
+        other.Execute(
+            QStringLiteral("CREATE TABLE Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed)"));
         other.Execute(QStringLiteral("CREATE TABLE Station (StationID, Name)"));
     }
     const QString text = m_temp.FilePath(QStringLiteral("notes.db"));
@@ -312,8 +319,10 @@ TEST_F(CsvExportErrorTest, eachFailure_saysWhyInOneLineAndLeavesNoFileAndAnExist
         { "a text file", text, {}, {}, {}, out,
             QStringLiteral("'%1' is not a Zephyrix database: file is not a database").arg(text) },
         { "no direction table", noTables, {}, {}, {}, out,
-            QStringLiteral("'%1' is not a Zephyrix database: its table Station has no column Station").arg(noTables) },
-        { "unknown station", m_path, { "Perth", "perth" }, {}, {}, out, QStringLiteral("No station named 'perth'") },
+            QStringLiteral("'%1' is not a Zephyrix database: its table Station has no column Station")
+                .arg(noTables) },
+        { "unknown station", m_path, { "Perth", "perth" }, {}, {}, out,
+            QStringLiteral("No station named 'perth'") },
         { "days the wrong way round", m_path, {}, QDate(2026, 12, 23), QDate(2026, 12, 22), out,
             QStringLiteral("The first day 2026-12-23 is after the last day 2026-12-22") },
         { "a folder that is not there", m_path, {}, {}, {}, noFolder,
@@ -352,9 +361,10 @@ TEST_F(CsvExportErrorTest, eachFailure_saysWhyInOneLineAndLeavesNoFileAndAnExist
 TEST_F(CsvExportTest, cancelledExport_leavesNoFileAndAnExistingOneAsItWas)
 {
     const int station = AddStation(QStringLiteral("Perth"));
-    m_db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 99999) "
-                                "INSERT INTO Observations SELECT ?, datetime('2026-01-01', '+' || x || ' minutes'), "
-                                "1, 1, 1 FROM n"),
+    m_db.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 99999) "
+                       "INSERT INTO Observations SELECT ?, datetime('2026-01-01', '+' || x || ' minutes'), "
+                       "1, 1, 1 FROM n"),
         { qint64(station) });
     WriteFileBytes(Out(), "kept\r\n");
     const QStringList before = FolderEntries();
@@ -407,8 +417,9 @@ TEST_F(CsvExportTest, writerCommittingPagesMeanwhile_leavesTheFileOneStateOfTheD
     std::atomic<bool> stop { false };
     auto recordPage = [](CDaoDatabase& db, int page) {
         CDaoTransaction transaction(db);
-        db.Execute(QStringLiteral("INSERT INTO Observations SELECT StationID, datetime('2026-01-01', '+' || ? || ' "
-                                  "minutes'), 1, 1, 1 FROM Station"),
+        db.Execute(
+            QStringLiteral("INSERT INTO Observations SELECT StationID, datetime('2026-01-01', '+' || ? || ' "
+                           "minutes'), 1, 1, 1 FROM Station"),
             { qint64(page * 10) });
         transaction.Commit();
     };
