@@ -282,10 +282,15 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     layout.bottom = layout.top + layout.height;
 
     // The bounds are searched in the stored unit and then converted, which keeps their order.
-    if (layout.speed.shown && units.speed == SpeedUnit::Beaufort)
+    if (layout.speed.shown && units.speed == SpeedUnit::Beaufort) {
         LayOutValues(layout.speed, BeaufortSteps, 0, HighestForce, hourText.height(), layout.height,
             layout.bottom, layout.top);
-    else if (layout.speed.shown)
+        // Too short for the labels of forces 0 and 12 apart: none rather than one over the other.
+        if (layout.speed.pixelStep < hourText.height()) {
+            layout.speed.ticks.clear();
+            layout.speed.pixelStep = 0;
+        }
+    } else if (layout.speed.shown)
         LayOutValues(layout.speed, SpeedSteps, ConvertSpeed(speeds.low, units.speed),
             ConvertSpeed(speeds.high, units.speed), hourText.height(), layout.height, layout.bottom,
             layout.top);

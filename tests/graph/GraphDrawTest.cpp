@@ -661,6 +661,8 @@ TEST(GraphUnits, beaufortAxisKeepsForcesZeroToTwelveAndItsLabelsApartAtAnyHeight
         { 100, 12, { 0, 12 } },
         // No step fits: the ends alone.
         { 70, 12, { 0, 12 } },
+        // Force 12's label would cover force 0's: no labels.
+        { 50, 12, {} },
     };
     // Calm all day: the axis still reaches force 12.
     const auto series = List(Series("Wind Speed", { { At(17, 45), 0.4f }, { At(6, 10), 0 } }));
@@ -670,7 +672,9 @@ TEST(GraphUnits, beaufortAxisKeepsForcesZeroToTwelveAndItsLabelsApartAtAnyHeight
             { SpeedUnit::Beaufort, TemperatureUnit::Celsius });
         EXPECT_EQ(layout.speed.step, c.step);
         EXPECT_EQ(TickValues(layout.speed), c.labels);
-        EXPECT_GE(layout.speed.pixelStep, 13);
+        if (!c.labels.empty()) {
+            EXPECT_GE(layout.speed.pixelStep, 13);
+        }
         EXPECT_EQ(SeriesPixels(layout, series[0]).front().y(), layout.bottom);
     }
 }
