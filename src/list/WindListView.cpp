@@ -211,6 +211,8 @@ void CWindListView::OnUpdate(CView*, int hint)
             UpdateTitleText();
         break;
     case HINT_SETTINGS_CHANGED: {
+        // Other units alone need no new rows: those shown keep their places, and the selection, the scroll
+        // position and the marks stay. Any other change rebuilds the columns and reads the rows again.
         const bool unitsChanged = TakeUnits();
         if (unitsChanged && ColumnsAsSet()) {
             ShowUnits();
@@ -484,7 +486,7 @@ void CWindListView::ShowUnits()
     for (const int c : { TemperatureColumn, SpeedColumn })
         m_list->SetColumnHeading(c, ColumnTitle(m_builtColumns[size_t(c)], c));
     {
-        // The rows keep their places, and with them the selection, the scroll position and the marks.
+        // One change for the views rather than two for every row.
         const CListCtrlEx::FillGuard fill(*m_list);
         const int rows = std::min(m_list->GetItemCount(), int(m_values.size()));
         for (int item = 0; item < rows; ++item) {
