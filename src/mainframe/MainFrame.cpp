@@ -200,6 +200,9 @@ void CMainFrame::OnSysCommand(int id)
     }
     case IDM_OPTIONS: {
         COptions sheet(m_settings, this);
+        // Apply shows the views the new settings while the sheet stays open.
+        connect(&sheet, &COptions::applied, this,
+            [this] { GetDocument().UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED); });
         m_runModal(sheet);
         // The views take the settings again whether the sheet was confirmed or not.
         GetDocument().UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);

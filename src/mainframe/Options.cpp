@@ -9,6 +9,7 @@
 
 #include "compass/CompassPpg.h"
 #include "mainframe/OptionsPpg.h"
+#include "mainframe/UnitsPpg.h"
 
 namespace {
 constexpr int GeneralIndex = 0;
@@ -19,7 +20,8 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     , m_tabs(new QTabWidget(this))
     , m_general(new COptionsPpg(settings))
     , m_compass(new CCompassPpg(settings))
-    , m_pages { m_general, m_compass }
+    , m_units(new CUnitsPpg(settings))
+    , m_pages { m_general, m_compass, m_units }
     , m_buttons(new QDialogButtonBox(
           QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this))
     , m_apply(m_buttons->button(QDialogButtonBox::Apply))
@@ -29,8 +31,8 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     setModal(true);
 
     m_tabs->setObjectName(QStringLiteral("tabs"));
-    m_tabs->addTab(m_general, m_general->windowTitle());
-    m_tabs->addTab(m_compass, m_compass->windowTitle());
+    for (CPropertyPage* page : m_pages)
+        m_tabs->addTab(page, page->windowTitle());
     m_buttons->setObjectName(QStringLiteral("buttons"));
     // The texts are set, not left to the desktop's theme, so that Apply's mnemonic is always there and no
     // theme gives OK or Cancel one that a page's labels use. Enter and Escape stand for OK and Cancel.
@@ -54,7 +56,10 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
             accept();
     });
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_apply, &QPushButton::clicked, this, &COptions::ApplyPages);
+    connect(m_apply, &QPushButton::clicked, this, [this] {
+        if (ApplyPages())
+            emit applied();
+    });
 }
 
 void COptions::showEvent(QShowEvent* event)

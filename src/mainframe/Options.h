@@ -10,10 +10,11 @@ class QTabWidget;
 class CCompassPpg;
 class COptionsPpg;
 class CPropertyPage;
+class CUnitsPpg;
 struct AppSettings;
 
-// The modal options sheet: the General page, then the Compass page. OK and Apply write the pages that
-// were shown into the settings; Cancel drops what was not applied.
+// The modal options sheet: the General page, the Compass page, then the Units page. OK and Apply write
+// the pages that were shown into the settings; Cancel drops what was not applied.
 class COptions : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +22,11 @@ public:
 
     COptionsPpg* GeneralPage() const { return m_general; }
     CCompassPpg* CompassPage() const { return m_compass; }
+    CUnitsPpg* UnitsPage() const { return m_units; }
+
+signals:
+    // The Apply button wrote the pages into the settings, while the sheet stays open.
+    void applied();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,7 +41,8 @@ private:
     QTabWidget* m_tabs;
     COptionsPpg* m_general;
     CCompassPpg* m_compass;
-    std::array<CPropertyPage*, 2> m_pages; // in tab order
+    CUnitsPpg* m_units;
+    std::array<CPropertyPage*, 3> m_pages; // in tab order
     QDialogButtonBox* m_buttons;
     QPushButton* m_apply;
     int m_activePage = -1;

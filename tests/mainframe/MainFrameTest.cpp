@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
@@ -9,9 +10,12 @@
 #include <QLabel>
 #include <QMargins>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -363,4 +367,36 @@ TEST(MainFrame, commandWithExtraLowBits_runsItsBaseCommand)
     EXPECT_EQ(ran, QStringList({ "AboutDlg", "PurgeDlg", "Options" }));
     // Cancelled options still tell the views that the settings may have changed; a purge tells nothing.
     EXPECT_EQ(hints.hints, std::vector<int>({ HINT_SETTINGS_CHANGED }));
+}
+
+TEST(MainFrame, optionsApply_tellsTheViewsAtOnce_andOkOrCancelTellsThemAgainAfterTheSheet)
+{
+    GuiApp gui;
+    AppSettings settings = Defaults();
+    settings.SpeedUnitName = QStringLiteral("kts");
+    // The General page lets the sheet move on to another page only with a poll interval it takes.
+    settings.PollTime = 300;
+    Frame f(settings);
+    HintLog hints;
+    f.document.AddView(&hints);
+    std::vector<int> whileOpen;
+    QString unitWhenTold;
+    f.frame->SetModalRunner([&](QDialog& sheet) {
+        sheet.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        QTabBar* tabs = sheet.findChild<QTabWidget*>(QStringLiteral("tabs"))->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        auto* speed = sheet.findChild<QComboBox*>(QStringLiteral("speedUnit"));
+        speed->setFocus();
+        QTest::keyClick(speed, Qt::Key_Down);
+        QTest::mouseClick(sheet.findChild<QPushButton*>(QStringLiteral("apply")), Qt::LeftButton);
+        whileOpen = hints.hints;
+        unitWhenTold = settings.SpeedUnitName;
+        QTest::mouseClick(sheet.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        return sheet.result();
+    });
+    f.frame->OnSysCommand(32816);
+    EXPECT_EQ(whileOpen, std::vector<int>({ HINT_SETTINGS_CHANGED }));
+    EXPECT_EQ(unitWhenTold, QStringLiteral("m/s"));
+    EXPECT_EQ(hints.hints, std::vector<int>({ HINT_SETTINGS_CHANGED, HINT_SETTINGS_CHANGED }));
 }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "TestPrompt.h"
 #include "settings/AppSettings.h"
 #include "mainframe/Options.h"
+#include "mainframe/UnitsPpg.h"
 
 namespace {
 AppSettings Current()
@@ -32,6 +34,8 @@ AppSettings Current()
     settings.ObservationsURL = QStringLiteral("http://example.org/obs");
     settings.PollTime = 300;
     settings.CompassType = 1;
+    settings.SpeedUnitName = QStringLiteral("kts");
+    settings.TemperatureUnitName = QStringLiteral("C");
     for (int set = 0; set < ColumnSetCount; ++set) {
         for (int column = 0; column < ColumnCount; ++column) {
             settings.m_columns[set][column] = { QStringLiteral("Title %1.%2").arg(set).arg(column), column,
@@ -323,7 +327,7 @@ TEST(Options, opensWithTheFirstFieldFocused_andTheAddressAndPathShowingTheirStar
 TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
 {
     GuiApp gui;
-    for (const int page : { 0, 1 }) {
+    for (const int page : { 0, 1, 2 }) {
         SCOPED_TRACE(page);
         Sheet sheet;
         sheet.ShowPage(page);
@@ -331,8 +335,10 @@ TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
         if (page == 0) {
             sheet.Choose("columnChoice", 2);
             sheet.Type("columnTitle", QStringLiteral("Where"));
-        } else {
+        } else if (page == 1) {
             sheet.Choose("compassType", 0);
+        } else {
+            sheet.Choose("speedUnit", 1);
         }
         // The styles show a list's focus once the keyboard has moved it.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -353,7 +359,7 @@ TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
             stop = QApplication::focusWidget();
         } while (stop != first && seen.size() < 20);
         EXPECT_EQ(stop, first);
-        const size_t fields = page == 0 ? 7 : 1;
+        const size_t fields = page == 0 ? 7 : page == 1 ? 1 : 2;
         EXPECT_EQ(seen.size(), fields + 4) << "the page's fields, the tabs, OK, Cancel and Apply";
     }
 }
@@ -361,7 +367,7 @@ TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
 TEST(Options, mnemonicsAreUniqueOnEachPageWithTheButtons_andAltAApplies)
 {
     GuiApp gui;
-    for (const int page : { 0, 1 }) {
+    for (const int page : { 0, 1, 2 }) {
         SCOPED_TRACE(page);
         Sheet sheet;
         sheet.ShowPage(page);
@@ -389,14 +395,17 @@ TEST(Options, mnemonicsAreUniqueOnEachPageWithTheButtons_andAltAApplies)
 
         if (page == 0)
             sheet.Type("pollTime", QStringLiteral("45"));
-        else
+        else if (page == 1)
             sheet.Choose("compassType", 0);
+        else
+            sheet.Choose("speedUnit", 4);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
         // A button's mnemonic clicks it the way a person sees it pressed, a moment later.
         auto* apply = sheet.Find<QPushButton>("apply");
         EXPECT_TRUE(QTest::qWaitFor([apply] { return !apply->isEnabled(); }, 2000));
         EXPECT_EQ(sheet.settings.PollTime, page == 0 ? 45 : 300);
-        EXPECT_EQ(sheet.settings.CompassType, page == 0 ? 1 : 0);
+        EXPECT_EQ(sheet.settings.CompassType, page == 1 ? 0 : 1);
+        EXPECT_EQ(sheet.settings.SpeedUnitName, page == 2 ? QStringLiteral("Beaufort") : QStringLiteral("kts"));
         EXPECT_TRUE(sheet.dialog.isVisible());
     }
 }
@@ -444,7 +453,7 @@ TEST(Options, everyPageShowsItsTextsWhole_atTheDesktopFontAndALargerOne)
         font.setPointSize(desktop.pointSize() + extraPoints);
         QApplication::setFont(font);
         Sheet sheet;
-        for (const int index : { 0, 1 }) {
+        for (const int index : { 0, 1, 2 }) {
             SCOPED_TRACE(testing::Message() << font.pointSize() << "pt, page " << index);
             sheet.ShowPage(index);
             QWidget* page = sheet.Find<QTabWidget>("tabs")->currentWidget();
@@ -465,4 +474,143 @@ TEST(Options, everyPageShowsItsTextsWhole_atTheDesktopFontAndALargerOne)
         }
     }
     QApplication::setFont(desktop);
+}
+
+TEST(Options, unitsPageComesAfterCompass_andStoresTheChosenUnitsByTheirSettingsNamesOnOk)
+{
+    GuiApp gui;
+    {
+        Sheet sheet;
+        const QTabWidget* tabs = sheet.Find<QTabWidget>("tabs");
+        ASSERT_EQ(tabs->count(), 3);
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Compass"));
+        EXPECT_EQ(tabs->tabText(2), QStringLiteral("Units"));
+        EXPECT_EQ(tabs->widget(2), sheet.dialog.UnitsPage());
+    }
+    const struct {
+        int speed;
+        int temperature;
+        const char* speedName;
+        const char* temperatureName;
+    } cases[] = {
+        { 0, 1, "kts", "F" },
+        { 1, 0, "m/s", "C" },
+        { 2, 1, "km/h", "F" },
+        { 3, 0, "mph", "C" },
+        { 4, 1, "Beaufort", "F" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speedName);
+        Sheet sheet;
+        sheet.ShowPage(2);
+        sheet.Choose("speedUnit", c.speed);
+        sheet.Choose("temperatureUnit", c.temperature);
+        sheet.Press("ok");
+        EXPECT_EQ(sheet.dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(sheet.settings.SpeedUnitName, QString::fromLatin1(c.speedName));
+        EXPECT_EQ(sheet.settings.TemperatureUnitName, QString::fromLatin1(c.temperatureName));
+    }
+}
+
+TEST(Options, unitsPageShowsTheStoredUnits_andAnUnknownNameAsTheDefaultItKeepsUntilAChoice)
+{
+    GuiApp gui;
+    const struct {
+        const char* speedStored;
+        const char* temperatureStored;
+        const char* speedShown;
+        const char* temperatureShown;
+    } cases[] = {
+        { "km/h", "F", "kilometres per hour (km/h)", "degrees Fahrenheit (F)" },
+        { "Beaufort", "C", "Beaufort force (F0 to F12)", "degrees Celsius (C)" },
+        { "knots", "K", "knots (kts)", "degrees Celsius (C)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speedStored);
+        AppSettings initial = Current();
+        initial.SpeedUnitName = QString::fromLatin1(c.speedStored);
+        initial.TemperatureUnitName = QString::fromLatin1(c.temperatureStored);
+        Sheet sheet(initial);
+        sheet.ShowPage(2);
+        EXPECT_EQ(sheet.Find<QComboBox>("speedUnit")->currentText(), QString::fromLatin1(c.speedShown));
+        EXPECT_EQ(sheet.Find<QComboBox>("temperatureUnit")->currentText(), QString::fromLatin1(c.temperatureShown));
+        EXPECT_FALSE(sheet.Find<QPushButton>("apply")->isEnabled());
+        sheet.Press("ok");
+        EXPECT_EQ(sheet.settings.SpeedUnitName, initial.SpeedUnitName);
+        EXPECT_EQ(sheet.settings.TemperatureUnitName, initial.TemperatureUnitName);
+    }
+
+    // Choosing a unit and back to the default stores the default's own name.
+    AppSettings initial = Current();
+    initial.SpeedUnitName = QStringLiteral("knots");
+    Sheet sheet(initial);
+    sheet.ShowPage(2);
+    sheet.Choose("speedUnit", 1);
+    sheet.Choose("speedUnit", 0);
+    sheet.Press("ok");
+    EXPECT_EQ(sheet.settings.SpeedUnitName, QStringLiteral("kts"));
+}
+
+TEST(Options, unitsApply_tellsOnceAndKeepsTheSheetOpen_cancelThenDropsWhatWasNotApplied)
+{
+    GuiApp gui;
+    Sheet sheet;
+    QSignalSpy applied(&sheet.dialog, &COptions::applied);
+    sheet.ShowPage(2);
+    sheet.Choose("speedUnit", 1);
+    EXPECT_TRUE(sheet.Find<QPushButton>("apply")->isEnabled());
+    sheet.Press("apply");
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(sheet.settings.SpeedUnitName, QStringLiteral("m/s"));
+    EXPECT_TRUE(sheet.dialog.isVisible());
+    EXPECT_FALSE(sheet.Find<QPushButton>("apply")->isEnabled());
+
+    sheet.Choose("speedUnit", 3);
+    sheet.Choose("temperatureUnit", 1);
+    sheet.Press("cancel");
+    EXPECT_EQ(sheet.dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(sheet.settings.SpeedUnitName, QStringLiteral("m/s"));
+    EXPECT_EQ(sheet.settings.TemperatureUnitName, QStringLiteral("C"));
+}
+
+TEST(Options, okAndARefusedApplyDoNotTellOfAnApply)
+{
+    GuiApp gui;
+    {
+        Sheet sheet;
+        QSignalSpy applied(&sheet.dialog, &COptions::applied);
+        sheet.ShowPage(2);
+        sheet.Choose("speedUnit", 2);
+        sheet.Press("ok");
+        EXPECT_EQ(sheet.dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(applied.count(), 0);
+        EXPECT_EQ(sheet.settings.SpeedUnitName, QStringLiteral("km/h"));
+    }
+    // A refused poll interval on the General page stores no units either.
+    Sheet sheet;
+    QSignalSpy applied(&sheet.dialog, &COptions::applied);
+    sheet.ShowPage(2);
+    sheet.Choose("temperatureUnit", 1);
+    sheet.ShowPage(0);
+    sheet.Type("pollTime", QStringLiteral("5"));
+    sheet.Press("apply");
+    EXPECT_EQ(applied.count(), 0);
+    EXPECT_EQ(sheet.settings.TemperatureUnitName, QStringLiteral("C"));
+}
+
+TEST(Options, unitsPageThatWasNotShownChangesNothing_evenANameTheProgramDoesNotKnow)
+{
+    GuiApp gui;
+    AppSettings initial = Current();
+    initial.SpeedUnitName = QStringLiteral("furlongs per fortnight");
+    initial.TemperatureUnitName = QString();
+    Sheet sheet(initial);
+    sheet.Type("pollTime", QStringLiteral("60"));
+    sheet.Press("apply");
+    sheet.Press("ok");
+    EXPECT_EQ(sheet.settings.PollTime, 60);
+    EXPECT_FALSE(sheet.dialog.UnitsPage()->WasShown());
+    EXPECT_EQ(sheet.settings.SpeedUnitName, QStringLiteral("furlongs per fortnight"));
+    EXPECT_TRUE(sheet.settings.TemperatureUnitName.isNull());
 }

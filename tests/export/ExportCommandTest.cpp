@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "Program.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "db/DaoDatabase.h"
+
+namespace {
+const QString kZephyrix = QStringLiteral(ZEPHYRIX_EXECUTABLE);
+
+// The executable run as a script runs it, without a display.
+class ExportCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = m_database.Create();
+        CDaoDatabase db;
+        db.Open(m_path);
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('Albany')"));
+        db.Execute(QStringLiteral(
+            "INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
+            "(2, '2026-12-22 14:00:00', 18, 3, 20), (1, '2026-12-23 09:00:00', NULL, NULL, 0)"));
+    }
+
+    struct Run {
+        int code;
+        QString out;
+        QString err;
+    };
+
+    Run Export(const QStringList& arguments)
+    {
+        Program program(kZephyrix, false);
+        EXPECT_TRUE(program.Start(arguments));
+        const int code = program.Finish();
+        return { code, program.Out(), program.Err() };
+    }
+
+    QString Out() const { return m_database.FilePath(QStringLiteral("out.csv")); }
+
+    TempSettings m_settings;
+    TempDatabase m_database;
+    QString m_path;
+};
+
+TEST_F(ExportCommand, dash_writesTheFileToStandardOutput)
+{
+    const Run run = Export({ "--export-csv", "-", "--database", m_path });
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
+        "Albany,2026-12-22T14:00:00,18,E,20\r\n"
+        "Perth,2026-12-22T14:00:00,21.5,SW,12.5\r\n"
+        "Perth,2026-12-23T09:00:00,,,0\r\n");
+}
+
+TEST_F(ExportCommand, withoutOptions_readsTheSettingsDatabaseInKnotsAndCWhateverTheWindowShows)
+{
+    m_settings.WriteFile("[Display]\nSpeedUnit=m/s\nTemperatureUnit=F\n");
+    const Run run = Export({ "--export-csv", Out() });
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(
+        ReadFileBytes(Out()).startsWith("Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"));
+    EXPECT_EQ(ReadFileBytes(Out()).count("\r\n"), 4);
+}
+
+TEST_F(ExportCommand, optionsChooseStationsDaysAndUnits)
+{
+    const Run run = Export({ "--export-csv=" + Out(), "--database=" + m_path, "--station", "Perth", "--from",
+        "2026-12-23", "--to", "2026-12-23", "--units", "Beaufort", "--temperature", "F" });
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadFileBytes(Out()),
+        "Station,Time,Temperature (F),Wind Direction,Wind Speed (Beaufort)\r\n"
+        "Perth,2026-12-23T09:00:00,,,0\r\n");
+}
+
+TEST_F(ExportCommand, eachRefusal_isOneLineOnStderrWithExitOneAndLeavesAnyFileAsItWas)
+{
+    const QString missing = m_database.FilePath(QStringLiteral("Missing.db"));
+    const QString text = m_database.FilePath(QStringLiteral("notes.txt"));
+    WriteFileBytes(text, QByteArray("Not a database at all.\n").repeated(200));
+    const QString noFolder = m_database.FilePath(QStringLiteral("gone/out.csv"));
+    struct Case {
+        QStringList arguments;
+        QString line;
+    };
+    const Case cases[] = {
+        { { "--station", "Atlantis" }, "No station named 'Atlantis'" },
+        { { "--from", "2026-12-32" },
+            "zephyrix: option '--from' needs a day as YYYY-MM-DD, not '2026-12-32'" },
+        { { "--from", "2026-12-23", "--to", "2026-12-22" },
+            "zephyrix: --from 2026-12-23 is after --to 2026-12-22" },
+        { { "--units", "knots" },
+            "zephyrix: option '--units' needs kts, m/s, km/h, mph or Beaufort, not 'knots'" },
+        { { "--temperature", "K" }, "zephyrix: option '--temperature' needs C or F, not 'K'" },
+        { { "--bogus" }, "zephyrix: unknown option '--bogus'" },
+        { { "--database", missing }, QStringLiteral("No database at '%1'").arg(missing) },
+        { { "--database", text },
+            QStringLiteral("'%1' is not a Zephyrix database: file is not a database").arg(text) },
+    };
+    for (const bool existing : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+            QFile::remove(Out());
+            if (existing)
+                WriteFileBytes(Out(), "kept\r\n");
+            QStringList arguments = { "--export-csv", Out(), "--database", m_path };
+            arguments << c.arguments;
+            const Run run = Export(arguments);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.err, c.line + u'\n');
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(QFileInfo::exists(Out()), existing);
+            if (existing) {
+                EXPECT_EQ(ReadFileBytes(Out()), "kept\r\n");
+            }
+        }
+    }
+    const Run unwritable = Export({ "--export-csv", noFolder, "--database", m_path });
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_EQ(unwritable.err, QStringLiteral("Cannot write '%1': No such file or directory\n").arg(noFolder));
+    const Run noFile = Export({ "--export-csv" });
+    EXPECT_EQ(noFile.code, 1);
+    EXPECT_EQ(noFile.err, "zephyrix: option '--export-csv' needs a file name\n");
+    EXPECT_EQ(QDir(m_database.Dir()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ "notes.txt", "out.csv" }));
+}
+} // namespace
