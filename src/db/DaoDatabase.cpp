@@ -84,6 +84,8 @@ void CDaoDatabase::OpenReadOnly(const QString& path)
 {
     Connect(path, kReadOnlyFlags);
     try {
+        // The last connection to close would copy the log into the file; a reader leaves that to a writer.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         SetBusyWait();
         Execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
     } catch (const CDaoException&) {

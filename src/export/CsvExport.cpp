@@ -17,6 +17,7 @@
 #include "CsvFields.h"
 #include "CsvOutput.h"
 #include "analysis/StationOrder.h"
+#include "core/Trace.h"
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
 #include "db/Schema.h"
@@ -287,8 +288,9 @@ public:
     }
     ~ReadSnapshot()
     {
-        if (m_db.IsOpen() && !sqlite3_get_autocommit(m_db.Handle()))
-            sqlite3_exec(m_db.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+        if (m_db.IsOpen() && !sqlite3_get_autocommit(m_db.Handle())
+            && sqlite3_exec(m_db.Handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            Trace("Export: the read transaction did not end: '%s'\n", sqlite3_errmsg(m_db.Handle()));
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;

@@ -30,6 +30,17 @@ bool CCsvOutput::Open(const QString& path)
     const bool exists = ::stat(m_target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return Fail(EISDIR);
+    // A file its owner may not write stays as it is, though its folder would let it be replaced.
+    if (exists && ::access(m_target.c_str(), W_OK) != 0)
+        return Fail(errno);
+    // A link is followed: the file it names is replaced, not the link.
+    if (exists) {
+        char* real = ::realpath(m_target.c_str(), nullptr);
+        if (!real)
+            return Fail(errno);
+        m_target = real;
+        std::free(real);
+    }
     // A device or a pipe is written as it is: putting a file in its place would replace it.
     if (exists && !S_ISREG(existing.st_mode)) {
         m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
@@ -38,7 +49,7 @@ bool CCsvOutput::Open(const QString& path)
         m_ownsFd = true;
         return true;
     }
-    const QFileInfo place(path);
+    const QFileInfo place(QFile::decodeName(m_target.c_str()));
     std::string pattern = QFile::encodeName(place.absolutePath()).toStdString() + '/' + '.'
         + QFile::encodeName(place.fileName()).toStdString() + ".XXXXXX";
     m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);

@@ -393,6 +393,17 @@ TEST_F(CsvExportTest, cancelledExport_leavesNoFileAndAnExistingOneAsItWas)
     EXPECT_EQ(Lines().size(), 100000);
 }
 
+TEST_F(CsvExportTest, aLinkAtTheFile_staysALinkAndTheFileItNamesIsReplaced)
+{
+    AddObservation(AddStation(QStringLiteral("Perth")), QStringLiteral("2026-12-22 14:00:00"));
+    const QString real = m_temp.FilePath(QStringLiteral("real.csv"));
+    WriteFileBytes(real, "old\r\n");
+    ASSERT_TRUE(QFile::link(real, Out()));
+    ASSERT_TRUE(Export().written);
+    EXPECT_TRUE(QFileInfo(Out()).isSymLink());
+    EXPECT_EQ(ReadFileBytes(real), kHeader + "Perth,2026-12-22T14:00:00,10,N,5\r\n");
+}
+
 TEST_F(CsvExportTest, export_changesNothingInTheDatabase)
 {
     AddObservation(AddStation(QStringLiteral("Perth")), QStringLiteral("2026-12-22 14:00:00"));
