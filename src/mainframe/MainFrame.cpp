@@ -15,12 +15,14 @@
 #include "core/AboutDlg.h"
 #include "core/ScreenPlacement.h"
 #include "core/Trace.h"
+#include "ExportDlg.h"
 #include "MessagePane.h"
 #include "Options.h"
 #include "PurgeDlg.h"
 #include "settings/AppSettings.h"
 #include "core/Document.h"
 #include "core/Hints.h"
+#include "db/WindDatabase.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
 
@@ -138,6 +140,7 @@ void CMainFrame::CreateStatusBar()
     const Item items[] = {
         { IDM_OPTIONS, "&Options...", "Change application options" },
         { IDM_PURGE, "&Purge...", "Delete old observations from the database" },
+        { IDM_EXPORT, "&Export...", "Export observations to a CSV file" },
         { IDM_ABOUTBOX, "&About...", "About box." },
     };
     m_appMenu->addSeparator();
@@ -212,6 +215,12 @@ void CMainFrame::OnSysCommand(int id)
         // The views are not told: they show the purge at their next refresh.
         CPurgeDlg purge(m_data, this);
         m_runModal(purge);
+        break;
+    }
+    case IDM_EXPORT: {
+        // The export reads the file on a connection of its own, so recording goes on meanwhile.
+        CExportDlg exportDlg(m_data.DatabasePath(), m_settings, this);
+        m_runModal(exportDlg);
         break;
     }
     default:

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QMargins>
 #include <QMenu>
 #include <QPushButton>
@@ -23,10 +24,12 @@
 #include "GuiApp.h"
 #include "HintLog.h"
 #include "SavedEnvironment.h"
+#include "TempDatabase.h"
 #include "TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "core/Document.h"
 #include "core/Hints.h"
+#include "db/DaoDatabase.h"
 #include "db/WindDatabase.h"
 #include "mainframe/LockKeys.h"
 #include "mainframe/MainFrame.h"
@@ -91,6 +94,13 @@ private:
     bool m_configured;
     GuiApp m_gui;
 };
+
+void CreateDatabaseWithStation(const QString& path, const QString& station)
+{
+    CDaoDatabase db;
+    db.Open(path);
+    db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { station });
+}
 
 struct Frame {
     explicit Frame(AppSettings& settings)
@@ -288,14 +298,16 @@ TEST(MainFrame, statusBar_showsReadyAndTheApplicationMenu_withoutLockPanesWhereT
         << testing::PrintToString(menu->geometry());
     EXPECT_GE(message->width(), message->fontMetrics().horizontalAdvance(message->text()));
     const QList<QAction*> items = f.frame->ApplicationMenu()->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 5);
     EXPECT_TRUE(items[0]->isSeparator());
     EXPECT_EQ(items[1]->text(), u"&Options...");
     EXPECT_EQ(items[1]->statusTip(), u"Change application options");
     EXPECT_EQ(items[2]->text(), u"&Purge...");
     EXPECT_EQ(items[2]->statusTip(), u"Delete old observations from the database");
-    EXPECT_EQ(items[3]->text(), u"&About...");
-    EXPECT_EQ(items[3]->statusTip(), u"About box.");
+    EXPECT_EQ(items[3]->text(), u"&Export...");
+    EXPECT_EQ(items[3]->statusTip(), u"Export observations to a CSV file");
+    EXPECT_EQ(items[4]->text(), u"&About...");
+    EXPECT_EQ(items[4]->statusTip(), u"About box.");
 }
 
 TEST(MainFrame, longMessage_endsInDotsWithoutWideningTheWindow_andShowsWholeInItsTooltip)
@@ -351,7 +363,9 @@ TEST(MainFrame, ctrlN_runsTheCreationStepAgain)
 TEST(MainFrame, commandWithExtraLowBits_runsItsBaseCommand)
 {
     GuiApp gui;
+    const TempDatabase data;
     AppSettings settings = Defaults();
+    settings.Database = data.Create();
     Frame f(settings);
     QStringList ran;
     f.frame->SetModalRunner([&ran](QDialog& dialog) {
@@ -363,9 +377,11 @@ TEST(MainFrame, commandWithExtraLowBits_runsItsBaseCommand)
     f.frame->OnSysCommand(32784 + 3);
     f.frame->OnSysCommand(32800 + 15);
     f.frame->OnSysCommand(32816 + 1);
+    f.frame->OnSysCommand(32832 + 7);
     f.frame->OnSysCommand(32768);
-    EXPECT_EQ(ran, QStringList({ "AboutDlg", "PurgeDlg", "Options" }));
-    // Cancelled options still tell the views that the settings may have changed; a purge tells nothing.
+    EXPECT_EQ(ran, QStringList({ "AboutDlg", "PurgeDlg", "Options", "ExportDlg" }));
+    // Cancelled options still tell the views that the settings may have changed; a purge or an export
+    // tells nothing.
     EXPECT_EQ(hints.hints, std::vector<int>({ HINT_SETTINGS_CHANGED }));
 }
 
@@ -399,4 +415,24 @@ TEST(MainFrame, optionsApply_tellsTheViewsAtOnce_andOkOrCancelTellsThemAgainAfte
     EXPECT_EQ(whileOpen, std::vector<int>({ HINT_SETTINGS_CHANGED }));
     EXPECT_EQ(unitWhenTold, QStringLiteral("m/s"));
     EXPECT_EQ(hints.hints, std::vector<int>({ HINT_SETTINGS_CHANGED, HINT_SETTINGS_CHANGED }));
+}
+
+TEST(MainFrame, exportItem_opensTheExportDialogOnTheDatabaseOfTheSettings)
+{
+    GuiApp gui;
+    const TempDatabase data;
+    CreateDatabaseWithStation(data.Create(QStringLiteral("Winds.db")), QStringLiteral("Rottnest"));
+    AppSettings settings = Defaults();
+    settings.Database = QStringLiteral("Winds.db");
+    Frame f(settings);
+    QStringList listed;
+    f.frame->SetModalRunner([&listed](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), u"Export Observations");
+        const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("stationList"));
+        for (int row = 0; list && row < list->count(); ++row)
+            listed << list->item(row)->text();
+        return int(QDialog::Rejected);
+    });
+    f.frame->ApplicationMenu()->actions().at(3)->trigger();
+    EXPECT_EQ(listed, QStringList({ "Rottnest" }));
 }
