@@ -188,7 +188,8 @@ QWidget* CExportDlg::CreateUnitGroup(const AppSettings& settings)
     m_speedUnit = NewUnitList("speedUnit", SpeedUnitChoices(),
         UnitName(SpeedUnitNamed(settings.SpeedUnitName).value_or(SpeedUnit::Knots)), group);
     m_temperatureUnit = NewUnitList("temperatureUnit", TemperatureUnitChoices(),
-        UnitName(TemperatureUnitNamed(settings.TemperatureUnitName).value_or(TemperatureUnit::Celsius)), group);
+        UnitName(TemperatureUnitNamed(settings.TemperatureUnitName).value_or(TemperatureUnit::Celsius)),
+        group);
     auto* layout = new QFormLayout(group);
     layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     layout->addRow(QStringLiteral("&Speed:"), m_speedUnit);
@@ -245,7 +246,8 @@ std::optional<CsvExportRequest> CExportDlg::Request()
                 request.stations << m_stationList->item(row)->text();
         }
         if (request.stations.isEmpty())
-            return refuse(QStringLiteral("Choose at least one station to export, or all stations."), m_stationList);
+            return refuse(
+                QStringLiteral("Choose at least one station to export, or all stations."), m_stationList);
     }
     if (m_dayRange->isChecked()) {
         if (m_from->date() > m_to->date())
@@ -254,8 +256,8 @@ std::optional<CsvExportRequest> CExportDlg::Request()
         request.to = m_to->date();
     }
     request.speedUnit = SpeedUnitNamed(m_speedUnit->currentData().toString()).value_or(SpeedUnit::Knots);
-    request.temperatureUnit
-        = TemperatureUnitNamed(m_temperatureUnit->currentData().toString()).value_or(TemperatureUnit::Celsius);
+    request.temperatureUnit = TemperatureUnitNamed(m_temperatureUnit->currentData().toString())
+                                  .value_or(TemperatureUnit::Celsius);
     const QString typed = m_file->text().trimmed();
     if (typed.isEmpty())
         return refuse(QStringLiteral("Choose the file to export to."), m_file);
@@ -324,7 +326,8 @@ void CExportDlg::StartExport(const CsvExportRequest& request)
                 QMetaObject::invokeMethod(this, &CExportDlg::ShowProgress, Qt::QueuedConnection);
             return !m_cancel;
         });
-        QMetaObject::invokeMethod(this, [this, result, file] { OnFinished(result, file); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result, file] { OnFinished(result, file); }, Qt::QueuedConnection);
     });
 }
 
@@ -356,10 +359,11 @@ void CExportDlg::OnFinished(const CsvExportResult& result, const QString& file)
         Prompt::Current().Message(result.error, PromptButtons::Ok, PromptIcon::Warning, Caption, this);
         return;
     }
-    Prompt::Current().Message(QStringLiteral("%1 %2 written to %3.")
-                                  .arg(QLocale().toString(result.rows),
-                                      result.rows == 1 ? QStringLiteral("observation") : QStringLiteral("observations"),
-                                      QDir::toNativeSeparators(file)),
+    Prompt::Current().Message(
+        QStringLiteral("%1 %2 written to %3.")
+            .arg(QLocale().toString(result.rows),
+                result.rows == 1 ? QStringLiteral("observation") : QStringLiteral("observations"),
+                QDir::toNativeSeparators(file)),
         PromptButtons::Ok, PromptIcon::Information, Caption, this);
     QDialog::accept();
 }

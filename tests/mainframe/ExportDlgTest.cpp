@@ -1,4 +1,5 @@
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,14 +74,16 @@ struct Dialog {
     void Click(const char* name)
     {
         QAbstractButton* button = Find<QAbstractButton>(name);
-        const QPoint at = qobject_cast<QRadioButton*>(button) ? QPoint(button->height() / 2, button->height() / 2)
-                                                              : button->rect().center();
+        const QPoint at = qobject_cast<QRadioButton*>(button)
+            ? QPoint(button->height() / 2, button->height() / 2)
+            : button->rect().center();
         QTest::mouseClick(button, Qt::LeftButton, {}, at);
     }
 
     void Check(const QString& station)
     {
-        const QList<QListWidgetItem*> items = Find<QListWidget>("stationList")->findItems(station, Qt::MatchExactly);
+        const QList<QListWidgetItem*> items
+            = Find<QListWidget>("stationList")->findItems(station, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << station.toStdString();
         items[0]->setCheckState(Qt::Checked);
     }
@@ -257,7 +262,8 @@ TEST(ExportDlg, exportWritesTheChosenStationsDaysAndUnits_saysHowManyRowsToWhich
     const TempDatabase temp;
     const QString database = temp.Create();
     // Three days of rows, 144 a day, at three stations.
-    Record(database, { QStringLiteral("Albany"), QStringLiteral("banksia"), QStringLiteral("Cervantes") }, 432);
+    Record(
+        database, { QStringLiteral("Albany"), QStringLiteral("banksia"), QStringLiteral("Cervantes") }, 432);
     const QString out = temp.FilePath(QStringLiteral("winds.csv"));
     Dialog d(database);
     d.Click("chosenStations");
@@ -296,7 +302,8 @@ TEST(ExportDlg, anExistingFileIsReplacedOnlyWhenTheUserSaysYes)
     d.prompt.SetNextAnswer(PromptAnswer::No);
     d.Export();
     ASSERT_EQ(d.prompt.Messages().size(), 1u);
-    EXPECT_EQ(d.prompt.Messages()[0].text, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(out));
+    EXPECT_EQ(d.prompt.Messages()[0].text,
+        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(out));
     EXPECT_EQ(d.prompt.Messages()[0].buttons, PromptButtons::YesNo);
     EXPECT_EQ(ReadFileBytes(out), "kept");
     EXPECT_TRUE(d.dialog.isVisible());
@@ -305,7 +312,8 @@ TEST(ExportDlg, anExistingFileIsReplacedOnlyWhenTheUserSaysYes)
     d.Export();
     ASSERT_EQ(d.prompt.Messages().size(), 3u);
     EXPECT_EQ(d.prompt.Messages()[2].text, QStringLiteral("2 observations written to %1.").arg(out));
-    EXPECT_TRUE(ReadFileBytes(out).startsWith("Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"));
+    EXPECT_TRUE(
+        ReadFileBytes(out).startsWith("Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"));
 }
 
 TEST(ExportDlg, aFailedExport_saysItsReasonInOneLine_andTheDialogStaysToTryAgain)
@@ -346,14 +354,17 @@ TEST(ExportDlg, cancelInTheProgressDialog_stopsTheExportMidWay_leavesNoFile_andT
     // The window's own connection records while the export reads.
     CDaoDatabase recorder;
     recorder.Open(database);
-    EXPECT_EQ(recorder.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2030-01-01 00:00:00', 1, 1, 1)")), 1);
+    EXPECT_EQ(recorder.Execute(
+                  QStringLiteral("INSERT INTO Observations VALUES (1, '2030-01-01 00:00:00', 1, 1, 1)")),
+        1);
     EXPECT_FALSE(d.Find<QLineEdit>("file")->isEnabled());
 
     QProgressDialog* progress = d.dialog.Progress();
     ASSERT_NE(progress, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([progress] { return progress->isVisible(); }, 5000));
     EXPECT_EQ(progress->labelText(),
-        QStringLiteral("%1 of %2 observations written").arg(QLocale().toString(8192), QLocale().toString(40000)));
+        QStringLiteral("%1 of %2 observations written")
+            .arg(QLocale().toString(8192), QLocale().toString(40000)));
     EXPECT_EQ(progress->value(), 8192);
     EXPECT_EQ(progress->maximum(), 40000);
     auto* cancel = progress->findChild<QPushButton*>();
@@ -412,4 +423,30 @@ TEST(ExportDlg, browsePutsTheChosenFileInTheField_andACancelledChoiceKeepsWhatWa
     d.Click("browse");
     EXPECT_EQ(d.Find<QLineEdit>("file")->text(), QStringLiteral("/home/me/winds.csv"));
     EXPECT_EQ(asked, QStringList({ "/tmp/first.csv", "/home/me/winds.csv" }));
+}
+
+TEST(ExportDlg, everyMnemonicIsUnique_andEveryLabelNamesTheFieldItLeadsTo)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    Dialog d(temp.Create());
+    std::map<QKeySequence, QString> owners;
+    for (QWidget* widget : d.dialog.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            text = group->title();
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_NE(label->buddy(), nullptr) << text.toStdString();
+        }
+        const auto [owner, added] = owners.emplace(key, text);
+        EXPECT_TRUE(added) << text.toStdString() << " and " << owner->second.toStdString();
+    }
+    EXPECT_EQ(owners.size(), 10u);
 }

@@ -405,7 +405,8 @@ TEST(Options, mnemonicsAreUniqueOnEachPageWithTheButtons_andAltAApplies)
         EXPECT_TRUE(QTest::qWaitFor([apply] { return !apply->isEnabled(); }, 2000));
         EXPECT_EQ(sheet.settings.PollTime, page == 0 ? 45 : 300);
         EXPECT_EQ(sheet.settings.CompassType, page == 1 ? 0 : 1);
-        EXPECT_EQ(sheet.settings.SpeedUnitName, page == 2 ? QStringLiteral("Beaufort") : QStringLiteral("kts"));
+        EXPECT_EQ(
+            sheet.settings.SpeedUnitName, page == 2 ? QStringLiteral("Beaufort") : QStringLiteral("kts"));
         EXPECT_TRUE(sheet.dialog.isVisible());
     }
 }
@@ -533,7 +534,8 @@ TEST(Options, unitsPageShowsTheStoredUnits_andAnUnknownNameAsTheDefaultItKeepsUn
         Sheet sheet(initial);
         sheet.ShowPage(2);
         EXPECT_EQ(sheet.Find<QComboBox>("speedUnit")->currentText(), QString::fromLatin1(c.speedShown));
-        EXPECT_EQ(sheet.Find<QComboBox>("temperatureUnit")->currentText(), QString::fromLatin1(c.temperatureShown));
+        EXPECT_EQ(
+            sheet.Find<QComboBox>("temperatureUnit")->currentText(), QString::fromLatin1(c.temperatureShown));
         EXPECT_FALSE(sheet.Find<QPushButton>("apply")->isEnabled());
         sheet.Press("ok");
         EXPECT_EQ(sheet.settings.SpeedUnitName, initial.SpeedUnitName);
