@@ -68,6 +68,10 @@ void BM_Sqlite3Csv10M(benchmark::State& state)
         QProcess sqlite;
         sqlite.setStandardOutputFile(QStringLiteral("/dev/null"));
         sqlite.start(QStringLiteral("sqlite3"), { QStringLiteral("-csv"), database, query });
+        if (!sqlite.waitForStarted()) {
+            state.SkipWithError("no sqlite3 command (Debian package sqlite3)");
+            break;
+        }
         if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
             state.SkipWithError("sqlite3 failed");
     }
