@@ -343,7 +343,7 @@ void CWindApp::CloseForSignal()
     }
     // The frame's own close, as the user's; an automation start has no frame and just ends.
     CFrameWnd* frame = m_docTemplate ? m_docTemplate->Frame() : nullptr;
-    if (!frame || frame->close())
+    if (!frame || frame->CloseUnattended())
         QCoreApplication::exit(0);
 }
 

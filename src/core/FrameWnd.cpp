@@ -17,3 +17,11 @@ void CFrameWnd::UpdateFrameTitle()
     const QString title = m_document.GetTitle();
     setWindowTitle(title.isEmpty() ? app : title + QStringLiteral(" - ") + app);
 }
+
+bool CFrameWnd::CloseUnattended()
+{
+    m_unattended = true;
+    const bool closed = close();
+    m_unattended = false;
+    return closed;
+}

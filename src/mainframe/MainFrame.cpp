@@ -1,10 +1,12 @@
 #include "MainFrame.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMargins>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -19,6 +21,8 @@
 #include "MessagePane.h"
 #include "Options.h"
 #include "PurgeDlg.h"
+#include "PurgeRunner.h"
+#include "core/Prompt.h"
 #include "settings/AppSettings.h"
 #include "core/Document.h"
 #include "core/Hints.h"
@@ -43,6 +47,7 @@ CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase
     , m_splitter(new QSplitter(Qt::Vertical, this))
     , m_appMenu(new QMenu(this))
     , m_menuButton(new QToolButton(this))
+    , m_purge(new CPurgeRunner(this))
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zephyrix.png")));
@@ -59,6 +64,13 @@ CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase
     m_splitter->setStretchFactor(1, 1);
 
     CreateStatusBar();
+
+    // The views show what a purge left as soon as it has told its count.
+    connect(m_purge, &CPurgeRunner::finished, this, [this] {
+        GetDocument().UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+        if (m_closeAfterPurge)
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
 
     auto* again = new QShortcut(QKeySequence::New, this);
     connect(again, &QShortcut::activated, this, [newDocument = std::move(newDocument)] { newDocument(); });
@@ -212,8 +224,13 @@ void CMainFrame::OnSysCommand(int id)
         break;
     }
     case IDM_PURGE: {
-        // The views are not told: they show the purge at their next refresh.
-        CPurgeDlg purge(m_data, this);
+        // One purge at a time: while one runs, its progress comes forward.
+        if (m_purge->IsRunning()) {
+            m_purge->ProgressDialog()->raise();
+            m_purge->ProgressDialog()->activateWindow();
+            break;
+        }
+        CPurgeDlg purge(m_data, *m_purge, this);
         m_runModal(purge);
         break;
     }
@@ -226,6 +243,25 @@ void CMainFrame::OnSysCommand(int id)
     default:
         break;
     }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_purge->IsRunning()) {
+        const bool stop = IsClosingUnattended()
+            || Prompt::Current().Message(QStringLiteral("A purge is running. Stop it?"), PromptButtons::YesNo,
+                   PromptIcon::Question, QStringLiteral("Purge"), this)
+                == PromptAnswer::Yes;
+        // The purge may have ended during the question.
+        if (m_purge->IsRunning()) {
+            if (stop)
+                m_purge->Cancel();
+            m_closeAfterPurge = true;
+            event->ignore();
+            return;
+        }
+    }
+    CFrameWnd::closeEvent(event);
 }
 
 void CMainFrame::SetIdleMessage(const QString& text)

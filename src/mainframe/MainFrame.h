@@ -9,6 +9,7 @@
 
 struct AppSettings;
 class CMessagePane;
+class CPurgeRunner;
 class CWindDatabase;
 class QDialog;
 class QLabel;
@@ -39,6 +40,7 @@ public:
     using ModalRunner = std::function<int(QDialog&)>;
     void SetModalRunner(ModalRunner runner) { m_runModal = std::move(runner); }
     QSplitter* Splitter() const { return m_splitter; }
+    CPurgeRunner* PurgeRunner() const { return m_purge; }
     // What the message pane shows while no prompt does; the empty text gives back the idle message.
     void SetIdleMessage(const QString& text);
 
@@ -48,6 +50,11 @@ public:
     // Where a stored client rectangle goes: unchanged while its frame's top strip shows on a screen,
     // else onto the primary screen. frame holds the frame's margins around the client rectangle.
     static QRect KeepReachable(const QRect& client, const QMargins& frame);
+
+protected:
+    // While a purge runs, the window closes only once it has ended: the user is asked whether it stops
+    // or finishes; an unattended close stops it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Places the window and gives the upper pane's height.
@@ -64,6 +71,8 @@ private:
     QMenu* m_appMenu;
     QToolButton* m_menuButton;
     CMessagePane* m_messagePane = nullptr;
+    CPurgeRunner* m_purge;
+    bool m_closeAfterPurge = false;
     // Null where the platform does not tell the lock keys' states; their panes are left out then.
     std::unique_ptr<LockKeys> m_lockKeys;
     std::array<QLabel*, LockKeys::KeyCount> m_lockPanes {};

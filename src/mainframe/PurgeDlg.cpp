@@ -5,26 +5,15 @@
 
 #include <QDateEdit>
 #include <QFontMetrics>
-#include <QGuiApplication>
 
 #include "core/DateTime.h"
 #include "core/DialogBuilder.h"
 #include "core/Prompt.h"
-#include "core/Trace.h"
-#include "db/DaoException.h"
 #include "db/WindDatabase.h"
+#include "PurgeRunner.h"
 #include "res/DialogTemplates.h"
 
 namespace {
-// The busy cursor for as long as a long deletion takes.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 // The width that shows every date of the picker's format whole. Its size hint measures only the earliest
 // and the latest date it takes, whose month and weekday names need not be the longest.
 int PickerWidth(const QDateEdit& picker)
@@ -44,9 +33,10 @@ int PickerWidth(const QDateEdit& picker)
 }
 } // namespace
 
-CPurgeDlg::CPurgeDlg(CWindDatabase& data, QWidget* parent)
+CPurgeDlg::CPurgeDlg(CWindDatabase& data, CPurgeRunner& runner, QWidget* parent)
     : QDialog(parent)
     , m_data(data)
+    , m_runner(runner)
     , m_datePicker(nullptr)
 {
     setObjectName(QStringLiteral("PurgeDlg"));
@@ -97,18 +87,9 @@ void CPurgeDlg::accept()
         != PromptAnswer::Ok)
         return;
 
-    long long deleted = -1;
-    if (CDaoDatabase* db = m_data.OpenDatabase()) {
-        try {
-            const BusyCursor busy;
-            deleted = db->Execute(QStringLiteral("DELETE FROM Observations WHERE ObsTime < ?"), { day });
-        } catch (const CDaoException& e) {
-            Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
-        }
-    }
-    if (deleted >= 0) {
-        Prompt::Current().Message(QStringLiteral("%1 Records deleted!").arg(deleted), PromptButtons::Ok,
-            PromptIcon::None, QStringLiteral("Purge"), this);
-    }
+    // The file is found, or a missing one offered, as for any use; the purge itself has a connection of
+    // its own.
+    if (m_data.OpenDatabase())
+        m_runner.Start(m_data.DatabasePath(), day);
     QDialog::accept();
 }

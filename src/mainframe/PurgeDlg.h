@@ -2,15 +2,16 @@
 
 #include <QDialog>
 
+class CPurgeRunner;
 class CWindDatabase;
 class QDateEdit;
 
-// Deletes the observations from before a chosen day, after a confirmation. The latest readings and the
-// stations stay.
+// Deletes the observations from before a chosen day, after a confirmation, through the runner, which
+// goes on after the dialog has closed. The latest readings and the stations stay.
 class CPurgeDlg : public QDialog {
     Q_OBJECT
 public:
-    CPurgeDlg(CWindDatabase& data, QWidget* parent);
+    CPurgeDlg(CWindDatabase& data, CPurgeRunner& runner, QWidget* parent);
 
     QDateEdit* DatePicker() const { return m_datePicker; }
 
@@ -18,5 +19,6 @@ public:
 
 private:
     CWindDatabase& m_data;
+    CPurgeRunner& m_runner;
     QDateEdit* m_datePicker;
 };

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include "HintLog.h"
 #include "SavedEnvironment.h"
 #include "TempDatabase.h"
+#include "TestPrompt.h"
 #include "TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "core/Document.h"
@@ -33,6 +36,7 @@
 #include "db/WindDatabase.h"
 #include "mainframe/LockKeys.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/PurgeRunner.h"
 
 namespace {
 AppSettings Stored(const QRect& rect, int split)
@@ -435,4 +439,59 @@ TEST(MainFrame, exportItem_opensTheExportDialogOnTheDatabaseOfTheSettings)
     });
     f.frame->ApplicationMenu()->actions().at(3)->trigger();
     EXPECT_EQ(listed, QStringList({ "Rottnest" }));
+}
+
+TEST(MainFrame, closeDuringAPurge_asksWhetherToStopIt_andClosesOnceThePurgeHasToldItsCount)
+{
+    GuiApp gui;
+    const TempDatabase data;
+    const QString path = data.Create();
+    CreateDatabaseWithStation(path, QStringLiteral("Rottnest"));
+    struct Case {
+        const char* name;
+        std::optional<PromptAnswer> answer; // none: an unattended close
+        const char* count;
+    } const cases[] = {
+        { "stop", PromptAnswer::Yes, "0 Records deleted!" },
+        { "finish", PromptAnswer::No, "1 Records deleted!" },
+        { "unattended", std::nullopt, "0 Records deleted!" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CDaoDatabase db;
+            db.Open(path);
+            db.Execute(QStringLiteral(
+                "INSERT OR IGNORE INTO Observations VALUES (1, '2026-12-01 10:00:00', 1, 1, 1)"));
+        }
+        TestPrompt prompt;
+        AppSettings settings = Defaults();
+        settings.Database = path;
+        Frame f(settings);
+        HintLog hints;
+        f.document.AddView(&hints);
+        // Another writer holds the file, so that the purge is still waiting when the window closes.
+        CDaoDatabase writer;
+        writer.Open(path);
+        auto lock = std::make_unique<CDaoTransaction>(writer);
+        CPurgeRunner& purge = *f.frame->PurgeRunner();
+        ASSERT_TRUE(purge.Start(path, DateTime(2026, 12, 10)));
+
+        if (c.answer)
+            prompt.SetNextAnswer(*c.answer);
+        const bool closed = c.answer ? f.frame->close() : f.frame->CloseUnattended();
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(f.frame->isVisible());
+        ASSERT_EQ(prompt.Messages().size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(prompt.Messages()[0].text, u"A purge is running. Stop it?");
+        }
+
+        lock.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.frame->isVisible(); }, 10000));
+        ASSERT_FALSE(prompt.Messages().empty());
+        EXPECT_EQ(prompt.Messages().back().text, QString::fromUtf8(c.count));
+        EXPECT_EQ(hints.hints, std::vector<int>({ HINT_DATA_CHANGED }));
+        f.document.RemoveView(&hints);
+    }
 }

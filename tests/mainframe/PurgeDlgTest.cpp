@@ -6,7 +6,9 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "DbRows.h"
@@ -14,9 +16,11 @@
 #include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
+#include "db/DaoDatabase.h"
 #include "settings/AppSettings.h"
 #include "db/WindDatabase.h"
 #include "mainframe/PurgeDlg.h"
+#include "mainframe/PurgeRunner.h"
 
 namespace {
 class Purge : public testing::Test {
@@ -44,7 +48,21 @@ protected:
     TestPrompt m_prompt;
     AppSettings m_settings;
     CWindDatabase m_data { m_settings };
+    QWidget m_window;
+    CPurgeRunner m_runner { &m_window };
 };
+
+// Runs the purge of the dialog's day to its end.
+void Confirm(CPurgeDlg& dialog, TestPrompt& prompt, CPurgeRunner& runner)
+{
+    dialog.show();
+    prompt.SetNextAnswer(PromptAnswer::Ok);
+    QSignalSpy finished(&runner, &CPurgeRunner::finished);
+    dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    if (runner.IsRunning()) {
+        EXPECT_TRUE(finished.wait(10000));
+    }
+}
 } // namespace
 
 TEST_F(Purge, question_followsTheChosenDay)
@@ -66,7 +84,7 @@ TEST_F(Purge, question_followsTheChosenDay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
         m_clock.Set(c.now);
-        CPurgeDlg dialog(m_data, nullptr);
+        CPurgeDlg dialog(m_data, m_runner, nullptr);
         EXPECT_EQ(dialog.DatePicker()->date(), QDate(2026, 12, 15));
         if (c.day.isValid())
             dialog.DatePicker()->setDate(c.day);
@@ -86,10 +104,8 @@ TEST_F(Purge, question_followsTheChosenDay)
 
 TEST_F(Purge, confirmed_deletesWhatCameBeforeTheDayAndReportsTheCount)
 {
-    CPurgeDlg dialog(m_data, nullptr);
-    dialog.show();
-    m_prompt.SetNextAnswer(PromptAnswer::Ok);
-    dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    CPurgeDlg dialog(m_data, m_runner, nullptr);
+    Confirm(dialog, m_prompt, m_runner);
     ASSERT_EQ(m_prompt.Messages().size(), 2u);
     EXPECT_EQ(m_prompt.Messages()[1].text, u"2 Records deleted!");
     EXPECT_EQ(m_prompt.Messages()[1].buttons, PromptButtons::Ok);
@@ -99,11 +115,37 @@ TEST_F(Purge, confirmed_deletesWhatCameBeforeTheDayAndReportsTheCount)
     EXPECT_EQ(
         Rows(m_data.m_database, QStringLiteral("SELECT count(*) FROM LatestReadings")), QStringList({ "1" }));
 
-    CPurgeDlg again(m_data, nullptr);
-    again.show();
-    m_prompt.SetNextAnswer(PromptAnswer::Ok);
-    again.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    CPurgeDlg again(m_data, m_runner, nullptr);
+    Confirm(again, m_prompt, m_runner);
     EXPECT_EQ(m_prompt.Messages().back().text, u"0 Records deleted!");
+}
+
+TEST_F(Purge, cancelWhileAnotherWriterHoldsTheFile_stopsWithTheCountOfWhatWasDeleted)
+{
+    CDaoDatabase writer;
+    writer.Open(m_data.DatabasePath());
+    auto lock = std::make_unique<CDaoTransaction>(writer);
+    CPurgeDlg dialog(m_data, m_runner, nullptr);
+    dialog.show();
+    m_prompt.SetNextAnswer(PromptAnswer::Ok);
+    dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    ASSERT_TRUE(m_runner.IsRunning());
+    // The window goes on meanwhile: the dialog is gone, and the progress shows the count.
+    EXPECT_FALSE(dialog.isVisible());
+    QProgressDialog* progress = m_runner.ProgressDialog();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->labelText() == u"0 of 2 records deleted"; }, 5000))
+        << progress->labelText().toStdString();
+
+    QSignalSpy finished(&m_runner, &CPurgeRunner::finished);
+    progress->findChild<QPushButton*>()->click();
+    ASSERT_TRUE(finished.wait(3000)) << "Cancel cuts the wait for the other writer short";
+    lock.reset();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(m_prompt.Messages().back().text, u"0 Records deleted!");
+    EXPECT_EQ(Remaining().size(), 4);
+    EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("PRAGMA integrity_check")), u"ok");
 }
 
 TEST(PurgeWithoutDatabase, closesWithoutACount)
@@ -114,7 +156,9 @@ TEST(PurgeWithoutDatabase, closesWithoutACount)
     AppSettings settings;
     settings.Database = QStringLiteral("Missing.db");
     CWindDatabase data(settings);
-    CPurgeDlg dialog(data, nullptr);
+    QWidget window;
+    CPurgeRunner runner(&window);
+    CPurgeDlg dialog(data, runner, nullptr);
     dialog.show();
     prompt.SetNextAnswer(PromptAnswer::Ok); // the purge question
     prompt.SetNextAnswer(PromptAnswer::Cancel); // no new database
@@ -122,11 +166,12 @@ TEST(PurgeWithoutDatabase, closesWithoutACount)
     ASSERT_EQ(prompt.Messages().size(), 2u);
     EXPECT_TRUE(prompt.Messages()[1].text.startsWith(u"Unable to find observations database"));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(runner.IsRunning());
 }
 
 TEST_F(Purge, focusStartsOnOk_andTabRunsThroughCancelToThePickerAndBack)
 {
-    CPurgeDlg dialog(m_data, nullptr);
+    CPurgeDlg dialog(m_data, m_runner, nullptr);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok"));
@@ -157,7 +202,7 @@ TEST_F(Purge, pickerShowsTheWholeDateWithItsYear_andTheOtherControlsKeepTheirRow
         // The day the dialog opens on, and one with the longest names of a weekday and a month.
         for (const QDate day : { QDate(2026, 12, 15), QDate(2026, 9, 23) }) {
             SCOPED_TRACE(testing::Message() << font.pointSize() << "pt " << day.toString().toStdString());
-            CPurgeDlg dialog(m_data, nullptr);
+            CPurgeDlg dialog(m_data, m_runner, nullptr);
             dialog.DatePicker()->setDate(day);
             dialog.show();
             QDateEdit* picker = dialog.DatePicker();
