@@ -56,11 +56,22 @@ const char* const kTables[] = {
     kStationNameIndex,
 };
 
+// The latest readings as earlier versions saved them: SQLite reads every observation with a look-up of
+// its station's latest for each, seconds on a large file.
+constexpr char kSlowLatestReadingsView[]
+    = "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM observations AS o1, station AS s1 WHERE "
+      "o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where "
+      "o2.stationid = s1.stationid )";
+// The same rows station by station: the CROSS JOIN keeps the stations outside, so that each one's latest
+// reading is two seeks on the (StationID, ObsTime) index.
+constexpr char kLatestReadingsView[]
+    = "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM station AS s1 CROSS JOIN observations AS o1 WHERE "
+      "o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where "
+      "o2.stationid = s1.stationid )";
+
 // Kept for other programs that read the file; the program itself never opens them.
 const char* const kViews[] = {
-    "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM observations AS o1, station AS s1 WHERE o1.stationid = "
-    "s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where o2.stationid = "
-    "s1.stationid )",
+    kLatestReadingsView,
     "CREATE VIEW q_Observations AS SELECT Observations.ObsTime, Observations.AirTemp, "
     "Observations.WindSpeed, "
     "Observations.WindSpeed / 1.85325 AS knots, Station.Station, WindDirection.Direction, "
@@ -123,6 +134,29 @@ bool AddStationNameIndex(CDaoDatabase& db)
         return true;
     } catch (const CDaoException& e) {
         Trace("The index on station names cannot be added now: '%s'; it is tried again at the next open\n",
+            qUtf8Printable(e.m_strDescription));
+        return false;
+    }
+}
+
+bool ReplaceSlowLatestReadingsView(CDaoDatabase& db)
+{
+    try {
+        // A view that is not the earlier form, the program's own or someone else's, stays as it is.
+        {
+            CStatementLease view = db.Prepare(QStringLiteral(
+                "SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = 'q_LatestReadings'"));
+            if (!view->Step() || view->ColumnText(0) != QLatin1String(kSlowLatestReadingsView))
+                return true;
+        }
+        CDaoTransaction transaction(db);
+        db.Execute(QStringLiteral("DROP VIEW q_LatestReadings"));
+        db.Execute(QString::fromLatin1(kLatestReadingsView));
+        transaction.Commit();
+        return true;
+    } catch (const CDaoException& e) {
+        Trace("The saved query q_LatestReadings cannot be replaced now: '%s'; it is tried again at the next "
+              "open\n",
             qUtf8Printable(e.m_strDescription));
         return false;
     }

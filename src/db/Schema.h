@@ -14,6 +14,11 @@ bool CreateDatabase(const QString& path, QString* error = nullptr);
 // false: the file works without it, only slower to register new stations, and the next open tries again.
 bool AddStationNameIndex(CDaoDatabase& db);
 
+// Gives a file made by earlier versions the saved query q_LatestReadings in its fast form: the same name,
+// columns and rows, read from the index. A view in any other form stays. When it cannot be replaced now,
+// traces why and gives false; the next open tries again.
+bool ReplaceSlowLatestReadingsView(CDaoDatabase& db);
+
 // Whether the open file holds the tables Observations, Station and WindDirection with their columns, so
 // that a reader can take a file from elsewhere without reading SQLite's errors as the program's; the
 // saved queries and extra indexes may be missing. False, with why in error when it is given.

@@ -68,8 +68,10 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
             Prompt::Current().Message(message, PromptButtons::Ok, PromptIcon::Error);
         return nullptr;
     }
-    // Files made before the index existed get it here; one that cannot take it now is used without it.
+    // Files made by earlier versions get the index and the fast saved query here; one that cannot take
+    // them now is used as it is.
     AddStationNameIndex(m_database);
+    ReplaceSlowLatestReadingsView(m_database);
     return &m_database;
 }
 

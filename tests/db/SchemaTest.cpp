@@ -31,10 +31,9 @@ TEST(Schema, newDatabase_holdsTheTablesTheDirectionsAndTheSavedQueries)
             << table;
 
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'q_LatestReadings'")),
-        u"CREATE VIEW q_LatestReadings AS SELECT o1.* FROM observations AS o1, station AS s1 WHERE "
-        u"o1.stationid = "
-        u"s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where o2.stationid = "
-        u"s1.stationid )");
+        u"CREATE VIEW q_LatestReadings AS SELECT o1.* FROM station AS s1 CROSS JOIN observations AS o1 WHERE "
+        u"o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where "
+        u"o2.stationid = s1.stationid )");
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'q_Observations'")),
         u"CREATE VIEW q_Observations AS SELECT Observations.ObsTime, Observations.AirTemp, "
         u"Observations.WindSpeed, Observations.WindSpeed / 1.85325 AS knots, Station.Station, "

@@ -221,3 +221,50 @@ TEST_F(WindDatabase, stationNameIndexThatCannotBeAddedNow_isTracedOnceAndAddedAt
     EXPECT_TRUE(HasStationNameIndex(m_data.m_database));
     EXPECT_TRUE(trace.Texts().isEmpty()) << trace.All().toStdString();
 }
+
+TEST_F(WindDatabase, latestReadingsViewOfEarlierVersions_isReplacedAtOpenByOneWithTheSameRowsFromTheIndex)
+{
+    const QString slow = QStringLiteral(
+        "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM observations AS o1, station AS s1 WHERE "
+        "o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations "
+        "o2 where o2.stationid = s1.stationid )");
+    const QString own = QStringLiteral("CREATE VIEW q_LatestReadings AS SELECT * FROM Observations");
+    const QString rowsSql = QStringLiteral("SELECT * FROM q_LatestReadings ORDER BY StationID");
+    for (const QString& earlier : { slow, own }) {
+        SCOPED_TRACE(earlier.toStdString());
+        m_data.m_database.Close();
+        m_settings.Database = earlier == slow ? QStringLiteral("Slow.db") : QStringLiteral("Own.db");
+        QStringList before;
+        {
+            CDaoDatabase db;
+            db.Open(m_temp.Create(m_settings.Database));
+            db.Execute(QStringLiteral("DROP VIEW q_LatestReadings"));
+            db.Execute(earlier);
+            // Two stations with readings, one without, and a reading of a station that is not in Station.
+            db.Execute(
+                QStringLiteral("INSERT INTO Station (Station) VALUES ('Hobart'), ('Cairns'), ('Silent')"));
+            db.Execute(QStringLiteral(
+                "INSERT INTO Observations VALUES (1, '2026-12-22 10:00:00', 20, 1, 5), "
+                "(1, '2026-12-22 11:00:00', 21, NULL, NULL), (2, '2026-12-21 09:00:00', 30, 2, 12.5), "
+                "(9, '2026-12-23 00:00:00', 1, 1, 1)"));
+            before = Rows(db, rowsSql);
+        }
+        ASSERT_NE(m_data.OpenDatabase(), nullptr);
+        const QString now = Scalar(m_data.m_database,
+            QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'q_LatestReadings'"));
+        EXPECT_EQ(Rows(m_data.m_database, rowsSql), before);
+        if (earlier == slow) {
+            EXPECT_EQ(before,
+                QStringList({ "1|2026-12-22 11:00:00|21.0|NULL|NULL", "2|2026-12-21 09:00:00|30.0|2|12.5" }));
+            EXPECT_TRUE(now.contains(u"CROSS JOIN")) << now.toStdString();
+            // No scan of Observations: each station's reading comes from the index.
+            const QString plan
+                = Rows(m_data.m_database, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM q_LatestReadings"))
+                      .join(u'\n');
+            EXPECT_FALSE(plan.contains(u"SCAN o1")) << plan.toStdString();
+            EXPECT_TRUE(plan.contains(u"Observations_Station_Time")) << plan.toStdString();
+        } else {
+            EXPECT_EQ(now, own);
+        }
+    }
+}
