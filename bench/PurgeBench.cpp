@@ -60,9 +60,11 @@ void BM_PurgeOldestTenthOf10M(benchmark::State& state)
 
         QElapsedTimer toolTime;
         toolTime.start();
-        const QByteArray command = QStringLiteral("sqlite3 '%1' \"DELETE FROM Observations WHERE ObsTime < '%2'\"")
-                                       .arg(tool, QString::fromLatin1(kBefore.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")).toLatin1()))
-                                       .toLocal8Bit();
+        const QByteArray command
+            = QStringLiteral("sqlite3 '%1' \"DELETE FROM Observations WHERE ObsTime < '%2'\"")
+                  .arg(tool,
+                      QString::fromLatin1(kBefore.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")).toLatin1()))
+                  .toLocal8Bit();
         if (std::system(command.constData()) != 0)
             state.SkipWithError("sqlite3 failed");
         const double toolMs = double(toolTime.nsecsElapsed()) / 1e6;

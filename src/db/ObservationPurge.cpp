@@ -13,10 +13,12 @@ const QString kStationsSql = QStringLiteral(
 // Every statement names one station, or the rows without one, so that it reads a range of the index.
 // Only a time as text says where the record starts: a number sorts before every text and goes in the
 // first chunk.
-const QString kCountSql = QStringLiteral("SELECT count(*), min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime END) "
-                                         "FROM Observations WHERE StationID = ? AND ObsTime < ?");
-const QString kCountUnnamedSql = QStringLiteral("SELECT count(*), min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime "
-                                                "END) FROM Observations WHERE StationID IS NULL AND ObsTime < ?");
+const QString kCountSql
+    = QStringLiteral("SELECT count(*), min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime END) "
+                     "FROM Observations WHERE StationID = ? AND ObsTime < ?");
+const QString kCountUnnamedSql
+    = QStringLiteral("SELECT count(*), min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime "
+                     "END) FROM Observations WHERE StationID IS NULL AND ObsTime < ?");
 // What is left before a time, counted no further than a limit, so that a bound too far ahead costs
 // little to find out.
 const QString kCountUpToSql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Observations "

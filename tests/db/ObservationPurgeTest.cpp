@@ -18,15 +18,16 @@ protected:
         m_path = m_temp.Create();
         m_db.Open(m_path);
         // Two stations hourly over the twenty days before the bound and two from it, and station 3 every
-        // minute on the last day before it, so that the record is uneven over time. A row without a station and a time as a number
-        // are deleted as a plain DELETE would.
+        // minute on the last day before it, so that the record is uneven over time. A row without a station
+        // and a time as a number are deleted as a plain DELETE would.
         m_db.Execute(QStringLiteral(
             "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 22 * 24 - 1) "
             "INSERT INTO Observations SELECT s, datetime('2026-11-20', '+' || x || ' hours'), x, 1, s "
             "FROM n, (SELECT 1 AS s UNION ALL SELECT 2)"));
-        m_db.Execute(QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 1439) "
-            "INSERT INTO Observations SELECT 3, datetime('2026-12-09', '+' || x || ' minutes'), 1, 1, 1 FROM n"));
+        m_db.Execute(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 1439) "
+                           "INSERT INTO Observations SELECT 3, datetime('2026-12-09', '+' || x || ' "
+                           "minutes'), 1, 1, 1 FROM n"));
         m_db.Execute(QStringLiteral("INSERT INTO Observations VALUES (NULL, '2026-11-01 00:00:00', 1, 1, 1), "
                                     "(2, 46000, 1, 1, 1)"));
     }
@@ -80,9 +81,8 @@ TEST_F(ObservationPurge, stoppedHalfWay_leavesAPrefixGone_andASecondPurgeFinishe
 {
     const long long toDelete = Count(QStringLiteral("ObsTime < '2026-12-10 00:00:00'"));
     int chunks = 0;
-    const long long deleted = CObservationPurge(m_db, kBefore, 200).Run([&](long long, long long) {
-        return ++chunks <= 3;
-    });
+    const long long deleted
+        = CObservationPurge(m_db, kBefore, 200).Run([&](long long, long long) { return ++chunks <= 3; });
     ASSERT_GT(deleted, 0);
     ASSERT_LT(deleted, toDelete);
     const QString oldestLeft = Scalar(m_db, QStringLiteral("SELECT min(ObsTime) FROM Observations"));
