@@ -1,7 +1,11 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include "core/DateTime.h"
@@ -66,6 +70,17 @@ inline QString ObservationsPage(int stations, int step)
     return page + QStringLiteral("</table><p>Data are preliminary.</p></body></html>\n");
 }
 
+// Stations numbered 1 to stations, and pages of their observations ten minutes apart from 2026.
+inline void AddPagesOfObservations(CDaoDatabase& db, int stations, int pages)
+{
+    AddStations(db, stations);
+    db.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                       "INSERT INTO Observations SELECT x % ? + 1, "
+                       "datetime('2026-01-01', '+' || ((x / ?) * 600) || ' seconds'), 10, 1, 5 FROM n"),
+        { qint64(qint64(stations) * pages - 1), qint64(stations), qint64(stations) });
+}
+
 // A database whose stations already hold rows observations, recorded by pages of stations rows.
 inline void Fill(const QString& path, int stations, int pages)
 {
@@ -73,13 +88,30 @@ inline void Fill(const QString& path, int stations, int pages)
     CDaoDatabase db;
     db.Open(path);
     CDaoTransaction transaction(db);
-    AddStations(db, stations);
-    db.Execute(
-        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                       "INSERT INTO Observations SELECT x % ? + 1, "
-                       "datetime('2026-01-01', '+' || ((x / ?) * 600) || ' seconds'), 10, 1, 5 FROM n"),
-        { qint64(qint64(stations) * pages - 1), qint64(stations), qint64(stations) });
+    AddPagesOfObservations(db, stations, pages);
     transaction.Commit();
+}
+
+// A database made once and kept between runs in the temporary folder: fill writes its rows in one
+// transaction into a new file, under another name until it is complete, so that a run stopped half-way
+// leaves nothing that a later run would take for the whole.
+inline QString CachedDatabase(const QString& name, const std::function<void(CDaoDatabase&)>& fill)
+{
+    const QString path = QDir::temp().filePath(name);
+    if (QFileInfo::exists(path))
+        return path;
+    const QString building = path + QStringLiteral(".part");
+    QFile::remove(building);
+    CreateDatabase(building);
+    CDaoDatabase db;
+    db.Open(building);
+    CDaoTransaction transaction(db);
+    fill(db);
+    transaction.Commit();
+    db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db.Close();
+    QFile::rename(building, path);
+    return path;
 }
 
 inline long ResidentKiB()

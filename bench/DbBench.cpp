@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -60,29 +59,18 @@ BENCHMARK(BM_AddNewUpdate100k)->Unit(benchmark::kMillisecond)->Iterations(5)->Us
 // A database of ten million observations, made once and kept between runs in the temporary folder.
 QString LargeDatabase()
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("zephyrix-bench-10m.db"));
-    if (QFileInfo::exists(path))
-        return path;
-    const QString building = path + QStringLiteral(".part");
-    QFile::remove(building);
-    CreateDatabase(building);
-    CDaoDatabase db;
-    db.Open(building);
-    CDaoTransaction transaction(db);
-    AddStations(db, kLargeStations);
-    // Ten-minute observations of every station, as a page gives them.
-    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                              "INSERT INTO Observations SELECT x % ? + 1, "
-                              "datetime('2016-01-01', '+' || ((x / ?) * 600) || ' seconds'), "
-                              "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
-        { qint64(kLargeRows - 1), qint64(kLargeStations), qint64(kLargeStations) });
-    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
-                              "(SELECT max(ObsTime) FROM Observations)"));
-    transaction.Commit();
-    db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    db.Close();
-    QFile::rename(building, path);
-    return path;
+    return CachedDatabase(QStringLiteral("zephyrix-bench-10m.db"), [](CDaoDatabase& db) {
+        AddStations(db, kLargeStations);
+        // Ten-minute observations of every station, as a page gives them.
+        db.Execute(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                           "INSERT INTO Observations SELECT x % ? + 1, "
+                           "datetime('2016-01-01', '+' || ((x / ?) * 600) || ' seconds'), "
+                           "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
+            { qint64(kLargeRows - 1), qint64(kLargeStations), qint64(kLargeStations) });
+        db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
+                                  "(SELECT max(ObsTime) FROM Observations)"));
+    });
 }
 
 // Start-up on a large database: open it and load the caches, which read only Station and WindDirection.

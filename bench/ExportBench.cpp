@@ -2,9 +2,6 @@
 // same order, in one run so that their ratio holds.
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 
 #include "BenchData.h"
@@ -18,27 +15,15 @@ constexpr int kPageStations = 1000;
 // and speeds that vary as a coast's do; made once and kept between runs in the temporary folder.
 QString ExportDatabase()
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("zephyrix-bench-export-10m.db"));
-    if (QFileInfo::exists(path))
-        return path;
-    const QString building = path + QStringLiteral(".part");
-    QFile::remove(building);
-    CreateDatabase(building);
-    CDaoDatabase db;
-    db.Open(building);
-    CDaoTransaction transaction(db);
-    AddStations(db, kPageStations);
-    db.Execute(
-        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
+    return CachedDatabase(QStringLiteral("zephyrix-bench-export-10m.db"), [](CDaoDatabase& db) {
+        AddStations(db, kPageStations);
+        db.Execute(QStringLiteral(
+                       "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
                        "INSERT INTO Observations SELECT x % ?2 + 1, "
                        "datetime('2026-01-01', '+' || ((x / ?2) * 600) || ' seconds'), "
                        "((x * 7) % 400 - 50) / 10.0, (x / ?2 + x) % 16 + 1, ((x * 3) % 611) / 10.0 FROM n"),
-        { qint64(kRows - 1), qint64(kPageStations) });
-    transaction.Commit();
-    db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    db.Close();
-    QFile::rename(building, path);
-    return path;
+            { qint64(kRows - 1), qint64(kPageStations) });
+    });
 }
 
 void BM_ExportCsv10M(benchmark::State& state)

@@ -1,19 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 
-#include <QApplication>
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStandardPaths>
+#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 
-#include "db/DaoDatabase.h"
-#include "db/Schema.h"
 #include "mainframe/PurgeRunner.h"
 
 #include "BenchData.h"
@@ -24,19 +19,13 @@ constexpr int kPages = 10000; // 10 million observations, ten minutes apart
 // The oldest tenth: the first thousand pages.
 const DateTime kBefore = DateTime(2026, 1, 1).AddDays(1000 * 600 / 86400.0);
 
-// The file of ten million observations, filled once and kept in the cache folder between runs.
 QString Source()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/zephyrix-bench");
-    QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/purge-10M.db");
-    if (!QFile::exists(path))
-        Fill(path, kStations, kPages);
-    return path;
+    return CachedDatabase(QStringLiteral("zephyrix-bench-purge-10m.db"),
+        [](CDaoDatabase& db) { AddPagesOfObservations(db, kStations, kPages); });
 }
 
-// A copy to purge, with the write-ahead log folded in so that both purges start from the same file.
+// A copy to purge; the source has no log beside it, so that both purges start from the same file.
 QString Copy(const QString& source, const QString& name)
 {
     const QString path = QFileInfo(source).dir().filePath(name);
@@ -60,12 +49,9 @@ void BM_PurgeOldestTenthOf10M(benchmark::State& state)
 
         QElapsedTimer toolTime;
         toolTime.start();
-        const QByteArray command
-            = QStringLiteral("sqlite3 '%1' \"DELETE FROM Observations WHERE ObsTime < '%2'\"")
-                  .arg(tool,
-                      QString::fromLatin1(kBefore.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")).toLatin1()))
-                  .toLocal8Bit();
-        if (std::system(command.constData()) != 0)
+        const QString sql = QStringLiteral("DELETE FROM Observations WHERE ObsTime < '%1'")
+                                .arg(kBefore.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")));
+        if (QProcess::execute(QStringLiteral("sqlite3"), { tool, sql }) != 0)
             state.SkipWithError("sqlite3 failed");
         const double toolMs = double(toolTime.nsecsElapsed()) / 1e6;
 
