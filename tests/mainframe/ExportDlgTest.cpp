@@ -1,5 +1,4 @@
 #include <condition_variable>
-#include <map>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -8,8 +7,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +16,7 @@
 #include <QTest>
 
 #include "GuiApp.h"
+#include "Mnemonics.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "db/DaoDatabase.h"
@@ -430,23 +428,5 @@ TEST(ExportDlg, everyMnemonicIsUnique_andEveryLabelNamesTheFieldItLeadsTo)
     GuiApp gui;
     const TempDatabase temp;
     Dialog d(temp.Create());
-    std::map<QKeySequence, QString> owners;
-    for (QWidget* widget : d.dialog.findChildren<QWidget*>()) {
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            text = button->text();
-        else if (auto* group = qobject_cast<QGroupBox*>(widget))
-            text = group->title();
-        const QKeySequence key = QKeySequence::mnemonic(text);
-        if (key.isEmpty())
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            EXPECT_NE(label->buddy(), nullptr) << text.toStdString();
-        }
-        const auto [owner, added] = owners.emplace(key, text);
-        EXPECT_TRUE(added) << text.toStdString() << " and " << owner->second.toStdString();
-    }
-    EXPECT_EQ(owners.size(), 10u);
+    EXPECT_EQ(ExpectUniqueMnemonics(d.dialog, false).size(), 10u);
 }

@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +18,7 @@
 #include <QTest>
 
 #include "GuiApp.h"
+#include "Mnemonics.h"
 #include "SavedEnvironment.h"
 #include "TestPrompt.h"
 #include "settings/AppSettings.h"
@@ -371,26 +370,7 @@ TEST(Options, mnemonicsAreUniqueOnEachPageWithTheButtons_andAltAApplies)
         SCOPED_TRACE(page);
         Sheet sheet;
         sheet.ShowPage(page);
-        std::map<QKeySequence, QString> owners;
-        for (QWidget* widget : sheet.dialog.findChildren<QWidget*>()) {
-            if (!widget->isVisible())
-                continue;
-            QString text;
-            if (auto* label = qobject_cast<QLabel*>(widget))
-                text = label->text();
-            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-                text = button->text();
-            else if (auto* group = qobject_cast<QGroupBox*>(widget))
-                text = group->title();
-            const QKeySequence key = QKeySequence::mnemonic(text);
-            if (key.isEmpty())
-                continue;
-            if (auto* label = qobject_cast<QLabel*>(widget)) {
-                EXPECT_NE(label->buddy(), nullptr) << text.toStdString();
-            }
-            const auto [owner, added] = owners.emplace(key, text);
-            EXPECT_TRUE(added) << text.toStdString() << " and " << owner->second.toStdString();
-        }
+        std::map<QKeySequence, QString> owners = ExpectUniqueMnemonics(sheet.dialog, true);
         EXPECT_EQ(owners[QKeySequence(Qt::ALT | Qt::Key_A)], QStringLiteral("&Apply"));
 
         if (page == 0)
