@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 #include "core/ThemedBitmap.h"
 #include "list/ListModel.h"
@@ -25,6 +26,9 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     , m_model(new CListModel(this))
 {
     setModel(m_model);
+    // Not the model's fetchMore, which a tree view calls at every layout: only the end coming into view asks.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CListCtrlEx::AskForMoreRows);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CListCtrlEx::AskForMoreRows);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setExpandsOnDoubleClick(false);
@@ -133,6 +137,30 @@ bool CListCtrlEx::DeleteItem(int item)
 void CListCtrlEx::DeleteAllItems()
 {
     m_model->DeleteAllItems();
+    m_moreToCome = false;
+}
+
+void CListCtrlEx::SetMoreRowsToCome(bool more)
+{
+    m_moreToCome = more;
+    AskForMoreRows();
+}
+
+void CListCtrlEx::AskForMoreRows()
+{
+    // After the layout that moved the scroll bar, and once however often the bar moves meanwhile.
+    if (!m_moreToCome || m_askQueued)
+        return;
+    m_askQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_askQueued = false;
+            const QScrollBar* bar = verticalScrollBar();
+            if (m_moreToCome && bar->value() + bar->pageStep() >= bar->maximum())
+                emit MoreRowsWanted();
+        },
+        Qt::QueuedConnection);
 }
 
 bool CListCtrlEx::SetCellText(int item, int column, const QString& text)

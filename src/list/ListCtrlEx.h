@@ -52,7 +52,12 @@ public:
     int AppendItem();
     // Later items move up one place. False for a missing item.
     bool DeleteItem(int item);
+    // Also ends any promise of more rows.
     void DeleteAllItems();
+    // Whether rows after the last ones are there to be read: the list asks for them with MoreRowsWanted
+    // when the last screen of its rows comes into view, as the user scrolls towards the end.
+    void SetMoreRowsToCome(bool more);
+    bool MoreRowsToCome() const { return m_moreToCome; }
     // Texts keep at most 255 characters.
     bool SetCellText(int item, int column, const QString& text);
     // Leaves text as it was when the cell does not exist.
@@ -81,6 +86,7 @@ public:
 signals:
     // A menu is asked for at globalPos: where the mouse clicked, or below the selected row for the keys.
     void MenuRequested(const QPoint& globalPos);
+    void MoreRowsWanted();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -90,8 +96,11 @@ protected:
 
 private:
     void ShowImageList();
+    void AskForMoreRows();
 
     CListModel* m_model;
     QImage m_imageStrip;
     int m_imageWidth = 0;
+    bool m_moreToCome = false;
+    bool m_askQueued = false;
 };

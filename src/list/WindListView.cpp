@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -23,6 +24,7 @@
 #include "core/ThemedBitmap.h"
 #include "core/Trace.h"
 #include "db/DaoException.h"
+#include "db/HistoryPages.h"
 #include "db/ObservationsRS.h"
 #include "db/WindDatabase.h"
 #include "poll/WindDoc.h"
@@ -103,6 +105,10 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
     connect(m_poll, &QPushButton::clicked, this, [this] { m_doc.StartPoll(); });
     connect(m_choice, &QComboBox::currentIndexChanged, this, &CWindListView::OnChoiceChanged);
     connect(m_choice, &QComboBox::activated, this, &CWindListView::OnChoiceActivated);
+    m_pageTimer.setSingleShot(true);
+    m_pageTimer.setInterval(0);
+    connect(&m_pageTimer, &QTimer::timeout, this, &CWindListView::AddPage);
+    connect(m_list, &CListCtrlEx::MoreRowsWanted, this, &CWindListView::AddPage);
     connect(m_list, &CListCtrlEx::MenuRequested, this, [this](const QPoint& at) {
         if (const std::unique_ptr<QMenu> menu = ContextMenu())
             menu->exec(at);
@@ -284,6 +290,7 @@ void CWindListView::FillList()
         m_values.clear();
     } else {
         m_keeping = false;
+        m_kept = KeptRows();
         if (m_columnsBuilt)
             SaveColumnLayout(settings.ListType);
         BuildColumns(choice);
@@ -294,54 +301,63 @@ void CWindListView::FillList()
         settings.ListStation = choice == 0 ? QString() : m_choice->itemText(choice);
 
     m_pending.reset();
+    m_history.reset();
+    m_pageTimer.stop();
     if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
         try {
-            auto rs = std::make_unique<CObservationsRS>(db);
-            if (choice == 0)
+            if (choice == 0) {
+                auto rs = std::make_unique<CObservationsRS>(db);
                 rs->Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[LatestReadings]"));
-            else
-                rs->Open(CDaoRecordset::dbOpenSnapshot,
-                    // One station number, so that the index gives the rows newest first without a sort.
-                    QStringLiteral("SELECT * FROM Observations WHERE StationID = (SELECT StationID FROM "
-                                   "Station WHERE Station = ?) ORDER BY ObsTime DESC"),
-                    0, { m_choice->itemText(choice) });
-            m_pending = std::move(rs);
+                m_pending = std::move(rs);
+            } else {
+                m_history = std::make_unique<CHistoryPages>(*db, m_choice->itemText(choice));
+            }
         } catch (const CDaoException& e) {
             Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
         }
     }
-    AddRows(FirstRows);
+    if (choice == 0)
+        AddRows(FirstRows);
+    else
+        AddPage();
+}
+
+void CWindListView::AppendRow(const QString& station, const DateTime& time, float airTemp, int windDirId,
+    float windSpeed, const ColumnSet& columns)
+{
+    const CWindDatabase& data = m_doc.Data();
+    const int item = m_list->AppendItem();
+    m_list->SetCellText(item, 0, station);
+    QString timeText = time.Format(QStringLiteral("%H:%M %d %B %Y"));
+    if (!columns[1].Format.isEmpty()) {
+        const QString own = time.Format(columns[1].Format);
+        if (!own.isEmpty())
+            timeText = own;
+    }
+    m_list->SetCellText(item, 1, timeText);
+    m_values.push_back({ airTemp, windSpeed });
+    m_list->SetCellText(item, TemperatureColumn, TemperatureCell(airTemp, m_temperatureUnit));
+    const QString* direction
+        = windDirId < 0 ? nullptr : data.m_directionNameById.Lookup(std::int16_t(windDirId));
+    m_list->SetCellText(item, 3, direction ? *direction : QString());
+    m_list->SetCellText(item, SpeedColumn, SpeedCell(windSpeed, m_speedUnit));
 }
 
 void CWindListView::AddRows(int count)
 {
     if (m_pending) {
         const CWindDatabase& data = m_doc.Data();
-        const ColumnSet& columns = m_doc.Settings().m_columns[m_doc.Settings().ListType == 0 ? 0 : 1];
+        const ColumnSet& columns = m_doc.Settings().m_columns[0];
         CObservationsRS& rs = *m_pending;
         const int first = m_list->GetItemCount();
         bool more = false;
         try {
             const CListCtrlEx::FillGuard fill(*m_list);
             for (int n = 0; n < count && !rs.IsBOF() && !rs.IsEOF(); ++n, rs.MoveNext()) {
-                const int item = m_list->AppendItem();
                 const QString* station = data.m_stationNameById.Lookup(rs.m_StationID);
-                m_list->SetCellText(item, 0, station ? *station : QStringLiteral("Station"));
-                QString time = rs.m_ObsTime.Value().Format(QStringLiteral("%H:%M %d %B %Y"));
-                if (!columns[1].Format.isEmpty()) {
-                    const QString own = rs.m_ObsTime.Value().Format(columns[1].Format);
-                    if (!own.isEmpty())
-                        time = own;
-                }
-                m_list->SetCellText(item, 1, time);
-                const RowValues values { Stored(rs.m_AirTemp), Stored(rs.m_WindSpeed) };
-                m_values.push_back(values);
-                m_list->SetCellText(
-                    item, TemperatureColumn, TemperatureCell(values.airTemp, m_temperatureUnit));
-                const QString* direction
-                    = rs.m_WindDirID.IsNull() ? nullptr : data.m_directionNameById.Lookup(rs.m_WindDirID);
-                m_list->SetCellText(item, 3, direction ? *direction : QString());
-                m_list->SetCellText(item, SpeedColumn, SpeedCell(values.windSpeed, m_speedUnit));
+                AppendRow(station ? *station : QStringLiteral("Station"), rs.m_ObsTime.Value(),
+                    Stored(rs.m_AirTemp), rs.m_WindDirID.IsNull() ? -1 : rs.m_WindDirID.Value(),
+                    Stored(rs.m_WindSpeed), columns);
             }
             more = !rs.IsBOF() && !rs.IsEOF();
         } catch (const CDaoException& e) {
@@ -351,19 +367,63 @@ void CWindListView::AddRows(int count)
         FitColumns();
         RestoreRows(first);
         if (more) {
-            // Years of one station's readings: the newest show at once, the rest follow between events.
+            // Thousands of stations: the first show at once, the rest follow between events.
             QTimer::singleShot(0, this, [this] { AddRows(RowsPerTurn); });
             return;
         }
         m_pending.reset();
     }
+    EndFill();
+}
+
+void CWindListView::AddPage()
+{
+    if (!m_history) {
+        EndFill();
+        return;
+    }
+    const ColumnSet& columns = m_doc.Settings().m_columns[1];
+    const QString station = m_choice->itemText(std::max(0, m_choice->currentIndex()));
+    const int first = m_list->GetItemCount();
+    try {
+        const std::vector<HistoryRow> rows = m_history->Next(PageRows);
+        const CListCtrlEx::FillGuard fill(*m_list);
+        for (const HistoryRow& row : rows)
+            AppendRow(station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, columns);
+    } catch (const CDaoException& e) {
+        // The rows already added stay, and the list ends with them.
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        m_history.reset();
+    }
+    FitColumns();
+    RestoreRows(first);
+    const bool more = m_history && !m_history->AtEnd();
+    m_list->SetMoreRowsToCome(more);
+    if (!more)
+        m_history.reset();
+    // A refill reads again as far as the user had read, and a page beyond while a kept row is missing, since
+    // rows recorded meanwhile push the others down.
+    const int rows = m_list->GetItemCount();
+    if (more && (rows < m_kept.rows || (m_keeping && rows < m_kept.rows + PageRows))) {
+        m_pageTimer.start();
+        return;
+    }
+    EndFill();
+}
+
+void CWindListView::EndFill()
+{
     // A current row whose key did not come back keeps its place, as far as the rows reach.
     const int rows = m_list->GetItemCount();
     if (m_keeping && !m_kept.currentFound && m_kept.currentRow >= 0 && rows > 0)
         m_list->selectionModel()->setCurrentIndex(
             m_list->model()->index(std::min(m_kept.currentRow, rows - 1), m_kept.currentColumn),
             QItemSelectionModel::NoUpdate);
+    // Only now are the rows below the top one there to scroll over.
+    if (m_kept.topRow >= 0)
+        m_list->scrollTo(m_list->model()->index(m_kept.topRow, 0), QAbstractItemView::PositionAtTop);
     m_keeping = false;
+    m_kept = KeptRows();
     MarkStations();
 }
 
@@ -386,8 +446,18 @@ void CWindListView::KeepRows()
         m_list->GetCellText(current.row(), kept.keyColumn, kept.current);
     }
     kept.currentFound = !current.isValid();
+    // The top row of a one-station list scrolled down stays at the top, however many rows come in above it.
+    kept.topFound = true;
+    if (kept.keyColumn == 1) {
+        kept.rows = std::max(m_list->GetItemCount(), m_pageTimer.isActive() ? m_kept.rows : 0);
+        const QModelIndex top = m_list->indexAt(QPoint(1, 1));
+        if (m_list->verticalScrollBar()->value() > 0 && top.isValid()) {
+            m_list->GetCellText(top.row(), kept.keyColumn, kept.top);
+            kept.topFound = false;
+        }
+    }
     m_kept = kept;
-    m_keeping = !kept.selectedFound || !kept.currentFound;
+    m_keeping = !kept.selectedFound || !kept.currentFound || !kept.topFound;
 }
 
 void CWindListView::RestoreRows(int first)
@@ -396,10 +466,15 @@ void CWindListView::RestoreRows(int first)
         return;
     QItemSelectionModel* selection = m_list->selectionModel();
     const QAbstractItemModel* model = m_list->model();
-    for (int item = first; item < m_list->GetItemCount() && !(m_kept.selectedFound && m_kept.currentFound);
+    for (int item = first;
+         item < m_list->GetItemCount() && !(m_kept.selectedFound && m_kept.currentFound && m_kept.topFound);
          ++item) {
         QString key;
         m_list->GetCellText(item, m_kept.keyColumn, key);
+        if (!m_kept.topFound && key == m_kept.top) {
+            m_kept.topRow = item;
+            m_kept.topFound = true;
+        }
         if (!m_kept.currentFound && key == m_kept.current) {
             selection->setCurrentIndex(
                 model->index(item, m_kept.currentColumn), QItemSelectionModel::NoUpdate);
@@ -411,7 +486,7 @@ void CWindListView::RestoreRows(int first)
             m_kept.selectedFound = true;
         }
     }
-    if (m_kept.selectedFound && m_kept.currentFound)
+    if (m_kept.selectedFound && m_kept.currentFound && m_kept.topFound)
         m_keeping = false;
 }
 

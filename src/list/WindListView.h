@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include "analysis/Units.h"
@@ -13,6 +14,7 @@
 #include "settings/AppSettings.h"
 
 class CCompassWnd;
+class CHistoryPages;
 class CListCtrlEx;
 class CWindDoc;
 class QMenu;
@@ -22,14 +24,19 @@ class QPushButton;
 
 // The upper pane of the main window: the latest reading of every station, or every reading of one
 // station newest first, with a Poll button, the time of the last poll and a flag that flies during a
-// poll. Each of the two lists keeps its own column titles, widths and order in the settings.
+// poll. Each of the two lists keeps its own column titles, widths and order in the settings. A station's
+// history is read a page at a time as the user scrolls to its end, so that years of it cost no more to
+// show than a day.
 class CWindListView : public QWidget, public CView {
     Q_OBJECT
 public:
     static constexpr int AnimationMs = 300;
-    // Rows added at once when the list is filled, and at each later turn of the event loop.
+    // Rows of the all-stations list added at once when the list is filled, and at each later turn of the
+    // event loop.
     static constexpr int FirstRows = 2000;
     static constexpr int RowsPerTurn = 20000;
+    // Rows of a station's history read at once: many screens, in a few milliseconds.
+    static constexpr int PageRows = 2000;
     // The widest a column grows when it is fitted to its content.
     static constexpr int FittedWidthLimit = 250;
     // The columns whose texts follow the units shown.
@@ -84,15 +91,20 @@ private:
     // The rows already read, and the titles, in the units now shown, where they are.
     void ShowUnits();
     // What a refill keeps: the selected row and the current one, by the text of their key cell (the
-    // station in the all-stations list, the time in a one-station list).
+    // station in the all-stations list, the time in a one-station list), and in a one-station list the
+    // rows read so far and the row at the top of a list scrolled down.
     struct KeptRows {
         int keyColumn = 0;
         QString selected;
         QString current;
+        QString top;
         int currentRow = -1;
         int currentColumn = 0;
+        int topRow = -1;
+        int rows = 0;
         bool selectedFound = false;
         bool currentFound = false;
+        bool topFound = false;
     };
 
     // The station names of the cache after "All Stations"; at the first fill the entry is the stored
@@ -107,6 +119,13 @@ private:
     bool CompassShown() const;
     void BuildColumns(int choice);
     void AddRows(int count);
+    // The next page of the station's history; at a refill, pages follow between events until the rows
+    // reach those read before.
+    void AddPage();
+    void AppendRow(const QString& station, const DateTime& time, float airTemp, int windDirId,
+        float windSpeed, const ColumnSet& columns);
+    // The kept rows that did not come back, once the fill is complete as far as it goes.
+    void EndFill();
     // The column-0 text of the first selected item, and that item (-1 and the empty text for none).
     int ChosenItem(QString& text) const;
     // The first LatestReadings record of the station, or null.
@@ -114,7 +133,9 @@ private:
     void MarkStations();
 
     CWindDoc& m_doc;
-    std::unique_ptr<CObservationsRS> m_pending; // the rows of the fill still to come
+    std::unique_ptr<CObservationsRS> m_pending; // the rows of the all-stations fill still to come
+    std::unique_ptr<CHistoryPages> m_history; // the one-station list's rows still to come
+    QTimer m_pageTimer; // the refill's next page
     std::unique_ptr<CCompassWnd> m_compass;
     CListCtrlEx* m_list;
     QPushButton* m_poll;

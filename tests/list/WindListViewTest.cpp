@@ -90,6 +90,46 @@ protected:
                 list->model()->index(item, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
+    // count readings of aardvark a minute apart from the first of 2026, whose temperature is their number.
+    void AddHistory(int count)
+    {
+        m_data.m_database.Execute(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                           "INSERT INTO Observations "
+                           "SELECT 3, datetime('2026-01-01', '+' || x || ' minutes'), x, 1, 20 FROM n"),
+            { qint64(count) });
+    }
+
+    static QStringList Temperatures(int first, int last)
+    {
+        QStringList texts;
+        for (int t = first; t >= last; --t)
+            texts << QStringLiteral("%1.0").arg(t);
+        return texts;
+    }
+
+    QStringList Column(int column) const
+    {
+        QStringList texts;
+        CListCtrlEx* list = m_view->ReadingsList();
+        for (int item = 0; item < list->GetItemCount(); ++item) {
+            QString text;
+            list->GetCellText(item, column, text);
+            texts << text;
+        }
+        return texts;
+    }
+
+    // Drags the scroll bar to its end once the list has laid out its rows; the rows then.
+    int ScrollToEnd()
+    {
+        CListCtrlEx* list = m_view->ReadingsList();
+        QCoreApplication::processEvents();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        return list->GetItemCount();
+    }
+
     // Opens the right-click menu on the chosen row and takes one of its commands.
     void Command(int action)
     {
@@ -163,29 +203,85 @@ TEST_F(ListView, eachColumnSet_keepsItsWidthsAndOrderAcrossChoices)
     EXPECT_EQ(list->GetItemCount(), 3);
 }
 
-TEST_F(ListView, longStationList_showsItsNewestRowsAtOnceAndTheRestBetweenEvents)
+TEST_F(ListView, stationHistory_showsAPageAtOnceAndTheNextEachTimeTheListReachesItsEnd)
 {
-    m_data.m_database.Execute(
-        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5000) "
-                       "INSERT INTO Observations "
-                       "SELECT 3, datetime('2026-01-01', '+' || x || ' minutes'), x, 1, 1 FROM n"));
+    AddHistory(5000);
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     m_view->ChoiceList()->setCurrentIndex(1);
-    EXPECT_EQ(list->GetItemCount(), CWindListView::FirstRows);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetItemCount() == 5000; }, 5000));
-    QString newest, oldest;
-    list->GetCellText(0, 2, newest);
-    list->GetCellText(4999, 2, oldest);
-    EXPECT_EQ(newest, u"5000.0");
-    EXPECT_EQ(oldest, u"1.0");
+    EXPECT_EQ(list->GetItemCount(), CWindListView::PageRows);
+    QTest::qWait(20);
+    EXPECT_EQ(list->GetItemCount(), CWindListView::PageRows) << "no page comes unasked";
 
-    // Another choice in the middle of a fill takes over.
-    m_view->ChoiceList()->setCurrentIndex(0);
-    m_view->ChoiceList()->setCurrentIndex(1);
+    // Scrolling to the end, as a person drags the scroll bar down: a page each time, every row once.
+    QList<int> counts;
+    while (list->MoreRowsToCome() && counts.size() < 10)
+        counts << ScrollToEnd();
+    EXPECT_EQ(counts, QList<int>({ 4000, 5000 }));
+    EXPECT_EQ(Column(2), Temperatures(5000, 1));
+
+    // Another choice in the middle of a refill takes over, with nothing of the history left to come.
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     m_view->ChoiceList()->setCurrentIndex(0);
     QTest::qWait(50);
     EXPECT_EQ(list->GetItemCount(), 3);
+    EXPECT_FALSE(list->MoreRowsToCome());
+}
+
+TEST_F(ListView, rowRecordedWhilePaging_comesAtTheTopWhileTheRowsSeenStayInView)
+{
+    AddHistory(5000);
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    m_view->ChoiceList()->setCurrentIndex(1);
+    ScrollToEnd();
+    ASSERT_EQ(list->GetItemCount(), 4000);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const QModelIndex top = list->indexAt(QPoint(1, 1));
+    ASSERT_GT(top.row(), 1000);
+    Choose(top.row() + 2);
+    list->selectionModel()->setCurrentIndex(
+        list->model()->index(top.row() + 3, 4), QItemSelectionModel::NoUpdate);
+    QString topTime, selectedTime;
+    list->GetCellText(top.row(), 1, topTime);
+    list->GetCellText(top.row() + 2, 1, selectedTime);
+
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO Observations VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetItemCount() >= 4001; }, 5000));
+    QTest::qWait(20);
+    QString shown;
+    list->GetCellText(0, 2, shown);
+    EXPECT_EQ(shown, u"9999.0");
+    const QModelIndex newTop = list->indexAt(QPoint(1, 1));
+    EXPECT_EQ(newTop.row(), top.row() + 1);
+    list->GetCellText(newTop.row(), 1, shown);
+    EXPECT_EQ(shown, topTime);
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    list->GetCellText(selected.at(0).row(), 1, shown);
+    EXPECT_EQ(shown, selectedTime);
+    EXPECT_EQ(list->currentIndex(), list->model()->index(top.row() + 4, 4));
+
+    while (list->MoreRowsToCome() && list->GetItemCount() < 6000)
+        ScrollToEnd();
+    EXPECT_EQ(Column(2), QStringList({ "9999.0" }) + Temperatures(5000, 1));
+}
+
+TEST_F(ListView, refillAtTheTop_showsTheNewRowThere)
+{
+    AddHistory(5000);
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    m_view->ChoiceList()->setCurrentIndex(1);
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO Observations VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    QTest::qWait(20);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0);
+    EXPECT_EQ(list->GetItemCount(), CWindListView::PageRows);
 }
 
 TEST_F(ListView, badOrderValues_fallBackToTheNaturalOrder)
@@ -803,14 +899,12 @@ TEST_F(ListView, unitsChange_showsTheRowsAgainWhereTheyAre_withoutReadingThemAga
 
 TEST_F(ListView, unitsChange_keepsTheScrollPositionOfALongList)
 {
-    m_data.m_database.Execute(
-        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
-                       "INSERT INTO Observations "
-                       "SELECT 3, datetime('2026-01-01', '+' || x || ' minutes'), x, 1, 20 FROM n"));
+    AddHistory(3000);
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     m_view->ChoiceList()->setCurrentIndex(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetItemCount() == 3000; }, 5000));
+    ScrollToEnd();
+    ASSERT_EQ(list->GetItemCount(), 3000);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
     const int scrolled = list->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
