@@ -7,6 +7,7 @@
 #include "app/WindApp.h"
 #include "core/CommandLine.h"
 #include "export/ExportCommand.h"
+#include "purge/PurgeCommand.h"
 #include "recorder/RecorderApp.h"
 
 namespace {
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
     // The export reads the file and writes another: no display, no window.
     if (info.exportCsv.requested)
         return RunExportCommand(info, argc, argv);
+    // The purge changes the file and nothing else: no display, no window.
+    if (info.purge.requested)
+        return RunPurgeCommand(info, argc, argv);
     // A client of the running program needs no window.
     if (!info.windGraphFile.isEmpty()) {
         QCoreApplication client(argc, argv);

@@ -57,11 +57,29 @@ bool TakeExportOption(
         if (!value.isEmpty())
             options.to = DayOf(u"--to", value, refuse);
     } else if (!TakeValue(arguments, i, u"--units", options.speedUnit, refuse, "a unit")
-        && !TakeValue(arguments, i, u"--temperature", options.temperatureUnit, refuse, "a unit")
-        && !TakeValue(arguments, i, u"--database", options.database, refuse)) {
+        && !TakeValue(arguments, i, u"--temperature", options.temperatureUnit, refuse, "a unit")) {
         return false;
     }
     seen = true;
+    return true;
+}
+
+// The purge's own options: true when arguments[i] is one of them.
+template <class Refuse>
+bool TakePurgeOption(const QStringList& arguments, qsizetype& i, PurgeOptions& options, Refuse refuse)
+{
+    if (arguments[i] == u"--yes") {
+        options.yes = true;
+        return true;
+    }
+    QString value;
+    if (!TakeValue(arguments, i, u"--purge-before", value, refuse, "a day as YYYY-MM-DD"))
+        return false;
+    if (options.requested)
+        refuse(QStringLiteral("option '--purge-before' is given twice"));
+    options.requested = true;
+    if (!value.isEmpty())
+        options.before = DayOf(u"--purge-before", value, refuse).value_or(QDate());
     return true;
 }
 } // namespace
@@ -74,6 +92,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             info.error = why;
     };
     bool exportOption = false;
+    // Both the export and the purge take it.
+    QString database;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (arg == u"-Embedding" || arg == u"/Embedding") {
@@ -88,19 +108,29 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             info.record = true;
         } else if (!TakeValue(arguments, i, u"--trace", info.traceFile, refuse)
             && !TakeValue(arguments, i, u"--get-wind-graph", info.windGraphFile, refuse)
-            && !TakeExportOption(arguments, i, info.exportCsv, exportOption, refuse)) {
+            && !TakeValue(arguments, i, u"--database", database, refuse)
+            && !TakeExportOption(arguments, i, info.exportCsv, exportOption, refuse)
+            && !TakePurgeOption(arguments, i, info.purge, refuse)) {
             refuse((arg.startsWith(u'-') || arg.startsWith(u'/'))
                     ? QStringLiteral("unknown option '%1'").arg(arg)
                     : QStringLiteral("unexpected argument '%1'").arg(arg));
         }
     }
-    const CsvExportOptions& csv = info.exportCsv;
-    if (exportOption && !csv.requested)
+    CsvExportOptions& csv = info.exportCsv;
+    PurgeOptions& purge = info.purge;
+    csv.database = purge.database = database;
+    if (csv.requested && purge.requested)
+        refuse(QStringLiteral("the options --export-csv and --purge-before do not go together"));
+    else if (exportOption && !csv.requested)
         refuse(QStringLiteral("the options --station, --from, --to, --units, --temperature and --database go "
                               "with --export-csv"));
     else if (csv.from && csv.to && *csv.from > *csv.to)
         refuse(QStringLiteral("--from %1 is after --to %2")
                    .arg(csv.from->toString(Qt::ISODate), csv.to->toString(Qt::ISODate)));
+    else if (!database.isEmpty() && !csv.requested && !purge.requested)
+        refuse(QStringLiteral("the option --database goes with --export-csv or --purge-before"));
+    else if (purge.yes && !purge.requested)
+        refuse(QStringLiteral("the option --yes goes with --purge-before"));
     return info;
 }
 
@@ -111,7 +141,7 @@ QString CommandLineInfo::TraceFile() const
 
 QString CommandLineRefusal(const CommandLineInfo& info)
 {
-    if (info.exportCsv.requested)
+    if (info.exportCsv.requested || info.purge.requested)
         return QStringLiteral("zephyrix: %1\n").arg(info.error);
     return QStringLiteral("zephyrix: %1\nTry 'zephyrix --help' for more information.\n").arg(info.error);
 }
@@ -139,6 +169,11 @@ QString CommandLineHelp()
         "    --units UNIT      Wind speed in kts (the default), m/s, km/h, mph or Beaufort.\n"
         "    --temperature C|F Temperature in C (the default) or F.\n"
         "    --database PATH   Read PATH instead of the database the settings name.\n"
+        "  --purge-before YYYY-MM-DD\n"
+        "                      Delete the observations from before that day, without a window or a\n"
+        "                      display, then exit: 0 when deleted, 1 when not. Asks first on a terminal.\n"
+        "    --yes             Delete without asking, as a script must.\n"
+        "    --database PATH   Purge PATH instead of the database the settings name.\n"
         "  --automation        Start for an automation client: no window; serve D-Bus requests.\n"
         "                      (-Automation, /Automation, -Embedding and /Embedding too.)\n");
 }

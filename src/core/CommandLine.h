@@ -18,6 +18,14 @@ struct CsvExportOptions {
     QString database; // --database; empty: the Database setting
 };
 
+// --purge-before DAY and the options that go with it.
+struct PurgeOptions {
+    bool requested = false;
+    QDate before; // the first day kept; invalid when the option's value is refused
+    bool yes = false; // --yes: delete without asking, as a script must
+    QString database; // --database; empty: the Database setting
+};
+
 struct CommandLineInfo {
     bool embedding = false; // -Embedding, /Embedding
     bool automation = false; // -Automation, /Automation, --automation
@@ -27,6 +35,7 @@ struct CommandLineInfo {
     QString traceFile;
     QString windGraphFile; // --get-wind-graph: ask the running program for its graph, then exit
     CsvExportOptions exportCsv; // write the record as CSV, without a window or a display, then exit
+    PurgeOptions purge; // delete the old observations, without a window or a display, then exit
     QString error; // why the command line is refused; empty when it is accepted
 
     // Started by an automation client: no document and no window.
@@ -37,8 +46,8 @@ struct CommandLineInfo {
 
 // The arguments without the program name.
 CommandLineInfo ParseCommandLine(const QStringList& arguments);
-// What a refused command line prints on stderr: why, and where to look; for the export, whose callers are
-// mostly scripts, the one line of why.
+// What a refused command line prints on stderr: why, and where to look; for the export and the purge,
+// whose callers are mostly scripts, the one line of why.
 QString CommandLineRefusal(const CommandLineInfo& info);
 QString CommandLineHelp();
 QString VersionText();

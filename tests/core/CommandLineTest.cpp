@@ -113,3 +113,58 @@ TEST(CommandLine, exportCsvValues_areKeptAsGiven)
     EXPECT_EQ(info.exportCsv.temperatureUnit, "F");
     EXPECT_EQ(info.exportCsv.database, "/data/Wind.db");
 }
+
+TEST(CommandLine, purgeBeforeOptions)
+{
+    struct Case {
+        QStringList args;
+        const char* error; // "" when accepted
+        const char* before = "";
+        bool yes = false;
+        const char* database = "";
+    };
+    const Case cases[] = {
+        { { "--purge-before", "2026-12-22" }, "", "2026-12-22" },
+        { { "--purge-before=2024-02-29", "--yes", "--database", "/data/Wind.db" }, "", "2024-02-29", true,
+            "/data/Wind.db" },
+        { { "--yes", "--database=Wind.db", "--purge-before", "2026-01-01" }, "", "2026-01-01", true,
+            "Wind.db" },
+        { { "--purge-before" }, "option '--purge-before' needs a day as YYYY-MM-DD" },
+        { { "--purge-before=" }, "option '--purge-before' needs a day as YYYY-MM-DD" },
+        { { "--purge-before", "2026-02-30" },
+            "option '--purge-before' needs a day as YYYY-MM-DD, not '2026-02-30'" },
+        { { "--purge-before", "22/12/2026" },
+            "option '--purge-before' needs a day as YYYY-MM-DD, not '22/12/2026'" },
+        { { "--purge-before", "2026-12-22", "--purge-before", "2026-12-23" },
+            "option '--purge-before' is given twice" },
+        { { "--purge-before", "2026-12-22", "--yes", "--database" }, "option '--database' needs a file name" },
+        { { "--purge-before", "2026-12-22", "--export-csv", "o.csv" },
+            "the options --export-csv and --purge-before do not go together" },
+        { { "--purge-before", "2026-12-22", "--station", "Perth" },
+            "the options --station, --from, --to, --units, --temperature and --database go with "
+            "--export-csv" },
+        { { "--yes" }, "the option --yes goes with --purge-before" },
+        { { "--database", "Wind.db" }, "the option --database goes with --export-csv or --purge-before" },
+        { { "--purge-before", "2026-12-22", "-y" }, "unknown option '-y'" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CommandLineInfo info = ParseCommandLine(c.args);
+        EXPECT_EQ(info.error, QString::fromUtf8(c.error));
+        if (!info.error.isEmpty())
+            continue;
+        EXPECT_TRUE(info.purge.requested);
+        EXPECT_FALSE(info.exportCsv.requested);
+        EXPECT_EQ(info.purge.before, QDate::fromString(QString::fromUtf8(c.before), Qt::ISODate));
+        EXPECT_EQ(info.purge.yes, c.yes);
+        EXPECT_EQ(info.purge.database, QString::fromUtf8(c.database));
+    }
+}
+
+TEST(CommandLine, purgeRefusal_isOneLineWithoutTheHelpHint)
+{
+    EXPECT_EQ(CommandLineRefusal(ParseCommandLine({ "--purge-before", "2026-13-01" })),
+        "zephyrix: option '--purge-before' needs a day as YYYY-MM-DD, not '2026-13-01'\n");
+    EXPECT_EQ(CommandLineRefusal(ParseCommandLine({ "--yes" })),
+        "zephyrix: the option --yes goes with --purge-before\nTry 'zephyrix --help' for more information.\n");
+}
