@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -7,10 +8,18 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "settings/AppSettings.h"
 #include "db/DaoDatabase.h"
+#include "db/HistoryPages.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
 #include "list/ListCtrlEx.h"
@@ -177,4 +186,230 @@ void BM_AllStationsThousand(benchmark::State& state)
         fixture.view.FillList();
 }
 BENCHMARK(BM_AllStationsThousand)->Unit(benchmark::kMillisecond);
+
+// Ten million observations of ten stations, five minutes apart and recorded side by side as polls do:
+// "Station 1" holds a million of them. Made once and kept in the cache folder between runs; the covering
+// copy adds an index of every column behind (StationID, ObsTime).
+constexpr int kHistoryStations = 10;
+constexpr long long kHistoryRows = 10000000;
+
+QString HistoryFile(bool covering)
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/zephyrix-bench");
+    QDir().mkpath(dir);
+    const QString plain = dir + QStringLiteral("/history-10M.db");
+    if (!QFileInfo::exists(plain)) {
+        const QString building = plain + QStringLiteral(".part");
+        QFile::remove(building);
+        CreateDatabase(building);
+        CDaoDatabase db;
+        db.Open(building);
+        {
+            CDaoTransaction transaction(db);
+            AddStations(db, kHistoryStations);
+            db.Execute(
+                QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                               "INSERT INTO Observations SELECT x % ? + 1, "
+                               "datetime('2016-01-01', '+' || ((x / ?) * 300) || ' seconds'), "
+                               "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
+                { qint64(kHistoryRows - 1), qint64(kHistoryStations), qint64(kHistoryStations) });
+            db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
+                                      "(SELECT max(ObsTime) FROM Observations)"));
+            transaction.Commit();
+        }
+        db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.Close();
+        QFile::rename(building, plain);
+    }
+    if (!covering)
+        return plain;
+    const QString path = dir + QStringLiteral("/history-10M-covering.db");
+    if (!QFileInfo::exists(path)) {
+        const QString building = path + QStringLiteral(".part");
+        QFile::remove(building);
+        QFile::copy(plain, building);
+        CDaoDatabase db;
+        db.Open(building);
+        db.Execute(QStringLiteral("CREATE INDEX Observations_History ON Observations "
+                                  "(StationID, ObsTime, AirTemp, WindDirID, WindSpeed)"));
+        db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.Close();
+        QFile::rename(building, path);
+    }
+    return path;
+}
+
+double Ms(QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A probe every millisecond: its lateness beyond the period is the longest stall a person would feel.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, Ms(m_since) - 1);
+            m_since.restart();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    // From now on, with the time since the last tick counted as the first stall.
+    void Restart()
+    {
+        m_longest = 0;
+        m_since.restart();
+    }
+    double Longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+void RunEventsFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+struct HistoryFixture {
+    explicit HistoryFixture(int listType)
+    {
+        settings.Database = HistoryFile(false);
+        settings.ListType = listType;
+        settings.ListStation = listType == 0 ? QString() : QStringLiteral("Station 1");
+        for (int c = 0; c < ColumnCount; ++c)
+            for (ColumnSet& set : settings.m_columns)
+                set[c] = { QString::fromLatin1(DefaultColumnNames[c]), c, 100, QString() };
+    }
+
+    AppSettings settings;
+    CWindDatabase data { settings };
+    CWindDoc doc { settings, data };
+};
+
+// Choosing the station of a million readings in a file of ten million, then scrolling its list to the end
+// as a person drags the scroll bar down again and again: the time to the first rows painted, the longest
+// stall of the event loop in each part, and the memory the list adds.
+void BM_StationHistoryOf1MIn10M(benchmark::State& state)
+{
+    HistoryFixture fixture(0);
+    fixture.data.LoadCaches();
+    CWindListView view(fixture.doc);
+    view.resize(800, 500);
+    view.OnInitialUpdate();
+    view.show();
+    RunEventsFor(100);
+    CListCtrlEx* list = view.ReadingsList();
+    for (auto _ : state) {
+        StallProbe probe;
+        RunEventsFor(20);
+        const double before = ResidentBytes();
+        probe.Restart();
+        QElapsedTimer timer;
+        timer.start();
+        view.ChoiceList()->setCurrentIndex(1);
+        list->viewport()->repaint();
+        state.counters["first_rows_ms"] = Ms(timer);
+        RunEventsFor(300);
+        state.counters["fill_stall_ms"] = probe.Longest();
+        state.counters["first_MB"] = (ResidentBytes() - before) / 1e6;
+
+        probe.Restart();
+        timer.restart();
+        while (list->MoreRowsToCome()) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            // As often as a person's drag could: every frame.
+            RunEventsFor(16);
+        }
+        list->viewport()->repaint();
+        state.counters["scroll_stall_ms"] = probe.Longest();
+        state.counters["scroll_to_end_s"] = Ms(timer) / 1000;
+        state.counters["rows"] = list->GetItemCount();
+        state.counters["end_MB"] = (ResidentBytes() - before) / 1e6;
+        state.PauseTiming();
+        view.ChoiceList()->setCurrentIndex(0);
+        RunEventsFor(50);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StationHistoryOf1MIn10M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A start with that station's list chosen: the file opened, the caches loaded, the list filled and painted,
+// until the event loop has nothing left to do.
+void BM_StartWithStationHistoryChosen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        HistoryFixture fixture(1);
+        fixture.data.LoadCaches();
+        CWindListView view(fixture.doc);
+        view.resize(800, 500);
+        view.OnInitialUpdate();
+        view.show();
+        // Idle: a zero timer, which runs once the events before it are done, comes three times in a row.
+        for (int round = 0; round < 3; ++round) {
+            bool fired = false;
+            QTimer::singleShot(0, [&fired] { fired = true; });
+            while (!fired)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        view.ReadingsList()->viewport()->repaint();
+        state.counters["to_idle_ms"] = Ms(timer);
+        state.counters["rows"] = view.ReadingsList()->GetItemCount();
+    }
+}
+BENCHMARK(BM_StartWithStationHistoryChosen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the station's rows cost to read from the file alone, with and without the covering index: the
+// count of its rows, its first page, and the walk over all of its pages.
+void BM_HistoryQueries1MIn10M(benchmark::State& state)
+{
+    const bool covering = state.range(0) != 0;
+    const QString path = HistoryFile(covering);
+    CDaoDatabase db;
+    db.Open(path);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        CStatementLease count
+            = db.Prepare(QStringLiteral("SELECT count(*) FROM Observations WHERE StationID = 1"));
+        count->Step();
+        state.counters["count_ms"] = Ms(timer);
+        state.counters["counted"] = double(count->ColumnInt(0));
+
+        CHistoryPages pages(db, QStringLiteral("Station 1"));
+        timer.restart();
+        auto rows = (long long)(pages.Next(CWindListView::PageRows).size());
+        state.counters["first_page_ms"] = Ms(timer);
+        double slowest = 0;
+        timer.restart();
+        while (!pages.AtEnd()) {
+            QElapsedTimer page;
+            page.start();
+            rows += (long long)(pages.Next(CWindListView::PageRows).size());
+            slowest = std::max(slowest, Ms(page));
+        }
+        state.counters["all_pages_ms"] = Ms(timer);
+        state.counters["slowest_page_ms"] = slowest;
+        state.counters["rows"] = double(rows);
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_HistoryQueries1MIn10M)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace

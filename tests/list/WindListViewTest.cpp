@@ -984,3 +984,30 @@ TEST_F(ListView, pictures_ofTheListAndTheCompassInOtherUnits_showTheUnitColumnsW
     }
     QApplication::setPalette(light);
 }
+
+TEST_F(ListView, pictures_ofAStationHistoryScrolledIntoItsSecondPage)
+{
+    QPalette dark = QApplication::palette();
+    for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Button })
+        dark.setColor(role, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(role, QColor(0xdd, 0xdd, 0xdd));
+    const QPalette light = QApplication::palette();
+    AddHistory(5000);
+    for (const bool isDark : { false, true }) {
+        QApplication::setPalette(isDark ? dark : light);
+        Open();
+        CListCtrlEx* list = m_view->ReadingsList();
+        m_view->ChoiceList()->setCurrentIndex(1);
+        ScrollToEnd();
+        list->scrollTo(list->model()->index(2500, 0), QAbstractItemView::PositionAtTop);
+        Choose(2502);
+        EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 2500);
+        // For a person to look at; nothing compares them.
+        const QString name = QStringLiteral("list-history-%1.png").arg(QLatin1String(isDark ? "dark" : "light"));
+        EXPECT_TRUE(m_view->grab().save(QDir::current().filePath(name)));
+        m_view.reset();
+    }
+    QApplication::setPalette(light);
+}
