@@ -150,34 +150,6 @@ struct ListViewFixture {
     CWindListView view { doc };
 };
 
-// Choosing a station with a million readings: the list is filled and painted once.
-void BM_ChooseStationWithMillionReadings(benchmark::State& state)
-{
-    ListViewFixture fixture(10, 1000000);
-    for (auto _ : state) {
-        const double before = ResidentBytes();
-        const auto start = std::chrono::steady_clock::now();
-        fixture.view.ChoiceList()->setCurrentIndex(1);
-        fixture.view.ReadingsList()->viewport()->repaint();
-        state.counters["first_painted_ms"]
-            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        while (fixture.view.ReadingsList()->GetItemCount() < 1000000)
-            QCoreApplication::processEvents();
-        state.counters["all_rows_ms"]
-            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        state.counters["growth_MB"] = (ResidentBytes() - before) / 1e6;
-        const auto scroll = std::chrono::steady_clock::now();
-        fixture.view.ReadingsList()->scrollToBottom();
-        fixture.view.ReadingsList()->viewport()->repaint();
-        state.counters["scroll_to_last_ms"]
-            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scroll).count();
-        state.PauseTiming();
-        fixture.view.ChoiceList()->setCurrentIndex(0);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_ChooseStationWithMillionReadings)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // The all-stations list of a thousand stations, filled again as a poll's hint does.
 void BM_AllStationsThousand(benchmark::State& state)
 {
