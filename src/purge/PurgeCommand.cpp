@@ -44,7 +44,7 @@ class StopSignals {
 public:
     StopSignals()
     {
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
         for (std::size_t k = 0; k < CSignalWatcher::Watched.size(); ++k) {
@@ -171,7 +171,8 @@ int RunPurgeCommand(const CommandLineInfo& info, int& argc, char** argv)
     const DateTime before(options.before.year(), options.before.month(), options.before.day());
     if (!options.yes) {
         if (!isatty(STDIN_FILENO))
-            return Refuse(QStringLiteral("zephyrix: no terminal to ask on; add --yes to purge without asking"));
+            return Refuse(
+                QStringLiteral("zephyrix: no terminal to ask on; add --yes to purge without asking"));
         if (!Confirmed(before))
             return Refuse(QStringLiteral("Nothing deleted"));
     }
