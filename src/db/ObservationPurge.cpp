@@ -1,6 +1,7 @@
 #include "ObservationPurge.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "DaoDatabase.h"
 
@@ -32,6 +33,13 @@ const QString kDeleteUnnamedSql
 // A second is the finest step that the stored times tell apart.
 constexpr double kSecond = 1.0 / 86400;
 } // namespace
+
+QString PurgeQuestion(const DateTime& day, const DateTime& now)
+{
+    return day > now
+        ? QStringLiteral("Purge ALL data?")
+        : QStringLiteral("Purge all but %1 days of data?").arg(int(std::trunc(now.DaysSince(day))));
+}
 
 CObservationPurge::CObservationPurge(CDaoDatabase& db, const DateTime& before, long long chunkRows)
     : m_db(db)

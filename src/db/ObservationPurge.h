@@ -4,9 +4,15 @@
 #include <functional>
 #include <vector>
 
+#include <QString>
+
 #include "core/DateTime.h"
 
 class CDaoDatabase;
+
+// The question before a purge of what came before day: "Purge all but %1 days of data?", or "Purge ALL
+// data?" for a day after now.
+QString PurgeQuestion(const DateTime& day, const DateTime& now);
 
 // Told of the observations deleted so far and of all the purge deletes, once before the first chunk and
 // after each; a false answer stops the purge there.

@@ -189,3 +189,24 @@ bool IsObservationsDatabase(CDaoDatabase& db, QString* error)
         return false;
     }
 }
+
+bool OpenObservationsReadOnly(CDaoDatabase& db, const QString& path, QString* error)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("No database at '%1'").arg(path);
+        return false;
+    }
+    QString why;
+    try {
+        db.OpenReadOnly(path);
+    } catch (const CDaoException& e) {
+        why = e.m_strDescription;
+    }
+    if (why.isEmpty() && IsObservationsDatabase(db, &why))
+        return true;
+    db.Close();
+    if (error)
+        *error = QStringLiteral("'%1' is not a Zephyrix database: %2").arg(path, why);
+    return false;
+}

@@ -23,3 +23,8 @@ bool ReplaceSlowLatestReadingsView(CDaoDatabase& db);
 // that a reader can take a file from elsewhere without reading SQLite's errors as the program's; the
 // saved queries and extra indexes may be missing. False, with why in error when it is given.
 bool IsObservationsDatabase(CDaoDatabase& db, QString* error = nullptr);
+
+// Opens the file at path read-only for a command that reads it or checks it before writing: never makes a
+// file. False, with the one line for the person in error, when nothing is at the path ("No database at
+// '%1'") or the file is not an observations database ("'%1' is not a Zephyrix database: %2").
+bool OpenObservationsReadOnly(CDaoDatabase& db, const QString& path, QString* error);

@@ -12,8 +12,6 @@
 
 #include <sqlite3.h>
 
-#include <QFileInfo>
-
 #include "CsvFields.h"
 #include "CsvOutput.h"
 #include "analysis/StationOrder.h"
@@ -65,17 +63,9 @@ QByteArray StoredDay(const QDate& day)
 // Opens the file for reading and checks that it is an observations database.
 void OpenObservations(CDaoDatabase& db, const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        throw ExportFailure { QStringLiteral("No database at '%1'").arg(path) };
     QString why;
-    try {
-        db.OpenReadOnly(path);
-    } catch (const CDaoException& e) {
-        why = e.m_strDescription;
-    }
-    if (why.isEmpty() && IsObservationsDatabase(db, &why))
-        return;
-    throw ExportFailure { QStringLiteral("'%1' is not a Zephyrix database: %2").arg(path, why) };
+    if (!OpenObservationsReadOnly(db, path, &why))
+        throw ExportFailure { why };
 }
 
 // Every named station of the file, by name.

@@ -1,7 +1,6 @@
 #include "PurgeDlg.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QDateEdit>
 #include <QFontMetrics>
@@ -9,6 +8,7 @@
 #include "core/DateTime.h"
 #include "core/DialogBuilder.h"
 #include "core/Prompt.h"
+#include "db/ObservationPurge.h"
 #include "db/WindDatabase.h"
 #include "PurgeRunner.h"
 #include "res/DialogTemplates.h"
@@ -79,10 +79,7 @@ void CPurgeDlg::accept()
     const QDate picked = m_datePicker->date();
     const DateTime day(picked.year(), picked.month(), picked.day());
     const DateTime now = DateTime::Now();
-    const QString question = day > now
-        ? QStringLiteral("Purge ALL data?")
-        : QStringLiteral("Purge all but %1 days of data?").arg(int(std::trunc(now.DaysSince(day))));
-    if (Prompt::Current().Message(question, PromptButtons::OkCancel,
+    if (Prompt::Current().Message(PurgeQuestion(day, now), PromptButtons::OkCancel,
             day > now ? PromptIcon::Warning : PromptIcon::Question, QStringLiteral("Purge"), this)
         != PromptAnswer::Ok)
         return;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -11,7 +10,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSettings>
 
 #include "core/CommandLine.h"
@@ -84,29 +82,16 @@ QString SettingsDatabase()
 // that is missing or holds something else is never written, nor made.
 QString Unpurgeable(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return QStringLiteral("No database at '%1'").arg(path);
     CDaoDatabase db;
     QString why;
-    try {
-        db.OpenReadOnly(path);
-    } catch (const CDaoException& e) {
-        why = e.m_strDescription;
-    }
-    if (why.isEmpty() && IsObservationsDatabase(db, &why))
-        return {};
-    return QStringLiteral("'%1' is not a Zephyrix database: %2").arg(path, why);
+    return OpenObservationsReadOnly(db, path, &why) ? QString() : why;
 }
 
 // The window's question, with the terminal's usual answers: y or yes in any case is yes, anything else,
 // the end of the input included, is no.
 bool Confirmed(const DateTime& before)
 {
-    const DateTime now = DateTime::Now();
-    const QString question = before > now
-        ? QStringLiteral("Purge ALL data?")
-        : QStringLiteral("Purge all but %1 days of data?").arg(int(std::trunc(now.DaysSince(before))));
-    std::fputs(qUtf8Printable(question + QStringLiteral(" [y/N] ")), stderr);
+    std::fputs(qUtf8Printable(PurgeQuestion(before, DateTime::Now()) + QStringLiteral(" [y/N] ")), stderr);
     std::string line;
     if (!std::getline(std::cin, line)) {
         // The answer's own line break never came: what follows starts on a line of its own.
