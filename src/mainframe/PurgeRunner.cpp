@@ -1,5 +1,6 @@
 #include "PurgeRunner.h"
 
+#include <QLocale>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -106,7 +107,9 @@ void CPurgeRunner::ShowProgress()
     if (total < 0 || m_stop)
         return;
     const long long deleted = m_deleted;
-    m_progress->setLabelText(QStringLiteral("%1 of %2 records deleted").arg(deleted).arg(total));
+    const QLocale locale;
+    m_progress->setLabelText(
+        QStringLiteral("%1 of %2 records deleted").arg(locale.toString(deleted), locale.toString(total)));
     m_progress->setValue(total > 0 ? int(double(deleted) / double(total) * kBarSteps) : 0);
 }
 
