@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -296,16 +297,36 @@ void BM_StationHistoryOf1MIn10M(benchmark::State& state)
         state.counters["fill_stall_ms"] = probe.Longest();
         state.counters["first_MB"] = (ResidentBytes() - before) / 1e6;
 
+        QScrollBar* bar = list->WindowScrollBar();
+        state.counters["counted_rows"] = bar->maximum() + bar->pageStep();
+
+        // Step by step, a screen a frame as with Page Down held, over the first 50,000 rows.
         probe.Restart();
         timer.restart();
-        while (list->MoreRowsToCome()) {
-            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-            // As often as a person's drag could: every frame.
+        while (bar->value() < 50000 && bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            RunEventsFor(2);
+        }
+        state.counters["step_stall_ms"] = probe.Longest();
+        state.counters["step_50k_s"] = Ms(timer) / 1000;
+
+        // A drag to the end over a second, a frame at a time.
+        probe.Restart();
+        timer.restart();
+        const int from = bar->value();
+        for (int frame = 1; frame <= 60; ++frame) {
+            bar->setValue(from + int(double(bar->maximum() - from) * frame / 60));
             RunEventsFor(16);
         }
         list->viewport()->repaint();
-        state.counters["scroll_stall_ms"] = probe.Longest();
-        state.counters["scroll_to_end_s"] = Ms(timer) / 1000;
+        state.counters["drag_stall_ms"] = probe.Longest();
+        // Then to the very end by the keys.
+        probe.Restart();
+        list->setFocus();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &end);
+        RunEventsFor(50);
+        state.counters["end_key_stall_ms"] = probe.Longest();
         state.counters["rows"] = list->GetItemCount();
         state.counters["end_MB"] = (ResidentBytes() - before) / 1e6;
         state.PauseTiming();
@@ -362,18 +383,27 @@ void BM_HistoryQueries1MIn10M(benchmark::State& state)
 
         CHistoryPages pages(db, QStringLiteral("Station 1"));
         timer.restart();
-        auto rows = (long long)(pages.Next(CWindListView::PageRows).size());
+        std::vector<HistoryRow> page = pages.Older(std::nullopt, CWindListView::PageRows);
         state.counters["first_page_ms"] = Ms(timer);
+        auto rows = (long long)(page.size());
         double slowest = 0;
         timer.restart();
-        while (!pages.AtEnd()) {
-            QElapsedTimer page;
-            page.start();
-            rows += (long long)(pages.Next(CWindListView::PageRows).size());
-            slowest = std::max(slowest, Ms(page));
+        while (!page.empty()) {
+            QElapsedTimer one;
+            one.start();
+            page = pages.Older(page.back().key, CWindListView::PageRows);
+            rows += (long long)(page.size());
+            slowest = std::max(slowest, Ms(one));
         }
         state.counters["all_pages_ms"] = Ms(timer);
         state.counters["slowest_page_ms"] = slowest;
+        // The two ways to a row far down: a walk of the index to it, or a seek by the time it should have.
+        timer.restart();
+        pages.FromPosition(900000, CWindListView::PageRows);
+        state.counters["offset_900k_ms"] = Ms(timer);
+        timer.restart();
+        pages.FromFraction(0.9, CWindListView::PageRows);
+        state.counters["seek_by_time_ms"] = Ms(timer);
         state.counters["rows"] = double(rows);
     }
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;

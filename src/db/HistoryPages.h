@@ -1,40 +1,64 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <QString>
 
 #include "core/DateTime.h"
+#include "db/DaoStatement.h"
 
 class CDaoDatabase;
 
+// Where a reading lies in a station's history: its time as stored, and its row number, which parts equal
+// times in the order of the (StationID, ObsTime) index.
+struct HistoryKey {
+    QString time;
+    std::int64_t row = 0;
+    bool operator==(const HistoryKey&) const = default;
+};
+
 // One reading of a station's history; NaN for a missing temperature or speed, -1 for a missing direction.
 struct HistoryRow {
+    HistoryKey key;
     DateTime obsTime;
     float airTemp;
     int windDirId;
     float windSpeed;
 };
 
-// One station's observations newest first, a page at a time. Each page goes on below the last row of the
-// page before (keyset paging on the station's (StationID, ObsTime) index, with the row number to part equal
-// times), so that rows recorded or deleted meanwhile neither repeat nor skip a row further down.
+// One station's observations, newest first, read a page at a time on either side of a row already read
+// (keyset paging on the station's (StationID, ObsTime) index), so that rows recorded or deleted meanwhile
+// neither repeat nor skip a row next to those shown. Every page comes newest first.
 class CHistoryPages {
 public:
     // The station by its name; a name the database does not know has no rows. Raises CDaoException.
     CHistoryPages(CDaoDatabase& db, const QString& station);
 
-    // Up to count rows older than those given so far; fewer, and AtEnd, at the history's end.
-    std::vector<HistoryRow> Next(int count);
-    bool AtEnd() const { return m_atEnd; }
+    // Up to count rows older than below, the newest of the history without it.
+    std::vector<HistoryRow> Older(const std::optional<HistoryKey>& below, int count);
+    // Up to count rows newer than above: those just above it, not the newest of the history.
+    std::vector<HistoryRow> Newer(const HistoryKey& above, int count);
+    // The oldest count rows.
+    std::vector<HistoryRow> Oldest(int count);
+    // Up to count rows from the one at or just older than the time a fraction of the way from the newest
+    // reading (0) to the oldest (1): a seek on the index that guesses a row's place from its time, as
+    // steady recording makes it.
+    std::vector<HistoryRow> FromFraction(double fraction, int count);
+    // Up to count rows from the one at position (0 the newest), which walks the index as far: for a
+    // worker, not for the user interface.
+    std::vector<HistoryRow> FromPosition(std::int64_t position, int count);
+    // How many readings the station has, by a walk of its part of the index: for a worker too.
+    std::int64_t Count();
 
 private:
+    // The station, then the key's values, then the count, then an offset of 0 or more, are the statement's
+    // parameters.
+    std::vector<HistoryRow> Read(
+        const char* sql, const std::vector<SqlValue>& key, int count, bool reversed, std::int64_t offset = -1);
+
     CDaoDatabase& m_db;
     std::int64_t m_stationId = 0;
-    bool m_atEnd = false;
-    bool m_started = false;
-    // The key of the last row given: its time as stored and its row number.
-    QString m_lastTime;
-    std::int64_t m_lastRow = 0;
+    bool m_known = false;
 };

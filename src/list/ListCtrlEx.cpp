@@ -1,10 +1,12 @@
 #include "ListCtrlEx.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QScrollBar>
 
 #include "core/ThemedBitmap.h"
@@ -24,11 +26,17 @@ CListCtrlEx::FillGuard::~FillGuard()
 CListCtrlEx::CListCtrlEx(QWidget* parent)
     : QTreeView(parent)
     , m_model(new CListModel(this))
+    , m_windowBar(new QScrollBar(Qt::Vertical, this))
 {
     setModel(m_model);
-    // Not the model's fetchMore, which a tree view calls at every layout: only the end coming into view asks.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CListCtrlEx::AskForMoreRows);
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CListCtrlEx::AskForMoreRows);
+    m_windowBar->setObjectName(QStringLiteral("windowScrollBar"));
+    m_windowBar->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CListCtrlEx::OnOwnBarMoved);
+    connect(m_windowBar, &QScrollBar::valueChanged, this, &CListCtrlEx::OnWindowBarMoved);
+    // The window's bar covers the list's own one wherever the scroll area lays that out.
+    verticalScrollBar()->installEventFilter(this);
+    if (QWidget* box = verticalScrollBar()->parentWidget(); box && box != this)
+        box->installEventFilter(this);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setExpandsOnDoubleClick(false);
@@ -137,30 +145,112 @@ bool CListCtrlEx::DeleteItem(int item)
 void CListCtrlEx::DeleteAllItems()
 {
     m_model->DeleteAllItems();
-    m_moreToCome = false;
 }
 
-void CListCtrlEx::SetMoreRowsToCome(bool more)
+bool CListCtrlEx::InsertItems(int item, int count)
 {
-    m_moreToCome = more;
-    AskForMoreRows();
+    return m_model->InsertItems(item, count);
 }
 
-void CListCtrlEx::AskForMoreRows()
+bool CListCtrlEx::DeleteItems(int item, int count)
 {
-    // After the layout that moved the scroll bar, and once however often the bar moves meanwhile.
-    if (!m_moreToCome || m_askQueued)
+    return m_model->DeleteItems(item, count);
+}
+
+void CListCtrlEx::ShowWindow(std::int64_t first, std::int64_t extent)
+{
+    if (!m_windowed) {
+        m_windowed = true;
+        // The own bar's value is then the top item, which the window's bar adds its first position to.
+        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    }
+    m_windowFirst = first;
+    m_windowExtent = extent;
+    executeDelayedItemsLayout();
+    const QScrollBar* own = verticalScrollBar();
+    const QSignalBlocker quiet(m_windowBar);
+    m_windowBar->setSingleStep(own->singleStep());
+    m_windowBar->setPageStep(own->pageStep());
+    const auto last = std::max<std::int64_t>(0, extent - own->pageStep());
+    m_windowBar->setRange(0, int(std::min<std::int64_t>(last, INT_MAX)));
+    m_windowBar->setValue(int(std::min<std::int64_t>(first + own->value(), INT_MAX)));
+    PlaceWindowBar();
+}
+
+void CListCtrlEx::EndWindow()
+{
+    m_windowed = false;
+    m_windowFirst = 0;
+    m_windowExtent = 0;
+    m_windowBar->hide();
+}
+
+std::int64_t CListCtrlEx::WindowTop() const
+{
+    return m_windowed ? m_windowFirst + verticalScrollBar()->value() : indexAt(QPoint(1, 1)).row();
+}
+
+int CListCtrlEx::ShownRows() const
+{
+    const int height = GetItemCount() > 0 ? rowHeight(m_model->index(0, 0)) : 0;
+    return height > 0 ? std::max(1, viewport()->height() / height) : 1;
+}
+
+void CListCtrlEx::ScrollItemToTop(int item)
+{
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(item);
+}
+
+void CListCtrlEx::PlaceWindowBar()
+{
+    const QScrollBar* own = verticalScrollBar();
+    const QWidget* box = own->parentWidget();
+    const bool shown = m_windowed && own->isVisibleTo(this) && box && box->isVisibleTo(this);
+    if (shown) {
+        m_windowBar->setGeometry(QRect(own->mapTo(this, QPoint(0, 0)), own->size()));
+        m_windowBar->raise();
+    }
+    m_windowBar->setVisible(shown);
+}
+
+void CListCtrlEx::OnOwnBarMoved(int value)
+{
+    if (!m_windowed)
         return;
-    m_askQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_askQueued = false;
-            const QScrollBar* bar = verticalScrollBar();
-            if (m_moreToCome && bar->value() + bar->pageStep() >= bar->maximum())
-                emit MoreRowsWanted();
-        },
-        Qt::QueuedConnection);
+    {
+        const QSignalBlocker quiet(m_windowBar);
+        m_windowBar->setValue(int(std::min<std::int64_t>(m_windowFirst + value, INT_MAX)));
+    }
+    emit WindowScrolled(m_windowFirst + value);
+}
+
+void CListCtrlEx::OnWindowBarMoved(int value)
+{
+    if (!m_windowed)
+        return;
+    // Within the rows held the list scrolls over them; further away the window has to move first.
+    QScrollBar* own = verticalScrollBar();
+    const std::int64_t item = value - m_windowFirst;
+    if (item >= 0 && item <= own->maximum() && item != own->value())
+        own->setValue(int(item));
+    else
+        emit WindowScrolled(value);
+}
+
+bool CListCtrlEx::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        PlaceWindowBar();
+        break;
+    default:
+        break;
+    }
+    return QTreeView::eventFilter(watched, event);
 }
 
 bool CListCtrlEx::SetCellText(int item, int column, const QString& text)
@@ -264,6 +354,15 @@ void CListCtrlEx::keyPressEvent(QKeyEvent* event)
     const bool menuKey = event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier;
     const bool shiftF10 = event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
     if (!menuKey && !shiftF10) {
+        // The first and the last row of a window's longer list come into the window before the keys go there.
+        const bool bare = modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier;
+        if (m_windowed && bare && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+            emit WindowScrolled(event->key() == Qt::Key_Home ? 0 : m_windowExtent);
+            // Rows read afresh have no current one, from which the keys would go to the first row.
+            if (!currentIndex().isValid() && GetItemCount() > 0)
+                selectionModel()->setCurrentIndex(
+                    m_model->index(0, header()->logicalIndex(0)), QItemSelectionModel::NoUpdate);
+        }
         QTreeView::keyPressEvent(event);
         return;
     }

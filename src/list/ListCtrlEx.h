@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QTreeView>
 
 class CListModel;
+class QScrollBar;
 
 // A report list: rows of text cells under a header, each row led by a state image and a small image.
 // Items are rows and columns are cells, both counted from zero; column 0 holds the item's label.
@@ -52,12 +54,25 @@ public:
     int AppendItem();
     // Later items move up one place. False for a missing item.
     bool DeleteItem(int item);
-    // Also ends any promise of more rows.
     void DeleteAllItems();
-    // Whether rows after the last ones are there to be read: the list asks for them with MoreRowsWanted
-    // when the last screen of its rows comes into view, as the user scrolls towards the end.
-    void SetMoreRowsToCome(bool more);
-    bool MoreRowsToCome() const { return m_moreToCome; }
+    // Bulk forms for a list that slides over a longer history: count items with empty texts, small image 0
+    // and no state image at item, and count items from item on removed. False when the items are not there.
+    bool InsertItems(int item, int count);
+    bool DeleteItems(int item, int count);
+
+    // The rows as a window onto a longer list: item 0 is at position first of extent rows. The scroll bar
+    // that shows then spans all of them and sits where the usual one does; the list's own bar, which knows
+    // only the rows held, stays underneath it.
+    void ShowWindow(std::int64_t first, std::int64_t extent);
+    void EndWindow();
+    bool ShowsWindow() const { return m_windowed; }
+    // The position in the longer list of the top row shown; the row's index outside a window.
+    std::int64_t WindowTop() const;
+    // How many rows the list shows at once.
+    int ShownRows() const;
+    // The item at the top, once rows just added or removed are laid out.
+    void ScrollItemToTop(int item);
+    QScrollBar* WindowScrollBar() const { return m_windowBar; }
     // Texts keep at most 255 characters.
     bool SetCellText(int item, int column, const QString& text);
     // Leaves text as it was when the cell does not exist.
@@ -86,21 +101,28 @@ public:
 signals:
     // A menu is asked for at globalPos: where the mouse clicked, or below the selected row for the keys.
     void MenuRequested(const QPoint& globalPos);
-    void MoreRowsWanted();
+    // In a window, the user moved to top (a position in the longer list), by the scroll bar, the wheel or
+    // the keys: the rows there are to be in the window, and at the top, once this returns.
+    void WindowScrolled(std::int64_t top);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Shift+F10 and the Menu key, for platforms that do not turn them into a menu request of their own.
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowImageList();
-    void AskForMoreRows();
+    void PlaceWindowBar();
+    void OnOwnBarMoved(int value);
+    void OnWindowBarMoved(int value);
 
     CListModel* m_model;
     QImage m_imageStrip;
     int m_imageWidth = 0;
-    bool m_moreToCome = false;
-    bool m_askQueued = false;
+    QScrollBar* m_windowBar;
+    bool m_windowed = false;
+    std::int64_t m_windowFirst = 0;
+    std::int64_t m_windowExtent = 0;
 };

@@ -217,8 +217,41 @@ bool CListModel::DeleteItem(int item)
         --m_published;
         endRemoveRows();
     }
-    if (m_waste > kMinWaste && 2 * m_waste > m_text.size())
-        Repack(-1, -1);
+    RepackWhenWasteful();
+    return true;
+}
+
+bool CListModel::InsertItems(int item, int count)
+{
+    if (m_fillDepth > 0 || count <= 0 || item < 0 || item > ItemCount()
+        || std::size_t(count) > std::size_t(INT_MAX) - m_rows.size())
+        return false;
+    beginInsertRows(QModelIndex(), item, item + count - 1);
+    std::vector<Row> fresh;
+    fresh.reserve(std::size_t(count));
+    for (int n = 0; n < count; ++n) {
+        fresh.push_back({ m_text.size(), 0, 0 });
+        m_text.insert(m_text.end(), std::size_t(m_headings.size()), '\0');
+    }
+    m_rows.insert(m_rows.begin() + std::ptrdiff_t(item), fresh.begin(), fresh.end());
+    m_published = ItemCount();
+    endInsertRows();
+    return true;
+}
+
+bool CListModel::DeleteItems(int item, int count)
+{
+    if (m_fillDepth > 0 || count <= 0 || item < 0 || count > ItemCount() - item)
+        return false;
+    beginRemoveRows(QModelIndex(), item, item + count - 1);
+    const auto first = m_rows.begin() + std::ptrdiff_t(item);
+    const auto last = first + std::ptrdiff_t(count);
+    for (auto row = first; row != last; ++row)
+        m_waste += RecordEnd(*row) - row->offset;
+    m_rows.erase(first, last);
+    m_published = ItemCount();
+    endRemoveRows();
+    RepackWhenWasteful();
     return true;
 }
 
@@ -341,6 +374,11 @@ void CListModel::ReplaceCell(Row& row, int column, const char* bytes, std::size_
     m_waste += end - row.offset;
     row.offset = m_text.size();
     m_text.insert(m_text.end(), record.begin(), record.end());
+    RepackWhenWasteful();
+}
+
+void CListModel::RepackWhenWasteful()
+{
     if (m_waste > kMinWaste && 2 * m_waste > m_text.size())
         Repack(-1, -1);
 }

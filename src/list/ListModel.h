@@ -39,6 +39,10 @@ public:
     void SetAllStateImages(int stateImage);
     int FindItem(const QString& text) const;
     bool DeleteItem(int item);
+    // Outside a fill only, announced at once: count empty items inserted at item, and count items from item
+    // on removed.
+    bool InsertItems(int item, int count);
+    bool DeleteItems(int item, int count);
     void DeleteAllItems();
 
     int InsertColumn(int column, const QString& heading);
@@ -67,6 +71,7 @@ private:
     std::size_t CellOffset(const Row& row, int column) const;
     std::size_t RecordEnd(const Row& row) const { return CellOffset(row, int(m_headings.size())); }
     void ReplaceCell(Row& row, int column, const char* bytes, std::size_t size);
+    void RepackWhenWasteful();
     void Repack(int insertedColumn, int removedColumn);
     void DecorationsChanged(int first, int last);
     const QPixmap& Decoration(int stateImage, int image) const;

@@ -24,9 +24,9 @@
 #include "core/ThemedBitmap.h"
 #include "core/Trace.h"
 #include "db/DaoException.h"
-#include "db/HistoryPages.h"
 #include "db/ObservationsRS.h"
 #include "db/WindDatabase.h"
+#include "list/HistoryCounter.h"
 #include "poll/WindDoc.h"
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
@@ -105,10 +105,14 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
     connect(m_poll, &QPushButton::clicked, this, [this] { m_doc.StartPoll(); });
     connect(m_choice, &QComboBox::currentIndexChanged, this, &CWindListView::OnChoiceChanged);
     connect(m_choice, &QComboBox::activated, this, &CWindListView::OnChoiceActivated);
-    m_pageTimer.setSingleShot(true);
-    m_pageTimer.setInterval(0);
-    connect(&m_pageTimer, &QTimer::timeout, this, &CWindListView::AddPage);
-    connect(m_list, &CListCtrlEx::MoreRowsWanted, this, &CWindListView::AddPage);
+    m_slideTimer.setSingleShot(true);
+    m_slideTimer.setInterval(0);
+    connect(&m_slideTimer, &QTimer::timeout, this, [this] { OnWindowScrolled(m_list->WindowTop()); });
+    connect(m_list, &CListCtrlEx::WindowScrolled, this, &CWindListView::OnWindowScrolled);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &CWindListView::KeepHistoryKeys);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        &CWindListView::KeepHistoryKeys);
     connect(m_list, &CListCtrlEx::MenuRequested, this, [this](const QPoint& at) {
         if (const std::unique_ptr<QMenu> menu = ContextMenu())
             menu->exec(at);
@@ -121,6 +125,7 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
 CWindListView::~CWindListView()
 {
     SaveColumnLayout(m_doc.Settings().ListType);
+    m_counter.reset();
     m_compass.reset();
 }
 
@@ -285,9 +290,11 @@ void CWindListView::FillList()
     // Without a current entry (an empty choice list) the list shows every station, reading no entry's text.
     const int choice = std::max(0, m_choice->currentIndex());
     if (m_columnsBuilt && choice == settings.ListType) {
-        KeepRows();
-        m_list->DeleteAllItems();
-        m_values.clear();
+        if (choice == 0) {
+            KeepRows();
+            m_list->DeleteAllItems();
+            m_values.clear();
+        }
     } else {
         m_keeping = false;
         m_kept = KeptRows();
@@ -301,32 +308,204 @@ void CWindListView::FillList()
         settings.ListStation = choice == 0 ? QString() : m_choice->itemText(choice);
 
     m_pending.reset();
-    m_history.reset();
-    m_pageTimer.stop();
+    m_slideTimer.stop();
+    if (choice != 0) {
+        FillHistory(m_choice->itemText(choice));
+        return;
+    }
+    m_window.reset();
+    m_list->EndWindow();
     if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
         try {
-            if (choice == 0) {
-                auto rs = std::make_unique<CObservationsRS>(db);
-                rs->Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[LatestReadings]"));
-                m_pending = std::move(rs);
-            } else {
-                m_history = std::make_unique<CHistoryPages>(*db, m_choice->itemText(choice));
-            }
+            auto rs = std::make_unique<CObservationsRS>(db);
+            rs->Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[LatestReadings]"));
+            m_pending = std::move(rs);
         } catch (const CDaoException& e) {
             Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
         }
     }
-    if (choice == 0)
-        AddRows(FirstRows);
-    else
-        AddPage();
+    AddRows(FirstRows);
+}
+
+void CWindListView::FillHistory(const QString& station)
+{
+    CDaoDatabase* db = m_doc.Data().OpenDatabase();
+    const QString path = m_doc.Data().DatabasePath();
+    const bool kept = m_window && db && station == m_windowStation && path == m_windowPath;
+    // A window scrolled down stays where it is; one at the top shows the rows recorded since above.
+    const std::int64_t top = kept ? m_list->WindowTop() : 0;
+    const bool atTop = top <= 0;
+    int topItem = kept ? int(std::max<std::int64_t>(0, top - m_window->First())) : 0;
+    m_sliding = true;
+    try {
+        if (!kept) {
+            m_window.reset();
+            m_selectedKey.reset();
+            m_currentKey.reset();
+            m_list->DeleteAllItems();
+            m_values.clear();
+            m_list->EndWindow();
+            if (db) {
+                m_window = std::make_unique<CHistoryWindow>(*db, station, PageRows, WindowPages);
+                m_window->Start();
+            }
+        } else {
+            topItem += m_window->Refresh().addedFront;
+        }
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        m_window.reset();
+    }
+    m_windowStation = station;
+    m_windowPath = path;
+    if (m_window) {
+        // The whole window again: the columns or their time format may be new.
+        CHistoryWindow::Change all;
+        all.replaced = true;
+        ShowWindowChange(all);
+        FitColumns();
+        m_list->ScrollItemToTop(atTop ? 0 : topItem);
+        RestoreHistoryKeys();
+        CountHistory();
+    } else {
+        m_list->DeleteAllItems();
+        m_values.clear();
+        m_list->EndWindow();
+    }
+    m_sliding = false;
+    EndFill();
+}
+
+void CWindListView::OnWindowScrolled(std::int64_t top)
+{
+    if (!m_window || m_sliding)
+        return;
+    m_sliding = true;
+    CHistoryWindow::Change change;
+    try {
+        change = m_window->Show(top, m_list->ShownRows());
+    } catch (const CDaoException& e) {
+        // The rows held stay, and the list with them.
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+    }
+    if (change.Any()) {
+        ShowWindowChange(change);
+        const auto held = std::int64_t(m_window->Rows().size());
+        m_list->ScrollItemToTop(int(std::clamp<std::int64_t>(top - m_window->First(), 0, std::max<std::int64_t>(0, held - 1))));
+        RestoreHistoryKeys();
+        // One page a turn, so that no turn of the event loop waits long.
+        m_slideTimer.start();
+    }
+    m_sliding = false;
+}
+
+void CWindListView::ShowWindowChange(const CHistoryWindow::Change& change)
+{
+    const std::deque<HistoryRow>& rows = m_window->Rows();
+    const ColumnSet& columns = m_doc.Settings().m_columns[1];
+    const QString& station = m_windowStation;
+    const auto values = [](const HistoryRow& row) { return RowValues { row.airTemp, row.windSpeed }; };
+    if (change.replaced) {
+        m_list->DeleteAllItems();
+        m_values.clear();
+        const CListCtrlEx::FillGuard fill(*m_list);
+        for (const HistoryRow& row : rows)
+            AppendRow(station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, columns);
+    } else {
+        if (change.droppedFront > 0) {
+            m_list->DeleteItems(0, change.droppedFront);
+            m_values.erase(m_values.begin(), m_values.begin() + change.droppedFront);
+        }
+        if (change.droppedBack > 0) {
+            m_list->DeleteItems(m_list->GetItemCount() - change.droppedBack, change.droppedBack);
+            m_values.resize(m_values.size() - std::size_t(change.droppedBack));
+        }
+        if (change.addedFront > 0) {
+            m_list->InsertItems(0, change.addedFront);
+            std::vector<RowValues> added;
+            const CListCtrlEx::FillGuard fill(*m_list);
+            for (int item = 0; item < change.addedFront; ++item) {
+                const HistoryRow& row = rows[std::size_t(item)];
+                WriteRow(item, station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, columns);
+                added.push_back(values(row));
+            }
+            m_values.insert(m_values.begin(), added.begin(), added.end());
+        }
+        if (change.addedBack > 0) {
+            const CListCtrlEx::FillGuard fill(*m_list);
+            for (std::size_t item = rows.size() - std::size_t(change.addedBack); item < rows.size(); ++item) {
+                const HistoryRow& row = rows[item];
+                AppendRow(station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, columns);
+            }
+        }
+    }
+    m_list->ShowWindow(m_window->First(), m_window->Extent());
+}
+
+void CWindListView::KeepHistoryKeys()
+{
+    if (!m_window || m_sliding)
+        return;
+    const std::deque<HistoryRow>& rows = m_window->Rows();
+    const auto key = [&rows](int item) {
+        return item >= 0 && std::size_t(item) < rows.size() ? std::optional(rows[std::size_t(item)].key)
+                                                           : std::nullopt;
+    };
+    QString label;
+    m_selectedKey = key(ChosenItem(label));
+    const QModelIndex current = m_list->currentIndex();
+    m_currentKey = key(current.isValid() ? current.row() : -1);
+    m_currentColumn = current.isValid() ? current.column() : 0;
+}
+
+void CWindListView::RestoreHistoryKeys()
+{
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const QAbstractItemModel* model = m_list->model();
+    if (m_currentKey) {
+        const int item = m_window->Find(*m_currentKey);
+        if (item >= 0 && m_list->currentIndex().row() != item)
+            selection->setCurrentIndex(model->index(item, m_currentColumn), QItemSelectionModel::NoUpdate);
+    }
+    if (m_selectedKey) {
+        const int item = m_window->Find(*m_selectedKey);
+        if (item >= 0 && !selection->isRowSelected(item))
+            selection->select(
+                model->index(item, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+void CWindListView::CountHistory()
+{
+    if (!m_counter)
+        m_counter = std::make_unique<CHistoryCounter>(
+            this, [this](std::uint64_t ticket, std::int64_t count) { OnCounted(ticket, count); });
+    m_countTicket = m_counter->Request(m_windowPath, m_windowStation);
+}
+
+void CWindListView::OnCounted(std::uint64_t ticket, std::int64_t count)
+{
+    if (ticket != m_countTicket || !m_window)
+        return;
+    if (count < 0) {
+        Trace("DAO Exception: '%s'\n", "the station's readings could not be counted");
+        return;
+    }
+    m_window->SetCount(count);
+    m_list->ShowWindow(m_window->First(), m_window->Extent());
 }
 
 void CWindListView::AppendRow(const QString& station, const DateTime& time, float airTemp, int windDirId,
     float windSpeed, const ColumnSet& columns)
 {
+    m_values.push_back({ airTemp, windSpeed });
+    WriteRow(m_list->AppendItem(), station, time, airTemp, windDirId, windSpeed, columns);
+}
+
+void CWindListView::WriteRow(int item, const QString& station, const DateTime& time, float airTemp,
+    int windDirId, float windSpeed, const ColumnSet& columns)
+{
     const CWindDatabase& data = m_doc.Data();
-    const int item = m_list->AppendItem();
     m_list->SetCellText(item, 0, station);
     QString timeText = time.Format(QStringLiteral("%H:%M %d %B %Y"));
     if (!columns[1].Format.isEmpty()) {
@@ -335,7 +514,6 @@ void CWindListView::AppendRow(const QString& station, const DateTime& time, floa
             timeText = own;
     }
     m_list->SetCellText(item, 1, timeText);
-    m_values.push_back({ airTemp, windSpeed });
     m_list->SetCellText(item, TemperatureColumn, TemperatureCell(airTemp, m_temperatureUnit));
     const QString* direction
         = windDirId < 0 ? nullptr : data.m_directionNameById.Lookup(std::int16_t(windDirId));
@@ -376,41 +554,6 @@ void CWindListView::AddRows(int count)
     EndFill();
 }
 
-void CWindListView::AddPage()
-{
-    if (!m_history) {
-        EndFill();
-        return;
-    }
-    const ColumnSet& columns = m_doc.Settings().m_columns[1];
-    const QString station = m_choice->itemText(std::max(0, m_choice->currentIndex()));
-    const int first = m_list->GetItemCount();
-    try {
-        const std::vector<HistoryRow> rows = m_history->Next(PageRows);
-        const CListCtrlEx::FillGuard fill(*m_list);
-        for (const HistoryRow& row : rows)
-            AppendRow(station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, columns);
-    } catch (const CDaoException& e) {
-        // The rows already added stay, and the list ends with them.
-        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
-        m_history.reset();
-    }
-    FitColumns();
-    RestoreRows(first);
-    const bool more = m_history && !m_history->AtEnd();
-    m_list->SetMoreRowsToCome(more);
-    if (!more)
-        m_history.reset();
-    // A refill reads again as far as the user had read, and a page beyond while a kept row is missing, since
-    // rows recorded meanwhile push the others down.
-    const int rows = m_list->GetItemCount();
-    if (more && (rows < m_kept.rows || (m_keeping && rows < m_kept.rows + PageRows))) {
-        m_pageTimer.start();
-        return;
-    }
-    EndFill();
-}
-
 void CWindListView::EndFill()
 {
     // A current row whose key did not come back keeps its place, as far as the rows reach.
@@ -419,9 +562,6 @@ void CWindListView::EndFill()
         m_list->selectionModel()->setCurrentIndex(
             m_list->model()->index(std::min(m_kept.currentRow, rows - 1), m_kept.currentColumn),
             QItemSelectionModel::NoUpdate);
-    // Only now are the rows below the top one there to scroll over.
-    if (m_kept.topRow >= 0)
-        m_list->scrollTo(m_list->model()->index(m_kept.topRow, 0), QAbstractItemView::PositionAtTop);
     m_keeping = false;
     m_kept = KeptRows();
     MarkStations();
@@ -433,31 +573,17 @@ void CWindListView::KeepRows()
     if (m_keeping)
         return;
     KeptRows kept;
-    kept.keyColumn = m_doc.Settings().ListType == 0 ? 0 : 1;
-    QString label;
-    const int selected = ChosenItem(label);
-    if (selected >= 0)
-        m_list->GetCellText(selected, kept.keyColumn, kept.selected);
+    const int selected = ChosenItem(kept.selected);
     kept.selectedFound = selected < 0;
     const QModelIndex current = m_list->currentIndex();
     if (current.isValid()) {
         kept.currentRow = current.row();
         kept.currentColumn = current.column();
-        m_list->GetCellText(current.row(), kept.keyColumn, kept.current);
+        m_list->GetCellText(current.row(), 0, kept.current);
     }
     kept.currentFound = !current.isValid();
-    // The top row of a one-station list scrolled down stays at the top, however many rows come in above it.
-    kept.topFound = true;
-    if (kept.keyColumn == 1) {
-        kept.rows = std::max(m_list->GetItemCount(), m_pageTimer.isActive() ? m_kept.rows : 0);
-        const QModelIndex top = m_list->indexAt(QPoint(1, 1));
-        if (m_list->verticalScrollBar()->value() > 0 && top.isValid()) {
-            m_list->GetCellText(top.row(), kept.keyColumn, kept.top);
-            kept.topFound = false;
-        }
-    }
     m_kept = kept;
-    m_keeping = !kept.selectedFound || !kept.currentFound || !kept.topFound;
+    m_keeping = !kept.selectedFound || !kept.currentFound;
 }
 
 void CWindListView::RestoreRows(int first)
@@ -467,14 +593,9 @@ void CWindListView::RestoreRows(int first)
     QItemSelectionModel* selection = m_list->selectionModel();
     const QAbstractItemModel* model = m_list->model();
     for (int item = first;
-         item < m_list->GetItemCount() && !(m_kept.selectedFound && m_kept.currentFound && m_kept.topFound);
-         ++item) {
+         item < m_list->GetItemCount() && !(m_kept.selectedFound && m_kept.currentFound); ++item) {
         QString key;
-        m_list->GetCellText(item, m_kept.keyColumn, key);
-        if (!m_kept.topFound && key == m_kept.top) {
-            m_kept.topRow = item;
-            m_kept.topFound = true;
-        }
+        m_list->GetCellText(item, 0, key);
         if (!m_kept.currentFound && key == m_kept.current) {
             selection->setCurrentIndex(
                 model->index(item, m_kept.currentColumn), QItemSelectionModel::NoUpdate);
@@ -486,7 +607,7 @@ void CWindListView::RestoreRows(int first)
             m_kept.selectedFound = true;
         }
     }
-    if (m_kept.selectedFound && m_kept.currentFound && m_kept.topFound)
+    if (m_kept.selectedFound && m_kept.currentFound)
         m_keeping = false;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QPixmap>
@@ -10,11 +12,13 @@
 
 #include "analysis/Units.h"
 #include "core/View.h"
+#include "db/HistoryPages.h"
 #include "db/ObservationsRS.h"
+#include "list/HistoryWindow.h"
 #include "settings/AppSettings.h"
 
 class CCompassWnd;
-class CHistoryPages;
+class CHistoryCounter;
 class CListCtrlEx;
 class CWindDoc;
 class QMenu;
@@ -24,9 +28,9 @@ class QPushButton;
 
 // The upper pane of the main window: the latest reading of every station, or every reading of one
 // station newest first, with a Poll button, the time of the last poll and a flag that flies during a
-// poll. Each of the two lists keeps its own column titles, widths and order in the settings. A station's
-// history is read a page at a time as the user scrolls to its end, so that years of it cost no more to
-// show than a day.
+// poll. Each of the two lists keeps its own column titles, widths and order in the settings. Of a station's
+// history the list holds only a few pages around the rows shown, read as the user moves through it, so that
+// years of it cost no more to show than a day; its scroll bar spans the whole history all the same.
 class CWindListView : public QWidget, public CView {
     Q_OBJECT
 public:
@@ -35,8 +39,10 @@ public:
     // event loop.
     static constexpr int FirstRows = 2000;
     static constexpr int RowsPerTurn = 20000;
-    // Rows of a station's history read at once: many screens, in a few milliseconds.
-    static constexpr int PageRows = 2000;
+    // Rows of a station's history read at once: many screens, in a few milliseconds, and the pages of it
+    // that the list holds around those shown.
+    static constexpr int PageRows = 500;
+    static constexpr int WindowPages = 4;
     // The widest a column grows when it is fitted to its content.
     static constexpr int FittedWidthLimit = 250;
     // The columns whose texts follow the units shown.
@@ -90,21 +96,14 @@ private:
     QString ColumnTitle(const ListColumn& column, int index) const;
     // The rows already read, and the titles, in the units now shown, where they are.
     void ShowUnits();
-    // What a refill keeps: the selected row and the current one, by the text of their key cell (the
-    // station in the all-stations list, the time in a one-station list), and in a one-station list the
-    // rows read so far and the row at the top of a list scrolled down.
+    // What a refill of the all-stations list keeps: the selected row and the current one, by their station.
     struct KeptRows {
-        int keyColumn = 0;
         QString selected;
         QString current;
-        QString top;
         int currentRow = -1;
         int currentColumn = 0;
-        int topRow = -1;
-        int rows = 0;
         bool selectedFound = false;
         bool currentFound = false;
-        bool topFound = false;
     };
 
     // The station names of the cache after "All Stations"; at the first fill the entry is the stored
@@ -119,10 +118,20 @@ private:
     bool CompassShown() const;
     void BuildColumns(int choice);
     void AddRows(int count);
-    // The next page of the station's history; at a refill, pages follow between events until the rows
-    // reach those read before.
-    void AddPage();
+    // The station's history in a window of its own, or the window kept with the rows recorded since.
+    void FillHistory(const QString& station);
+    // Moves the window towards holding the rows from top down, a step now and the next in a later turn.
+    void OnWindowScrolled(std::int64_t top);
+    // The list's rows as the window's after change, with the window's place in the history.
+    void ShowWindowChange(const CHistoryWindow::Change& change);
+    // The selected and the current row of the history by their key, kept while the window moves.
+    void KeepHistoryKeys();
+    void RestoreHistoryKeys();
+    void CountHistory();
+    void OnCounted(std::uint64_t ticket, std::int64_t count);
     void AppendRow(const QString& station, const DateTime& time, float airTemp, int windDirId,
+        float windSpeed, const ColumnSet& columns);
+    void WriteRow(int item, const QString& station, const DateTime& time, float airTemp, int windDirId,
         float windSpeed, const ColumnSet& columns);
     // The kept rows that did not come back, once the fill is complete as far as it goes.
     void EndFill();
@@ -134,8 +143,17 @@ private:
 
     CWindDoc& m_doc;
     std::unique_ptr<CObservationsRS> m_pending; // the rows of the all-stations fill still to come
-    std::unique_ptr<CHistoryPages> m_history; // the one-station list's rows still to come
-    QTimer m_pageTimer; // the refill's next page
+    // The one-station list's rows, the file and the station they come from, and their count under way.
+    std::unique_ptr<CHistoryWindow> m_window;
+    QString m_windowPath;
+    QString m_windowStation;
+    std::unique_ptr<CHistoryCounter> m_counter;
+    std::uint64_t m_countTicket = 0;
+    QTimer m_slideTimer; // the window's next step
+    bool m_sliding = false;
+    std::optional<HistoryKey> m_selectedKey;
+    std::optional<HistoryKey> m_currentKey;
+    int m_currentColumn = 0;
     std::unique_ptr<CCompassWnd> m_compass;
     CListCtrlEx* m_list;
     QPushButton* m_poll;

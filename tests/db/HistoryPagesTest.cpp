@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include <QStringList>
 
@@ -23,13 +24,39 @@ protected:
             "x % 16 + 1, x * s.StationID FROM n, Station AS s"));
     }
 
-    // The time of each row, in the order the pages give them.
-    static QStringList Times(CHistoryPages& pages, int pageRows)
+    static QString Time(const HistoryRow& row) { return row.obsTime.Format(QStringLiteral("%d %H:%M")); }
+
+    // The time of each row, walking down the history a page at a time from below, or its newest.
+    static QStringList Down(CHistoryPages& pages, int pageRows, std::optional<HistoryKey> below = {})
     {
         QStringList times;
-        for (int page = 0; !pages.AtEnd() && page < 100; ++page)
-            for (const HistoryRow& row : pages.Next(pageRows))
-                times << row.obsTime.Format(QStringLiteral("%d %H:%M"));
+        for (int page = 0; page < 100; ++page) {
+            const std::vector<HistoryRow> rows = pages.Older(below, pageRows);
+            for (const HistoryRow& row : rows)
+                times << Time(row);
+            if (rows.empty())
+                break;
+            below = rows.back().key;
+        }
+        return times;
+    }
+
+    // The same walking up from the oldest row, newest first as the list shows them.
+    static QStringList Up(CHistoryPages& pages, int pageRows)
+    {
+        std::vector<HistoryRow> oldest = pages.Oldest(1);
+        if (oldest.empty())
+            return {};
+        QStringList times(Time(oldest[0]));
+        HistoryKey above = oldest[0].key;
+        for (int page = 0; page < 100; ++page) {
+            const std::vector<HistoryRow> rows = pages.Newer(above, pageRows);
+            for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+                times.prepend(Time(*row));
+            if (rows.empty())
+                break;
+            above = rows.front().key;
+        }
         return times;
     }
 
@@ -47,18 +74,51 @@ protected:
 };
 } // namespace
 
-TEST_F(HistoryPages, pagesOfAnySize_giveTheStationsRowsNewestFirstEachOnce)
+TEST_F(HistoryPages, pagesOfAnySizeEitherWay_giveTheStationsRowsNewestFirstEachOnce)
 {
-    // Pages of one row, around the history's length, and beyond it; a page that ends with the history is
-    // followed by an empty one.
+    // Pages of one row, around the history's length, and beyond it.
     for (const int pageRows : { 1, 3, 5, 9, 10, 11, 2000 }) {
         SCOPED_TRACE(pageRows);
         CHistoryPages pages(m_db, QStringLiteral("Sandy Point"));
-        EXPECT_FALSE(pages.AtEnd());
-        EXPECT_EQ(Times(pages, pageRows), Hours(10, 1));
-        EXPECT_TRUE(pages.AtEnd());
-        EXPECT_TRUE(pages.Next(pageRows).empty());
+        EXPECT_EQ(Down(pages, pageRows), Hours(10, 1));
+        EXPECT_EQ(Up(pages, pageRows), Hours(10, 1));
     }
+}
+
+TEST_F(HistoryPages, pagesOfEitherEnd_comeNewestFirst)
+{
+    CHistoryPages pages(m_db, QStringLiteral("Sandy Point"));
+    const auto times = [](const std::vector<HistoryRow>& rows) {
+        QStringList texts;
+        for (const HistoryRow& row : rows)
+            texts << Time(row);
+        return texts;
+    };
+    EXPECT_EQ(times(pages.Older(std::nullopt, 3)), Hours(10, 8));
+    EXPECT_EQ(times(pages.Oldest(3)), Hours(3, 1));
+    EXPECT_EQ(times(pages.Oldest(30)), Hours(10, 1));
+    EXPECT_EQ(pages.Count(), 10);
+}
+
+TEST_F(HistoryPages, seeksByPositionAndByTime_landOnTheRowThere)
+{
+    // Readings an hour apart: the time a fraction of the way down is the place as well.
+    const struct {
+        double fraction;
+        std::int64_t position;
+        int newestHour;
+    } cases[] = { { 0.0, 0, 10 }, { 1.0 / 18, 1, 9 }, { 0.5, 5, 5 }, { 1.0, 9, 1 }, { 2.0, 9, 1 } };
+    CHistoryPages pages(m_db, QStringLiteral("Sandy Point"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        const std::vector<HistoryRow> byTime = pages.FromFraction(c.fraction, 2);
+        ASSERT_FALSE(byTime.empty());
+        EXPECT_EQ(Time(byTime[0]), Hours(c.newestHour, c.newestHour)[0]);
+        const std::vector<HistoryRow> byPlace = pages.FromPosition(c.position, 2);
+        ASSERT_FALSE(byPlace.empty());
+        EXPECT_EQ(Time(byPlace[0]), Time(byTime[0]));
+    }
+    EXPECT_TRUE(pages.FromPosition(10, 2).empty());
 }
 
 TEST_F(HistoryPages, readings_keepTheirValuesAndTheirGaps)
@@ -66,12 +126,13 @@ TEST_F(HistoryPages, readings_keepTheirValuesAndTheirGaps)
     m_db.Execute(
         QStringLiteral("INSERT INTO Observations VALUES (2, '2026-12-23 00:00:00', NULL, NULL, NULL)"));
     CHistoryPages pages(m_db, QStringLiteral("Cape Leeuwin"));
-    const std::vector<HistoryRow> rows = pages.Next(2);
+    const std::vector<HistoryRow> rows = pages.Older(std::nullopt, 2);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(std::isnan(rows[0].airTemp));
     EXPECT_EQ(rows[0].windDirId, -1);
     EXPECT_TRUE(std::isnan(rows[0].windSpeed));
     EXPECT_EQ(rows[1].obsTime, DateTime(2026, 12, 22, 10, 0, 0));
+    EXPECT_EQ(rows[1].key.time, u"2026-12-22 10:00:00");
     EXPECT_EQ(rows[1].airTemp, 10.0f);
     EXPECT_EQ(rows[1].windDirId, 11);
     EXPECT_EQ(rows[1].windSpeed, 20.0f);
@@ -80,11 +141,13 @@ TEST_F(HistoryPages, readings_keepTheirValuesAndTheirGaps)
 TEST_F(HistoryPages, unknownStation_hasNoRows)
 {
     CHistoryPages pages(m_db, QStringLiteral("Nowhere"));
-    EXPECT_TRUE(pages.AtEnd());
-    EXPECT_TRUE(pages.Next(10).empty());
+    EXPECT_TRUE(pages.Older(std::nullopt, 10).empty());
+    EXPECT_TRUE(pages.Oldest(10).empty());
+    EXPECT_TRUE(pages.FromFraction(0.5, 10).empty());
+    EXPECT_EQ(pages.Count(), 0);
 }
 
-TEST_F(HistoryPages, equalTimesAroundAPageEdge_comeEachOnce)
+TEST_F(HistoryPages, equalTimesAroundAPageEdge_comeEachOnceEitherWay)
 {
     // A file whose index allows a station two readings at one time, as another program may have made it.
     m_db.Execute(QStringLiteral("DROP INDEX Observations_Station_Time"));
@@ -93,15 +156,25 @@ TEST_F(HistoryPages, equalTimesAroundAPageEdge_comeEachOnce)
     m_db.Execute(
         QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 08:00:00', 81, 1, 1), "
                        "(1, '2026-12-22 08:00:00', 82, 1, 1), (1, '2026-12-22 08:00:00', 83, 1, 1)"));
+    const QStringList expected({ "10", "9", "83", "82", "81", "8", "7", "6", "5", "4", "3", "2", "1" });
     for (const int pageRows : { 1, 2, 3, 4 }) {
         SCOPED_TRACE(pageRows);
         CHistoryPages pages(m_db, QStringLiteral("Sandy Point"));
-        QStringList temperatures;
-        while (!pages.AtEnd())
-            for (const HistoryRow& row : pages.Next(pageRows))
-                temperatures << QString::number(row.airTemp);
-        EXPECT_EQ(temperatures,
-            QStringList({ "10", "9", "83", "82", "81", "8", "7", "6", "5", "4", "3", "2", "1" }));
+        QStringList down;
+        std::optional<HistoryKey> below;
+        for (std::vector<HistoryRow> rows; !(rows = pages.Older(below, pageRows)).empty();
+             below = rows.back().key)
+            for (const HistoryRow& row : rows)
+                down << QString::number(row.airTemp);
+        EXPECT_EQ(down, expected);
+        QStringList up;
+        HistoryKey above = pages.Oldest(1).at(0).key;
+        up << QStringLiteral("1");
+        for (std::vector<HistoryRow> rows; !(rows = pages.Newer(above, pageRows)).empty();
+             above = rows.front().key)
+            for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+                up.prepend(QString::number(row->airTemp));
+        EXPECT_EQ(up, expected);
     }
 }
 
@@ -109,13 +182,18 @@ TEST_F(HistoryPages, rowsRecordedOrDeletedWhilePaging_neitherRepeatNorSkipTheRow
 {
     CHistoryPages pages(m_db, QStringLiteral("Sandy Point"));
     QStringList times;
-    for (const HistoryRow& row : pages.Next(4))
-        times << row.obsTime.Format(QStringLiteral("%d %H:%M"));
+    const std::vector<HistoryRow> first = pages.Older(std::nullopt, 4);
+    for (const HistoryRow& row : first)
+        times << Time(row);
     // A poll records a newer reading, and the row at the page's edge goes, as a purge or another program
     // may take it.
     m_db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-23 09:00:00', 1, 1, 1)"));
     m_db.Execute(
         QStringLiteral("DELETE FROM Observations WHERE StationID = 1 AND ObsTime = '2026-12-22 07:00:00'"));
-    times << Times(pages, 4);
+    times << Down(pages, 4, first.back().key);
     EXPECT_EQ(times, Hours(10, 7) + Hours(6, 1));
+    // Above the first page the new reading is all there is.
+    const std::vector<HistoryRow> newer = pages.Newer(first.front().key, 4);
+    ASSERT_EQ(newer.size(), 1u);
+    EXPECT_EQ(Time(newer[0]), u"23 09:00");
 }

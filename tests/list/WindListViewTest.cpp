@@ -120,14 +120,23 @@ protected:
         return texts;
     }
 
-    // Drags the scroll bar to its end once the list has laid out its rows; the rows then.
-    int ScrollToEnd()
+    // Moves a station history's scroll bar as a person drags it, and lets the window follow.
+    void ScrollHistoryTo(int top)
     {
         CListCtrlEx* list = m_view->ReadingsList();
         QCoreApplication::processEvents();
-        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        QCoreApplication::processEvents();
-        return list->GetItemCount();
+        list->WindowScrollBar()->setValue(top);
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    // The temperature of the top row shown, which AddHistory makes its place from the oldest.
+    int TopTemperature() const
+    {
+        CListCtrlEx* list = m_view->ReadingsList();
+        QString text;
+        list->GetCellText(list->indexAt(QPoint(1, 1)).row(), 2, text);
+        return int(text.toDouble());
     }
 
     // Opens the right-click menu on the chosen row and takes one of its commands.
@@ -203,70 +212,85 @@ TEST_F(ListView, eachColumnSet_keepsItsWidthsAndOrderAcrossChoices)
     EXPECT_EQ(list->GetItemCount(), 3);
 }
 
-TEST_F(ListView, stationHistory_showsAPageAtOnceAndTheNextEachTimeTheListReachesItsEnd)
+TEST_F(ListView, stationHistory_holdsAFewPagesAroundTheRowsShown_underABarThatSpansItAll)
 {
     AddHistory(5000);
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     m_view->ChoiceList()->setCurrentIndex(1);
     EXPECT_EQ(list->GetItemCount(), CWindListView::PageRows);
-    QTest::qWait(20);
-    EXPECT_EQ(list->GetItemCount(), CWindListView::PageRows) << "no page comes unasked";
+    EXPECT_EQ(TopTemperature(), 5000);
+    QScrollBar* bar = list->WindowScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 5000 - bar->pageStep(); }, 5000))
+        << "the count comes";
 
-    // Scrolling to the end, as a person drags the scroll bar down: a page each time, every row once.
-    QList<int> counts;
-    while (list->MoreRowsToCome() && counts.size() < 10)
-        counts << ScrollToEnd();
-    EXPECT_EQ(counts, QList<int>({ 4000, 5000 }));
-    EXPECT_EQ(Column(2), Temperatures(5000, 1));
+    // Step by step to the end, as with the arrow of the scroll bar held down: every row comes in its place.
+    constexpr int maxRows = CWindListView::PageRows * CWindListView::WindowPages;
+    for (int top = 0; top <= bar->maximum(); top += 97) {
+        ScrollHistoryTo(top);
+        ASSERT_EQ(TopTemperature(), 5000 - top) << top;
+        ASSERT_LE(list->GetItemCount(), maxRows);
+    }
+    // A drag to the end, and back to the middle: the rows there, read without reading those in between.
+    ScrollHistoryTo(bar->maximum());
+    EXPECT_EQ(TopTemperature(), 5000 - bar->maximum());
+    EXPECT_EQ(Column(2).constLast(), u"1.0");
+    ScrollHistoryTo(0);
+    ScrollHistoryTo(2500);
+    EXPECT_NEAR(TopTemperature(), 2500, 1);
+    EXPECT_LE(list->GetItemCount(), maxRows);
 
-    // Another choice in the middle of a refill takes over, with nothing of the history left to come.
-    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    // The keys go to the ends of the history, and the current row with them.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    QCoreApplication::processEvents();
+    QString text;
+    list->GetCellText(list->currentIndex().row(), 2, text);
+    EXPECT_EQ(text, u"1.0");
+    QTest::keyClick(list, Qt::Key_Home);
+    QCoreApplication::processEvents();
+    list->GetCellText(list->currentIndex().row(), 2, text);
+    EXPECT_EQ(text, u"5000.0");
+    EXPECT_EQ(bar->value(), 0);
+
+    // Another choice takes over, with no window left.
     m_view->ChoiceList()->setCurrentIndex(0);
-    QTest::qWait(50);
     EXPECT_EQ(list->GetItemCount(), 3);
-    EXPECT_FALSE(list->MoreRowsToCome());
+    EXPECT_FALSE(list->ShowsWindow());
 }
 
-TEST_F(ListView, rowRecordedWhilePaging_comesAtTheTopWhileTheRowsSeenStayInView)
+TEST_F(ListView, rowRecordedWhileScrolledDown_leavesTheRowsInViewAndTheSelection_andTheCountGrows)
 {
     AddHistory(5000);
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     m_view->ChoiceList()->setCurrentIndex(1);
-    ScrollToEnd();
-    ASSERT_EQ(list->GetItemCount(), 4000);
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
-    const QModelIndex top = list->indexAt(QPoint(1, 1));
-    ASSERT_GT(top.row(), 1000);
-    Choose(top.row() + 2);
-    list->selectionModel()->setCurrentIndex(
-        list->model()->index(top.row() + 3, 4), QItemSelectionModel::NoUpdate);
-    QString topTime, selectedTime;
-    list->GetCellText(top.row(), 1, topTime);
-    list->GetCellText(top.row() + 2, 1, selectedTime);
+    QScrollBar* bar = list->WindowScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 5000 - bar->pageStep(); }, 5000));
+    ScrollHistoryTo(1500);
+    ScrollHistoryTo(2000);
+    const int top = list->indexAt(QPoint(1, 1)).row();
+    Choose(top + 2);
+    QString selectedTime;
+    list->GetCellText(top + 2, 1, selectedTime);
+    // The selected row goes out of the window and comes back in.
+    ScrollHistoryTo(0);
+    ScrollHistoryTo(2000);
 
     m_data.m_database.Execute(
         QStringLiteral("INSERT INTO Observations VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetItemCount() >= 4001; }, 5000));
-    QTest::qWait(20);
-    QString shown;
-    list->GetCellText(0, 2, shown);
-    EXPECT_EQ(shown, u"9999.0");
-    const QModelIndex newTop = list->indexAt(QPoint(1, 1));
-    EXPECT_EQ(newTop.row(), top.row() + 1);
-    list->GetCellText(newTop.row(), 1, shown);
-    EXPECT_EQ(shown, topTime);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 5001 - bar->pageStep(); }, 5000));
+    EXPECT_EQ(TopTemperature(), 3000);
+    EXPECT_EQ(bar->value(), 2001);
     const QModelIndexList selected = list->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
+    QString shown;
     list->GetCellText(selected.at(0).row(), 1, shown);
     EXPECT_EQ(shown, selectedTime);
-    EXPECT_EQ(list->currentIndex(), list->model()->index(top.row() + 4, 4));
 
-    while (list->MoreRowsToCome() && list->GetItemCount() < 6000)
-        ScrollToEnd();
-    EXPECT_EQ(Column(2), QStringList({ "9999.0" }) + Temperatures(5000, 1));
+    ScrollHistoryTo(0);
+    EXPECT_EQ(TopTemperature(), 9999);
 }
 
 TEST_F(ListView, refillAtTheTop_showsTheNewRowThere)
@@ -278,10 +302,9 @@ TEST_F(ListView, refillAtTheTop_showsTheNewRowThere)
     m_data.m_database.Execute(
         QStringLiteral("INSERT INTO Observations VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
-    QTest::qWait(20);
-    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0);
-    EXPECT_EQ(list->GetItemCount(), CWindListView::PageRows);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->WindowScrollBar()->value(), 0);
+    EXPECT_EQ(TopTemperature(), 9999);
 }
 
 TEST_F(ListView, badOrderValues_fallBackToTheNaturalOrder)
@@ -903,19 +926,19 @@ TEST_F(ListView, unitsChange_keepsTheScrollPositionOfALongList)
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     m_view->ChoiceList()->setCurrentIndex(1);
-    ScrollToEnd();
-    ASSERT_EQ(list->GetItemCount(), 3000);
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
-    const int scrolled = list->verticalScrollBar()->value();
-    ASSERT_GT(scrolled, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->WindowScrollBar()->maximum() > 2000; }, 5000));
+    ScrollHistoryTo(1000);
+    ScrollHistoryTo(1500);
+    const int scrolled = list->WindowScrollBar()->value();
+    ASSERT_EQ(scrolled, 1500);
     const QModelIndex top = list->indexAt(QPoint(1, 1));
 
     m_settings.SpeedUnitName = QStringLiteral("km/h");
     m_doc.UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
-    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(list->WindowScrollBar()->value(), scrolled);
     EXPECT_EQ(list->indexAt(QPoint(1, 1)), top);
     QString speed;
-    list->GetCellText(2999, 4, speed);
+    list->GetCellText(top.row(), 4, speed);
     EXPECT_EQ(speed, u"37.0");
 }
 
@@ -985,7 +1008,7 @@ TEST_F(ListView, pictures_ofTheListAndTheCompassInOtherUnits_showTheUnitColumnsW
     QApplication::setPalette(light);
 }
 
-TEST_F(ListView, pictures_ofAStationHistoryScrolledIntoItsSecondPage)
+TEST_F(ListView, pictures_ofAStationHistoryScrolledHalfWay)
 {
     QPalette dark = QApplication::palette();
     for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Button })
@@ -1000,10 +1023,10 @@ TEST_F(ListView, pictures_ofAStationHistoryScrolledIntoItsSecondPage)
         Open();
         CListCtrlEx* list = m_view->ReadingsList();
         m_view->ChoiceList()->setCurrentIndex(1);
-        ScrollToEnd();
-        list->scrollTo(list->model()->index(2500, 0), QAbstractItemView::PositionAtTop);
-        Choose(2502);
-        EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 2500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->WindowScrollBar()->maximum() > 4000; }, 5000));
+        ScrollHistoryTo(2500);
+        Choose(list->indexAt(QPoint(1, 1)).row() + 2);
+        EXPECT_NEAR(TopTemperature(), 2500, 1);
         // For a person to look at; nothing compares them.
         const QString name = QStringLiteral("list-history-%1.png").arg(QLatin1String(isDark ? "dark" : "light"));
         EXPECT_TRUE(m_view->grab().save(QDir::current().filePath(name)));
