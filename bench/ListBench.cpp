@@ -272,9 +272,12 @@ struct HistoryFixture {
 
 // Choosing the station of a million readings in a file of ten million, then scrolling its list to the end
 // as a person drags the scroll bar down again and again: the time to the first rows painted, the longest
-// stall of the event loop in each part, and the memory the list adds.
+// stall of the event loop in each part, and the memory the list adds. The argument is the page cache of
+// the window's connection in KiB: the program's own, and SQLite's default, which shows what of the memory
+// is the cache's rather than the list's.
 void BM_StationHistoryOf1MIn10M(benchmark::State& state)
 {
+    CDaoDatabase::SetCacheKiB(int(state.range(0)));
     HistoryFixture fixture(0);
     fixture.data.LoadCaches();
     CWindListView view(fixture.doc);
@@ -334,8 +337,14 @@ void BM_StationHistoryOf1MIn10M(benchmark::State& state)
         RunEventsFor(50);
         state.ResumeTiming();
     }
+    CDaoDatabase::SetCacheKiB(CDaoDatabase::DefaultCacheKiB);
 }
-BENCHMARK(BM_StationHistoryOf1MIn10M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StationHistoryOf1MIn10M)
+    ->Arg(CDaoDatabase::DefaultCacheKiB)
+    ->Arg(2048)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A start with that station's list chosen: the file opened, the caches loaded, the list filled and painted,
 // until the event loop has nothing left to do.
