@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include "DaoException.h"
@@ -21,6 +22,14 @@ QString UserDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Brackenfold/Zephyrix");
+}
+
+QString StoredDatabasePath()
+{
+    QSettings store;
+    AppSettings settings;
+    LoadSettings(settings, store);
+    return CWindDatabase(settings, CWindDatabase::Questions::Never).DatabasePath();
 }
 
 QString CWindDatabase::DatabasePath() const

@@ -56,3 +56,7 @@ private:
 
 // $XDG_DATA_HOME/Brackenfold/Zephyrix
 QString UserDataFolder();
+
+// The database that the stored settings name, found as the window finds it, for a command that reads the
+// settings and nothing else of them.
+QString StoredDatabasePath();

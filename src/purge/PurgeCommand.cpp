@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QSettings>
 
 #include "core/CommandLine.h"
+#include "core/CommandStart.h"
 #include "core/DateTime.h"
 #include "core/SignalWatcher.h"
 #include "core/Trace.h"
@@ -21,8 +21,6 @@
 #include "db/ObservationPurge.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
-#include "res/Strings.h"
-#include "settings/AppSettings.h"
 
 namespace {
 // Set by a termination signal while the purge runs. Lock-free, so that the handler may set them.
@@ -62,21 +60,6 @@ public:
 private:
     std::array<struct sigaction, CSignalWatcher::Watched.size()> m_previous {};
 };
-
-int Refuse(const QString& line)
-{
-    std::fputs(qUtf8Printable(line + u'\n'), stderr);
-    return 1;
-}
-
-// The database the settings name, found as the window finds it.
-QString SettingsDatabase()
-{
-    QSettings store;
-    AppSettings settings;
-    LoadSettings(settings, store);
-    return CWindDatabase(settings, CWindDatabase::Questions::Never).DatabasePath();
-}
 
 // Why the file at path cannot be purged, or the empty text. A reader's connection looks, so that a file
 // that is missing or holds something else is never written, nor made.
@@ -123,10 +106,10 @@ int Purge(const QString& path, const DateTime& before)
     }
     if (!failure.isEmpty()) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(failure));
-        return Refuse(QStringLiteral("The purge of '%1' stopped after %2 records deleted: %3")
-                          .arg(path)
-                          .arg(deleted)
-                          .arg(failure));
+        return RefuseCommand(QStringLiteral("The purge of '%1' stopped after %2 records deleted: %3")
+                                 .arg(path)
+                                 .arg(deleted)
+                                 .arg(failure));
     }
     std::fputs(qUtf8Printable(QStringLiteral("%1 Records deleted!\n").arg(deleted)), stdout);
     std::fflush(stdout);
@@ -142,24 +125,21 @@ int Purge(const QString& path, const DateTime& before)
 int RunPurgeCommand(const CommandLineInfo& info, int& argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Brackenfold"));
-    QCoreApplication::setApplicationName(LoadString(AFX_IDS_APP_TITLE));
-    const QString traceFile = info.TraceFile();
-    if (!traceFile.isEmpty() && !TraceSink::SetFile(traceFile))
-        return Refuse(QStringLiteral("zephyrix: cannot open the trace file '%1'").arg(traceFile));
+    if (!StartCommand(info))
+        return 1;
 
     const PurgeOptions& options = info.purge;
-    const QString path = options.database.isEmpty() ? SettingsDatabase() : options.database;
+    const QString path = options.database.isEmpty() ? StoredDatabasePath() : options.database;
     const QString why = Unpurgeable(path);
     if (!why.isEmpty())
-        return Refuse(why);
+        return RefuseCommand(why);
     const DateTime before(options.before.year(), options.before.month(), options.before.day());
     if (!options.yes) {
         if (!isatty(STDIN_FILENO))
-            return Refuse(
+            return RefuseCommand(
                 QStringLiteral("zephyrix: no terminal to ask on; add --yes to purge without asking"));
         if (!Confirmed(before))
-            return Refuse(QStringLiteral("Nothing deleted"));
+            return RefuseCommand(QStringLiteral("Nothing deleted"));
     }
     return Purge(path, before);
 }
