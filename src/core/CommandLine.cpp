@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <utility>
+
 #include <QRegularExpression>
 
 namespace {
@@ -34,7 +36,27 @@ template <class Refuse> std::optional<QDate> DayOf(QStringView option, const QSt
     return day;
 }
 
-// The export's options: true when arguments[i] is one of them.
+// --wind-rose FILE: true when arguments[i] is it.
+template <class Refuse>
+bool TakeWindRoseOption(const QStringList& arguments, qsizetype& i, WindRoseOptions& options, Refuse refuse)
+{
+    QString value;
+    if (!TakeValue(arguments, i, u"--wind-rose", value, refuse))
+        return false;
+    if (options.requested)
+        refuse(QStringLiteral("option '--wind-rose' is given twice"));
+    options.requested = true;
+    options.file = value;
+    const bool known = value.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
+        || value.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+        || value.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    if (!value.isEmpty() && !known)
+        refuse(QStringLiteral("option '--wind-rose' needs a file ending in .csv, .png or .svg, not '%1'").arg(value));
+    return true;
+}
+
+// The options of the export, the station, days and units also of the wind rose: true when arguments[i]
+// is one of them.
 template <class Refuse>
 bool TakeExportOption(
     const QStringList& arguments, qsizetype& i, CsvExportOptions& options, bool& seen, Refuse refuse)
@@ -92,7 +114,7 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             info.error = why;
     };
     bool exportOption = false;
-    // Both the export and the purge take it.
+    // The export, the purge and the wind rose take it.
     QString database;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
@@ -110,7 +132,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             && !TakeValue(arguments, i, u"--get-wind-graph", info.windGraphFile, refuse)
             && !TakeValue(arguments, i, u"--database", database, refuse)
             && !TakeExportOption(arguments, i, info.exportCsv, exportOption, refuse)
-            && !TakePurgeOption(arguments, i, info.purge, refuse)) {
+            && !TakePurgeOption(arguments, i, info.purge, refuse)
+            && !TakeWindRoseOption(arguments, i, info.windRose, refuse)) {
             refuse((arg.startsWith(u'-') || arg.startsWith(u'/'))
                     ? QStringLiteral("unknown option '%1'").arg(arg)
                     : QStringLiteral("unexpected argument '%1'").arg(arg));
@@ -118,19 +141,35 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
     }
     CsvExportOptions& csv = info.exportCsv;
     PurgeOptions& purge = info.purge;
-    csv.database = purge.database = database;
-    if (csv.requested && purge.requested)
-        refuse(QStringLiteral("the options --export-csv and --purge-before do not go together"));
-    else if (exportOption && !csv.requested)
+    WindRoseOptions& rose = info.windRose;
+    csv.database = purge.database = rose.database = database;
+    QStringList verbs;
+    for (const auto& [requested, name] : { std::pair { csv.requested, "--export-csv" },
+             std::pair { purge.requested, "--purge-before" }, std::pair { rose.requested, "--wind-rose" } }) {
+        if (requested)
+            verbs << QLatin1String(name);
+    }
+    if (verbs.size() > 1)
+        refuse(QStringLiteral("the options %1 and %2 do not go together").arg(verbs[0], verbs[1]));
+    else if (rose.requested && (!csv.speedUnit.isEmpty() || !csv.temperatureUnit.isEmpty()))
+        refuse(QStringLiteral("the options --units and --temperature go with --export-csv"));
+    else if (rose.requested && csv.stations.size() != 1)
+        refuse(QStringLiteral("option '--wind-rose' needs one --station NAME"));
+    else if (exportOption && !csv.requested && !rose.requested)
         refuse(QStringLiteral("the options --station, --from, --to, --units, --temperature and --database go "
                               "with --export-csv"));
     else if (csv.from && csv.to && *csv.from > *csv.to)
         refuse(QStringLiteral("--from %1 is after --to %2")
                    .arg(csv.from->toString(Qt::ISODate), csv.to->toString(Qt::ISODate)));
-    else if (!database.isEmpty() && !csv.requested && !purge.requested)
-        refuse(QStringLiteral("the option --database goes with --export-csv or --purge-before"));
+    else if (!database.isEmpty() && !csv.requested && !purge.requested && !rose.requested)
+        refuse(QStringLiteral("the option --database goes with --export-csv, --purge-before or --wind-rose"));
     else if (purge.yes && !purge.requested)
         refuse(QStringLiteral("the option --yes goes with --purge-before"));
+    if (rose.requested) {
+        rose.station = csv.stations.value(0);
+        rose.from = csv.from;
+        rose.to = csv.to;
+    }
     return info;
 }
 
@@ -141,7 +180,7 @@ QString CommandLineInfo::TraceFile() const
 
 QString CommandLineRefusal(const CommandLineInfo& info)
 {
-    if (info.exportCsv.requested || info.purge.requested)
+    if (info.exportCsv.requested || info.purge.requested || info.windRose.requested)
         return QStringLiteral("zephyrix: %1\n").arg(info.error);
     return QStringLiteral("zephyrix: %1\nTry 'zephyrix --help' for more information.\n").arg(info.error);
 }
@@ -174,6 +213,13 @@ QString CommandLineHelp()
         "                      display, then exit: 0 when deleted, 1 when not. Asks first on a terminal.\n"
         "    --yes             Delete without asking, as a script must.\n"
         "    --database PATH   Purge PATH instead of the database the settings name.\n"
+        "  --wind-rose FILE    Write one station's wind rose to FILE, without a window or a display,\n"
+        "                      then exit: 0 when written, 1 when not. FILE ending .csv gets the counts\n"
+        "                      as a table, .png or .svg an 800 x 800 picture.\n"
+        "    --station NAME    The station, named exactly as recorded.\n"
+        "    --from YYYY-MM-DD, --to YYYY-MM-DD\n"
+        "                      Only the days from and to these, both included.\n"
+        "    --database PATH   Read PATH instead of the database the settings name.\n"
         "  --automation        Start for an automation client: no window; serve D-Bus requests.\n"
         "                      (-Automation, /Automation, -Embedding and /Embedding too.)\n");
 }

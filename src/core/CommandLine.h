@@ -26,6 +26,16 @@ struct PurgeOptions {
     QString database; // --database; empty: the Database setting
 };
 
+// --wind-rose FILE and the options that go with it.
+struct WindRoseOptions {
+    bool requested = false;
+    QString file; // ends in .csv, .png or .svg, in any case
+    QString station; // --station, exactly once
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    QString database; // --database; empty: the Database setting
+};
+
 struct CommandLineInfo {
     bool embedding = false; // -Embedding, /Embedding
     bool automation = false; // -Automation, /Automation, --automation
@@ -36,6 +46,7 @@ struct CommandLineInfo {
     QString windGraphFile; // --get-wind-graph: ask the running program for its graph, then exit
     CsvExportOptions exportCsv; // write the record as CSV, without a window or a display, then exit
     PurgeOptions purge; // delete the old observations, without a window or a display, then exit
+    WindRoseOptions windRose; // write one station's wind rose, without a window or a display, then exit
     QString error; // why the command line is refused; empty when it is accepted
 
     // Started by an automation client: no document and no window.
@@ -46,8 +57,8 @@ struct CommandLineInfo {
 
 // The arguments without the program name.
 CommandLineInfo ParseCommandLine(const QStringList& arguments);
-// What a refused command line prints on stderr: why, and where to look; for the export and the purge,
-// whose callers are mostly scripts, the one line of why.
+// What a refused command line prints on stderr: why, and where to look; for the export, the purge and the
+// wind rose, whose callers are mostly scripts, the one line of why.
 QString CommandLineRefusal(const CommandLineInfo& info);
 QString CommandLineHelp();
 QString VersionText();

@@ -145,7 +145,8 @@ TEST(CommandLine, purgeBeforeOptions)
             "the options --station, --from, --to, --units, --temperature and --database go with "
             "--export-csv" },
         { { "--yes" }, "the option --yes goes with --purge-before" },
-        { { "--database", "Wind.db" }, "the option --database goes with --export-csv or --purge-before" },
+        { { "--database", "Wind.db" },
+            "the option --database goes with --export-csv, --purge-before or --wind-rose" },
         { { "--purge-before", "2026-12-22", "-y" }, "unknown option '-y'" },
     };
     for (const Case& c : cases) {
@@ -160,6 +161,64 @@ TEST(CommandLine, purgeBeforeOptions)
         EXPECT_EQ(info.purge.yes, c.yes);
         EXPECT_EQ(info.purge.database, QString::fromUtf8(c.database));
     }
+}
+
+TEST(CommandLine, windRoseOptions)
+{
+    struct Case {
+        QStringList args;
+        const char* error; // "" when accepted
+        const char* file = "";
+        const char* station = "";
+        const char* from = "";
+        const char* to = "";
+        const char* database = "";
+    };
+    const Case cases[] = {
+        { { "--wind-rose", "rose.csv", "--station", "Perth" }, "", "rose.csv", "Perth" },
+        { { "--station=Perth West", "--wind-rose=R.SVG", "--from", "2026-12-01", "--to=2026-12-07",
+              "--database", "/data/Wind.db" },
+            "", "R.SVG", "Perth West", "2026-12-01", "2026-12-07", "/data/Wind.db" },
+        { { "--wind-rose", "out/Rose.Png", "--station", "Perth", "--to", "2026-12-07" }, "", "out/Rose.Png",
+            "Perth", "", "2026-12-07" },
+        { { "--wind-rose" }, "option '--wind-rose' needs a file name" },
+        { { "--wind-rose", "rose.txt", "--station", "Perth" },
+            "option '--wind-rose' needs a file ending in .csv, .png or .svg, not 'rose.txt'" },
+        { { "--wind-rose", "-", "--station", "Perth" },
+            "option '--wind-rose' needs a file ending in .csv, .png or .svg, not '-'" },
+        { { "--wind-rose", "rose.csv" }, "option '--wind-rose' needs one --station NAME" },
+        { { "--wind-rose", "rose.csv", "--station", "Perth", "--station", "Albany" },
+            "option '--wind-rose' needs one --station NAME" },
+        { { "--wind-rose", "a.csv", "--wind-rose", "b.csv", "--station", "Perth" },
+            "option '--wind-rose' is given twice" },
+        { { "--wind-rose", "rose.csv", "--station", "Perth", "--units", "m/s" },
+            "the options --units and --temperature go with --export-csv" },
+        { { "--wind-rose", "rose.csv", "--station", "Perth", "--from", "2026-12-08", "--to", "2026-12-07" },
+            "--from 2026-12-08 is after --to 2026-12-07" },
+        { { "--wind-rose", "rose.csv", "--station", "Perth", "--from", "8/12/2026" },
+            "option '--from' needs a day as YYYY-MM-DD, not '8/12/2026'" },
+        { { "--export-csv", "o.csv", "--wind-rose", "rose.csv" },
+            "the options --export-csv and --wind-rose do not go together" },
+        { { "--purge-before", "2026-12-22", "--wind-rose", "rose.csv" },
+            "the options --purge-before and --wind-rose do not go together" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CommandLineInfo info = ParseCommandLine(c.args);
+        EXPECT_EQ(info.error, QString::fromUtf8(c.error));
+        if (!info.error.isEmpty())
+            continue;
+        const WindRoseOptions& rose = info.windRose;
+        EXPECT_TRUE(rose.requested);
+        EXPECT_FALSE(info.exportCsv.requested);
+        EXPECT_EQ(rose.file, QString::fromUtf8(c.file));
+        EXPECT_EQ(rose.station, QString::fromUtf8(c.station));
+        EXPECT_EQ(rose.from.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.from), Qt::ISODate));
+        EXPECT_EQ(rose.to.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.to), Qt::ISODate));
+        EXPECT_EQ(rose.database, QString::fromUtf8(c.database));
+    }
+    EXPECT_EQ(CommandLineRefusal(ParseCommandLine({ "--wind-rose", "rose.csv" })),
+        "zephyrix: option '--wind-rose' needs one --station NAME\n");
 }
 
 TEST(CommandLine, purgeRefusal_isOneLineWithoutTheHelpHint)
