@@ -9,6 +9,7 @@
 #include "export/ExportCommand.h"
 #include "purge/PurgeCommand.h"
 #include "recorder/RecorderApp.h"
+#include "rose/RoseCommand.h"
 
 namespace {
 // An X or Wayland server, or a platform the user chose.
@@ -44,6 +45,9 @@ int main(int argc, char** argv)
     // The purge changes the file and nothing else: no display, no window.
     if (info.purge.requested)
         return RunPurgeCommand(info, argc, argv);
+    // The wind rose draws on the offscreen platform: no display, no window.
+    if (info.windRose.requested)
+        return RunWindRoseCommand(info, argc, argv);
     // A client of the running program needs no window.
     if (!info.windGraphFile.isEmpty()) {
         QCoreApplication client(argc, argv);
