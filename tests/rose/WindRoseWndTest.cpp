@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QPushButton>
+
+#include "GuiApp.h"
+#include "ScopedClock.h"
+#include "TempDatabase.h"
+#include "analysis/StationOrder.h"
+#include "db/DaoDatabase.h"
+#include "rose/WindRoseWnd.h"
+
+namespace {
+class WindRoseWnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = m_database.Create();
+        CDaoDatabase db;
+        db.Open(m_path);
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('albany'), ('Esperance')"));
+        // Now is 2026-12-22 12:00: one observation an hour ago, then 2, 10, 100 and 400 days ago.
+        db.Execute(QStringLiteral("INSERT INTO Observations VALUES "
+                                  "(1, '2026-12-22 11:00:00', 20, 1, 12), "
+                                  "(1, '2026-12-20 12:00:00', 20, 3, 12), "
+                                  "(1, '2026-12-12 12:00:00', 20, 3, 30), "
+                                  "(1, '2026-09-13 12:00:00', 20, NULL, 12), "
+                                  "(1, '2025-11-17 12:00:00', 20, 1, NULL), "
+                                  "(2, '2026-12-22 11:00:00', 20, 1, 0)"));
+    }
+
+    std::unique_ptr<CWindRoseWnd> Open(const QString& station, const QDateTime& from = QDateTime(),
+        const QDateTime& until = QDateTime())
+    {
+        auto window = std::make_unique<CWindRoseWnd>(m_path, station, from, until, nullptr);
+        window->resize(760, 640);
+        return window;
+    }
+
+    template <class T> static T* Find(QWidget& window, const char* name)
+    {
+        T* child = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    GuiApp m_app;
+    ScopedClock m_clock { DateTime(2026, 12, 22, 12, 0, 0) };
+    TempDatabase m_database;
+    QString m_path;
+};
+} // namespace
+
+TEST_F(WindRoseWnd, stationsAreTheDatabasesInListOrder_startingAtTheGivenOne)
+{
+    const auto window = Open(QStringLiteral("Perth"));
+    auto* stations = Find<QComboBox>(*window, "station");
+    QStringList shown;
+    for (int i = 0; i < stations->count(); ++i)
+        shown << stations->itemText(i);
+    EXPECT_EQ(shown, SortStationNames({ "Perth", "albany", "Esperance" }, QLocale()));
+    EXPECT_EQ(stations->currentText(), "Perth");
+    EXPECT_EQ(window->Rose()->Total(), 1);
+
+    stations->setCurrentText(QStringLiteral("albany"));
+    EXPECT_EQ(window->Rose()->Calm(), 1);
+    EXPECT_TRUE(window->windowTitle().startsWith("Wind Rose - albany, ")) << window->windowTitle().toStdString();
+
+    EXPECT_EQ(Find<QComboBox>(*Open(QStringLiteral("Hobart")), "station")->currentIndex(), 0);
+}
+
+TEST_F(WindRoseWnd, eachPeriodCountsItsObservations)
+{
+    const auto window = Open(QStringLiteral("Perth"), QDateTime(QDate(2026, 12, 12), QTime()),
+        QDateTime(QDate(2026, 12, 13), QTime()));
+    auto* period = Find<QComboBox>(*window, "period");
+    auto* from = Find<QDateEdit>(*window, "from");
+    auto* to = Find<QDateEdit>(*window, "to");
+    struct Case {
+        CWindRoseWnd::Period period;
+        long long total;
+        const char* title;
+    };
+    const Case cases[] = {
+        { CWindRoseWnd::GraphRange, 1, "Perth, 2026-12-12 to 2026-12-12" },
+        { CWindRoseWnd::Last24Hours, 1, "Perth, 2026-12-21 12:00 to 2026-12-22 12:00" },
+        { CWindRoseWnd::Last7Days, 2, "Perth, 2026-12-15 12:00 to 2026-12-22 12:00" },
+        { CWindRoseWnd::Last30Days, 3, "Perth, 2026-11-22 12:00 to 2026-12-22 12:00" },
+        { CWindRoseWnd::Last365Days, 4, "Perth, 2025-12-22 12:00 to 2026-12-22 12:00" },
+        { CWindRoseWnd::All, 5, "Perth, all observations" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        period->setCurrentIndex(c.period);
+        EXPECT_EQ(window->Rose()->Total(), c.total);
+        EXPECT_EQ(window->Title(), c.title);
+        EXPECT_FALSE(from->isEnabled());
+    }
+    period->setCurrentIndex(CWindRoseWnd::CustomDays);
+    EXPECT_TRUE(from->isEnabled() && to->isEnabled());
+    from->setDate(QDate(2026, 9, 13));
+    to->setDate(QDate(2026, 12, 20));
+    EXPECT_EQ(window->Rose()->Total(), 3);
+    EXPECT_EQ(window->Rose()->Variable(), 1);
+    EXPECT_EQ(window->Title(), "Perth, 2026-09-13 to 2026-12-20");
+}
+
+TEST_F(WindRoseWnd, withoutAGraphRange_theGraphChoiceIsTheLast24Hours)
+{
+    const auto window = Open(QStringLiteral("Perth"));
+    EXPECT_EQ(Find<QComboBox>(*window, "period")->currentIndex(), CWindRoseWnd::GraphRange);
+    EXPECT_EQ(window->Title(), "Perth, 2026-12-21 12:00 to 2026-12-22 12:00");
+}
+
+TEST_F(WindRoseWnd, savePictureWritesPngOrSvg_andCopyPutsThePictureOnTheClipboard)
+{
+    const auto window = Open(QStringLiteral("Perth"));
+    Find<QComboBox>(*window, "period")->setCurrentIndex(CWindRoseWnd::All);
+    for (const char* name : { "saved.png", "saved.svg" }) {
+        const QString path = m_database.FilePath(QString::fromLatin1(name));
+        window->SetFileChooser([&path](QWidget*) { return path; });
+        Find<QPushButton>(*window, "savePicture")->click();
+        const QByteArray bytes = ReadFileBytes(path);
+        EXPECT_TRUE(bytes.startsWith("\x89PNG") || bytes.contains("<svg")) << name;
+    }
+    EXPECT_EQ(QImage(m_database.FilePath(QStringLiteral("saved.png"))).size(), QSize(800, 800));
+
+    Find<QPushButton>(*window, "copy")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(800, 800));
+}
+
+TEST_F(WindRoseWnd, rendersOnLightAndDarkPalettes)
+{
+    for (const bool dark : { false, true }) {
+        const auto window = Open(QStringLiteral("Perth"));
+        Find<QComboBox>(*window, "period")->setCurrentIndex(CWindRoseWnd::All);
+        if (dark) {
+            QPalette palette = window->palette();
+            for (const auto role : { QPalette::Window, QPalette::Button, QPalette::Base })
+                palette.setColor(role, QColor(45, 45, 48));
+            for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+                palette.setColor(role, QColor(230, 230, 230));
+            window->setPalette(palette);
+        }
+        const QImage shot = window->grab().toImage();
+        // For a person to look at; nothing compares it.
+        EXPECT_TRUE(shot.save(dark ? QStringLiteral("rose-window-dark.png") : QStringLiteral("rose-window-light.png")));
+        const QWidget* canvas = window->findChild<QWidget*>(QStringLiteral("canvas"));
+        EXPECT_EQ(shot.pixelColor(canvas->geometry().topLeft() + QPoint(2, 2)), window->palette().color(QPalette::Base));
+    }
+}
