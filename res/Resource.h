@@ -28,6 +28,7 @@ inline constexpr int IDM_ABOUTBOX = 32784;
 inline constexpr int IDM_PURGE = 32800;
 inline constexpr int IDM_OPTIONS = 32816;
 inline constexpr int IDM_EXPORT = 32832;
+inline constexpr int IDM_WINDROSE = 32848;
 
 // Commands of the latest-readings list's menu
 inline constexpr int ID_SHOW_IN_COMPASS = 104;

@@ -27,6 +27,7 @@
 #include "core/Document.h"
 #include "core/Hints.h"
 #include "db/WindDatabase.h"
+#include "rose/WindRoseWnd.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
 
@@ -153,6 +154,7 @@ void CMainFrame::CreateStatusBar()
         { IDM_OPTIONS, "&Options...", "Change application options" },
         { IDM_PURGE, "&Purge...", "Delete old observations from the database" },
         { IDM_EXPORT, "&Export...", "Export observations to a CSV file" },
+        { IDM_WINDROSE, "Wind &Rose...", "Show from where and how strong the wind blew at a station" },
         { IDM_ABOUTBOX, "&About...", "About box." },
     };
     m_appMenu->addSeparator();
@@ -238,6 +240,12 @@ void CMainFrame::OnSysCommand(int id)
         // The export reads the file on a connection of its own, so recording goes on meanwhile.
         CExportDlg exportDlg(m_data.DatabasePath(), m_settings, this);
         m_runModal(exportDlg);
+        break;
+    }
+    case IDM_WINDROSE: {
+        // The window reads the file on a connection of its own and stays open beside the main window.
+        const QString station = m_settings.m_series.empty() ? QString() : m_settings.m_series.front().m_station;
+        CWindRoseWnd::Open(this, m_data.DatabasePath(), station);
         break;
     }
     default:

@@ -37,6 +37,7 @@
 #include "mainframe/LockKeys.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PurgeRunner.h"
+#include "rose/WindRoseWnd.h"
 
 namespace {
 AppSettings Stored(const QRect& rect, int split)
@@ -302,7 +303,7 @@ TEST(MainFrame, statusBar_showsReadyAndTheApplicationMenu_withoutLockPanesWhereT
         << testing::PrintToString(menu->geometry());
     EXPECT_GE(message->width(), message->fontMetrics().horizontalAdvance(message->text()));
     const QList<QAction*> items = f.frame->ApplicationMenu()->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 6);
     EXPECT_TRUE(items[0]->isSeparator());
     EXPECT_EQ(items[1]->text(), u"&Options...");
     EXPECT_EQ(items[1]->statusTip(), u"Change application options");
@@ -310,8 +311,10 @@ TEST(MainFrame, statusBar_showsReadyAndTheApplicationMenu_withoutLockPanesWhereT
     EXPECT_EQ(items[2]->statusTip(), u"Delete old observations from the database");
     EXPECT_EQ(items[3]->text(), u"&Export...");
     EXPECT_EQ(items[3]->statusTip(), u"Export observations to a CSV file");
-    EXPECT_EQ(items[4]->text(), u"&About...");
-    EXPECT_EQ(items[4]->statusTip(), u"About box.");
+    EXPECT_EQ(items[4]->text(), u"Wind &Rose...");
+    EXPECT_EQ(items[4]->statusTip(), u"Show from where and how strong the wind blew at a station");
+    EXPECT_EQ(items[5]->text(), u"&About...");
+    EXPECT_EQ(items[5]->statusTip(), u"About box.");
 }
 
 TEST(MainFrame, longMessage_endsInDotsWithoutWideningTheWindow_andShowsWholeInItsTooltip)
@@ -439,6 +442,31 @@ TEST(MainFrame, exportItem_opensTheExportDialogOnTheDatabaseOfTheSettings)
     });
     f.frame->ApplicationMenu()->actions().at(3)->trigger();
     EXPECT_EQ(listed, QStringList({ "Rottnest" }));
+}
+
+TEST(MainFrame, windRoseItem_opensTheWindowOnTheSettingsDatabaseAtTheGraphsFirstStation)
+{
+    GuiApp gui;
+    const TempDatabase data;
+    const QString path = data.Create(QStringLiteral("Winds.db"));
+    CreateDatabaseWithStation(path, QStringLiteral("Rottnest"));
+    {
+        CDaoDatabase db;
+        db.Open(path);
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Albany')"));
+    }
+    AppSettings settings = Defaults();
+    settings.Database = QStringLiteral("Winds.db");
+    GraphSeries series;
+    series.SetStation(QStringLiteral("Rottnest"));
+    settings.m_series.push_back(series);
+    Frame f(settings);
+    f.frame->ApplicationMenu()->actions().at(4)->trigger();
+    auto* window = f.frame->findChild<CWindRoseWnd*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("station"))->currentText(), u"Rottnest");
+    window->close();
 }
 
 TEST(MainFrame, closeDuringAPurge_asksWhetherToStopIt_andClosesOnceThePurgeHasToldItsCount)
