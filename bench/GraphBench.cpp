@@ -11,8 +11,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "BenchData.h"
 #include "settings/AppSettings.h"
 #include "app/Automation.h"
+#include "db/GraphData.h"
 #include "db/WindDatabase.h"
 #include "graph/GraphDraw.h"
 #include "graph/GraphSnapshot.h"
@@ -108,7 +110,7 @@ void BM_GetWindGraphOverTheBus(benchmark::State& state)
     GraphDocument graph;
     graph.view.OnInitialUpdate();
     CAutomation automation(
-        [&graph](const QString& path) { return GetWindGraph(graph.document, path); }, [] { });
+        [&graph](const QString& path) { return GetWindGraph(graph.document, path); }, [] {});
     if (!automation.Register(bus)) {
         state.SkipWithError("the bus name is taken");
         return;
@@ -131,4 +133,70 @@ void BM_GetWindGraphOverTheBus(benchmark::State& state)
     QDBusConnection::disconnectFromBus(client.name());
 }
 BENCHMARK(BM_GetWindGraphOverTheBus)->Unit(benchmark::kMillisecond);
+
+constexpr int kPageStations = 1000;
+constexpr int kPages = 10000;
+constexpr int kRangeDays = 30;
+
+// Ten million observations recorded a page of a thousand stations every ten minutes, from January 2026
+// into March; made once and kept between runs in the temporary folder.
+QString RangeDatabase()
+{
+    return CachedDatabase(QStringLiteral("zephyrix-bench-graph-10m.db"),
+        [](CDaoDatabase& db) { AddPagesOfObservations(db, kPageStations, kPages); });
+}
+
+// Ten series over 30 days of that file, ending on its last day, as the pane asks for them.
+struct RangeGraph {
+    RangeGraph()
+    {
+        settings.Database = RangeDatabase();
+        for (int s = 0; s < 10; ++s) {
+            GraphSeries line;
+            line.SetStation(QStringLiteral("Station %1").arg(s * 97 + 1));
+            line.SetReading(s % 2 == 0 ? QStringLiteral("Wind Speed") : QStringLiteral("Temperature"));
+            line.SetStyle(QStringLiteral("Solid"));
+            line.SetColour(QString::fromLatin1(s % 2 == 0 ? "Blue" : "Red"));
+            settings.m_series.push_back(std::move(line));
+        }
+    }
+
+    void Load()
+    {
+        for (GraphSeries& line : settings.m_series)
+            LoadSeriesDays(data, line, lastDay, kRangeDays);
+    }
+
+    AppSettings settings;
+    CWindDatabase data { settings };
+    const DateTime lastDay = DateTime(2026, 1, 1).AddDays((kPages - 1) / 144.0);
+};
+
+// The load of the ten series: ten range queries on the station and time index.
+void BM_LoadThirtyDaysOfTenSeries(benchmark::State& state)
+{
+    RangeGraph graph;
+    graph.Load();
+    std::size_t points = 0;
+    for (const GraphSeries& line : graph.settings.m_series)
+        points += line.m_points.size();
+    if (points == 0)
+        state.SkipWithError("the file holds no points for the range");
+    for (auto _ : state)
+        graph.Load();
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_LoadThirtyDaysOfTenSeries)->Unit(benchmark::kMillisecond);
+
+// Drawing them in a large pane: each line more points than the plot has columns.
+void BM_DrawThirtyDaysOfTenSeries(benchmark::State& state)
+{
+    RangeGraph graph;
+    graph.Load();
+    QImage image(1200, 500, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    for (auto _ : state)
+        DrawGraph(painter, image.rect(), graph.settings.m_series, false, GraphUnits {}, kRangeDays);
+}
+BENCHMARK(BM_DrawThirtyDaysOfTenSeries)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,5 +1,7 @@
 #include "GraphData.h"
 
+#include <algorithm>
+
 #include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
@@ -7,11 +9,16 @@
 
 void LoadSeriesDay(CWindDatabase& data, GraphSeries& series, const DateTime& day)
 {
+    LoadSeriesDays(data, series, day, 1);
+}
+
+void LoadSeriesDays(CWindDatabase& data, GraphSeries& series, const DateTime& lastDay, int days)
+{
     CDaoDatabase* db = data.OpenDatabase();
     if (!db)
         return;
-    const DateTimeFields date = day.Fields();
-    const DateTime first(date.year, date.month, date.day, 0, 0, 0);
+    const DateTimeFields date = lastDay.Fields();
+    const DateTime first = DateTime(date.year, date.month, date.day, 0, 0, 0).AddDays(1 - std::max(days, 1));
     const DateTime last(date.year, date.month, date.day, 23, 59, 59);
     try {
         CObservationsRS rs(db);

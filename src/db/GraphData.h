@@ -7,3 +7,6 @@ class CWindDatabase;
 // Loads the series' reading for the calendar day of day, latest first. Without a database the series keeps
 // what it had; a database error keeps the points loaded so far, with a trace.
 void LoadSeriesDay(CWindDatabase& data, GraphSeries& series, const DateTime& day);
+// The same over the days calendar days that end with the day of lastDay, in one query on the station's
+// index; fewer than one day loads one.
+void LoadSeriesDays(CWindDatabase& data, GraphSeries& series, const DateTime& lastDay, int days);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include <QColor>
@@ -13,6 +14,8 @@
 
 namespace {
 constexpr std::array<int, 7> HourSteps { 1, 2, 3, 4, 6, 8, 12 };
+// Over several days: hours, then one, two and seven days.
+constexpr std::array<int, 9> MultiDayHourSteps { 1, 2, 3, 4, 6, 12, 24, 48, 168 };
 constexpr std::array<int, 5> SpeedSteps { 1, 2, 5, 10, 20 };
 constexpr std::array<int, 5> TemperatureSteps { 1, 2, 5, 10, 20 };
 // Divisors of the twelve forces, so that the axis ends at force 12 whichever step fits.
@@ -22,6 +25,11 @@ constexpr int TickLength = 4;
 // Between the plot's edge and the empty graph's note.
 constexpr int NotePadding = 8;
 constexpr double SecondsPerDay = 86400.0;
+constexpr double MinutesPerDay = 1440.0;
+constexpr double ShortestGap = 15.0 / MinutesPerDay;
+constexpr double GapFactor = 2.5;
+// The day marks are English whatever the user's locale, as the observations page is.
+constexpr std::array<const char*, 7> WeekdayNames { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
 
 // Indexed by PenStyle, whose values number the basic cosmetic styles in this order.
 constexpr std::array<Qt::PenStyle, 5> QtPenStyles {
@@ -57,6 +65,13 @@ QString HourLabel(int hour)
 {
     const QString text = QString::number(hour) + QStringLiteral(":00");
     return hour < 10 ? QLatin1Char(' ') + text : text;
+}
+
+// "Tue 22".
+QString DayMark(const DateTime& day)
+{
+    return QLatin1String(WeekdayNames[static_cast<std::size_t>(day.DayOfWeek() - 1)]) + QLatin1Char(' ')
+        + QString::number(day.Day());
 }
 
 // Values of one kind: low only falls and high only rises, from bounds that any series crosses.
@@ -95,6 +110,74 @@ void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTi
     int hour = axis.startHour;
     for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step)
         axis.ticks.push_back({ x, HourLabel(hour) });
+}
+
+// Over several days, hours count from origin, the midnight of the first point's day. The step is the
+// first whose widest label (an hour or a day mark) fits twice over per tick; with none, the week's,
+// thinned below so that no label touches the one before.
+void LayOutDays(HourAxisLayout& axis, const DateTime& first, const DateTime& last, const TextMeasure& measure,
+    int width, int left)
+{
+    axis.overDays = true;
+    const DateTimeFields date = first.Fields();
+    const DateTime origin(date.year, date.month, date.day);
+    // Seconds are not looked at; half a second absorbs the rounding of times held in days.
+    const auto lastMinutes
+        = static_cast<long long>(std::floor(last.DaysSince(origin) * MinutesPerDay + 0.5 / 60));
+    const int lastDay = static_cast<int>(lastMinutes / 1440);
+    int widest = measure.Size(QStringLiteral("24:00")).width();
+    for (int d = 0; d <= lastDay + 7; ++d)
+        widest = std::max(widest, measure.Size(DayMark(origin.AddDays(d))).width());
+
+    for (const int step : MultiDayHourSteps) {
+        axis.step = step;
+        axis.startHour = date.hour / step * step;
+        const long long stepMinutes = step * 60LL;
+        axis.endHour = static_cast<int>((lastMinutes + stepMinutes - 1) / stepMinutes * step);
+        axis.steps = (axis.endHour - axis.startHour) / step;
+        if (2LL * widest * (axis.steps + 1) < width)
+            break;
+    }
+    axis.start = origin.Days() + axis.startHour / 24.0;
+    axis.span = static_cast<float>((axis.endHour * 3600.0 - 1) / SecondsPerDay - axis.startHour / 24.0);
+
+    if (width < 0 || axis.steps <= 0 || width / axis.steps <= 0)
+        return;
+    axis.pixelStep = width / axis.steps;
+    int hour = axis.startHour;
+    int shownRight = std::numeric_limits<int>::min();
+    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step) {
+        QString label = hour % 24 == 0 ? DayMark(origin.AddDays(hour / 24)) : HourLabel(hour % 24);
+        const int labelWidth = measure.Size(label).width();
+        if (x - labelWidth / 2 <= shownRight)
+            label.clear();
+        else
+            shownRight = x - labelWidth / 2 + labelWidth;
+        axis.ticks.push_back({ x, label });
+    }
+}
+
+// A polyline with each run of points in one column cut down to its lowest and highest, in their order.
+QPolygon ReducedToColumns(const QPolygon& line)
+{
+    QPolygon reduced;
+    qsizetype runStart = 0;
+    while (runStart < line.size()) {
+        qsizetype low = runStart;
+        qsizetype high = runStart;
+        qsizetype end = runStart + 1;
+        for (; end < line.size() && line[end].x() == line[runStart].x(); ++end) {
+            if (line[end].y() > line[low].y())
+                low = end;
+            if (line[end].y() < line[high].y())
+                high = end;
+        }
+        reduced.append(line[std::min(low, high)]);
+        if (low != high)
+            reduced.append(line[std::max(low, high)]);
+        runStart = end;
+    }
+    return reduced;
 }
 
 // low and high are in the axis' unit.
@@ -216,7 +299,8 @@ void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& t
     }
     for (const HourTick& tick : layout.hours.ticks) {
         painter.drawLine(tick.x, layout.bottom, tick.x, layout.bottom + TickLength);
-        text.Draw(tick.label, tick.x, layout.bottom + TickLength, Align::Centre, Anchor::Top);
+        if (!tick.label.isEmpty())
+            text.Draw(tick.label, tick.x, layout.bottom + TickLength, Align::Centre, Anchor::Top);
     }
     for (const ValueTick& tick : layout.speed.ticks) {
         painter.drawLine(layout.right, tick.y, layout.right + TickLength, tick.y);
@@ -233,11 +317,12 @@ void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& t
 void DrawLines(QPainter& painter, const GraphLayout& layout, const std::vector<GraphSeries>& series)
 {
     for (const GraphSeries& s : series) {
-        const QPolygon pixels = SeriesPixels(layout, s);
-        if (pixels.isEmpty())
+        const std::vector<QPolygon> lines = SeriesLines(layout, s);
+        if (lines.empty())
             continue;
         painter.setPen(CosmeticPen(LineColour(s.m_colour), LineStyle(s.m_style)));
-        painter.drawPolyline(pixels);
+        for (const QPolygon& line : lines)
+            painter.drawPolyline(line);
     }
 }
 } // namespace
@@ -248,7 +333,7 @@ QSize FontTextMeasure::Size(const QString& text) const
 }
 
 GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure,
-    const GraphUnits& units)
+    const GraphUnits& units, int days)
 {
     GraphLayout layout;
     DateTime first = DateTime::Invalid();
@@ -311,8 +396,23 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     layout.width = plot.width() - 2 * layout.margin;
     layout.left = plot.x() + layout.margin;
     layout.right = layout.left + layout.width;
-    LayOutHours(layout.hours, first.Fields(), last.Fields(), hourText.width(), layout.width, layout.left);
+    if (days > 1)
+        LayOutDays(layout.hours, first, last, measure, layout.width, layout.left);
+    else
+        LayOutHours(layout.hours, first.Fields(), last.Fields(), hourText.width(), layout.width, layout.left);
     return layout;
+}
+
+double AxisTime(const HourAxisLayout& axis, const DateTime& time)
+{
+    return axis.overDays ? time.Days() : TimeOfDay(time.Fields());
+}
+
+int TimeColumn(const GraphLayout& layout, const DateTime& time)
+{
+    const double span = layout.hours.span;
+    const double t = AxisTime(layout.hours, time);
+    return layout.left + (span > 0 ? Truncated((t - layout.hours.start) / span * layout.width) : 0);
 }
 
 QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
@@ -327,7 +427,7 @@ QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
     const double span = layout.hours.span;
     const int range = axis->high - axis->low;
     for (const GraphPoint& point : series.m_points) {
-        const double t = TimeOfDay(point.time.Fields());
+        const double t = AxisTime(layout.hours, point.time);
         const int dx = span > 0 ? Truncated((t - layout.hours.start) / span * layout.width) : 0;
         const double value = ShownValue(layout.units, series.m_kind, point.value);
         const int dy = range > 0 ? Truncated((value - axis->low) / range * layout.height) : 0;
@@ -336,15 +436,60 @@ QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
     return pixels;
 }
 
-void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const GraphUnits& units)
+double MedianInterval(const GraphSeries& series)
 {
-    const FontTextMeasure measure(QFontMetrics(DrawingFont(painter.font(), snapshot), painter.device()));
-    DrawGraph(painter, plot, series, snapshot, measure, units);
+    const std::vector<GraphPoint>& points = series.m_points;
+    if (points.size() < 2)
+        return 0.0;
+    std::vector<double> intervals;
+    intervals.reserve(points.size() - 1);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        intervals.push_back(std::abs(points[i - 1].time.DaysSince(points[i].time)));
+    const auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
+    std::nth_element(intervals.begin(), middle, intervals.end());
+    return *middle;
+}
+
+bool IsGap(double interval, double median)
+{
+    // Times held in days miss whole minutes by a hair, so exactly 15 minutes still counts.
+    return interval > GapFactor * median && interval >= ShortestGap - 1e-8;
+}
+
+std::vector<QPolygon> SeriesLines(const GraphLayout& layout, const GraphSeries& series)
+{
+    QPolygon pixels = SeriesPixels(layout, series);
+    if (pixels.isEmpty())
+        return {};
+    if (!layout.hours.overDays)
+        return { pixels };
+    const bool reduce = pixels.size() > layout.width;
+    const double median = MedianInterval(series);
+    std::vector<QPolygon> lines;
+    qsizetype begin = 0;
+    const auto close = [&](qsizetype end) {
+        const QPolygon line = pixels.mid(begin, end - begin);
+        lines.push_back(reduce ? ReducedToColumns(line) : line);
+        begin = end;
+    };
+    for (qsizetype i = 1; i < pixels.size(); ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (IsGap(std::abs(series.m_points[index - 1].time.DaysSince(series.m_points[index].time)), median))
+            close(i);
+    }
+    close(pixels.size());
+    return lines;
 }
 
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const TextMeasure& measure, const GraphUnits& units)
+    const GraphUnits& units, int days)
+{
+    const FontTextMeasure measure(QFontMetrics(DrawingFont(painter.font(), snapshot), painter.device()));
+    DrawGraph(painter, plot, series, snapshot, measure, units, days);
+}
+
+void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
+    const TextMeasure& measure, const GraphUnits& units, int days)
 {
     painter.save();
     if (snapshot) {
@@ -353,7 +498,7 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
         painter.setFont(DrawingFont(painter.font(), true));
     }
     painter.fillRect(plot, Background);
-    const GraphLayout layout = LayoutGraph(series, plot, measure, units);
+    const GraphLayout layout = LayoutGraph(series, plot, measure, units, days);
     if (layout.drawn) {
         DrawAxes(painter, layout, TextPainter(painter, measure), plot.y());
         DrawLines(painter, layout, series);

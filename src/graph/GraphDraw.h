@@ -49,14 +49,17 @@ struct ValueTick {
 };
 
 // The time axis: hours startHour to endHour in steps of step hours, one tick every pixelStep pixels.
+// Over several days the hours count from the midnight that begins the first point's day, and a tick at
+// a midnight is labelled with the day ("Tue 22").
 struct HourAxisLayout {
+    bool overDays = false; // start is then a date-time in days (DateTime::Days), not a time of day
     int step = 0; // m
     int startHour = 0; // hS
     int endHour = 0; // hE
     int steps = 0; // n, whole steps between startHour and endHour
     int pixelStep = 0; // SP; 0 when there are no ticks
     std::vector<HourTick> ticks; // left to right
-    double start = 0.0; // tS: startHour as a fraction of a day
+    double start = 0.0; // tS: startHour as a fraction of a day, or over days as a date-time
     float span = 0.0f; // D: from start to one second before endHour, in days
 };
 
@@ -92,21 +95,40 @@ struct GraphLayout {
 // The layout of the graph of series in plot, with texts measured by measure and values shown in units.
 // Every axis whose steps do not fit (no whole steps, a pixel step below one) has no ticks. In Beaufort
 // the speed axis runs from force 0 to 12 whatever the speeds.
+// Over more than one day (days above 1) the time axis takes its step among 1, 2, 3, 4, 6 and 12 hours and
+// 1, 2 and 7 days, and its labels never overlap: where even a week's step is too dense, labels that would
+// touch the one before are left out.
 GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure,
-    const GraphUnits& units = {});
+    const GraphUnits& units = {}, int days = 1);
+
+// Where a time lies on the axis (in the axis' start and span terms), and its pixel column.
+double AxisTime(const HourAxisLayout& axis, const DateTime& time);
+int TimeColumn(const GraphLayout& layout, const DateTime& time);
 
 // The pixels of the series' points in stored order, at their values in the layout's units; none for a
 // series that draws no line.
 QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series);
 
+// The median of the intervals between the series' consecutive points, in days; 0 with fewer than two.
+double MedianInterval(const GraphSeries& series);
+// Whether two consecutive points this far apart (in days) lie on either side of a gap in the record: more
+// than 2.5 times the median interval and at least 15 minutes.
+bool IsGap(double interval, double median);
+
+// The polylines that draw the series. Over one day, its pixels as one line. Over several days the line
+// breaks at each gap, and a series with more points than the plot has columns keeps, of each column's run
+// of points, only the lowest and the highest, in their order: every extreme stays drawn.
+std::vector<QPolygon> SeriesLines(const GraphLayout& layout, const GraphSeries& series);
+
 // Fills plot with the background, then draws the axes, their ticks and labels and one line per series,
 // in units, measuring and drawing texts in the painter's font. With snapshot nothing is antialiased, so
 // that every pixel is one of the painted colours. The painter is left as it was given.
+// days is the range the series were loaded for, as for LayoutGraph.
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const GraphUnits& units = {});
+    const GraphUnits& units = {}, int days = 1);
 // The same, with texts measured by measure.
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const TextMeasure& measure, const GraphUnits& units = {});
+    const TextMeasure& measure, const GraphUnits& units = {}, int days = 1);
 
 // What an empty graph tells a person: in the axis colour, centred in plot and wrapped to its width, on
 // whatever plot already holds.

@@ -1,25 +1,44 @@
 #include "GraphView.h"
 
+#include <cstdint>
+#include <optional>
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
+#include <QToolTip>
 
+#include "GraphHover.h"
 #include "SeriesDlg.h"
 #include "analysis/Units.h"
 #include "settings/AppSettings.h"
 #include "core/DateTime.h"
 #include "core/DialogUnits.h"
 #include "core/Hints.h"
+#include "db/WindDatabase.h"
 #include "poll/WindDoc.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 
 namespace {
 constexpr int kMargin = 6;
+// How often the view looks whether midnight has passed: a late reload by this much is not noticed.
+constexpr int kClockWatchMs = 5000;
+// The hover line: thin, and readable over the plot's teal whatever the series' colours.
+const QColor HoverLineColour(255, 255, 255, 170);
+
+QDate Today()
+{
+    const DateTimeFields today = DateTime::Now().Fields();
+    return { today.year, today.month, today.day };
+}
 } // namespace
 
 CWindGraphView::CWindGraphView(CWindDoc& document, QWidget* parent)
@@ -29,6 +48,10 @@ CWindGraphView::CWindGraphView(CWindDoc& document, QWidget* parent)
     , m_frame(new QFrame(this))
     , m_placeholder(new QComboBox(this))
     , m_seriesButton(new QPushButton(this))
+    , m_rangeBox(new QComboBox(this))
+    , m_followToday(new QCheckBox(QStringLiteral("Follow today"), this))
+    , m_clockWatch(new QTimer(this))
+    , m_lastToday(Today())
 {
     setObjectName(QStringLiteral("WindGraphView"));
     const DialogTemplate& form = GraphFormTemplate();
@@ -59,9 +82,45 @@ CWindGraphView::CWindGraphView(CWindDoc& document, QWidget* parent)
             break;
         }
     }
+    m_rangeBox->setObjectName(QStringLiteral("graphRange"));
+    for (const int days : GraphDayChoices)
+        m_rangeBox->addItem(days == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(days), days);
+    m_rangeBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_followToday->setObjectName(QStringLiteral("followToday"));
+    const AppSettings& settings = document.Settings();
+    m_rangeBox->setCurrentIndex(m_rangeBox->findData(ShownGraphDays(settings)));
+    m_followToday->setChecked(settings.GraphFollowsToday);
+    PlaceRow(m_placeholder, m_placeholder->geometry().bottom());
+    setTabOrder(m_placeholder, m_rangeBox);
+    setTabOrder(m_rangeBox, m_followToday);
+    setTabOrder(m_followToday, m_seriesButton);
+
     connect(m_seriesButton, &QPushButton::clicked, this, &CWindGraphView::OnSeries);
+    connect(m_rangeBox, &QComboBox::currentIndexChanged, this, &CWindGraphView::OnRangeChanged);
+    connect(m_followToday, &QCheckBox::toggled, this,
+        [this](bool on) { m_doc.Settings().GraphFollowsToday = on; });
+    connect(m_clockWatch, &QTimer::timeout, this, &CWindGraphView::OnClockTick);
+    m_clockWatch->start(kClockWatchMs);
+    setMouseTracking(true);
     TakeUnits();
     document.AddView(this);
+}
+
+void CWindGraphView::PlaceRow(QWidget* day, int bottom)
+{
+    const QRect button = m_seriesButton->geometry();
+    const int height = day->height();
+    QRect follow(0, 0, m_followToday->sizeHint().width(), height);
+    follow.moveBottomRight(QPoint(button.left() - kMargin - 1, bottom));
+    m_followToday->setGeometry(follow);
+    QRect range(0, 0, m_rangeBox->sizeHint().width(), height);
+    range.moveBottomRight(QPoint(follow.left() - kMargin - 1, bottom));
+    m_rangeBox->setGeometry(range);
+    QRect place = day->geometry();
+    place.moveBottom(bottom);
+    place.setLeft(kMargin);
+    place.setRight(range.left() - kMargin - 1);
+    day->setGeometry(place);
 }
 
 void CWindGraphView::OnInitialUpdate()
@@ -77,7 +136,9 @@ void CWindGraphView::OnInitialUpdate()
     // Today, the graph day the document starts with.
     const DateTimeFields today = DateTime::Now().Fields();
     m_dayPicker->setDate(QDate(today.year, today.month, today.day));
-    setTabOrder(m_dayPicker, m_seriesButton);
+    setTabOrder(m_dayPicker, m_rangeBox);
+    setTabOrder(m_rangeBox, m_followToday);
+    setTabOrder(m_followToday, m_seriesButton);
     m_dayPicker->show();
     delete m_placeholder;
     m_placeholder = nullptr;
@@ -88,6 +149,7 @@ void CWindGraphView::OnUpdate(CView*, int hint)
 {
     if (hint == HINT_SETTINGS_CHANGED)
         TakeUnits();
+    ClearHover();
     update();
 }
 
@@ -104,6 +166,73 @@ void CWindGraphView::OnDayChanged()
     const QDate day = m_dayPicker->date();
     m_doc.m_graphDay = DateTime(day.year(), day.month(), day.day());
     m_doc.ReloadGraphData();
+}
+
+void CWindGraphView::OnRangeChanged()
+{
+    m_doc.Settings().GraphDays = m_rangeBox->currentData().toInt();
+    m_doc.ReloadGraphData();
+}
+
+void CWindGraphView::OnClockTick()
+{
+    const QDate today = Today();
+    if (today == m_lastToday)
+        return;
+    m_lastToday = today;
+    if (m_dayPicker && m_followToday->isChecked())
+        m_dayPicker->setDate(today);
+}
+
+void CWindGraphView::HoverAt(const QPoint& pos)
+{
+    const QRect plot = m_frame->geometry();
+    const std::vector<GraphSeries>& series = m_doc.Settings().m_series;
+    const GraphLayout layout = LayoutGraph(
+        series, plot, FontTextMeasure(QFontMetrics(font(), this)), m_units, ShownGraphDays(m_doc.Settings()));
+    const bool over = layout.drawn && pos.x() >= layout.left && pos.x() <= layout.right
+        && pos.y() >= plot.top() && pos.y() <= plot.bottom();
+    const CWindDatabase& data = m_doc.Data();
+    const std::optional<GraphHover> hover = over
+        ? ::HoverAt(layout, series, pos.x(),
+            [&data](int id) {
+                const QString* name = data.m_directionNameById.Lookup(static_cast<std::int16_t>(id));
+                return name ? *name : QString();
+            })
+        : std::nullopt;
+    if (!hover) {
+        ClearHover();
+        return;
+    }
+    const QLine line(hover->x, layout.top, hover->x, layout.bottom);
+    if (line != m_hoverLine)
+        update(plot);
+    m_hoverLine = line;
+    m_hoverText = hover->text;
+}
+
+void CWindGraphView::ClearHover()
+{
+    if (m_hoverText.isEmpty())
+        return;
+    m_hoverText.clear();
+    m_hoverLine = QLine();
+    QToolTip::hideText();
+    update(m_frame->geometry());
+}
+
+void CWindGraphView::mouseMoveEvent(QMouseEvent* event)
+{
+    HoverAt(event->position().toPoint());
+    if (!m_hoverText.isEmpty())
+        QToolTip::showText(event->globalPosition().toPoint(), m_hoverText, this);
+    QWidget::mouseMoveEvent(event);
+}
+
+void CWindGraphView::leaveEvent(QEvent* event)
+{
+    ClearHover();
+    QWidget::leaveEvent(event);
 }
 
 void CWindGraphView::OnSeries()
@@ -124,7 +253,8 @@ void CWindGraphView::DrawGraph(QPainter& painter, bool snapshot) const
     const QRect plot
         = snapshot ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : m_frame->geometry();
     painter.setFont(font());
-    ::DrawGraph(painter, plot, m_doc.Settings().m_series, snapshot, m_units);
+    ::DrawGraph(
+        painter, plot, m_doc.Settings().m_series, snapshot, m_units, ShownGraphDays(m_doc.Settings()));
     // The snapshot of an empty graph stays the bare background that clients know.
     if (!snapshot && m_doc.Settings().m_series.empty())
         DrawNoSeriesNote(painter, plot.adjusted(1, 1, -1, -1));
@@ -135,6 +265,10 @@ void CWindGraphView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().button());
     DrawGraph(painter, false);
+    if (!m_hoverText.isEmpty()) {
+        painter.setPen(QPen(HoverLineColour, 0));
+        painter.drawLine(m_hoverLine);
+    }
 }
 
 void CWindGraphView::resizeEvent(QResizeEvent* event)
@@ -148,16 +282,12 @@ void CWindGraphView::resizeEvent(QResizeEvent* event)
     button.moveBottomRight(QPoint(cx - kMargin - 1, cy - kMargin - 1));
     m_seriesButton->setGeometry(button);
 
-    QRect picker = m_dayPicker->geometry();
-    picker.moveBottom(cy - kMargin - 1);
-    picker.setLeft(kMargin);
-    picker.setRight(button.left() - kMargin - 1);
-    m_dayPicker->setGeometry(picker);
+    PlaceRow(m_dayPicker, cy - kMargin - 1);
 
     QRect frame = m_frame->geometry();
     frame.setLeft(kMargin);
     frame.setRight(cx - kMargin - 1);
-    frame.setBottom(picker.top() - kMargin - 1);
+    frame.setBottom(m_dayPicker->geometry().top() - kMargin - 1);
     m_frame->setGeometry(frame);
     update(frame.adjusted(1, 1, -1, -1));
 }

@@ -112,8 +112,8 @@ void CWindDoc::OnTimer(int timerId)
         if (job->m_strPage.isEmpty()) {
             PageOutcome outcome;
             outcome.unfetchedUrl = job->request.url;
-            outcome.reason = job->request.failure.isEmpty() ? QStringLiteral("the page is empty")
-                                                            : job->request.failure;
+            outcome.reason
+                = job->request.failure.isEmpty() ? QStringLiteral("the page is empty") : job->request.failure;
             emit pollEnded(outcome);
             return;
         }
@@ -144,7 +144,8 @@ void CWindDoc::OnPageRecorded(const PageOutcome& outcome)
     // Once for each time the file is found damaged.
     const bool damaged = outcome.fileProblem == PageOutcome::FileProblem::Damaged;
     if (damaged && !m_damageSaid)
-        Prompt::Current().Message(DamagedFileMessage(m_data.DatabasePath()), PromptButtons::Ok, PromptIcon::Error);
+        Prompt::Current().Message(
+            DamagedFileMessage(m_data.DatabasePath()), PromptButtons::Ok, PromptIcon::Error);
     m_damageSaid = damaged;
     for (const auto& [name, id] : outcome.stationsAdded)
         m_data.RememberStation(name, id);
@@ -304,7 +305,8 @@ bool CWindDoc::WaitForFetchWorkers(int timeoutMs)
 
 void CWindDoc::ReloadGraphData()
 {
+    const int days = ShownGraphDays(m_settings);
     for (GraphSeries& series : m_settings.m_series)
-        LoadSeriesDay(m_data, series, m_graphDay);
+        LoadSeriesDays(m_data, series, m_graphDay, days);
     UpdateAllViews(nullptr, HINT_DATA_CHANGED);
 }

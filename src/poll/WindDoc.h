@@ -49,7 +49,7 @@ public:
     // poll instead (pollNowRequested).
     void StartPoll();
     void OnTimer(int timerId);
-    // Loads every series for the graph day, then sends hint 2.
+    // Loads every series for the graph's range of days ending on the graph day, then sends hint 2.
     void ReloadGraphData();
 
     // A fetch is under way, or its page waits for the next watch tick or is being recorded; or the

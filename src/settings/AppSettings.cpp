@@ -98,7 +98,8 @@ void LoadSettings(AppSettings& settings, QSettings& store)
             key.field);
     }
     settings.HasWindowRect = HoldsEvery(store, { "Left", "Top", "Right", "Bottom" });
-    settings.HasCompassRect = HoldsEvery(store, { "CompassLeft", "CompassTop", "CompassRight", "CompassBottom" });
+    settings.HasCompassRect
+        = HoldsEvery(store, { "CompassLeft", "CompassTop", "CompassRight", "CompassBottom" });
 
     for (int set = 0; set < ColumnSetCount; ++set) {
         for (int c = 0; c < ColumnCount; ++c) {
@@ -133,6 +134,8 @@ void LoadSettings(AppSettings& settings, QSettings& store)
     settings.ListStation = ReadText(store, QStringLiteral("ListStation"), QString());
     settings.SpeedUnitName = ReadText(store, QStringLiteral("SpeedUnit"), QStringLiteral("kts"));
     settings.TemperatureUnitName = ReadText(store, QStringLiteral("TemperatureUnit"), QStringLiteral("C"));
+    settings.GraphDays = ReadInt(store, QStringLiteral("GraphDays"), 1);
+    settings.GraphFollowsToday = ReadInt(store, QStringLiteral("GraphFollowsToday"), 0) != 0;
     store.endGroup();
 }
 
@@ -164,7 +167,16 @@ void SaveSettings(const AppSettings& settings, QSettings& store)
     store.setValue(QStringLiteral("ListStation"), settings.ListStation);
     store.setValue(QStringLiteral("SpeedUnit"), settings.SpeedUnitName);
     store.setValue(QStringLiteral("TemperatureUnit"), settings.TemperatureUnitName);
+    store.setValue(QStringLiteral("GraphDays"), settings.GraphDays);
+    store.setValue(QStringLiteral("GraphFollowsToday"), settings.GraphFollowsToday ? 1 : 0);
     store.endGroup();
+}
+
+int ShownGraphDays(const AppSettings& settings)
+{
+    const bool chosen = std::find(GraphDayChoices.begin(), GraphDayChoices.end(), settings.GraphDays)
+        != GraphDayChoices.end();
+    return chosen ? settings.GraphDays : 1;
 }
 
 QString TakeField(QString& remaining)

@@ -59,11 +59,21 @@ struct AppSettings {
     // "Beaufort"; "C", "F"), as stored; the database keeps knots and C whatever they say.
     QString SpeedUnitName;
     QString TemperatureUnitName;
+    // [Display] GraphDays: how many days the graph shows, ending on the graph day; 1 is one day as ever.
+    int GraphDays = 1;
+    // [Display] GraphFollowsToday: at midnight the graph day becomes the new day.
+    bool GraphFollowsToday = false;
     // Whether the store held every edge of the window's and the compass window's rectangle when it was
     // read: a first start places the windows to fit the screen.
     bool HasWindowRect = false;
     bool HasCompassRect = false;
 };
+
+// The graph's ranges a person can choose, in days.
+inline constexpr std::array<int, 6> GraphDayChoices { 1, 2, 3, 7, 14, 30 };
+
+// The graph's range in days: GraphDays when it is one of the choices, otherwise one day.
+int ShownGraphDays(const AppSettings& settings);
 
 inline constexpr const char* SettingsGroup = "Options";
 inline constexpr const char* DisplayGroup = "Display";

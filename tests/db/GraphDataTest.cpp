@@ -93,3 +93,25 @@ TEST_F(GraphData, databaseError_keepsWhatTheSeriesHad)
     EXPECT_TRUE(trace.All().startsWith(u"DAO Exception: 'no such table: Observations"))
         << trace.All().toStdString();
 }
+
+TEST_F(GraphData, range_coversItsDaysEndingOnThePickedDayLatestFirst)
+{
+    struct Case {
+        int days;
+        QStringList points;
+    };
+    const Case cases[] = {
+        { 0, { "00:00:00=99" } }, // less than a day loads one
+        { 1, { "00:00:00=99" } },
+        { 2, { "00:00:00=99", "23:59:59=20", "12:00:00=30", "00:00:00=10" } },
+        { 3, { "00:00:00=99", "23:59:59=20", "12:00:00=30", "00:00:00=10", "23:59:59=50" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days);
+        GraphSeries series;
+        series.SetStation(QStringLiteral("Sandy Point"));
+        series.SetReading(QStringLiteral("Wind Speed"));
+        LoadSeriesDays(m_data, series, DateTime(2026, 12, 23, 9, 30, 0), c.days);
+        EXPECT_EQ(Points(series), c.points);
+    }
+}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,7 @@
 
 #include "GuiApp.h"
 #include "graph/GraphDraw.h"
+#include "graph/GraphHover.h"
 
 inline void PrintTo(const QColor& color, std::ostream* os)
 {
@@ -707,4 +711,193 @@ TEST(GraphUnits, threeDigitLabelsOfAChosenUnitWidenTheMargins_knotsAndCelsiusKee
         EXPECT_EQ(layout.right, 600 - c.margin);
         EXPECT_EQ(layout.hours.ticks.front().x, c.margin);
     }
+}
+
+namespace {
+DateTime OnDay(int day, int hour, int minute)
+{
+    return DateTime(2026, 12, day, hour, minute, 0);
+}
+
+// Readings every interval minutes from first to last (inclusive), newest first, at value.
+GraphSeries Every(int interval, const DateTime& first, const DateTime& last, float value = 10)
+{
+    GraphSeries series = Series("Wind Speed", {});
+    const int count = int(std::lround(last.DaysSince(first) * 1440 / interval));
+    for (int i = count; i >= 0; --i)
+        series.AddPoint(first.AddDays(i * interval / 1440.0), value);
+    return series;
+}
+} // namespace
+
+TEST(GraphDays, axisTakesTheFirstStepWhoseLabelsFit_andMarksEachMidnightWithTheDay)
+{
+    struct Case {
+        int plotWidth;
+        int step, startHour, endHour;
+        QStringList labels;
+    };
+    // From Sunday 20 December 6:10 to Tuesday 22 17:45; day marks 42 pixels wide, the widest label.
+    const Case cases[] = {
+        { 1000, 6, 6, 66,
+            { " 6:00", "12:00", "18:00", "Mon 21", " 6:00", "12:00", "18:00", "Tue 22", " 6:00", "12:00",
+                "18:00" } },
+        { 640, 12, 0, 72, { "Sun 20", "12:00", "Mon 21", "12:00", "Tue 22", "12:00", "Wed 23" } },
+        { 500, 24, 0, 72, { "Sun 20", "Mon 21", "Tue 22", "Wed 23" } },
+        { 300, 48, 0, 96, { "Sun 20", "Tue 22", "Thu 24" } },
+        // No step fits: a week's.
+        { 150, 168, 0, 168, { "Sun 20", "Sun 27" } },
+    };
+    const auto series = List(Series("Wind Speed", { { OnDay(22, 17, 45), 10 }, { OnDay(20, 6, 10), 4 } }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plotWidth);
+        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, c.plotWidth, 300), FixedMeasure(), {}, 3);
+        ASSERT_TRUE(layout.drawn);
+        EXPECT_TRUE(layout.hours.overDays);
+        EXPECT_EQ(layout.hours.step, c.step);
+        EXPECT_EQ(layout.hours.startHour, c.startHour);
+        EXPECT_EQ(layout.hours.endHour, c.endHour);
+        EXPECT_EQ(TickLabels(layout.hours), c.labels);
+        // The first point lies on its hour's place along the axis, the last one before the end.
+        const int first = TimeColumn(layout, OnDay(20, 6, 10));
+        EXPECT_EQ(first,
+            layout.left + int((6 + 10 / 60.0 - c.startHour) / (c.endHour - c.startHour) * layout.width));
+        EXPECT_LE(TimeColumn(layout, OnDay(22, 17, 45)), layout.right);
+    }
+}
+
+TEST(GraphDays, labelsNeverOverlapAtAnyWidth)
+{
+    const auto series = List(Series("Wind Speed", { { OnDay(31, 23, 0), 10 }, { OnDay(2, 0, 0), 4 } }));
+    const FixedMeasure measure;
+    for (int width = 40; width <= 3000; width += 3) {
+        SCOPED_TRACE(width);
+        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, width, 300), measure, {}, 30);
+        int right = std::numeric_limits<int>::min();
+        for (const HourTick& tick : layout.hours.ticks) {
+            if (tick.label.isEmpty())
+                continue;
+            const int labelWidth = measure.Size(tick.label).width();
+            EXPECT_GT(tick.x - labelWidth / 2, right) << tick.label.toStdString();
+            right = tick.x - labelWidth / 2 + labelWidth;
+        }
+    }
+}
+
+TEST(GraphDays, gapIsMoreThanTwoAndAHalfMediansAndAtLeastAQuarterOfAnHour)
+{
+    struct Case {
+        double interval, median; // minutes
+        bool gap;
+    };
+    const Case cases[] = {
+        { 25, 10, false }, // two and a half medians exactly
+        { 26, 10, true },
+        { 14, 5, false }, // under a quarter of an hour
+        { 15, 5, true },
+        { 15, 6, false },
+        { 600, 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.interval << " after " << c.median);
+        EXPECT_EQ(IsGap(c.interval / 1440, c.median / 1440), c.gap);
+    }
+    EXPECT_NEAR(MedianInterval(Every(10, OnDay(21, 0, 0), OnDay(21, 1, 0))), 10 / 1440.0, 1e-9);
+}
+
+TEST(GraphDays, lineBreaksAtAGapOverSeveralDaysOnly)
+{
+    // Ten-minute readings with the night of the 21st missing.
+    GraphSeries series = Every(10, OnDay(21, 18, 0), OnDay(22, 6, 0));
+    for (const GraphPoint& p : Every(10, OnDay(20, 6, 0), OnDay(21, 0, 0)).m_points)
+        series.AddPoint(p.time, p.value);
+    const auto list = List(std::move(series));
+    const GraphLayout days = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure(), {}, 3);
+    const std::vector<QPolygon> lines = SeriesLines(days, list.front());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 73);
+    EXPECT_EQ(lines[1].size(), 109);
+    EXPECT_EQ(lines[0].last().x(), TimeColumn(days, OnDay(21, 18, 0)));
+    EXPECT_EQ(lines[1].first().x(), TimeColumn(days, OnDay(21, 0, 0)));
+
+    const GraphLayout day = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure());
+    EXPECT_EQ(SeriesLines(day, list.front()), std::vector<QPolygon>({ SeriesPixels(day, list.front()) }));
+}
+
+TEST(GraphDays, moreReadingsThanColumns_keepEachColumnsLowestAndHighestInOrder)
+{
+    // Minute readings over two days with one gust; a pane first wider, then narrower than their count.
+    GraphSeries series = Series("Wind Speed", {});
+    for (int i = 2 * 1440 - 1; i >= 0; --i)
+        series.AddPoint(OnDay(21, 0, 0).AddDays(i / 1440.0), i == 1000 ? 60.0f : float(10 + i % 7));
+    const auto list = List(std::move(series));
+    for (const int width : { 4000, 400 }) {
+        SCOPED_TRACE(width);
+        const GraphLayout layout = LayoutGraph(list, QRect(0, 0, width, 300), FixedMeasure(), {}, 2);
+        const QPolygon pixels = SeriesPixels(layout, list.front());
+        const std::vector<QPolygon> lines = SeriesLines(layout, list.front());
+        ASSERT_EQ(lines.size(), 1u);
+        const QPolygon& line = lines.front();
+        if (pixels.size() <= layout.width) {
+            EXPECT_EQ(line, pixels);
+            continue;
+        }
+        std::map<int, std::pair<int, int>> extremes; // column: lowest and highest pixel row
+        for (const QPoint& p : pixels) {
+            auto [it, added] = extremes.try_emplace(p.x(), p.y(), p.y());
+            it->second = { std::max(it->second.first, p.y()), std::min(it->second.second, p.y()) };
+        }
+        std::map<int, std::pair<int, int>> kept;
+        for (const QPoint& p : line) {
+            auto [it, added] = kept.try_emplace(p.x(), p.y(), p.y());
+            it->second = { std::max(it->second.first, p.y()), std::min(it->second.second, p.y()) };
+        }
+        EXPECT_EQ(kept, extremes);
+        EXPECT_LE(line.size(), 2 * qsizetype(extremes.size()));
+        // Columns run right to left, as the points do, newest first.
+        EXPECT_TRUE(std::is_sorted(
+            line.rbegin(), line.rend(), [](const QPoint& a, const QPoint& b) { return a.x() < b.x(); }));
+    }
+}
+
+TEST(GraphHover, readsTheNearestRecordedTimeAndEachSeriesValueThen)
+{
+    GraphSeries speed = Series("Wind Speed", { { At(10, 12), 15 }, { At(10, 0), 14.2f }, { At(9, 50), 13 } });
+    speed.SetStation(QStringLiteral("Tarifa"));
+    GraphSeries temperature = Series("Temperature", { { At(10, 5), 20.5f }, { At(8, 0), 18 } });
+    temperature.SetStation(QStringLiteral("Tarifa"));
+    GraphSeries direction = Series("Wind Direction", { { At(10, 0), 3 }, { At(9, 0), 9 } });
+    direction.SetStation(QStringLiteral("Levante"));
+    const auto list = List(std::move(speed), std::move(temperature), std::move(direction));
+    const DirectionNamer names = [](int id) { return id == 3 ? QStringLiteral("NE") : QString(); };
+    struct Case {
+        DateTime pointed;
+        GraphUnits units;
+        DateTime time;
+        QString text;
+    };
+    const Case cases[] = {
+        { At(10, 1), {}, At(10, 0),
+            "Tue 22 Dec 2026 10:00\nTarifa Wind Speed 14.2kts\nTarifa Temperature 20.5'C\nLevante Wind "
+            "Direction NE" },
+        { At(10, 4), { SpeedUnit::KilometresPerHour, TemperatureUnit::Fahrenheit }, At(10, 5),
+            "Tue 22 Dec 2026 10:05\nTarifa Wind Speed 26.3km/h\nTarifa Temperature 68.9'F\nLevante Wind "
+            "Direction NE" },
+        // Before the first speed: the temperature alone, the others being further off than they reach.
+        { At(7, 0), { SpeedUnit::Beaufort, TemperatureUnit::Celsius }, At(8, 0),
+            "Tue 22 Dec 2026 08:00\nTarifa Temperature 18.0'C" },
+        { At(9, 50), { SpeedUnit::Beaufort, TemperatureUnit::Celsius }, At(9, 50),
+            "Tue 22 Dec 2026 09:50\nTarifa Wind Speed F4\nTarifa Temperature 20.5'C\nLevante Wind Direction "
+            "NE" },
+    };
+    for (const Case& c : cases) {
+        const GraphLayout shown = LayoutGraph(list, QRect(0, 0, 900, 300), FixedMeasure(), c.units);
+        SCOPED_TRACE(c.text.toStdString());
+        const std::optional<GraphHover> hover = HoverAt(shown, list, TimeColumn(shown, c.pointed), names);
+        ASSERT_TRUE(hover.has_value());
+        EXPECT_EQ(hover->time, c.time);
+        EXPECT_EQ(hover->x, TimeColumn(shown, c.time));
+        EXPECT_EQ(hover->text, c.text);
+    }
+    EXPECT_FALSE(HoverAt(LayoutGraph({}, QRect(0, 0, 900, 300), FixedMeasure()), {}, 100, names));
 }

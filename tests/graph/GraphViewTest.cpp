@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -108,22 +109,29 @@ TEST_F(GraphView, initialUpdate_putsTheDayPickerInThePlaceholdersPlaceAndTabPosi
 {
     CWindGraphView view(m_doc);
     const auto combos = view.findChildren<QComboBox*>();
-    ASSERT_EQ(combos.size(), 1);
-    const QRect placeholder = combos.first()->geometry();
+    ASSERT_EQ(combos.size(), 2);
+    const QComboBox* placeholderBox = combos.first() == view.RangeBox() ? combos.last() : combos.first();
+    const QRect placeholder = placeholderBox->geometry();
     EXPECT_EQ(view.DayPicker(), nullptr);
 
     view.OnInitialUpdate();
     QDateEdit* picker = view.DayPicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->geometry(), placeholder);
-    EXPECT_TRUE(view.findChildren<QComboBox*>().isEmpty());
+    EXPECT_EQ(view.findChildren<QComboBox*>(), QList<QComboBox*>({ view.RangeBox() }));
     EXPECT_TRUE(picker->calendarPopup());
     EXPECT_EQ(picker->displayFormat(), QLocale().dateFormat(QLocale::LongFormat));
     EXPECT_EQ(picker->date(), QDate(2026, 12, 22));
-    QWidget* next = picker->nextInFocusChain();
-    while (picker->isAncestorOf(next))
-        next = next->nextInFocusChain();
-    EXPECT_EQ(next, view.SeriesButton());
+    // The range choice and "Follow today" come between the picker and the button.
+    const auto after = [](QWidget* widget) {
+        QWidget* next = widget->nextInFocusChain();
+        while (widget->isAncestorOf(next))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    EXPECT_EQ(after(picker), view.RangeBox());
+    EXPECT_EQ(after(view.RangeBox()), static_cast<QWidget*>(view.FollowTodayBox()));
+    EXPECT_EQ(after(view.FollowTodayBox()), view.SeriesButton());
     EXPECT_EQ(view.SeriesButton()->text(), u"&Series...");
 }
 
@@ -155,8 +163,15 @@ TEST_F(GraphView, resize_keepsTheControlsSixPixelsFromTheEdges_onlyOnceThePicker
         const QRect picker = view.DayPicker()->geometry();
         EXPECT_EQ(picker.height(), pickerHeight);
         EXPECT_EQ(picker.x(), 6);
-        EXPECT_EQ(picker.x() + picker.width(), button.x() - 6);
         EXPECT_EQ(picker.y() + picker.height(), size.height() - 6);
+        // Picker, range, check box and button in a row, six pixels apart, bottoms aligned.
+        const QRect range = view.RangeBox()->geometry();
+        const QRect follow = view.FollowTodayBox()->geometry();
+        EXPECT_EQ(picker.x() + picker.width(), range.x() - 6);
+        EXPECT_EQ(range.x() + range.width(), follow.x() - 6);
+        EXPECT_EQ(follow.x() + follow.width(), button.x() - 6);
+        EXPECT_EQ(range.bottom(), picker.bottom());
+        EXPECT_EQ(follow.bottom(), picker.bottom());
         const QRect frame = view.PlotFrame()->geometry();
         EXPECT_EQ(frame.y(), frameTop);
         EXPECT_EQ(frame.x(), 6);

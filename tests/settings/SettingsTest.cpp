@@ -66,6 +66,8 @@ TEST(Settings, emptyStore_givesEveryDefault)
     EXPECT_TRUE(s.ListStation.isEmpty());
     EXPECT_EQ(s.SpeedUnitName, u"kts");
     EXPECT_EQ(s.TemperatureUnitName, u"C");
+    EXPECT_EQ(s.GraphDays, 1);
+    EXPECT_FALSE(s.GraphFollowsToday);
     EXPECT_FALSE(s.HasWindowRect);
     EXPECT_FALSE(s.HasCompassRect);
 }
@@ -97,6 +99,8 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     s.ListStation = QStringLiteral("Île de Ré");
     s.SpeedUnitName = QStringLiteral("m/s");
     s.TemperatureUnitName = QStringLiteral("F");
+    s.GraphDays = 14;
+    s.GraphFollowsToday = true;
     Save(temp, s);
 
     const AppSettings back = Load(temp);
@@ -125,6 +129,8 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     EXPECT_EQ(back.ListStation, u"Île de Ré");
     EXPECT_EQ(back.SpeedUnitName, u"m/s");
     EXPECT_EQ(back.TemperatureUnitName, u"F");
+    EXPECT_EQ(back.GraphDays, 14);
+    EXPECT_TRUE(back.GraphFollowsToday);
     EXPECT_TRUE(back.HasWindowRect);
     EXPECT_TRUE(back.HasCompassRect);
 
@@ -164,6 +170,9 @@ TEST(Settings, storedKeys_haveTheirNamesAndForms)
     // The units live in [Display] too, never as new keys of [Options].
     EXPECT_EQ(store->value(QStringLiteral("Display/SpeedUnit")).toString(), u"kts");
     EXPECT_EQ(store->value(QStringLiteral("Display/TemperatureUnit")).toString(), u"C");
+    // So does the graph's range, as whole numbers that a person can edit.
+    EXPECT_EQ(store->value(QStringLiteral("Display/GraphDays")).toString(), u"1");
+    EXPECT_EQ(store->value(QStringLiteral("Display/GraphFollowsToday")).toString(), u"0");
     store->beginGroup(QStringLiteral("Options"));
 
     s.m_series.clear();

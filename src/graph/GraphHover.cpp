@@ -1,0 +1,81 @@
+#include "GraphHover.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QStringList>
+
+namespace {
+constexpr double MinutesPerDay = 1440.0;
+constexpr double ShortestGap = 15.0 / MinutesPerDay;
+
+// The series' point nearest to time; points are newest first.
+const GraphPoint* NearestPoint(const GraphSeries& series, const DateTime& time)
+{
+    const GraphPoint* nearest = nullptr;
+    double best = 0;
+    for (const GraphPoint& point : series.m_points) {
+        const double distance = std::abs(point.time.DaysSince(time));
+        if (!nearest || distance < best) {
+            nearest = &point;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+QString ValueText(const GraphSeries& series, float value, const GraphUnits& units, const DirectionNamer& name)
+{
+    switch (series.m_kind) {
+    case ReadingWindSpeed:
+        return SpeedText(value, units.speed) + SpeedSuffix(units.speed);
+    case ReadingTemperature:
+        return TemperatureText(value, units.temperature) + TemperatureSuffix(units.temperature);
+    case ReadingWindDirection:
+        return name(static_cast<int>(value));
+    case ReadingNone:
+        break;
+    }
+    return {};
+}
+} // namespace
+
+std::optional<GraphHover> HoverAt(const GraphLayout& layout, const std::vector<GraphSeries>& series, int x,
+    const DirectionNamer& directionName)
+{
+    if (!layout.drawn || layout.width <= 0)
+        return std::nullopt;
+    const double pointed = layout.hours.start + double(x - layout.left) / layout.width * layout.hours.span;
+    const GraphPoint* nearest = nullptr;
+    double best = 0;
+    for (const GraphSeries& s : series) {
+        for (const GraphPoint& point : s.m_points) {
+            const double distance = std::abs(AxisTime(layout.hours, point.time) - pointed);
+            if (!nearest || distance < best) {
+                nearest = &point;
+                best = distance;
+            }
+        }
+    }
+    if (!nearest)
+        return std::nullopt;
+
+    GraphHover hover;
+    hover.time = nearest->time;
+    hover.x = TimeColumn(layout, hover.time);
+    QStringList lines { hover.time.FormatC(QStringLiteral("%a %d %b %Y %H:%M")) };
+    for (const GraphSeries& s : series) {
+        const GraphPoint* point = NearestPoint(s, hover.time);
+        if (!point)
+            continue;
+        // A series silent at that time says nothing rather than a value from the far side of a gap.
+        const double reach = std::max(2.5 * MedianInterval(s), ShortestGap);
+        if (std::abs(point->time.DaysSince(hover.time)) > reach)
+            continue;
+        const QString value = ValueText(s, point->value, layout.units, directionName);
+        if (!value.isEmpty())
+            lines << s.m_station + u' ' + s.m_reading + u' ' + value;
+    }
+    hover.text = lines.join(u'\n');
+    return hover;
+}
