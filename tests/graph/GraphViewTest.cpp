@@ -462,3 +462,34 @@ TEST_F(GraphView, settingsChangeHint_takesTheUnitsAgainAndRepaints)
     EXPECT_EQ(snapshot, Drawn(*view, { SpeedUnit::MilesPerHour, TemperatureUnit::Fahrenheit }));
     view->removeEventFilter(&count);
 }
+
+TEST_F(GraphView, rangeChoice_storesTheDaysAndReloadsThemEndingOnThePickedDay)
+{
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    const auto view = Open();
+    const GraphSeries& loaded = m_settings.m_series.front();
+    const std::size_t oneDay = loaded.m_points.size();
+    view->RangeBox()->setCurrentIndex(view->RangeBox()->findText(QStringLiteral("7 days")));
+    EXPECT_EQ(m_settings.GraphDays, 7);
+    EXPECT_GT(loaded.m_points.size(), oneDay);
+    EXPECT_GE(loaded.m_firstTime, DateTime(2026, 12, 16));
+    EXPECT_LT(loaded.m_firstTime, DateTime(2026, 12, 22));
+}
+
+TEST_F(GraphView, followToday_movesThePickedDayAtMidnightOnlyWhenOn)
+{
+    const auto view = Open();
+    view->DayPicker()->setDate(QDate(2026, 12, 20));
+    m_clock.Set(DateTime(2026, 12, 23, 0, 0, 5));
+    view->OnClockTick();
+    EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 20));
+
+    QTest::mouseClick(view->FollowTodayBox(), Qt::LeftButton);
+    EXPECT_TRUE(m_settings.GraphFollowsToday);
+    view->OnClockTick();
+    EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 20)); // the same day as at the last look
+    m_clock.Set(DateTime(2026, 12, 24, 0, 0, 1));
+    view->OnClockTick();
+    EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 24));
+    EXPECT_EQ(m_doc.m_graphDay, DateTime(2026, 12, 24));
+}
