@@ -28,6 +28,7 @@
 #include "res/Resource.h"
 
 namespace {
+const QString kFollowToday = QStringLiteral("Follow today");
 constexpr int kMargin = 6;
 // How often the view looks whether midnight has passed: a late reload by this much is not noticed.
 constexpr int kClockWatchMs = 5000;
@@ -49,7 +50,7 @@ CWindGraphView::CWindGraphView(CWindDoc& document, QWidget* parent)
     , m_placeholder(new QComboBox(this))
     , m_seriesButton(new QPushButton(this))
     , m_rangeBox(new QComboBox(this))
-    , m_followToday(new QCheckBox(QStringLiteral("Follow today"), this))
+    , m_followToday(new QCheckBox(kFollowToday, this))
     , m_clockWatch(new QTimer(this))
     , m_lastToday(Today())
 {
@@ -110,6 +111,16 @@ void CWindGraphView::PlaceRow(QWidget* day, int bottom)
 {
     const QRect button = m_seriesButton->geometry();
     const int height = day->height();
+    // The day comes first: where it would not show whole, the check box gives up its text to its tooltip.
+    m_followToday->setText(kFollowToday);
+    m_followToday->setToolTip(QString());
+    const int room
+        = button.left() - m_followToday->sizeHint().width() - m_rangeBox->sizeHint().width() - 4 * kMargin;
+    if (room < day->sizeHint().width()) {
+        m_followToday->setText(QString());
+        m_followToday->setToolTip(kFollowToday);
+    }
+    m_followToday->setAccessibleName(kFollowToday);
     QRect follow(0, 0, m_followToday->sizeHint().width(), height);
     follow.moveBottomRight(QPoint(button.left() - kMargin - 1, bottom));
     m_followToday->setGeometry(follow);

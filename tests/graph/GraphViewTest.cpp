@@ -493,3 +493,16 @@ TEST_F(GraphView, followToday_movesThePickedDayAtMidnightOnlyWhenOn)
     EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 24));
     EXPECT_EQ(m_doc.m_graphDay, DateTime(2026, 12, 24));
 }
+
+TEST_F(GraphView, narrowPane_keepsTheDayWhole_andTheFollowBoxGivesItsTextToItsTooltip)
+{
+    for (const int width : { 700, 430 }) {
+        SCOPED_TRACE(width);
+        const auto view = Open(width, 320);
+        QCheckBox* follow = view->FollowTodayBox();
+        EXPECT_GE(view->DayPicker()->width(), view->DayPicker()->sizeHint().width());
+        EXPECT_EQ(follow->text().isEmpty(), width == 430);
+        EXPECT_EQ(follow->toolTip().isEmpty(), width == 700);
+        EXPECT_EQ(follow->accessibleName(), u"Follow today");
+    }
+}
