@@ -3,8 +3,8 @@
 #include "Units.h"
 
 namespace {
-const char* const kSectors[CWindRose::SectorCount] = { "N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S",
-    "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW" };
+const char* const kSectors[CWindRose::SectorCount]
+    = { "N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW" };
 const char* const kBands[CWindRose::BandCount] = { "F1-2", "F3", "F4", "F5", "F6", "F7+" };
 } // namespace
 

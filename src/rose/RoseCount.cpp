@@ -10,9 +10,8 @@
 
 namespace {
 // A name the database holds twice is one station whose rows are counted together.
-const QString kRows = QStringLiteral(
-    "SELECT WindDirID, WindSpeed FROM Observations "
-    "WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?1)");
+const QString kRows = QStringLiteral("SELECT WindDirID, WindSpeed FROM Observations "
+                                     "WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?1)");
 
 QString StoredTime(const QDateTime& time)
 {
@@ -77,7 +76,8 @@ WindRoseCount CountWindRose(const WindRoseRequest& request)
                 if (found != sectors.end())
                     sector = found->second;
             }
-            rose.Add(sector, rows.ColumnIsNull(1) ? std::nullopt : std::optional<double>(rows.ColumnDouble(1)));
+            rose.Add(
+                sector, rows.ColumnIsNull(1) ? std::nullopt : std::optional<double>(rows.ColumnDouble(1)));
         }
         count.rose = rose;
     } catch (const CDaoException& e) {
@@ -88,8 +88,7 @@ WindRoseCount CountWindRose(const WindRoseRequest& request)
 
 QString RosePeriodText(const std::optional<QDateTime>& from, const std::optional<QDateTime>& until)
 {
-    const bool wholeDays
-        = (!from || from->time() == QTime(0, 0)) && (!until || until->time() == QTime(0, 0));
+    const bool wholeDays = (!from || from->time() == QTime(0, 0)) && (!until || until->time() == QTime(0, 0));
     // Whole days name the last day shown, not the midnight after it.
     const auto last = [&] { return wholeDays ? until->addDays(-1) : *until; };
     if (from && until)

@@ -107,8 +107,8 @@ QColor RoseBandColour(int band)
     return QColor(kBandColours[static_cast<std::size_t>(band)]);
 }
 
-void DrawWindRose(
-    QPainter& painter, const QRectF& area, const CWindRose& rose, const QString& title, const QPalette& palette)
+void DrawWindRose(QPainter& painter, const QRectF& area, const CWindRose& rose, const QString& title,
+    const QPalette& palette)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -130,7 +130,8 @@ void DrawWindRose(
         QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, titleBox.width()));
     painter.setFont(font);
 
-    const double legendWidth = metrics.horizontalAdvance(QStringLiteral("Variable 100.0%")) + metrics.height() * 3;
+    const double legendWidth
+        = metrics.horizontalAdvance(QStringLiteral("Variable 100.0%")) + metrics.height() * 3;
     const QRectF roseArea(area.left() + margin, titleBox.bottom() + margin / 2,
         area.width() - legendWidth - 3 * margin, area.bottom() - titleBox.bottom() - 1.5 * margin);
     DrawLegend(painter,
@@ -138,7 +139,8 @@ void DrawWindRose(
         palette);
 
     // Room around the rose for the direction names.
-    const double outer = std::max(10.0, std::min(roseArea.width(), roseArea.height()) / 2 - metrics.height() * 1.6);
+    const double outer
+        = std::max(10.0, std::min(roseArea.width(), roseArea.height()) / 2 - metrics.height() * 1.6);
     const QPointF centre = roseArea.center();
     const double calmRadius = outer * 0.12;
 
@@ -189,7 +191,8 @@ void DrawWindRose(
 
     // Ring labels along the gap between ESE and SE, where no wedge sits.
     for (int ring = 1; ring <= rings; ++ring)
-        DrawLabel(painter, At(centre, calmRadius + ring * step * scale, 123.75), PercentText(ring * step, 0), palette);
+        DrawLabel(painter, At(centre, calmRadius + ring * step * scale, 123.75), PercentText(ring * step, 0),
+            palette);
 
     QFont bold = font;
     bold.setBold(true);

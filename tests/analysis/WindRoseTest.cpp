@@ -51,8 +51,8 @@ TEST(WindRose, eachObservationGoesToItsSectorAndBandOrToCalmVariableOrMissing)
     for (const Case& c : kCases) {
         CWindRose rose;
         rose.Add(SectorOf(c.direction), c.knots);
-        SCOPED_TRACE(testing::Message() << (c.direction ? c.direction : "(none)") << " "
-                                        << (c.knots ? *c.knots : -1.0));
+        SCOPED_TRACE(testing::Message()
+            << (c.direction ? c.direction : "(none)") << " " << (c.knots ? *c.knots : -1.0));
         EXPECT_EQ(rose.Total(), 1);
         EXPECT_EQ(rose.Calm(), c.band == kCalm ? 1 : 0);
         EXPECT_EQ(rose.Variable(), c.band == kVariable ? 1 : 0);

@@ -24,25 +24,24 @@ protected:
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('Albany'), ('Albany')"));
         db.Execute(QStringLiteral("INSERT INTO WindDirection VALUES (17, 'VAR', NULL)"));
         // Directions: 1 N, 3 E, 8 SW, 9 NNE, 10 NNW.
-        db.Execute(QStringLiteral(
-            "INSERT INTO Observations VALUES "
-            "(1, '2026-12-21 23:59:59', 20, 1, 40), "
-            "(1, '2026-12-22 00:00:00', 20, 1, 0.5), "
-            "(1, '2026-12-22 01:00:00', 20, 1, 6.5), "
-            "(1, '2026-12-22 02:00:00', 20, 9, 10.5), "
-            "(1, '2026-12-22 03:00:00', 20, 3, 16.5), "
-            "(1, '2026-12-22 04:00:00', 20, 8, 21.5), "
-            "(1, '2026-12-22 05:00:00', 20, 10, 27.5), "
-            "(1, '2026-12-22 06:00:00', 20, 10, 27.49), "
-            "(1, '2026-12-22 07:00:00', 20, 1, 0.49), "
-            "(1, '2026-12-22 08:00:00', 20, NULL, 0), "
-            "(1, '2026-12-22 09:00:00', 20, NULL, 12), "
-            "(1, '2026-12-22 10:00:00', 20, 17, 12), "
-            "(1, '2026-12-22 11:00:00', 20, 3, NULL), "
-            "(1, '2026-12-23 23:59:59', 20, 3, 3), "
-            "(1, '2026-12-24 00:00:00', 20, 3, 3), "
-            "(2, '2026-12-22 12:00:00', 20, 3, 8), "
-            "(3, '2026-12-22 12:00:00', 20, 3, 8)"));
+        db.Execute(QStringLiteral("INSERT INTO Observations VALUES "
+                                  "(1, '2026-12-21 23:59:59', 20, 1, 40), "
+                                  "(1, '2026-12-22 00:00:00', 20, 1, 0.5), "
+                                  "(1, '2026-12-22 01:00:00', 20, 1, 6.5), "
+                                  "(1, '2026-12-22 02:00:00', 20, 9, 10.5), "
+                                  "(1, '2026-12-22 03:00:00', 20, 3, 16.5), "
+                                  "(1, '2026-12-22 04:00:00', 20, 8, 21.5), "
+                                  "(1, '2026-12-22 05:00:00', 20, 10, 27.5), "
+                                  "(1, '2026-12-22 06:00:00', 20, 10, 27.49), "
+                                  "(1, '2026-12-22 07:00:00', 20, 1, 0.49), "
+                                  "(1, '2026-12-22 08:00:00', 20, NULL, 0), "
+                                  "(1, '2026-12-22 09:00:00', 20, NULL, 12), "
+                                  "(1, '2026-12-22 10:00:00', 20, 17, 12), "
+                                  "(1, '2026-12-22 11:00:00', 20, 3, NULL), "
+                                  "(1, '2026-12-23 23:59:59', 20, 3, 3), "
+                                  "(1, '2026-12-24 00:00:00', 20, 3, 3), "
+                                  "(2, '2026-12-22 12:00:00', 20, 3, 8), "
+                                  "(3, '2026-12-22 12:00:00', 20, 3, 8)"));
     }
 
     struct Run {
@@ -68,8 +67,8 @@ protected:
 
 TEST_F(WindRoseCommand, csv_writesTheCountsOfTheDaysAsTheTable)
 {
-    const Run run = Rose({ "--wind-rose", Out("rose.CSV"), "--station", "Perth", "--from", "2026-12-22", "--to",
-        "2026-12-23", "--database", m_path });
+    const Run run = Rose({ "--wind-rose", Out("rose.CSV"), "--station", "Perth", "--from", "2026-12-22",
+        "--to", "2026-12-23", "--database", m_path });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -137,7 +136,8 @@ TEST_F(WindRoseCommand, refusal_isOneLineAndLeavesNoFileAndAnExistingOneAsItWas)
         { { "--wind-rose", Out("missing/new.svg"), "--station", "Perth", "--database", m_path }, "",
             "missing/new.svg" },
         { { "--wind-rose", Out("new.txt"), "--station", "Perth", "--database", m_path },
-            QStringLiteral("zephyrix: option '--wind-rose' needs a file ending in .csv, .png or .svg, not '%1'\n")
+            QStringLiteral(
+                "zephyrix: option '--wind-rose' needs a file ending in .csv, .png or .svg, not '%1'\n")
                 .arg(Out("new.txt")),
             "new.txt" },
     };

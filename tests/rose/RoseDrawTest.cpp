@@ -73,8 +73,8 @@ TEST_F(RoseDraw, wedgesPointWhereTheWindComesFromInTheirBandColours_onLightAndDa
 
 TEST_F(RoseDraw, anEmptyRoseDrawsItsFrameAndNoWedge)
 {
-    const QImage image
-        = WindRoseImage(CWindRose(), QStringLiteral("Perth, all observations"), QSize(400, 400), RoseFilePalette());
+    const QImage image = WindRoseImage(
+        CWindRose(), QStringLiteral("Perth, all observations"), QSize(400, 400), RoseFilePalette());
     for (int band = 0; band < CWindRose::BandCount; ++band)
         EXPECT_LT(CountPixels(image, RoseBandColour(band), 0, image.height()), 400) << band;
     EXPECT_LT(CountPixels(image, Qt::white, 0, image.height()), image.width() * image.height());

@@ -21,7 +21,8 @@ protected:
         m_path = m_database.Create();
         CDaoDatabase db;
         db.Open(m_path);
-        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('albany'), ('Esperance')"));
+        db.Execute(
+            QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('albany'), ('Esperance')"));
         // Now is 2026-12-22 12:00: one observation an hour ago, then 2, 10, 100 and 400 days ago.
         db.Execute(QStringLiteral("INSERT INTO Observations VALUES "
                                   "(1, '2026-12-22 11:00:00', 20, 1, 12), "
@@ -32,8 +33,8 @@ protected:
                                   "(2, '2026-12-22 11:00:00', 20, 1, 0)"));
     }
 
-    std::unique_ptr<CWindRoseWnd> Open(const QString& station, const QDateTime& from = QDateTime(),
-        const QDateTime& until = QDateTime())
+    std::unique_ptr<CWindRoseWnd> Open(
+        const QString& station, const QDateTime& from = QDateTime(), const QDateTime& until = QDateTime())
     {
         auto window = std::make_unique<CWindRoseWnd>(m_path, station, from, until, nullptr);
         window->resize(760, 640);
@@ -67,7 +68,8 @@ TEST_F(WindRoseWnd, stationsAreTheDatabasesInListOrder_startingAtTheGivenOne)
 
     stations->setCurrentText(QStringLiteral("albany"));
     EXPECT_EQ(window->Rose()->Calm(), 1);
-    EXPECT_TRUE(window->windowTitle().startsWith("Wind Rose - albany, ")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().startsWith("Wind Rose - albany, "))
+        << window->windowTitle().toStdString();
 
     EXPECT_EQ(Find<QComboBox>(*Open(QStringLiteral("Hobart")), "station")->currentIndex(), 0);
 }
@@ -147,8 +149,10 @@ TEST_F(WindRoseWnd, rendersOnLightAndDarkPalettes)
         }
         const QImage shot = window->grab().toImage();
         // For a person to look at; nothing compares it.
-        EXPECT_TRUE(shot.save(dark ? QStringLiteral("rose-window-dark.png") : QStringLiteral("rose-window-light.png")));
+        EXPECT_TRUE(shot.save(
+            dark ? QStringLiteral("rose-window-dark.png") : QStringLiteral("rose-window-light.png")));
         const QWidget* canvas = window->findChild<QWidget*>(QStringLiteral("canvas"));
-        EXPECT_EQ(shot.pixelColor(canvas->geometry().topLeft() + QPoint(2, 2)), window->palette().color(QPalette::Base));
+        EXPECT_EQ(shot.pixelColor(canvas->geometry().topLeft() + QPoint(2, 2)),
+            window->palette().color(QPalette::Base));
     }
 }
