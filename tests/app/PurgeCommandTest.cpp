@@ -26,19 +26,10 @@
 namespace {
 const QString kZephyrix = QStringLiteral(ZEPHYRIX_EXECUTABLE);
 
-struct ScriptRun {
-    int code; // -1: ended by a signal, or not within the bound
-    QString out;
-    QString err;
-};
-
 // The executable as a script runs it: standard input is a pipe, not a terminal.
-ScriptRun RunScripted(const QStringList& arguments)
+ProgramRun RunScripted(const QStringList& arguments)
 {
-    Program program(kZephyrix, false);
-    EXPECT_TRUE(program.Start(arguments));
-    const int code = program.Finish();
-    return { code, program.Out(), program.Err() };
+    return RunScripted(kZephyrix, arguments);
 }
 
 struct TerminalRun {
@@ -151,7 +142,7 @@ TEST_F(PurgeCommand, yes_deletesEveryObservationBeforeTheDay_andPrintsTheCount)
     Insert(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-09 23:59:59', 1, 1, 1), "
                           "(2, '2026-11-01 12:00:00', 1, 1, 1), (1, '2026-12-10 00:00:00', 1, 1, 1), "
                           "(2, '2026-12-11 09:00:00', 1, 1, 1)"));
-    const ScriptRun run = RunScripted({ "--purge-before", "2026-12-10", "--yes", "--database", m_path });
+    const ProgramRun run = RunScripted({ "--purge-before", "2026-12-10", "--yes", "--database", m_path });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "2 Records deleted!\n");
     EXPECT_EQ(run.err, "");
@@ -167,7 +158,7 @@ TEST_F(PurgeCommand, withoutDatabaseOption_purgesTheDatabaseOfTheSettings)
         db.Open(path);
         db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-01-01 00:00:00', 1, 1, 1)"));
     }
-    const ScriptRun run = RunScripted({ "--purge-before=2026-06-01", "--yes" });
+    const ProgramRun run = RunScripted({ "--purge-before=2026-06-01", "--yes" });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "1 Records deleted!\n");
     EXPECT_EQ(Remaining(other), QStringList());
@@ -208,7 +199,7 @@ TEST_F(PurgeCommand, eachRefusal_isOneLineWithExitOne_andLeavesTheFilesAsTheyWer
     const QByteArray before[] = { ReadFileBytes(m_path), ReadFileBytes(text), ReadFileBytes(otherTables) };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
-        const ScriptRun run = RunScripted(c.arguments);
+        const ProgramRun run = RunScripted(c.arguments);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, c.line + u'\n');
         EXPECT_EQ(run.out, "");
@@ -306,7 +297,7 @@ TEST_F(PurgeCommand, aRecorderRecordsBetweenTheChunks_andKeepsEveryRowItRecorded
             failure = e.m_strDescription;
         }
     });
-    const ScriptRun run = RunScripted({ "--purge-before", "2021-01-01", "--yes", "--database", m_path });
+    const ProgramRun run = RunScripted({ "--purge-before", "2021-01-01", "--yes", "--database", m_path });
     purging = false;
     recorder.join();
     EXPECT_EQ(failure, "");
@@ -356,7 +347,7 @@ TEST_F(PurgeCommand, sigintHalfWay_keepsWhatIsDeleted_asAPrefix_printsItsCount_a
             Scalar(db, QStringLiteral("SELECT count(*) FROM Observations")).toLongLong(), 600000 - deleted);
         EXPECT_EQ(Scalar(db, QStringLiteral("PRAGMA integrity_check")), "ok");
     }
-    const ScriptRun second = RunScripted({ "--purge-before", "2021-01-01", "--yes", "--database", m_path });
+    const ProgramRun second = RunScripted({ "--purge-before", "2021-01-01", "--yes", "--database", m_path });
     EXPECT_EQ(second.code, 0);
     EXPECT_EQ(second.out, QStringLiteral("%1 Records deleted!\n").arg(600000 - deleted));
     EXPECT_EQ(Remaining(m_path), QStringList());

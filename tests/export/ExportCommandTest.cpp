@@ -26,19 +26,7 @@ protected:
             "(2, '2026-12-22 14:00:00', 18, 3, 20), (1, '2026-12-23 09:00:00', NULL, NULL, 0)"));
     }
 
-    struct Run {
-        int code;
-        QString out;
-        QString err;
-    };
-
-    Run Export(const QStringList& arguments)
-    {
-        Program program(kZephyrix, false);
-        EXPECT_TRUE(program.Start(arguments));
-        const int code = program.Finish();
-        return { code, program.Out(), program.Err() };
-    }
+    static ProgramRun Export(const QStringList& arguments) { return RunScripted(kZephyrix, arguments); }
 
     QString Out() const { return m_database.FilePath(QStringLiteral("out.csv")); }
 
@@ -49,7 +37,7 @@ protected:
 
 TEST_F(ExportCommand, dash_writesTheFileToStandardOutput)
 {
-    const Run run = Export({ "--export-csv", "-", "--database", m_path });
+    const ProgramRun run = Export({ "--export-csv", "-", "--database", m_path });
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
@@ -62,7 +50,7 @@ TEST_F(ExportCommand, dash_writesTheFileToStandardOutput)
 TEST_F(ExportCommand, withoutOptions_readsTheSettingsDatabaseInKnotsAndCWhateverTheWindowShows)
 {
     m_settings.WriteFile("[Display]\nSpeedUnit=m/s\nTemperatureUnit=F\n");
-    const Run run = Export({ "--export-csv", Out() });
+    const ProgramRun run = Export({ "--export-csv", Out() });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -73,8 +61,8 @@ TEST_F(ExportCommand, withoutOptions_readsTheSettingsDatabaseInKnotsAndCWhatever
 
 TEST_F(ExportCommand, optionsChooseStationsDaysAndUnits)
 {
-    const Run run = Export({ "--export-csv=" + Out(), "--database=" + m_path, "--station", "Perth", "--from",
-        "2026-12-23", "--to", "2026-12-23", "--units", "Beaufort", "--temperature", "F" });
+    const ProgramRun run = Export({ "--export-csv=" + Out(), "--database=" + m_path, "--station", "Perth",
+        "--from", "2026-12-23", "--to", "2026-12-23", "--units", "Beaufort", "--temperature", "F" });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(ReadFileBytes(Out()),
         "Station,Time,Temperature (F),Wind Direction,Wind Speed (Beaufort)\r\n"
@@ -113,7 +101,7 @@ TEST_F(ExportCommand, eachRefusal_isOneLineOnStderrWithExitOneAndLeavesAnyFileAs
                 WriteFileBytes(Out(), "kept\r\n");
             QStringList arguments = { "--export-csv", Out(), "--database", m_path };
             arguments << c.arguments;
-            const Run run = Export(arguments);
+            const ProgramRun run = Export(arguments);
             EXPECT_EQ(run.code, 1);
             EXPECT_EQ(run.err, c.line + u'\n');
             EXPECT_EQ(run.out, "");
@@ -123,10 +111,10 @@ TEST_F(ExportCommand, eachRefusal_isOneLineOnStderrWithExitOneAndLeavesAnyFileAs
             }
         }
     }
-    const Run unwritable = Export({ "--export-csv", noFolder, "--database", m_path });
+    const ProgramRun unwritable = Export({ "--export-csv", noFolder, "--database", m_path });
     EXPECT_EQ(unwritable.code, 1);
     EXPECT_EQ(unwritable.err, QStringLiteral("Cannot write '%1': No such file or directory\n").arg(noFolder));
-    const Run noFile = Export({ "--export-csv" });
+    const ProgramRun noFile = Export({ "--export-csv" });
     EXPECT_EQ(noFile.code, 1);
     EXPECT_EQ(noFile.err, "zephyrix: option '--export-csv' needs a file name\n");
     EXPECT_EQ(QDir(m_database.Dir()).entryList(QDir::Files | QDir::Hidden),

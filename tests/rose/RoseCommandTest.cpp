@@ -44,19 +44,7 @@ protected:
                                   "(3, '2026-12-22 12:00:00', 20, 3, 8)"));
     }
 
-    struct Run {
-        int code;
-        QString out;
-        QString err;
-    };
-
-    Run Rose(const QStringList& arguments)
-    {
-        Program program(kZephyrix, false);
-        EXPECT_TRUE(program.Start(arguments));
-        const int code = program.Finish();
-        return { code, program.Out(), program.Err() };
-    }
+    static ProgramRun Rose(const QStringList& arguments) { return RunScripted(kZephyrix, arguments); }
 
     QString Out(const char* name) const { return m_database.FilePath(QString::fromLatin1(name)); }
 
@@ -67,8 +55,8 @@ protected:
 
 TEST_F(WindRoseCommand, csv_writesTheCountsOfTheDaysAsTheTable)
 {
-    const Run run = Rose({ "--wind-rose", Out("rose.CSV"), "--station", "Perth", "--from", "2026-12-22",
-        "--to", "2026-12-23", "--database", m_path });
+    const ProgramRun run = Rose({ "--wind-rose", Out("rose.CSV"), "--station", "Perth", "--from",
+        "2026-12-22", "--to", "2026-12-23", "--database", m_path });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -98,7 +86,7 @@ TEST_F(WindRoseCommand, csv_writesTheCountsOfTheDaysAsTheTable)
 
 TEST_F(WindRoseCommand, withoutDays_countsEveryObservationOfTheSettingsDatabaseAndANameHeldTwiceAsOne)
 {
-    const Run run = Rose({ "--wind-rose=" + Out("albany.csv"), "--station=Albany" });
+    const ProgramRun run = Rose({ "--wind-rose=" + Out("albany.csv"), "--station=Albany" });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     const QByteArray table = ReadFileBytes(Out("albany.csv"));
     EXPECT_TRUE(table.contains("\r\nE,0,2,0,0,0,0\r\n")) << table.constData();
@@ -143,7 +131,7 @@ TEST_F(WindRoseCommand, refusal_isOneLineAndLeavesNoFileAndAnExistingOneAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const Run run = Rose(c.args);
+        const ProgramRun run = Rose(c.args);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <gtest/gtest.h>
+
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -78,4 +80,12 @@ bool Program::WaitForBusName(const QDBusConnection& bus, const QString& name, in
         QThread::msleep(20);
     }
     return false;
+}
+
+ProgramRun RunScripted(const QString& executable, const QStringList& arguments)
+{
+    Program program(executable, false);
+    EXPECT_TRUE(program.Start(arguments));
+    const int code = program.Finish();
+    return { code, program.Out(), program.Err() };
 }

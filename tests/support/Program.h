@@ -35,3 +35,14 @@ private:
     QProcess m_process;
     QString m_err;
 };
+
+// How a run of the program ended: its exit code (-1: ended by a signal, or not within the bound) and what
+// it wrote.
+struct ProgramRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+// The executable run to its end as a script runs it: no display, standard input a pipe.
+ProgramRun RunScripted(const QString& executable, const QStringList& arguments);
