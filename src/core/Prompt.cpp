@@ -22,6 +22,7 @@ protected:
         return PromptAnswer::Cancel;
     }
     QString ShowOpenFile(const FileDialogRequest&) override { return QString(); }
+    QString ShowSaveFile(const FileDialogRequest&) override { return QString(); }
     bool ShowCredentials(const QString&, QString&, QString&) override { return false; }
 };
 
@@ -39,6 +40,11 @@ PromptAnswer Prompt::Message(
 QString Prompt::OpenFileName(const FileDialogRequest& request)
 {
     return ShowOpenFile(request);
+}
+
+QString Prompt::SaveFileName(const FileDialogRequest& request)
+{
+    return ShowSaveFile(request);
 }
 
 bool Prompt::AskCredentials(const QString& text, QString& user, QString& password)

@@ -22,6 +22,7 @@ struct FileDialogRequest {
     QString defaultExtension; // "*.db": added to a typed name that has none
     QString filter; // "Name (*.a)|*.a|All Files|*.*||": pairs of description and pattern
     QWidget* owner = nullptr;
+    bool askBeforeReplacing = true; // a save dialog's question when the chosen file exists
 };
 
 // Every message box and file dialog of the program goes through the installed prompt, so that tests
@@ -34,6 +35,8 @@ public:
         const QString& caption = QString(), QWidget* owner = nullptr);
     // The chosen full path, or the empty text when the user cancels.
     QString OpenFileName(const FileDialogRequest& request);
+    // The path to write to, or the empty text when the user cancels.
+    QString SaveFileName(const FileDialogRequest& request);
     // A user name and password, asked with text; false when the user cancels. The password is never
     // written anywhere by the prompt.
     bool AskCredentials(const QString& text, QString& user, QString& password);
@@ -46,5 +49,6 @@ public:
 protected:
     virtual PromptAnswer ShowMessage(const PromptMessage& message) = 0;
     virtual QString ShowOpenFile(const FileDialogRequest& request) = 0;
+    virtual QString ShowSaveFile(const FileDialogRequest& request) = 0;
     virtual bool ShowCredentials(const QString& text, QString& user, QString& password) = 0;
 };

@@ -59,12 +59,15 @@ PromptAnswer WidgetPrompt::ShowMessage(const PromptMessage& message)
     }
 }
 
-QString WidgetPrompt::ShowOpenFile(const FileDialogRequest& request)
+namespace {
+QString AskForFile(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(request.owner, request.title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(mode);
     // A name that does not exist yet is allowed: the program offers to create it.
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.askBeforeReplacing)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(NameFilters(request.filter));
     QString suffix = request.defaultExtension;
     suffix.remove(QRegularExpression(QStringLiteral("^\\*?\\.")));
@@ -74,6 +77,17 @@ QString WidgetPrompt::ShowOpenFile(const FileDialogRequest& request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
+QString WidgetPrompt::ShowOpenFile(const FileDialogRequest& request)
+{
+    return AskForFile(request, QFileDialog::AcceptOpen);
+}
+
+QString WidgetPrompt::ShowSaveFile(const FileDialogRequest& request)
+{
+    return AskForFile(request, QFileDialog::AcceptSave);
 }
 
 bool WidgetPrompt::ShowCredentials(const QString& text, QString& user, QString& password)

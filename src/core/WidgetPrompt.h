@@ -7,6 +7,7 @@ class WidgetPrompt final : public Prompt {
 protected:
     PromptAnswer ShowMessage(const PromptMessage& message) override;
     QString ShowOpenFile(const FileDialogRequest& request) override;
+    QString ShowSaveFile(const FileDialogRequest& request) override;
     bool ShowCredentials(const QString& text, QString& user, QString& password) override;
 };
 

@@ -6,7 +6,6 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -30,23 +29,6 @@ namespace {
 const QString Caption = QStringLiteral("Export Observations");
 // Short exports finish without a progress dialog flashing up.
 constexpr int kProgressDelayMs = 500;
-
-QString SaveFileName(QWidget* owner, const QString& current)
-{
-    QFileDialog dialog(owner, Caption);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({ QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)") });
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    // Export asks before it replaces a file, also one typed into the field.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(current.isEmpty()
-            ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                  .filePath(QStringLiteral("Observations.csv"))
-            : current);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
 
 // The locale's short date with the whole year, so that no century is guessed.
 QString DayFormat()
@@ -82,7 +64,6 @@ CExportDlg::CExportDlg(const QString& database, const AppSettings& settings, QWi
     : QDialog(parent)
     , m_database(database)
     , m_exporter(ExportCsv)
-    , m_chooseFile(SaveFileName)
     , m_form(new QWidget(this))
     , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
@@ -227,7 +208,19 @@ void CExportDlg::UpdateEnabled()
 
 void CExportDlg::Browse()
 {
-    const QString chosen = m_chooseFile(this, m_file->text());
+    const QString current = m_file->text();
+    FileDialogRequest request;
+    request.title = Caption;
+    request.initialPath = current.isEmpty()
+        ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+              .filePath(QStringLiteral("Observations.csv"))
+        : current;
+    request.defaultExtension = QStringLiteral("*.csv");
+    request.filter = QStringLiteral("CSV Files (*.csv)|*.csv|All Files|*.*||");
+    request.owner = this;
+    // Export asks before it replaces a file, also one typed into the field.
+    request.askBeforeReplacing = false;
+    const QString chosen = Prompt::Current().SaveFileName(request);
     if (!chosen.isEmpty())
         m_file->setText(QDir::toNativeSeparators(chosen));
 }

@@ -30,9 +30,6 @@ public:
     // What writes the file, called on the export's thread: ExportCsv unless a test drives its progress.
     using Exporter = std::function<CsvExportResult(const CsvExportRequest&, const CsvExportProgress&)>;
     void SetExporter(Exporter exporter) { m_exporter = std::move(exporter); }
-    // What Browse asks for the file with, given the current text: a save dialog unless a test answers.
-    using FileChooser = std::function<QString(QWidget* owner, const QString& current)>;
-    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
     // The export's progress dialog while it runs, else null.
     QProgressDialog* Progress() const { return m_progress; }
@@ -58,7 +55,6 @@ private:
 
     QString m_database;
     Exporter m_exporter;
-    FileChooser m_chooseFile;
     QWidget* m_form = nullptr;
     QRadioButton* m_allStations = nullptr;
     QRadioButton* m_chosenStations = nullptr;

@@ -4,11 +4,10 @@
 
 #include <QPainter>
 #include <QPalette>
-#include <QSaveFile>
-#include <QSvgGenerator>
 
 #include "RoseDraw.h"
 #include "analysis/WindRose.h"
+#include "graph/PictureFile.h"
 #include "export/CsvOutput.h"
 
 namespace {
@@ -28,32 +27,11 @@ bool WriteTable(const QString& path, const CWindRose& rose, QString* error)
     return true;
 }
 
-bool WritePicture(const QString& path, bool svg, const CWindRose& rose, const QString& title, QString* error)
+PictureDrawing RoseDrawing(const CWindRose& rose, const QString& title, const QPalette& palette)
 {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        *error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
+    return [&rose, &title, palette](QPainter& painter, const QRect& rect) {
+        DrawWindRose(painter, QRectF(rect), rose, title, palette);
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    const QSize size(RosePictureSide, RosePictureSide);
-    if (svg) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&file);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(), size));
-        generator.setTitle(title);
-        QPainter painter(&generator);
-        DrawWindRose(painter, QRectF(QPointF(), size), rose, title, RoseFilePalette());
-        painter.end();
-    } else if (!WindRoseImage(rose, title, size, RoseFilePalette()).save(&file, "PNG")) {
-        return fail();
-    }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        return fail();
-    return true;
 }
 } // namespace
 
@@ -81,11 +59,7 @@ QByteArray WindRoseTable(const CWindRose& rose)
 
 QImage WindRoseImage(const CWindRose& rose, const QString& title, const QSize& size, const QPalette& palette)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(palette.color(QPalette::Base));
-    QPainter painter(&image);
-    DrawWindRose(painter, QRectF(QPointF(), size), rose, title, palette);
-    return image;
+    return PictureImage(size, palette.color(QPalette::Base), RoseDrawing(rose, title, palette));
 }
 
 QPalette RoseFilePalette()
@@ -101,9 +75,11 @@ bool WriteWindRoseFile(const QString& path, const CWindRose& rose, const QString
 {
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return WriteTable(path, rose, error);
-    const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
-    if (svg || path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        return WritePicture(path, svg, rose, title, error);
-    *error = QStringLiteral("'%1' does not end in .csv, .png or .svg").arg(path);
-    return false;
+    if (!IsPictureFileName(path)) {
+        *error = QStringLiteral("'%1' does not end in .csv, .png or .svg").arg(path);
+        return false;
+    }
+    const QPalette palette = RoseFilePalette();
+    return WritePictureFile(path, QSize(RosePictureSide, RosePictureSide), title,
+        palette.color(QPalette::Base), RoseDrawing(rose, title, palette), error);
 }

@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,26 +15,15 @@
 
 #include "RoseCanvas.h"
 #include "RoseCount.h"
+#include "RoseDraw.h"
 #include "RoseFile.h"
 #include "core/Clock.h"
 #include "core/DateTime.h"
-#include "core/Prompt.h"
+#include "graph/PictureFile.h"
 #include "export/CsvExport.h"
 
 namespace {
 const QString Caption = QStringLiteral("Wind Rose");
-
-QString SavePictureName(QWidget* owner)
-{
-    QFileDialog dialog(owner, QStringLiteral("Save Picture"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({ QStringLiteral("PNG Pictures (*.png)"), QStringLiteral("SVG Pictures (*.svg)") });
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.selectFile(QStringLiteral("Wind Rose.png"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
 
 QDateTime LocalNow()
 {
@@ -50,7 +38,6 @@ CWindRoseWnd::CWindRoseWnd(const QString& database, const QString& station, cons
     , m_database(database)
     , m_graphFrom(graphFrom)
     , m_graphUntil(graphUntil)
-    , m_chooseFile(SavePictureName)
     , m_canvas(new CRoseCanvas(this))
 {
     setObjectName(QStringLiteral("WindRoseWnd"));
@@ -195,17 +182,12 @@ void CWindRoseWnd::SavePicture()
 {
     if (!m_rose)
         return;
-    const QString path = m_chooseFile(this);
-    if (path.isEmpty())
-        return;
-    QString error;
-    const bool known = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
-    if (!known)
-        error = QStringLiteral("'%1' does not end in .png or .svg").arg(path);
-    if (known && WriteWindRoseFile(path, *m_rose, m_title, &error))
-        return;
-    Prompt::Current().Message(error, PromptButtons::Ok, PromptIcon::Error, Caption, this);
+    const QPalette palette = RoseFilePalette();
+    const CWindRose& rose = *m_rose;
+    SavePictureAs(this, Caption, QStringLiteral("Wind Rose.png"), QSize(RosePictureSide, RosePictureSide),
+        m_title, palette.color(QPalette::Base), [&](QPainter& painter, const QRect& rect) {
+            DrawWindRose(painter, QRectF(rect), rose, m_title, palette);
+        });
 }
 
 void CWindRoseWnd::Copy()

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <functional>
-#include <utility>
 #include <optional>
+#include <utility>
 
 #include <QDateTime>
 #include <QWidget>
@@ -32,10 +31,6 @@ public:
     static CWindRoseWnd* Open(QWidget* parent, const QString& database, const QString& station,
         const QDateTime& graphFrom = QDateTime(), const QDateTime& graphUntil = QDateTime());
 
-    // What Save Picture asks for the file with: a save dialog unless a test answers.
-    using FileChooser = std::function<QString(QWidget* owner)>;
-    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
-
     // The rose shown and its title; nothing when the database could not be read.
     const std::optional<CWindRose>& Rose() const { return m_rose; }
     const QString& Title() const { return m_title; }
@@ -52,7 +47,6 @@ private:
     QString m_database;
     QDateTime m_graphFrom;
     QDateTime m_graphUntil;
-    FileChooser m_chooseFile;
     QComboBox* m_station = nullptr;
     QComboBox* m_period = nullptr;
     QDateEdit* m_from = nullptr;

@@ -407,19 +407,19 @@ TEST(ExportDlg, browsePutsTheChosenFileInTheField_andACancelledChoiceKeepsWhatWa
     const TempDatabase temp;
     const QString database = temp.Create();
     Dialog d(database);
-    QStringList asked;
-    QString answer = QStringLiteral("/home/me/winds.csv");
-    d.dialog.SetFileChooser([&](QWidget* owner, const QString& current) {
-        EXPECT_EQ(owner, &d.dialog);
-        asked << current;
-        return answer;
-    });
+    d.prompt.SetNextFileName(QStringLiteral("/home/me/winds.csv"));
     d.TypeFile(QStringLiteral("/tmp/first.csv"));
     d.Click("browse");
     EXPECT_EQ(d.Find<QLineEdit>("file")->text(), QStringLiteral("/home/me/winds.csv"));
-    answer.clear();
     d.Click("browse");
     EXPECT_EQ(d.Find<QLineEdit>("file")->text(), QStringLiteral("/home/me/winds.csv"));
+    QStringList asked;
+    for (const FileDialogRequest& request : d.prompt.FileRequests()) {
+        EXPECT_EQ(request.owner, &d.dialog);
+        // The dialog asks before replacing, also a typed name, so the file dialog does not.
+        EXPECT_FALSE(request.askBeforeReplacing);
+        asked << request.initialPath;
+    }
     EXPECT_EQ(asked, QStringList({ "/tmp/first.csv", "/home/me/winds.csv" }));
 }
 

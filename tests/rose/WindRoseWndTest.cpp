@@ -9,6 +9,7 @@
 #include "GuiApp.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
+#include "TestPrompt.h"
 #include "analysis/StationOrder.h"
 #include "db/DaoDatabase.h"
 #include "rose/WindRoseWnd.h"
@@ -117,18 +118,30 @@ TEST_F(WindRoseWnd, withoutAGraphRange_theGraphChoiceIsTheLast24Hours)
     EXPECT_EQ(window->Title(), "Perth, 2026-12-21 12:00 to 2026-12-22 12:00");
 }
 
-TEST_F(WindRoseWnd, savePictureWritesPngOrSvg_andCopyPutsThePictureOnTheClipboard)
+TEST_F(WindRoseWnd, savePictureWritesPngOrSvg_refusesOtherEndings_andCopyPutsThePictureOnTheClipboard)
 {
     const auto window = Open(QStringLiteral("Perth"));
     Find<QComboBox>(*window, "period")->setCurrentIndex(CWindRoseWnd::All);
-    for (const char* name : { "saved.png", "saved.svg" }) {
-        const QString path = m_database.FilePath(QString::fromLatin1(name));
-        window->SetFileChooser([&path](QWidget*) { return path; });
+    TestPrompt prompt;
+    for (const char* name : { "saved.png", "saved.SVG", "saved.jpg" })
+        prompt.SetNextFileName(m_database.FilePath(QString::fromLatin1(name)));
+    for (int i = 0; i < 4; ++i)
         Find<QPushButton>(*window, "savePicture")->click();
-        const QByteArray bytes = ReadFileBytes(path);
-        EXPECT_TRUE(bytes.startsWith("\x89PNG") || bytes.contains("<svg")) << name;
-    }
-    EXPECT_EQ(QImage(m_database.FilePath(QStringLiteral("saved.png"))).size(), QSize(800, 800));
+
+    ASSERT_EQ(prompt.FileRequests().size(), 4u);
+    EXPECT_EQ(prompt.FileRequests()[0].initialPath, "Wind Rose.png");
+    EXPECT_EQ(prompt.FileRequests()[0].owner, window.get());
+    const QImage png(m_database.FilePath(QStringLiteral("saved.png")));
+    EXPECT_EQ(png.size(), QSize(800, 800));
+    EXPECT_EQ(png.pixelColor(0, 0), QColor(Qt::white));
+    const QByteArray svg = ReadFileBytes(m_database.FilePath(QStringLiteral("saved.SVG")));
+    EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).constData();
+    EXPECT_TRUE(svg.contains("Perth, all observations"));
+    // Another ending is refused with one message and no file; the fourth question is cancelled.
+    EXPECT_FALSE(QFile::exists(m_database.FilePath(QStringLiteral("saved.jpg"))));
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_TRUE(prompt.Messages()[0].text.contains("does not end in .png or .svg"));
+    EXPECT_EQ(prompt.Messages()[0].caption, "Wind Rose");
 
     Find<QPushButton>(*window, "copy")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(800, 800));

@@ -39,6 +39,11 @@ QString TestPrompt::ShowOpenFile(const FileDialogRequest& request)
     return path;
 }
 
+QString TestPrompt::ShowSaveFile(const FileDialogRequest& request)
+{
+    return ShowOpenFile(request);
+}
+
 bool TestPrompt::ShowCredentials(const QString& text, QString& user, QString& password)
 {
     m_credentialRequests.push_back(text);

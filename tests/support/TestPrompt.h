@@ -29,6 +29,7 @@ public:
 protected:
     PromptAnswer ShowMessage(const PromptMessage& message) override;
     QString ShowOpenFile(const FileDialogRequest& request) override;
+    QString ShowSaveFile(const FileDialogRequest& request) override;
     bool ShowCredentials(const QString& text, QString& user, QString& password) override;
 
 private:

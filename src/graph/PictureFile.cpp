@@ -1,0 +1,74 @@
+#include "PictureFile.h"
+
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include "core/Prompt.h"
+
+QImage PictureImage(const QSize& size, const QColor& background, const PictureDrawing& draw)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter painter(&image);
+    draw(painter, QRect(QPoint(), size));
+    return image;
+}
+
+bool IsPictureFileName(const QString& path)
+{
+    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+bool WritePictureFile(const QString& path, const QSize& size, const QString& title, const QColor& background,
+    const PictureDrawing& draw, QString* error)
+{
+    if (!IsPictureFileName(path)) {
+        *error = QStringLiteral("'%1' does not end in .png or .svg").arg(path);
+        return false;
+    }
+    QSaveFile file(path);
+    const auto fail = [&] {
+        *error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(), size));
+        generator.setTitle(title);
+        QPainter painter(&generator);
+        painter.fillRect(QRect(QPoint(), size), background);
+        draw(painter, QRect(QPoint(), size));
+        painter.end();
+    } else if (!PictureImage(size, background, draw).save(&file, "PNG")) {
+        return fail();
+    }
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        return fail();
+    return true;
+}
+
+bool SavePictureAs(QWidget* owner, const QString& caption, const QString& initialName, const QSize& size,
+    const QString& title, const QColor& background, const PictureDrawing& draw)
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save Picture");
+    request.initialPath = initialName;
+    request.defaultExtension = QStringLiteral("*.png");
+    request.filter = QStringLiteral("PNG Pictures (*.png)|*.png|SVG Pictures (*.svg)|*.svg||");
+    request.owner = owner;
+    const QString path = Prompt::Current().SaveFileName(request);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (WritePictureFile(path, size, title, background, draw, &error))
+        return true;
+    Prompt::Current().Message(error, PromptButtons::Ok, PromptIcon::Error, caption, owner);
+    return false;
+}
