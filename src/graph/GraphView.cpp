@@ -4,6 +4,10 @@
 #include <optional>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -16,6 +20,7 @@
 #include <QToolTip>
 
 #include "GraphHover.h"
+#include "PictureFile.h"
 #include "SeriesDlg.h"
 #include "analysis/Units.h"
 #include "settings/AppSettings.h"
@@ -26,6 +31,7 @@
 #include "poll/WindDoc.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
+#include "rose/WindRoseWnd.h"
 
 namespace {
 const QString kFollowToday = QStringLiteral("Follow today");
@@ -39,6 +45,12 @@ QDate Today()
 {
     const DateTimeFields today = DateTime::Now().Fields();
     return { today.year, today.month, today.day };
+}
+
+QDate DayOf(const DateTime& time)
+{
+    const DateTimeFields day = time.Fields();
+    return { day.year, day.month, day.day };
 }
 } // namespace
 
@@ -261,14 +273,65 @@ void CWindGraphView::OnSeries()
 
 void CWindGraphView::DrawGraph(QPainter& painter, bool snapshot) const
 {
-    const QRect plot
-        = snapshot ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : m_frame->geometry();
+    DrawPlot(painter,
+        snapshot ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : m_frame->geometry(),
+        snapshot);
+}
+
+void CWindGraphView::DrawPlot(QPainter& painter, const QRect& plot, bool snapshot) const
+{
     painter.setFont(font());
     ::DrawGraph(
         painter, plot, m_doc.Settings().m_series, snapshot, m_units, ShownGraphDays(m_doc.Settings()));
     // The snapshot of an empty graph stays the bare background that clients know.
     if (!snapshot && m_doc.Settings().m_series.empty())
         DrawNoSeriesNote(painter, plot.adjusted(1, 1, -1, -1));
+}
+
+void CWindGraphView::OnWindRose()
+{
+    const std::vector<GraphSeries>& series = m_doc.Settings().m_series;
+    const QDate last = DayOf(m_doc.m_graphDay);
+    CWindRoseWnd::Open(window(), m_doc.Data().DatabasePath(),
+        series.empty() ? QString() : series.front().m_station,
+        last.addDays(1 - ShownGraphDays(m_doc.Settings())).startOfDay(), last.addDays(1).startOfDay());
+}
+
+QImage CWindGraphView::PlotPicture() const
+{
+    return PictureImage(m_frame->size(), Qt::transparent,
+        [this](QPainter& painter, const QRect& plot) { DrawPlot(painter, plot, false); });
+}
+
+void CWindGraphView::OnSavePicture()
+{
+    SavePictureAs(this, QString(), QStringLiteral("Graph.png"), m_frame->size(), QStringLiteral("Graph"),
+        Qt::transparent, [this](QPainter& painter, const QRect& plot) { DrawPlot(painter, plot, false); });
+}
+
+void CWindGraphView::OnCopyPicture()
+{
+    QGuiApplication::clipboard()->setImage(PlotPicture());
+}
+
+std::unique_ptr<QMenu> CWindGraphView::CreatePlotMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    menu->addAction(QStringLiteral("Wind &Rose..."), this, &CWindGraphView::OnWindRose);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&Save Picture..."), this, &CWindGraphView::OnSavePicture);
+    menu->addAction(QStringLiteral("&Copy"), this, &CWindGraphView::OnCopyPicture);
+    return menu;
+}
+
+void CWindGraphView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_frame->geometry().contains(event->pos())) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    ClearHover();
+    CreatePlotMenu()->exec(event->globalPos());
 }
 
 void CWindGraphView::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QDate>
 #include <QLine>
@@ -15,13 +16,16 @@ class QComboBox;
 class QDateEdit;
 class QDialog;
 class QFrame;
+class QImage;
+class QMenu;
 class QPainter;
 class QPushButton;
 class QTimer;
 
 // The lower pane of the main window: the graph of the document's range of days inside a black frame, with
 // a day picker, the range choice, "Follow today" and the "&Series..." button under it. The pointer over
-// the plot shows the nearest recorded time as a thin line and the series' values then in a tooltip. It keeps
+// the plot shows the nearest recorded time as a thin line and the series' values then in a tooltip; a
+// right click there offers the wind rose and the plot as a picture to save or copy. It keeps
 // no graph data: each paint draws the settings' series as they are, in the units the settings held at the
 // start or at their last change.
 class CWindGraphView : public QWidget, public CView {
@@ -52,6 +56,16 @@ public:
     QLine HoverLine() const { return m_hoverLine; }
     void HoverAt(const QPoint& pos);
 
+    // The wind-rose window over the graph's range, at the first series' station.
+    void OnWindRose();
+    // The plot as shown, without the hover line: written as PNG or SVG to a file the user picks, or put on
+    // the clipboard.
+    QImage PlotPicture() const;
+    void OnSavePicture();
+    void OnCopyPicture();
+    // The plot's right-click menu: "Wind &Rose...", "&Save Picture...", "&Copy".
+    std::unique_ptr<QMenu> CreatePlotMenu();
+
     // How the series dialog is run; tests answer it without a modal loop.
     using ModalRunner = std::function<int(QDialog&)>;
     void SetModalRunner(ModalRunner runner) { m_runModal = std::move(runner); }
@@ -68,12 +82,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void OnDayChanged();
     void OnRangeChanged();
     void TakeUnits();
     void ClearHover();
+    // The graph as DrawGraph draws it on screen, into plot.
+    void DrawPlot(QPainter& painter, const QRect& plot, bool snapshot) const;
     // Places the day control (the placeholder, then the picker), the range choice and the check box in a
     // row from the left edge to the button.
     void PlaceRow(QWidget* day, int bottom);

@@ -42,6 +42,8 @@ bool WritePictureFile(const QString& path, const QSize& size, const QString& tit
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(), size));
         generator.setTitle(title);
+        // Text is measured as in the PNG, so that both lay out alike.
+        generator.setResolution(QImage(1, 1, QImage::Format_ARGB32).logicalDpiX());
         QPainter painter(&generator);
         painter.fillRect(QRect(QPoint(), size), background);
         draw(painter, QRect(QPoint(), size));

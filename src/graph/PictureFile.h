@@ -27,6 +27,6 @@ bool WritePictureFile(const QString& path, const QSize& size, const QString& tit
     const PictureDrawing& draw, QString* error);
 
 // Asks the prompt for a PNG or SVG file, starting at initialName, and writes the picture there; a refusal
-// or a failure is shown with caption. False when nothing is written.
+// or a failure is shown with caption, the application's title when empty. False when nothing is written.
 bool SavePictureAs(QWidget* owner, const QString& caption, const QString& initialName, const QSize& size,
     const QString& title, const QColor& background, const PictureDrawing& draw);

@@ -27,6 +27,7 @@
 #include "core/Document.h"
 #include "core/Hints.h"
 #include "db/WindDatabase.h"
+#include "graph/GraphView.h"
 #include "rose/WindRoseWnd.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
@@ -244,6 +245,10 @@ void CMainFrame::OnSysCommand(int id)
     }
     case IDM_WINDROSE: {
         // The window reads the file on a connection of its own and stays open beside the main window.
+        if (auto* graph = findChild<CWindGraphView*>()) {
+            graph->OnWindRose();
+            break;
+        }
         const QString station = m_settings.m_series.empty() ? QString() : m_settings.m_series.front().m_station;
         CWindRoseWnd::Open(this, m_data.DatabasePath(), station);
         break;

@@ -25,6 +25,9 @@
 #include "core/Trace.h"
 #include "app/WindApp.h"
 #include "db/DaoDatabase.h"
+#include "mainframe/MainFrame.h"
+#include "res/Resource.h"
+#include "rose/WindRoseWnd.h"
 
 namespace {
 bool HasBus()
@@ -83,7 +86,7 @@ private:
 };
 
 const QByteArray kStoredSettings = "[Options]\nPollTime=45\nSeries=\"A|Wind Speed|Dash|Blue|\"\n"
-                                    "Left=10\nTop=-12\nRight=650\nBottom=500\n";
+                                   "Left=10\nTop=-12\nRight=650\nBottom=500\n";
 } // namespace
 
 class WindAppTest : public testing::Test {
@@ -220,6 +223,35 @@ TEST_F(WindAppTest, mainWindow_rendersWithItsStations)
     // For a person to look at; nothing compares it.
     const QString path = QDir::current().filePath(QStringLiteral("main-window.png"));
     EXPECT_TRUE(frame->grab().save(path)) << path.toStdString();
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindAppTest, windRoseMenuItem_countsTheGraphsRangeAtItsFirstStation)
+{
+    if (!HasBus())
+        GTEST_SKIP() << "needs a session bus (make test starts one)";
+    {
+        CDaoDatabase db;
+        db.Open(m_database.DataPath());
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Albany'), ('Rottnest')"));
+        // Rottnest's observations: one before the graph's three days, two within them.
+        db.Execute(
+            QStringLiteral("INSERT INTO Observations VALUES (2, '2026-12-19 23:50:00', 20, 1, 12), "
+                           "(2, '2026-12-20 00:00:00', 20, 1, 12), (2, '2026-12-22 14:00:00', 20, 1, 0)"));
+    }
+    m_settings.WriteFile("[Options]\nSeries=\"Rottnest|Wind Speed|Solid|Blue|\"\n[Display]\nGraphDays=3\n");
+    const ScopedClock clock(DateTime(2026, 12, 22, 15, 0, 0));
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = qobject_cast<CMainFrame*>(app.DocTemplate()->Frame());
+    ASSERT_NE(frame, nullptr);
+    frame->OnSysCommand(IDM_WINDROSE);
+    auto* rose = frame->findChild<CWindRoseWnd*>();
+    ASSERT_NE(rose, nullptr);
+    EXPECT_EQ(rose->Title(), "Rottnest, 2026-12-20 to 2026-12-22");
+    ASSERT_TRUE(rose->Rose().has_value());
+    EXPECT_EQ(rose->Rose()->Total(), 2);
     app.DocTemplate()->CloseAllDocuments();
 }
 

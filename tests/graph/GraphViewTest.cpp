@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <string>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QFrame>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -29,6 +33,7 @@
 #include "graph/GraphView.h"
 #include "graph/SeriesDlg.h"
 #include "poll/WindDoc.h"
+#include "rose/WindRoseWnd.h"
 
 namespace {
 const QColor kBackground(0, 128, 128);
@@ -505,4 +510,57 @@ TEST_F(GraphView, narrowPane_keepsTheDayWhole_andTheFollowBoxGivesItsTextToItsTo
         EXPECT_EQ(follow->toolTip().isEmpty(), width == 700);
         EXPECT_EQ(follow->accessibleName(), u"Follow today");
     }
+}
+
+TEST_F(GraphView, plotMenu_opensTheWindRoseOverTheGraphsRangeAtTheFirstSeriesStation)
+{
+    RecordWindyDay();
+    m_settings.GraphDays = 7;
+    const auto view = Open();
+    view->DayPicker()->setDate(QDate(2026, 12, 21));
+    const std::unique_ptr<QMenu> menu = view->CreatePlotMenu();
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, QStringList({ "Wind &Rose...", "", "&Save Picture...", "&Copy" }));
+
+    menu->actions().at(0)->trigger();
+    auto* rose = view->window()->findChild<CWindRoseWnd*>();
+    ASSERT_NE(rose, nullptr);
+    EXPECT_TRUE(rose->isVisible());
+    EXPECT_EQ(rose->Title(), "Sandy Point, 2026-12-15 to 2026-12-21");
+    ASSERT_TRUE(rose->Rose().has_value());
+    EXPECT_EQ(rose->Rose()->Total(), 50);
+    rose->close();
+}
+
+TEST_F(GraphView, plotPicture_isThePlotAsShown_savedAsPngOrSvgOrCopied)
+{
+    RecordWindyDay();
+    const auto view = Open(520, 340);
+    const QImage picture = view->PlotPicture();
+    const QRect plot = view->PlotFrame()->geometry();
+    ASSERT_EQ(picture.size(), plot.size());
+    // Inside the frame's border the pane shows exactly the picture.
+    const QRect inner = QRect(QPoint(), plot.size()).adjusted(1, 1, -1, -1);
+    EXPECT_EQ(view->grab(plot).toImage().convertToFormat(QImage::Format_RGB32).copy(inner),
+        picture.convertToFormat(QImage::Format_RGB32).copy(inner));
+
+    const QString png = m_temp.FilePath(QStringLiteral("graph.png"));
+    const QString svg = m_temp.FilePath(QStringLiteral("graph.svg"));
+    m_prompt.SetNextFileName(png);
+    m_prompt.SetNextFileName(svg);
+    const std::unique_ptr<QMenu> menu = view->CreatePlotMenu();
+    menu->actions().at(2)->trigger();
+    menu->actions().at(2)->trigger();
+    ASSERT_EQ(m_prompt.FileRequests().size(), 2u);
+    EXPECT_EQ(m_prompt.FileRequests()[0].initialPath, "Graph.png");
+    EXPECT_EQ(
+        QImage(png).convertToFormat(QImage::Format_RGB32), picture.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(ReadFileBytes(svg).contains("<svg"));
+    EXPECT_TRUE(m_prompt.Messages().empty());
+
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+        picture.convertToFormat(QImage::Format_RGB32));
 }
