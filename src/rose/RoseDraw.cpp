@@ -56,6 +56,31 @@ QPainterPath Wedge(const QPointF& centre, double inner, double outer, double azi
     return path;
 }
 
+long long SectorTotal(const CWindRose& rose, int sector)
+{
+    long long total = 0;
+    for (int band = 0; band < CWindRose::BandCount; ++band)
+        total += rose.Count(sector, band);
+    return total;
+}
+
+double LabelGapAzimuth(const CWindRose& rose)
+{
+    constexpr int kFirstGap = 5; // between ESE and SE
+    int best = kFirstGap;
+    long long bestReach = -1;
+    for (int i = 0; i < CWindRose::SectorCount; ++i) {
+        const int gap = (kFirstGap + i) % CWindRose::SectorCount;
+        const long long reach
+            = std::max(SectorTotal(rose, gap), SectorTotal(rose, (gap + 1) % CWindRose::SectorCount));
+        if (bestReach < 0 || reach < bestReach) {
+            best = gap;
+            bestReach = reach;
+        }
+    }
+    return best * 22.5 + 11.25;
+}
+
 void DrawLabel(QPainter& painter, const QPointF& centre, const QString& text, const QPalette& palette)
 {
     const QFontMetricsF metrics(painter.font());
@@ -189,10 +214,12 @@ void DrawWindRose(QPainter& painter, const QRectF& area, const CWindRose& rose, 
     painter.drawText(QRectF(centre.x() - calmRadius, centre.y() - calmRadius, 2 * calmRadius, 2 * calmRadius),
         Qt::AlignCenter, PercentText(rose.Percent(rose.Calm())));
 
-    // Ring labels along the gap between ESE and SE, where no wedge sits.
+    // Ring labels along the gap between two sectors, where no wedge sits: the gap whose neighbours reach
+    // least far, so that the labels' boxes cover as little of the wedges as they can; ESE and SE first.
+    const double labelAzimuth = LabelGapAzimuth(rose);
     for (int ring = 1; ring <= rings; ++ring)
-        DrawLabel(painter, At(centre, calmRadius + ring * step * scale, 123.75), PercentText(ring * step, 0),
-            palette);
+        DrawLabel(painter, At(centre, calmRadius + ring * step * scale, labelAzimuth),
+            PercentText(ring * step, 0), palette);
 
     QFont bold = font;
     bold.setBold(true);
