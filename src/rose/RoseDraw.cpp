@@ -56,14 +56,6 @@ QPainterPath Wedge(const QPointF& centre, double inner, double outer, double azi
     return path;
 }
 
-long long SectorTotal(const CWindRose& rose, int sector)
-{
-    long long total = 0;
-    for (int band = 0; band < CWindRose::BandCount; ++band)
-        total += rose.Count(sector, band);
-    return total;
-}
-
 double LabelGapAzimuth(const CWindRose& rose)
 {
     constexpr int kFirstGap = 5; // between ESE and SE
@@ -72,7 +64,7 @@ double LabelGapAzimuth(const CWindRose& rose)
     for (int i = 0; i < CWindRose::SectorCount; ++i) {
         const int gap = (kFirstGap + i) % CWindRose::SectorCount;
         const long long reach
-            = std::max(SectorTotal(rose, gap), SectorTotal(rose, (gap + 1) % CWindRose::SectorCount));
+            = std::max(rose.SectorTotal(gap), rose.SectorTotal((gap + 1) % CWindRose::SectorCount));
         if (bestReach < 0 || reach < bestReach) {
             best = gap;
             bestReach = reach;
