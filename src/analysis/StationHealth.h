@@ -1,0 +1,67 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <QString>
+
+#include "core/DateTime.h"
+
+// What the list tells of a station's record beyond its readings, from [Display] StaleMinutes (default 60)
+// and FrozenCount (default 12); 0 turns each off.
+struct HealthLimits {
+    int staleMinutes = 60;
+    int frozenCount = 12;
+};
+
+// The station's latest observation is older than the newest page's stamp by more than the limit.
+bool IsStale(const DateTime& latest, const DateTime& newestStamp, const HealthLimits& limits);
+// "No report since 14:30 22 December 2026", in English whatever the locale.
+QString StaleText(const DateTime& latest);
+// "Wind unchanged since 12:30 22 December 2026".
+QString FrozenText(const DateTime& since);
+
+// One observation as health needs it.
+struct HealthObservation {
+    DateTime time;
+    std::optional<double> knots;
+    std::optional<int> directionId; // the stored identifier, none without one
+};
+
+// Since when a station's wind has been frozen, from its latest observations, oldest first: its last
+// frozenCount observations have the same speed and direction (both present), span at least
+// FrozenSpanMinutes and blow at least FrozenKnots (a calm night is not a fault). Since is the first of the
+// unchanged observations given. Nothing when the station is not frozen or frozenCount is 0.
+inline constexpr int FrozenSpanMinutes = 120;
+inline constexpr double FrozenKnots = 3.0;
+std::optional<DateTime> FrozenSince(const std::deque<HealthObservation>& oldestFirst, int frozenCount);
+
+// Each station's latest observations, kept in memory page by page so that the frozen test needs no query:
+// at most frozenCount (or more, to tell since when) per station.
+class CStationHealth {
+public:
+    explicit CStationHealth(const HealthLimits& limits = HealthLimits()) : m_limits(limits) { }
+    void SetLimits(const HealthLimits& limits);
+    const HealthLimits& Limits() const { return m_limits; }
+    // How many latest observations a station needs for the frozen test.
+    int Needed() const { return m_limits.frozenCount; }
+
+    // Replaces what is known of the station, oldest first (the database's latest, at start).
+    void Seed(const QString& station, std::vector<HealthObservation> oldestFirst);
+    bool IsSeeded(const QString& station) const;
+    // A new observation of the station, later than those known.
+    void Add(const QString& station, const HealthObservation& observation);
+    std::optional<DateTime> FrozenSince(const QString& station) const;
+
+private:
+    struct Run {
+        // The latest observations, oldest first, at most what the frozen test needs.
+        std::deque<HealthObservation> latest;
+        // The first observation of the unchanged run the latest ones end, when it began before them.
+        std::optional<DateTime> runStart;
+    };
+    HealthLimits m_limits;
+    std::unordered_map<QString, Run> m_stations;
+};
