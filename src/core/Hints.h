@@ -6,4 +6,6 @@ enum UpdateHint {
     HINT_POLL_STARTED = 1,
     HINT_DATA_CHANGED = 2,
     HINT_SETTINGS_CHANGED = 3,
+    // The stations' marks (alarms, health) changed without new data.
+    HINT_MARKS_CHANGED = 4,
 };

@@ -48,6 +48,12 @@ CWindDoc::CWindDoc(AppSettings& settings, CWindDatabase& data)
     , m_data(data)
 { }
 
+void CWindDoc::SetMarks(StationMarks marks)
+{
+    m_marks = std::move(marks);
+    UpdateAllViews(nullptr, HINT_MARKS_CHANGED);
+}
+
 CWindDoc::~CWindDoc()
 {
     OnCloseDocument();

@@ -7,6 +7,7 @@
 
 #include "FetchPage.h"
 #include "RecordingThread.h"
+#include "StationMarks.h"
 #include "core/DateTime.h"
 #include "core/Document.h"
 #include "db/RecordingClaim.h"
@@ -58,6 +59,11 @@ public:
     const DateTime& LastPollTime() const { return m_timeLastPoll; }
     const DateTime& PageStamp() const { return m_timePageStamp; }
     DateTime m_graphDay;
+
+    // The stations' alarms and health, as the recording side last worked them out.
+    const StationMarks& Marks() const { return m_marks; }
+    // Takes marks worked out without new data, and sends hint 4.
+    void SetMarks(StationMarks marks);
 
     AppSettings& Settings() const { return m_settings; }
     CWindDatabase& Data() const { return m_data; }
@@ -121,6 +127,7 @@ private:
     QString m_claimError;
     int m_nOtherWriterTimer = 0;
     qint64 m_dataVersion = -1;
+    StationMarks m_marks;
     // Last, so that it ends first: the thread may still post its outcome to this document until then.
     CRecordingThread m_recordingThread;
 };
