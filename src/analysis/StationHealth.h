@@ -31,18 +31,22 @@ struct HealthObservation {
 };
 
 // Since when a station's wind has been frozen, from its latest observations, oldest first: its last
-// frozenCount observations have the same speed and direction (both present), span at least
-// FrozenSpanMinutes and blow at least FrozenKnots (a calm night is not a fault). Since is the first of the
-// unchanged observations given. Nothing when the station is not frozen or frozenCount is 0.
+// frozenCount observations or more have the same speed and direction (both present), that unchanged run
+// spans at least FrozenSpanMinutes and blows at least FrozenKnots (a calm night is not a fault). The span
+// is the whole run's, not only its last frozenCount observations', so that pages ten minutes apart or
+// closer do not hide a stuck sensor. Since is the first of the unchanged observations given. Nothing when
+// the station is not frozen or frozenCount is 0.
 inline constexpr int FrozenSpanMinutes = 120;
 inline constexpr double FrozenKnots = 3.0;
 std::optional<DateTime> FrozenSince(const std::deque<HealthObservation>& oldestFirst, int frozenCount);
 
-// Each station's latest observations, kept in memory page by page so that the frozen test needs no query:
-// at most frozenCount (or more, to tell since when) per station.
+// Each station's unchanged run of latest observations, kept in memory page by page so that the frozen
+// test needs no query.
 class CStationHealth {
 public:
-    explicit CStationHealth(const HealthLimits& limits = HealthLimits()) : m_limits(limits) { }
+    explicit CStationHealth(const HealthLimits& limits = HealthLimits())
+        : m_limits(limits)
+    { }
     void SetLimits(const HealthLimits& limits);
     const HealthLimits& Limits() const { return m_limits; }
     // How many latest observations a station needs for the frozen test.
@@ -50,18 +54,27 @@ public:
 
     // Replaces what is known of the station, oldest first (the database's latest, at start).
     void Seed(const QString& station, std::vector<HealthObservation> oldestFirst);
+    // Whether Seed has been given the station; Add alone does not seed it.
     bool IsSeeded(const QString& station) const;
     // A new observation of the station, later than those known.
     void Add(const QString& station, const HealthObservation& observation);
     std::optional<DateTime> FrozenSince(const QString& station) const;
 
-private:
+    // The unchanged run that a station's observations end with, which is all the frozen test needs.
     struct Run {
-        // The latest observations, oldest first, at most what the frozen test needs.
-        std::deque<HealthObservation> latest;
-        // The first observation of the unchanged run the latest ones end, when it began before them.
-        std::optional<DateTime> runStart;
+        std::optional<HealthObservation> last;
+        int length = 0; // how many observations end unchanged, 0 when the last lacks speed or direction
+        DateTime start = DateTime::Invalid(); // the first of them
+
+        void Add(const HealthObservation& observation);
+        std::optional<DateTime> FrozenSince(int frozenCount) const;
+    };
+
+private:
+    struct Station {
+        Run run;
+        bool seeded = false;
     };
     HealthLimits m_limits;
-    std::unordered_map<QString, Run> m_stations;
+    std::unordered_map<QString, Station> m_stations;
 };
