@@ -16,7 +16,7 @@ QString AlarmBody(const AlarmRaised& alarm, SpeedUnit unit);
 // The trace line of an alarm: "Alarm: Tarifa 18.4kts SSW\n".
 QString AlarmTraceLine(const AlarmRaised& alarm, SpeedUnit unit);
 // One notification of the alarms raised in quiet hours, in order: "Wind alarms while quiet: Tarifa 18.4kts
-// SW at 06:10, Sandy Point 20.1kts W at 06:30".
+// SW at 06:10, Sandy Point 20.1kts W at 06:30"; empty without any.
 QString QuietAlarmsText(const std::vector<AlarmRaised>& alarms, SpeedUnit unit);
 
 // An optional local-time window in which alarms are not shown: [Alarms] QuietFrom and QuietTo as "HH:MM".

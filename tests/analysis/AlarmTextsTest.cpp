@@ -1,3 +1,99 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "analysis/AlarmTexts.h"
+
+namespace {
+AlarmRaised Raised(const char* station, double knots, const char* direction, int hour, int minute)
+{
+    return { QString::fromUtf8(station), QStringLiteral("|15||||1"), DateTime(2026, 12, 22, hour, minute),
+        knots, QString::fromLatin1(direction) };
+}
+} // namespace
+
+TEST(AlarmTexts, theNotificationAndTraceGiveStationSpeedDirectionAndTheObservationsTime)
+{
+    const struct {
+        AlarmRaised alarm;
+        SpeedUnit unit;
+        const char* body;
+        const char* trace;
+    } cases[] = {
+        { Raised("Tarifa", 18.4, "SSW", 14, 30), SpeedUnit::Knots, "18.4kts SSW at 14:30",
+            "Alarm: Tarifa 18.4kts SSW\n" },
+        { Raised("Tarifa", 18.4, "SSW", 14, 30), SpeedUnit::Beaufort, "F5 SSW at 14:30",
+            "Alarm: Tarifa F5 SSW\n" },
+        { Raised("Tarifa", 10.0, "W", 6, 5), SpeedUnit::KilometresPerHour, "18.5km/h W at 06:05",
+            "Alarm: Tarifa 18.5km/h W\n" },
+        { Raised("Île d'Yeu", 30.0, "", 0, 0), SpeedUnit::Knots, "30.0kts at 00:00",
+            "Alarm: Île d'Yeu 30.0kts\n" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AlarmSummary(c.alarm), QStringLiteral("Wind alarm: ") + c.alarm.station);
+        EXPECT_EQ(AlarmBody(c.alarm, c.unit), QString::fromUtf8(c.body));
+        EXPECT_EQ(AlarmTraceLine(c.alarm, c.unit), QString::fromUtf8(c.trace));
+    }
+}
+
+TEST(AlarmTexts, theQuietHoursSumUpEveryAlarmInOrder)
+{
+    const std::vector<AlarmRaised> alarms { Raised("Tarifa", 18.4, "SW", 6, 10),
+        Raised("Sandy Point", 20.1, "W", 6, 30), Raised("Tarifa", 12.0, "", 6, 50) };
+    EXPECT_EQ(QuietAlarmsText(alarms, SpeedUnit::Knots),
+        QStringLiteral("Wind alarms while quiet: Tarifa 18.4kts SW at 06:10, Sandy Point 20.1kts W at 06:30, "
+                       "Tarifa 12.0kts at 06:50"));
+    EXPECT_EQ(QuietAlarmsText({ alarms[1] }, SpeedUnit::Beaufort),
+        QStringLiteral("Wind alarms while quiet: Sandy Point F5 W at 06:30"));
+    EXPECT_EQ(QuietAlarmsText({}, SpeedUnit::Knots), QString());
+}
+
+TEST(AlarmTexts, quietHoursIncludeTheirStartExcludeTheirEndAndWrapMidnight)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        QTime time;
+        bool quiet;
+    } cases[] = {
+        { "22:00", "07:00", QTime(22, 0), true },
+        { "22:00", "07:00", QTime(21, 59, 59), false },
+        { "22:00", "07:00", QTime(23, 59, 59), true },
+        { "22:00", "07:00", QTime(0, 0), true },
+        { "22:00", "07:00", QTime(6, 59, 59), true },
+        { "22:00", "07:00", QTime(7, 0), false },
+        { "22:00", "07:00", QTime(12, 0), false },
+        { "13:00", "14:30", QTime(13, 0), true },
+        { "13:00", "14:30", QTime(14, 29), true },
+        { "13:00", "14:30", QTime(14, 30), false },
+        { "13:00", "14:30", QTime(12, 59), false },
+        { "13:00", "14:30", QTime(23, 0), false },
+        { "00:00", "00:00", QTime(0, 0), false },
+        { "08:15", "08:15", QTime(8, 15), false },
+        { "08:15", "08:15", QTime(20, 0), false },
+        { "23:59", "00:00", QTime(23, 59, 30), true },
+        { "23:59", "00:00", QTime(0, 0), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "-" + c.to + " " + c.time.toString().toStdString());
+        const std::optional<QuietHours> hours
+            = ParseQuietHours(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        ASSERT_TRUE(hours);
+        EXPECT_EQ(hours->Contains(c.time), c.quiet);
+    }
+}
+
+TEST(AlarmTexts, quietHoursReadOnlyTwoDigitHoursAndMinutes)
+{
+    const std::optional<QuietHours> hours = ParseQuietHours(QStringLiteral("23:05"), QStringLiteral("00:59"));
+    ASSERT_TRUE(hours);
+    EXPECT_EQ(hours->from, QTime(23, 5));
+    EXPECT_EQ(hours->to, QTime(0, 59));
+    for (const char* bad : { "", "7:00", "24:00", "12:60", "12:5", "12.30", "12:30:00", " 12:30", "ab:cd" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseQuietHours(QString::fromLatin1(bad), QStringLiteral("07:00")));
+        EXPECT_FALSE(ParseQuietHours(QStringLiteral("22:00"), QString::fromLatin1(bad)));
+    }
+}
