@@ -21,20 +21,25 @@ struct AlarmRule {
 };
 
 // The stored form "station|speed from|speed to|direction from|direction to|enabled", as in
-// "Tarifa|15|25|SW|W|1" and "|30||||1": speeds in their shortest form that reads back the same.
+// "Tarifa|15|25|SW|W|1" and "|30||||1": speeds in their shortest fixed form that reads back the same. A
+// station holding "|" has no stored form; the alarms page refuses one.
 QString AlarmRuleText(const AlarmRule& rule);
 
-// Reads the stored form, checking its form only: six fields, speeds numbers of 0 or more ("to" may be
-// empty), directions among the 16 names (both or neither), enabled 1 or 0. A station not in the database
-// is fine. Nothing, with why in a few words, when the text is not of that form.
+// Reads the stored form, checking its form only: six fields, speeds numbers of 0 or more in the "C" locale
+// (digits and one point at most; "to" may be empty), directions among the 16 names in any letter case
+// (both or neither), enabled 1 or 0; blanks around a field are no part of it. A station not in the
+// database is fine, and so is a rule that cannot match. Nothing, with why in a few words ("enabled is not
+// 1 or 0"), when the text is not of that form.
 std::optional<AlarmRule> ParseAlarmRule(const QString& text, QString* why = nullptr);
 
-// Why the rule can never match, as a sentence for the alarms page; empty when it can.
+// Why the rule can never match (from above to; a sector given by one end only, which is an empty sector),
+// as sentences for the alarms page; empty when it can.
 QString AlarmRuleProblem(const AlarmRule& rule);
 
 // The rule as the alarms page and the list's tooltip show it, speeds in unit: "Tarifa: 15.0 to 25.0kts
 // from SW to W", "Any station: 30.0kts or more, any direction", with " (off)" after a disabled rule.
 QString AlarmRuleDescription(const AlarmRule& rule, SpeedUnit unit);
 
-// A speed typed in unit as the knots a rule stores; in Beaufort the lowest speed of that force.
+// A speed typed in unit as the knots a rule stores; in Beaufort the lowest speed of that force as
+// BeaufortForce counts it (F5: 16.5 kts), a fraction taken as the force above it and 12 the highest.
 double KnotsOfShownSpeed(double value, SpeedUnit unit);
