@@ -82,6 +82,29 @@ QString ColumnKey(int set, int column, const char* suffix)
 {
     return QStringLiteral("List%1.Col%2.%3").arg(set + 1).arg(column + 1).arg(QLatin1String(suffix));
 }
+
+QString RuleKey(qsizetype number)
+{
+    return QStringLiteral("Rule%1").arg(number);
+}
+
+// The number of a key written as RuleKey writes it, else 0.
+qsizetype RuleNumber(const QString& key)
+{
+    if (!key.startsWith(u"Rule"))
+        return 0;
+    bool ok = false;
+    const qsizetype number = key.mid(4).toLongLong(&ok);
+    return ok && number > 0 && key == RuleKey(number) ? number : 0;
+}
+
+void SetOrRemove(QSettings& store, const QString& key, const QString& value)
+{
+    if (value.isEmpty())
+        store.remove(key);
+    else
+        store.setValue(key, value);
+}
 } // namespace
 
 void LoadSettings(AppSettings& settings, QSettings& store)
@@ -136,6 +159,16 @@ void LoadSettings(AppSettings& settings, QSettings& store)
     settings.TemperatureUnitName = ReadText(store, QStringLiteral("TemperatureUnit"), QStringLiteral("C"));
     settings.GraphDays = ReadInt(store, QStringLiteral("GraphDays"), 1);
     settings.GraphFollowsToday = ReadInt(store, QStringLiteral("GraphFollowsToday"), 0) != 0;
+    settings.StaleMinutes = ReadInt(store, QStringLiteral("StaleMinutes"), 60);
+    settings.FrozenCount = ReadInt(store, QStringLiteral("FrozenCount"), 12);
+    store.endGroup();
+
+    store.beginGroup(QLatin1String(AlarmsGroup));
+    settings.AlarmRules.clear();
+    for (qsizetype number = 1; store.contains(RuleKey(number)); ++number)
+        settings.AlarmRules.push_back(ReadText(store, RuleKey(number), QString()));
+    settings.QuietFrom = ReadText(store, QStringLiteral("QuietFrom"), QString());
+    settings.QuietTo = ReadText(store, QStringLiteral("QuietTo"), QString());
     store.endGroup();
 }
 
@@ -169,6 +202,21 @@ void SaveSettings(const AppSettings& settings, QSettings& store)
     store.setValue(QStringLiteral("TemperatureUnit"), settings.TemperatureUnitName);
     store.setValue(QStringLiteral("GraphDays"), settings.GraphDays);
     store.setValue(QStringLiteral("GraphFollowsToday"), settings.GraphFollowsToday ? 1 : 0);
+    store.setValue(QStringLiteral("StaleMinutes"), settings.StaleMinutes);
+    store.setValue(QStringLiteral("FrozenCount"), settings.FrozenCount);
+    store.endGroup();
+
+    store.beginGroup(QLatin1String(AlarmsGroup));
+    const auto count = qsizetype(settings.AlarmRules.size());
+    for (qsizetype i = 0; i < count; ++i)
+        store.setValue(RuleKey(i + 1), settings.AlarmRules[size_t(i)]);
+    // A rule deleted, or one beyond a gap that reading stopped at, would come back as a rule otherwise.
+    for (const QString& key : store.childKeys()) {
+        if (RuleNumber(key) > count)
+            store.remove(key);
+    }
+    SetOrRemove(store, QStringLiteral("QuietFrom"), settings.QuietFrom);
+    SetOrRemove(store, QStringLiteral("QuietTo"), settings.QuietTo);
     store.endGroup();
 }
 

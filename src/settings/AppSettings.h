@@ -63,6 +63,17 @@ struct AppSettings {
     int GraphDays = 1;
     // [Display] GraphFollowsToday: at midnight the graph day becomes the new day.
     bool GraphFollowsToday = false;
+    // [Display] StaleMinutes and FrozenCount: a station is stale when its latest observation is older than
+    // the newest page's stamp by more than StaleMinutes, frozen when its last FrozenCount observations keep
+    // one wind; 0 turns each off.
+    int StaleMinutes = 60;
+    int FrozenCount = 12;
+    // [Alarms] Rule1, Rule2, ...: the wind alarm rules as their stored texts, in order, read up to the first
+    // missing number. A text that is not a rule is kept as it stands, so that saving never drops one.
+    std::vector<QString> AlarmRules;
+    // [Alarms] QuietFrom and QuietTo: the quiet hours as "HH:MM", as stored; empty: none.
+    QString QuietFrom;
+    QString QuietTo;
     // Whether the store held every edge of the window's and the compass window's rectangle when it was
     // read: a first start places the windows to fit the screen.
     bool HasWindowRect = false;
@@ -77,10 +88,14 @@ int ShownGraphDays(const AppSettings& settings);
 
 inline constexpr const char* SettingsGroup = "Options";
 inline constexpr const char* DisplayGroup = "Display";
+inline constexpr const char* AlarmsGroup = "Alarms";
 
-// Fills every field from the store's "Options" and "Display" groups, with the defaults for what is missing
-// or not a number; values are taken as they are, without range checks.
+// Fills every field from the store's "Options", "Display" and "Alarms" groups, with the defaults for what
+// is missing or not a number; values are taken as they are, without range checks.
 void LoadSettings(AppSettings& settings, QSettings& store);
+// Writes every field. In "Alarms" it writes the rules as Rule1 to RuleN and removes the RuleN keys beyond
+// them, and empty quiet hours are no keys at all, so that without rules or quiet hours the group stays as
+// it was; the group's other keys are left alone.
 void SaveSettings(const AppSettings& settings, QSettings& store);
 
 // Takes the text before the first "|" out of remaining (all of it when there is none).

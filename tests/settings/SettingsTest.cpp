@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "TempDatabase.h"
 #include "TempSettings.h"
 #include "settings/AppSettings.h"
 
@@ -68,6 +69,11 @@ TEST(Settings, emptyStore_givesEveryDefault)
     EXPECT_EQ(s.TemperatureUnitName, u"C");
     EXPECT_EQ(s.GraphDays, 1);
     EXPECT_FALSE(s.GraphFollowsToday);
+    EXPECT_EQ(s.StaleMinutes, 60);
+    EXPECT_EQ(s.FrozenCount, 12);
+    EXPECT_TRUE(s.AlarmRules.empty());
+    EXPECT_TRUE(s.QuietFrom.isEmpty());
+    EXPECT_TRUE(s.QuietTo.isEmpty());
     EXPECT_FALSE(s.HasWindowRect);
     EXPECT_FALSE(s.HasCompassRect);
 }
@@ -101,6 +107,12 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     s.TemperatureUnitName = QStringLiteral("F");
     s.GraphDays = 14;
     s.GraphFollowsToday = true;
+    s.StaleMinutes = 0;
+    s.FrozenCount = 30;
+    s.AlarmRules = { QStringLiteral("Tarifa|15|25|SW|W|1"), QStringLiteral("not a rule, ; \"at all\""),
+        QStringLiteral("|30||||1"), QStringLiteral("Île de Ré|0|0.1|NNW|NNE|0") };
+    s.QuietFrom = QStringLiteral("22:30");
+    s.QuietTo = QStringLiteral("06:00");
     Save(temp, s);
 
     const AppSettings back = Load(temp);
@@ -131,6 +143,11 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     EXPECT_EQ(back.TemperatureUnitName, u"F");
     EXPECT_EQ(back.GraphDays, 14);
     EXPECT_TRUE(back.GraphFollowsToday);
+    EXPECT_EQ(back.StaleMinutes, 0);
+    EXPECT_EQ(back.FrozenCount, 30);
+    EXPECT_EQ(back.AlarmRules, s.AlarmRules);
+    EXPECT_EQ(back.QuietFrom, u"22:30");
+    EXPECT_EQ(back.QuietTo, u"06:00");
     EXPECT_TRUE(back.HasWindowRect);
     EXPECT_TRUE(back.HasCompassRect);
 
@@ -173,6 +190,11 @@ TEST(Settings, storedKeys_haveTheirNamesAndForms)
     // So does the graph's range, as whole numbers that a person can edit.
     EXPECT_EQ(store->value(QStringLiteral("Display/GraphDays")).toString(), u"1");
     EXPECT_EQ(store->value(QStringLiteral("Display/GraphFollowsToday")).toString(), u"0");
+    EXPECT_EQ(store->value(QStringLiteral("Display/StaleMinutes")).toString(), u"60");
+    EXPECT_EQ(store->value(QStringLiteral("Display/FrozenCount")).toString(), u"12");
+    // Without alarm rules or quiet hours the file gains no alarm group.
+    EXPECT_FALSE(store->childGroups().contains(u"Alarms"));
+    EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("Alarms"));
     store->beginGroup(QStringLiteral("Options"));
 
     s.m_series.clear();
@@ -275,6 +297,79 @@ TEST(Settings, unreadableStore_givesTheDefaults)
     EXPECT_EQ(s.PollTime, 300);
     EXPECT_EQ(s.Database, u"Data.db");
     EXPECT_EQ(s.m_columns[1][4].Name, u"Wind Speed (kts)");
+}
+
+TEST(Settings, alarmRules_areReadUpToTheFirstMissingNumber_andSavingLeavesNoneBeyondTheRules)
+{
+    struct Case {
+        const char* file;
+        std::vector<const char*> rules;
+    };
+    const Case cases[] = {
+        { "[Alarms]\nRule1=a\nRule2=b\nRule3=c\n", { "a", "b", "c" } },
+        { "[Alarms]\nRule1=a\nRule3=c\n", { "a" } },
+        { "[Alarms]\nRule2=b\nRule3=c\n", {} },
+        { "[Alarms]\nRule0=z\nRule1=a\nRule01=y\n", { "a" } },
+        // An empty rule is a rule that cannot be read: kept like any other.
+        { "[Alarms]\nRule1=\nRule2=|30||||1\n", { "", "|30||||1" } },
+        // An unquoted comma makes the store read a list; the rule is its text all the same.
+        { "[Alarms]\nRule1=Cape Town, Harbour|15||||1\n", { "Cape Town, Harbour|15||||1" } },
+        { "[Alarms]\nRule2=b\nRule1=a\n", { "a", "b" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempSettings temp;
+        temp.WriteFile(c.file);
+        const AppSettings s = Load(temp);
+        std::vector<QString> expected;
+        for (const char* rule : c.rules)
+            expected.push_back(QString::fromUtf8(rule));
+        EXPECT_EQ(s.AlarmRules, expected);
+
+        // What was not read is not written back either, and cannot come back as a rule later.
+        Save(temp, s);
+        auto store = temp.Store();
+        store->beginGroup(QStringLiteral("Alarms"));
+        QStringList keys;
+        for (size_t i = 1; i <= expected.size(); ++i)
+            keys << QStringLiteral("Rule%1").arg(i);
+        for (const char* other : { "Rule0", "Rule01" }) {
+            if (QByteArray(c.file).contains(QByteArray(other) + '='))
+                keys << QString::fromLatin1(other);
+        }
+        QStringList stored = store->childKeys();
+        stored.sort();
+        keys.sort();
+        EXPECT_EQ(stored, keys);
+        store->endGroup();
+        EXPECT_EQ(Load(temp).AlarmRules, expected);
+    }
+}
+
+TEST(Settings, fewerAlarmRules_removeTheRestFromTheFile_andLeaveTheGroupsOtherKeys)
+{
+    TempSettings temp;
+    temp.WriteFile("[Alarms]\nRule1=Tarifa|15|25|SW|W|1\nRule2=garbage\nRule3=|30||||1\n"
+                   "QuietFrom=22:00\nQuietTo=07:00\nKeptByOthers=yes\n");
+    AppSettings s = Load(temp);
+    ASSERT_EQ(s.AlarmRules.size(), 3u);
+    s.AlarmRules = { s.AlarmRules[1] };
+    s.QuietFrom.clear();
+    s.QuietTo.clear();
+    Save(temp, s);
+
+    auto store = temp.Store();
+    store->beginGroup(QStringLiteral("Alarms"));
+    QStringList keys = store->childKeys();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({ QStringLiteral("KeptByOthers"), QStringLiteral("Rule1") }));
+    EXPECT_EQ(store->value(QStringLiteral("Rule1")).toString(), u"garbage");
+    store->endGroup();
+
+    s.AlarmRules.clear();
+    Save(temp, s);
+    EXPECT_EQ(temp.Store()->value(QStringLiteral("Alarms/KeptByOthers")).toString(), u"yes");
+    EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("Rule"));
 }
 
 TEST(Settings, takeField_splitsAtTheFirstBar)
