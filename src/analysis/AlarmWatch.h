@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -57,16 +58,33 @@ public:
     static constexpr double LeaveMarginKnots = 2.0;
     static constexpr int RepeatMinutes = 30;
 
-    // The rules by stored text; rules that cannot be read are left out by the caller. States of rules no
-    // longer given, or disabled, are dropped.
+    // The rules by stored text, in order; texts that cannot be read are left out (the caller traces them),
+    // and a text given twice counts once. States of rules no longer given, or disabled, are dropped.
     void SetRules(const std::vector<QString>& storedRules);
-    // The states kept from before, as States() gave them; states of rules not set are dropped.
+    // Replaces the states with those kept from before, as States() gave them; states of rules not set, or
+    // of stations their rule does not watch, are dropped.
     void Restore(const std::vector<AlarmState>& states);
-    // The page's new observations, in any order of stations, one per station; the alarms they raise.
+    // The page's new observations, in any order of stations, one per station; the alarms they raise, in
+    // the page's order and for each observation in the rules' order.
     std::vector<AlarmRaised> Observe(const std::vector<AlarmObservation>& page);
-    // Every state worth keeping: in alarm, or raised within RepeatMinutes of the last observation seen.
+    // Every state worth keeping, in the rules' order and by station: in alarm, or raised within
+    // RepeatMinutes of the station's last observation seen.
     std::vector<AlarmState> States() const;
     // The stored texts of the rules the station is in alarm for, in the rules' order.
     std::vector<QString> AlarmsOf(const QString& station) const;
+    // Whether any enabled rule is set.
     bool HasRules() const;
+
+private:
+    struct Standing {
+        bool inAlarm = false;
+        DateTime lastRaised = DateTime::Invalid();
+    };
+    struct Watched {
+        QString text;
+        AlarmRule rule;
+        // Only stations whose standing differs from never having been raised.
+        std::map<QString, Standing> stations;
+    };
+    std::vector<Watched> m_rules; // the enabled ones
 };
