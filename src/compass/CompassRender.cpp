@@ -1,5 +1,6 @@
 #include "CompassRender.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -72,6 +73,18 @@ QPolygon ArrowFrom(const QRect& square, double length, float angle, std::span<co
     return arrow;
 }
 
+// Just inside the face's outline, which stays, so that the ring keeps clear of the texts above and below.
+void DrawAlarmRing(QPainter& painter, const QRect& square)
+{
+    const int width = AlarmRingWidth(square);
+    const int inset = 1 + width / 2;
+    painter.save();
+    painter.setPen(QPen(Red, width));
+    painter.setBrush(Qt::NoBrush);
+    DrawEllipseIn(painter, Shrunk(square, inset, inset));
+    painter.restore();
+}
+
 void DrawArrow(QPainter& painter, const QPolygon& arrow, const QColor& color)
 {
     painter.setPen(QPen(color, 1));
@@ -90,6 +103,8 @@ void DrawSimple(QPainter& painter, const QRect& rect, const CompassReading& read
     const QRect s = CompassSquare(Edges(rect.x(), rect.y(), Right(rect), Bottom(rect) - n));
     painter.setBrush(palette.color(QPalette::Base));
     DrawEllipseIn(painter, s);
+    if (reading.alarm)
+        DrawAlarmRing(painter, s);
     const int length = s.width() / 2;
     const QColor ink = palette.color(QPalette::Text);
     DrawArrow(painter, CompassArrow(s, length, reading.angle, SimpleCompass), ink);
@@ -128,6 +143,8 @@ void DrawBullsEye(QPainter& painter, const QRect& rect, const CompassReading& re
     painter.setBrush(Qt::NoBrush);
     DrawEllipseIn(painter, Shrunk(s, w / 6, h / 6));
     DrawEllipseIn(painter, Shrunk(s, w / 3, h / 3));
+    if (reading.alarm)
+        DrawAlarmRing(painter, s);
 
     const double length = (w / 2) * reading.speed * 0.03333333333333333;
     DrawArrow(painter, CompassArrow(s, length, reading.angle, BullsEyeCompass),
@@ -151,6 +168,11 @@ QRect CompassSquare(const QRect& rect)
         right -= (w - h) / 2;
     }
     return Edges(left, top, right, bottom);
+}
+
+int AlarmRingWidth(const QRect& square)
+{
+    return std::max(3, std::min(square.width(), square.height()) / 20);
 }
 
 QPolygon CompassArrow(const QRect& square, double length, float angle, int compassType)

@@ -63,6 +63,15 @@ void CCompassWnd::ShowReading(const QString& station, float angle, const QString
         update();
 }
 
+void CCompassWnd::ShowAlarm(bool alarm)
+{
+    if (alarm == m_reading.alarm)
+        return;
+    m_reading.alarm = alarm;
+    if (windowHandle())
+        update();
+}
+
 QRect CCompassWnd::BesideFrame(const QRect& frame, const QSize& size, const QRect& available)
 {
     QRect placed(QPoint(frame.right() + 1 + BesideGap, frame.top()), size);

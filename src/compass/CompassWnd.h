@@ -28,6 +28,8 @@ public:
     // The stored reading's time goes into the tooltip.
     void ShowReading(const QString& station, float angle, const QString& directionName, float speed,
         const QString& speedText, const DateTime& time);
+    // Whether the station shown is in alarm, which rings the face in red.
+    void ShowAlarm(bool alarm);
 
     // A rectangle of size just right of frame, or just left of it when available has no room there,
     // its top level with frame's and moved down or up as far as needed to lie within available.

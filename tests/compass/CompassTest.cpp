@@ -167,6 +167,89 @@ TEST(CompassRender, emptyReadingDrawsTheDial)
     }
 }
 
+TEST(CompassRender, alarm_ringsTheFaceInRedJustInsideItsOutline_forBothTypes)
+{
+    GuiApp gui;
+    struct Case {
+        int type;
+        int textLines;
+        std::vector<QPoint> kept; // from the dial's centre: what the ring leaves as it was
+    };
+    const Case cases[] = {
+        { SimpleCompass, 1, { { 0, 0 }, { 25, 0 }, { 45, 0 } } },
+        { BullsEyeCompass, 2, { { 0, 0 }, { -50 + 100 / 6, 0 }, { -50 + 100 / 3, 0 } } },
+    };
+    const QColor red(255, 0, 0);
+    const int n = LineHeight(QImage(1, 1, QImage::Format_RGB32));
+    const QRect square(0, 0, 100, 100);
+    const int width = AlarmRingWidth(square);
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(AlarmRingWidth(QRect(0, 0, 30, 30)), 3) << "a small dial keeps a ring that shows";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CompassReading reading;
+        reading.speed = 5;
+        const QImage plain = Render(QSize(100, 100 + c.textLines * n), c.type, reading);
+        reading.alarm = true;
+        const QImage ringed = Render(QSize(100, 100 + c.textLines * n), c.type, reading);
+        const QPoint centre(50, 50 + (c.textLines - 1) * n);
+        // Inwards from the outline on the sides the arrow, pointing east, leaves free: the outline stays and
+        // the ring lies within a pixel of it, as wide as its width, with the face inside it.
+        struct Side {
+            QPoint outline;
+            QPoint inwards;
+        };
+        for (const Side& side :
+            { Side { { -50, 0 }, { 1, 0 } }, Side { { 0, -50 }, { 0, 1 } }, Side { { 0, 49 }, { 0, -1 } } }) {
+            SCOPED_TRACE(::testing::PrintToString(side.inwards));
+            const QPoint outline = centre + side.outline;
+            EXPECT_EQ(ringed.pixelColor(outline), plain.pixelColor(outline));
+            int ring = 0;
+            for (int depth = 1; depth <= width + 1; ++depth)
+                ring += ringed.pixelColor(outline + side.inwards * depth) == red;
+            EXPECT_EQ(ring, width);
+            for (int depth = width + 2; depth < 12; ++depth) {
+                const QPoint at = outline + side.inwards * depth;
+                EXPECT_EQ(ringed.pixelColor(at), plain.pixelColor(at)) << depth;
+            }
+        }
+        for (const QPoint& offset : c.kept)
+            EXPECT_EQ(ringed.pixelColor(centre + offset), plain.pixelColor(centre + offset))
+                << offset.x() << "," << offset.y();
+        for (int y = 0; y < ringed.height(); ++y)
+            for (const int x : { 0, 99 })
+                EXPECT_NE(ringed.pixelColor(x, y), red) << "outside the face " << x << "," << y;
+    }
+}
+
+TEST(CompassWnd, showAlarm_ringsTheFaceUntilTheAlarmEnds)
+{
+    GuiApp gui;
+    AppSettings settings = CompassAt(0, 0, 120, 130);
+    settings.HasCompassRect = true;
+    settings.CompassType = SimpleCompass;
+    CCompassWnd wnd(settings);
+    ASSERT_TRUE(wnd.Create());
+    wnd.ShowReading("Tarifa", 0, "E", 5, "5.0kts", DateTime(2026, 12, 24, 14, 35));
+    const auto reds = [&wnd] {
+        const QImage shot = wnd.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += shot.pixelColor(x, y) == QColor(255, 0, 0);
+        return count;
+    };
+    EXPECT_FALSE(wnd.Reading().alarm);
+    EXPECT_EQ(reds(), 0);
+    wnd.ShowAlarm(true);
+    EXPECT_TRUE(wnd.Reading().alarm);
+    EXPECT_GT(reds(), 200);
+    wnd.ShowReading("Tarifa", 90, "N", 6, "6.0kts", DateTime(2026, 12, 24, 14, 40));
+    EXPECT_TRUE(wnd.Reading().alarm) << "a new reading of the station keeps its alarm";
+    wnd.ShowAlarm(false);
+    EXPECT_EQ(reds(), 0);
+}
+
 TEST(CompassRender, unknownTypeDrawsNothing)
 {
     GuiApp gui;
