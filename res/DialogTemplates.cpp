@@ -98,6 +98,8 @@ const char* BitmapPath(int id)
         return ":/bitmaps/poll-fly2.png";
     case IDB_MARKERS:
         return ":/bitmaps/markers.png";
+    case IDB_ALARM:
+        return ":/bitmaps/alarm.png";
     default:
         return "";
     }

@@ -14,6 +14,7 @@ inline constexpr int IDB_POLL_IDLE = 130;
 inline constexpr int IDB_POLL_FLY1 = 131;
 inline constexpr int IDB_POLL_FLY2 = 132;
 inline constexpr int IDB_MARKERS = 140;
+inline constexpr int IDB_ALARM = 142;
 
 // Start-up failures
 inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;

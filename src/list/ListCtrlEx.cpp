@@ -59,6 +59,9 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     for (QPalette::ColorRole role : { QPalette::Highlight, QPalette::HighlightedText })
         colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
     setPalette(colours);
+    connect(m_model, &CListModel::DecorationSizeChanged, this,
+        [this] { setIconSize(m_model->DecorationSize()); });
+    ShowPalette();
 }
 
 int CListCtrlEx::InsertColumn(int column, const QString& heading, int width)
@@ -292,17 +295,38 @@ int CListCtrlEx::FindItem(const QString& text) const
     return m_model->FindItem(text);
 }
 
+bool CListCtrlEx::SetItemMarks(std::map<int, ListItemMark> marks)
+{
+    return m_model->SetMarks(std::move(marks));
+}
+
+ListItemMark CListCtrlEx::GetItemMark(int item) const
+{
+    return m_model->Mark(item);
+}
+
 void CListCtrlEx::SetImageList(const QPixmap& strip, int imageWidth)
 {
     m_imageStrip = strip.toImage();
     m_imageWidth = imageWidth;
-    ShowImageList();
+    ShowPalette();
 }
 
-void CListCtrlEx::ShowImageList()
+void CListCtrlEx::SetAlarmImage(const QPixmap& picture)
 {
-    m_model->SetImageList(ThemedBitmap(m_imageStrip, qRgb(255, 255, 255), palette().color(QPalette::Text)),
-        m_imageWidth);
+    m_alarmImage = picture.toImage();
+    ShowPalette();
+}
+
+void CListCtrlEx::ShowPalette()
+{
+    m_model->SetGreyedColour(palette().color(QPalette::Disabled, QPalette::Text));
+    if (m_imageStrip.isNull())
+        return;
+    const QColor ink = palette().color(QPalette::Text);
+    m_model->SetImageList(ThemedBitmap(m_imageStrip, qRgb(255, 255, 255), ink), m_imageWidth);
+    m_model->SetAlarmImage(
+        m_alarmImage.isNull() ? QImage() : ThemedBitmap(m_alarmImage, qRgb(255, 255, 255), ink));
     setIconSize(m_model->DecorationSize());
     viewport()->update();
 }
@@ -344,8 +368,8 @@ void CListCtrlEx::contextMenuEvent(QContextMenuEvent* event)
 void CListCtrlEx::changeEvent(QEvent* event)
 {
     QTreeView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !m_imageStrip.isNull())
-        ShowImageList();
+    if (event->type() == QEvent::PaletteChange)
+        ShowPalette();
 }
 
 void CListCtrlEx::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <QImage>
@@ -8,10 +9,13 @@
 #include <QString>
 #include <QTreeView>
 
+#include "list/ListItemMark.h"
+
 class CListModel;
 class QScrollBar;
 
-// A report list: rows of text cells under a header, each row led by a state image and a small image.
+// A report list: rows of text cells under a header, each row led by a state image and a small image, and
+// by an alarm picture after them where a row's mark asks for one.
 // Items are rows and columns are cells, both counted from zero; column 0 holds the item's label.
 class CListCtrlEx : public QTreeView {
     Q_OBJECT
@@ -87,10 +91,18 @@ public:
     int GetItemStateImage(int item) const;
     // The first item whose label equals text exactly, or -1.
     int FindItem(const QString& text) const;
+    // The marks of the items by item, in place of all those before; false, with none changed, when an item
+    // is missing. A mark moves with its item as items before it come and go, and goes with its item.
+    bool SetItemMarks(std::map<int, ListItemMark> marks);
+    // An empty mark for an item without one.
+    ListItemMark GetItemMark(int item) const;
 
     // A horizontal strip of images imageWidth wide, on white, which is drawn transparent; its black lines
     // take the palette's text colour, so that they read on a dark theme too.
     void SetImageList(const QPixmap& strip, int imageWidth);
+    // The alarm picture, as wide as the image list's and drawn in the same way. Its place after the two
+    // images is there only while an item is in alarm, so that a list without alarms looks as before.
+    void SetAlarmImage(const QPixmap& picture);
 
     // The column as wide as its title and its cells need, at most maximum; false for a missing column.
     bool FitColumnWidth(int column, int maximum);
@@ -113,13 +125,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ShowImageList();
+    // The pictures and the greyed text colour of the palette.
+    void ShowPalette();
     void PlaceWindowBar();
     void OnOwnBarMoved(int value);
     void OnWindowBarMoved(int value);
 
     CListModel* m_model;
     QImage m_imageStrip;
+    QImage m_alarmImage;
     int m_imageWidth = 0;
     QScrollBar* m_windowBar;
     bool m_windowed = false;

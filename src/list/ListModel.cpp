@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include <QBrush>
+#include <QFont>
 #include <QPainter>
 #include <QStringEncoder>
 
@@ -81,9 +83,27 @@ QVariant CListModel::data(const QModelIndex& index, int role) const
         const CellSpan cell = ReadCell(at);
         return QString::fromUtf8(at + cell.header, qsizetype(cell.length));
     }
+    const ListItemMark* mark = FindMark(index.row());
     if (role == Qt::DecorationRole && index.column() == 0 && m_imageCount > 0)
-        return Decoration(row.stateImage, row.image);
-    return {};
+        return Decoration(row.stateImage, row.image, mark && mark->alarm);
+    if (!mark)
+        return {};
+    switch (role) {
+    case Qt::ToolTipRole:
+        return mark->toolTip.isEmpty() ? QVariant() : QVariant(mark->toolTip);
+    case Qt::ForegroundRole:
+        return mark->greyed && m_greyed.isValid() ? QVariant(QBrush(m_greyed)) : QVariant();
+    case Qt::FontRole: {
+        if (!mark->italic)
+            return {};
+        // Only the style is set, so that the view's own font gives the rest.
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    default:
+        return {};
+    }
 }
 
 QVariant CListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -217,6 +237,7 @@ bool CListModel::DeleteItem(int item)
         --m_published;
         endRemoveRows();
     }
+    MoveMarks(item, 1, 0);
     RepackWhenWasteful();
     return true;
 }
@@ -236,6 +257,7 @@ bool CListModel::InsertItems(int item, int count)
     m_rows.insert(m_rows.begin() + std::ptrdiff_t(item), fresh.begin(), fresh.end());
     m_published = ItemCount();
     endInsertRows();
+    MoveMarks(item, 0, count);
     return true;
 }
 
@@ -251,6 +273,7 @@ bool CListModel::DeleteItems(int item, int count)
     m_rows.erase(first, last);
     m_published = ItemCount();
     endRemoveRows();
+    MoveMarks(item, count, 0);
     RepackWhenWasteful();
     return true;
 }
@@ -264,7 +287,9 @@ void CListModel::DeleteAllItems()
     m_published = 0;
     m_changedFirst = INT_MAX;
     m_changedLast = -1;
+    m_marks.clear();
     endResetModel();
+    PlaceAlarm();
 }
 
 int CListModel::InsertColumn(int column, const QString& heading)
@@ -301,7 +326,8 @@ bool CListModel::SetHeading(int column, const QString& heading)
 
 void CListModel::SetImageList(const QImage& strip, int imageWidth)
 {
-    m_decorations.clear();
+    for (auto& decorations : m_decorations)
+        decorations.clear();
     m_imageCount = 0;
     m_images = QImage();
     if (!strip.isNull() && imageWidth > 0) {
@@ -312,9 +338,100 @@ void CListModel::SetImageList(const QImage& strip, int imageWidth)
     DecorationsChanged(0, m_published - 1);
 }
 
+void CListModel::SetAlarmImage(const QImage& image)
+{
+    m_alarmImage = image.convertToFormat(QImage::Format_ARGB32);
+    m_decorations[1].clear();
+    if (m_alarmPlaced)
+        DecorationsChanged(0, m_published - 1);
+    PlaceAlarm();
+}
+
 QSize CListModel::DecorationSize() const
 {
-    return m_imageCount > 0 ? QSize(2 * m_imageWidth, m_images.height()) : QSize();
+    return m_imageCount > 0 ? QSize((m_alarmPlaced ? 3 : 2) * m_imageWidth, m_images.height()) : QSize();
+}
+
+bool CListModel::SetMarks(std::map<int, ListItemMark> marks)
+{
+    for (auto mark = marks.begin(); mark != marks.end();) {
+        if (!HasItem(mark->first))
+            return false;
+        mark = mark->second.IsEmpty() ? marks.erase(mark) : std::next(mark);
+    }
+    if (marks == m_marks)
+        return true;
+    // The rows between the first and the last mark, old or new, cover every row whose mark changed.
+    int first = INT_MAX;
+    int last = -1;
+    for (const std::map<int, ListItemMark>* side : { &m_marks, &marks }) {
+        if (side->empty())
+            continue;
+        first = std::min(first, side->begin()->first);
+        last = std::max(last, side->rbegin()->first);
+    }
+    m_marks = std::move(marks);
+    last = std::min(last, m_published - 1);
+    if (first <= last && !m_headings.isEmpty())
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1),
+            { Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole, Qt::FontRole });
+    PlaceAlarm();
+    return true;
+}
+
+ListItemMark CListModel::Mark(int item) const
+{
+    const ListItemMark* mark = FindMark(item);
+    return mark ? *mark : ListItemMark();
+}
+
+void CListModel::SetGreyedColour(const QColor& colour)
+{
+    if (colour == m_greyed)
+        return;
+    m_greyed = colour;
+    if (!m_marks.empty() && !m_headings.isEmpty()) {
+        const int last = std::min(m_marks.rbegin()->first, m_published - 1);
+        if (m_marks.begin()->first <= last)
+            emit dataChanged(
+                index(m_marks.begin()->first, 0), index(last, columnCount() - 1), { Qt::ForegroundRole });
+    }
+}
+
+const ListItemMark* CListModel::FindMark(int item) const
+{
+    if (m_marks.empty())
+        return nullptr;
+    const auto found = m_marks.find(item);
+    return found == m_marks.end() ? nullptr : &found->second;
+}
+
+void CListModel::MoveMarks(int item, int removed, int inserted)
+{
+    if (m_marks.empty() || m_marks.rbegin()->first < item)
+        return;
+    std::map<int, ListItemMark> moved;
+    for (auto& [row, mark] : m_marks) {
+        if (row < item)
+            moved.emplace_hint(moved.end(), row, std::move(mark));
+        else if (row >= item + removed)
+            moved.emplace_hint(moved.end(), row - removed + inserted, std::move(mark));
+    }
+    m_marks = std::move(moved);
+    PlaceAlarm();
+}
+
+void CListModel::PlaceAlarm()
+{
+    const bool placed = !m_alarmImage.isNull()
+        && std::any_of(m_marks.begin(), m_marks.end(), [](const auto& mark) { return mark.second.alarm; });
+    if (placed == m_alarmPlaced)
+        return;
+    m_alarmPlaced = placed;
+    for (auto& decorations : m_decorations)
+        decorations.clear();
+    emit DecorationSizeChanged();
+    DecorationsChanged(0, m_published - 1);
 }
 
 void CListModel::BeginFill()
@@ -412,11 +529,13 @@ void CListModel::DecorationsChanged(int first, int last)
         emit dataChanged(index(first, 0), index(last, 0), { Qt::DecorationRole });
 }
 
-const QPixmap& CListModel::Decoration(int stateImage, int image) const
+const QPixmap& CListModel::Decoration(int stateImage, int image, bool alarm) const
 {
+    alarm = alarm && m_alarmPlaced;
+    QHash<std::uint64_t, QPixmap>& decorations = m_decorations[alarm ? 1 : 0];
     const std::uint64_t key = (std::uint64_t(std::uint32_t(stateImage)) << 32) | std::uint32_t(image);
-    auto found = m_decorations.find(key);
-    if (found != m_decorations.end())
+    auto found = decorations.find(key);
+    if (found != decorations.end())
         return *found;
     const int height = m_images.height();
     QImage composed(DecorationSize(), QImage::Format_ARGB32_Premultiplied);
@@ -428,6 +547,8 @@ const QPixmap& CListModel::Decoration(int stateImage, int image) const
     if (image >= 0 && image < m_imageCount)
         painter.drawImage(
             QPoint(m_imageWidth, 0), m_images, QRect(image * m_imageWidth, 0, m_imageWidth, height));
+    if (alarm)
+        painter.drawImage(QPoint(2 * m_imageWidth, 0), m_alarmImage, QRect(0, 0, m_imageWidth, height));
     painter.end();
-    return *m_decorations.insert(key, QPixmap::fromImage(composed));
+    return *decorations.insert(key, QPixmap::fromImage(composed));
 }

@@ -3,13 +3,17 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QStringList>
+
+#include "list/ListItemMark.h"
 
 // The rows of a report list. Each row's cells lie back to back as UTF-8 in one shared text arena, so a
 // row costs a few bytes beyond its text; display text is decoded on demand.
@@ -51,13 +55,28 @@ public:
 
     // A horizontal strip of images imageWidth wide, drawn with their transparency.
     void SetImageList(const QImage& strip, int imageWidth);
-    // The state image and the small image side by side; empty without an image list.
+    // The picture of a row in alarm, drawn with its transparency in a third place of the image list's width.
+    void SetAlarmImage(const QImage& image);
+    // The state image and the small image side by side, and the alarm picture after them while any row
+    // is in alarm; empty without an image list.
     QSize DecorationSize() const;
+
+    // The marks of the rows by row, in place of all those before; false, with none changed, when a row is
+    // missing. Marks move with their rows as rows come and go.
+    bool SetMarks(std::map<int, ListItemMark> marks);
+    // An empty mark for a row without one.
+    ListItemMark Mark(int item) const;
+    // The text colour of a greyed row.
+    void SetGreyedColour(const QColor& colour);
 
     // Fills nest; rows appended inside are announced in one insertion when the outermost ends, and cells
     // rewritten inside in one change.
     void BeginFill();
     void EndFill();
+
+signals:
+    // The alarm picture's place came or went, which widens or narrows every row's decoration.
+    void DecorationSizeChanged();
 
 private:
     struct Row {
@@ -74,7 +93,12 @@ private:
     void RepackWhenWasteful();
     void Repack(int insertedColumn, int removedColumn);
     void DecorationsChanged(int first, int last);
-    const QPixmap& Decoration(int stateImage, int image) const;
+    const QPixmap& Decoration(int stateImage, int image, bool alarm) const;
+    const ListItemMark* FindMark(int item) const;
+    // The marks of removed rows from item on go, and those after them move by inserted - removed.
+    void MoveMarks(int item, int removed, int inserted);
+    // Whether the alarm picture has its place, from the marks; every row's decoration changes with it.
+    void PlaceAlarm();
 
     QStringList m_headings;
     std::vector<Row> m_rows;
@@ -89,5 +113,11 @@ private:
     QImage m_images;
     int m_imageWidth = 0;
     int m_imageCount = 0;
-    mutable QHash<std::uint64_t, QPixmap> m_decorations;
+    QImage m_alarmImage;
+    bool m_alarmPlaced = false;
+    // The decorations made so far, by state image and image, without and with the alarm picture.
+    mutable QHash<std::uint64_t, QPixmap> m_decorations[2];
+
+    std::map<int, ListItemMark> m_marks;
+    QColor m_greyed;
 };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QBrush>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -418,6 +421,183 @@ TEST(ListCtrlEx, markerLines_takeThePalettesTextColour_onADarkThemeAsOnALightOne
     const QSet<QRgb> colours = markerColours();
     EXPECT_TRUE(colours.contains(qRgb(230, 230, 230)));
     EXPECT_FALSE(colours.contains(qRgb(0, 0, 0)));
+}
+
+TEST(ListCtrlEx, itemMarks_moveWithTheirItemsAsOthersComeAndGo_andGoWithTheirOwn)
+{
+    GuiApp gui;
+    struct Case {
+        const char* rule;
+        std::function<void(CListCtrlEx&)> change;
+        const char* expected; // each marked item as its label and the tooltip that marks it
+    };
+    const Case cases[] = {
+        { "as set", [](CListCtrlEx&) {}, "B=B D=D" },
+        { "an item before them deleted", [](CListCtrlEx& list) { list.DeleteItem(0); }, "B=B D=D" },
+        { "a marked item deleted", [](CListCtrlEx& list) { list.DeleteItem(1); }, "D=D" },
+        { "the last item deleted", [](CListCtrlEx& list) { list.DeleteItem(4); }, "B=B D=D" },
+        { "a run of items with a mark deleted", [](CListCtrlEx& list) { list.DeleteItems(1, 2); }, "D=D" },
+        { "items inserted before them", [](CListCtrlEx& list) { list.InsertItems(0, 2); }, "B=B D=D" },
+        { "items inserted between them", [](CListCtrlEx& list) { list.InsertItems(2, 3); }, "B=B D=D" },
+        { "every item deleted", [](CListCtrlEx& list) { list.DeleteAllItems(); }, "" },
+        { "marks on a missing item refused",
+            [](CListCtrlEx& list) {
+                std::map<int, ListItemMark> marks;
+                marks[0].toolTip = QStringLiteral("A");
+                marks[5].toolTip = QStringLiteral("F");
+                EXPECT_FALSE(list.SetItemMarks(marks));
+            },
+            "B=B D=D" },
+        { "marks replaced",
+            [](CListCtrlEx& list) {
+                std::map<int, ListItemMark> marks;
+                marks[4].toolTip = QStringLiteral("E");
+                marks[1] = ListItemMark();
+                EXPECT_TRUE(list.SetItemMarks(marks));
+            },
+            "E=E" },
+        { "no marks", [](CListCtrlEx& list) { EXPECT_TRUE(list.SetItemMarks({})); }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CListCtrlEx list;
+        AddColumns(list);
+        std::map<int, ListItemMark> marks;
+        for (const char* label : { "A", "B", "C", "D", "E" }) {
+            const int item = AddItem(list, QString::fromLatin1(label));
+            if (item == 1 || item == 3)
+                marks[item].toolTip = QString::fromLatin1(label);
+        }
+        ASSERT_TRUE(list.SetItemMarks(marks));
+        c.change(list);
+        QStringList marked;
+        for (int item = 0; item < list.GetItemCount(); ++item) {
+            const ListItemMark mark = list.GetItemMark(item);
+            if (!mark.IsEmpty())
+                marked << Text(list, item, 0) + u'=' + mark.toolTip;
+        }
+        EXPECT_EQ(marked.join(u' '), QString::fromLatin1(c.expected));
+        EXPECT_TRUE(list.GetItemMark(-1).IsEmpty());
+        EXPECT_TRUE(list.GetItemMark(list.GetItemCount()).IsEmpty());
+    }
+}
+
+TEST(ListCtrlEx, alarmPicture_takesAThirdPlaceAfterTheImages_onlyWhileAnItemIsInAlarm)
+{
+    GuiApp gui;
+    QImage strip(36, 12, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    painter.fillRect(12, 0, 12, 12, Qt::blue);
+    painter.fillRect(24, 0, 12, 12, Qt::red);
+    painter.end();
+    QImage alarm(12, 12, QImage::Format_RGB32);
+    alarm.fill(Qt::green);
+
+    CListCtrlEx list;
+    AddColumns(list);
+    list.SetImageList(QPixmap::fromImage(strip), 12);
+    list.SetAlarmImage(QPixmap::fromImage(alarm));
+    for (int item = 0; item < 2; ++item) {
+        AddItem(list, QStringLiteral("Station %1").arg(item));
+        list.SetItemImage(item, 1);
+        list.SetItemStateImage(item, 3);
+    }
+    list.resize(400, 200);
+    // Where each colour first shows along the middle of a row.
+    const auto firsts = [&list](int item) {
+        const QImage shot = list.viewport()->grab().toImage();
+        const QRect row = list.visualRect(list.model()->index(item, 0));
+        std::map<QRgb, int> first;
+        for (int x = row.right(); x >= row.left(); --x)
+            first[shot.pixel(x, row.center().y()) & 0xFFFFFF] = x;
+        return first;
+    };
+    const QRgb red = 0xFF0000;
+    const QRgb blue = 0x0000FF;
+    const QRgb green = 0x00FF00;
+    EXPECT_EQ(list.iconSize(), QSize(24, 12));
+    EXPECT_EQ(firsts(0).count(green), 0u);
+
+    std::map<int, ListItemMark> marks;
+    marks[0].alarm = true;
+    ASSERT_TRUE(list.SetItemMarks(marks));
+    EXPECT_EQ(list.iconSize(), QSize(36, 12));
+    std::map<QRgb, int> alarmed = firsts(0);
+    ASSERT_EQ(alarmed.count(green), 1u);
+    EXPECT_EQ(alarmed[blue] - alarmed[red], 12) << "the two images keep their places";
+    EXPECT_EQ(alarmed[green] - alarmed[blue], 12);
+    std::map<QRgb, int> other = firsts(1);
+    EXPECT_EQ(other.count(green), 0u);
+    EXPECT_EQ(other[blue] - other[red], 12);
+
+    // Greyed or italic alone takes no place.
+    marks[0] = ListItemMark { false, true, true, QStringLiteral("stale") };
+    ASSERT_TRUE(list.SetItemMarks(marks));
+    EXPECT_EQ(list.iconSize(), QSize(24, 12));
+    EXPECT_EQ(firsts(0).count(green), 0u);
+
+    marks[1].alarm = true;
+    ASSERT_TRUE(list.SetItemMarks(marks));
+    EXPECT_EQ(list.iconSize(), QSize(36, 12));
+    list.DeleteItem(1);
+    EXPECT_EQ(list.iconSize(), QSize(24, 12)) << "the place goes with the last item in alarm";
+}
+
+TEST(ListCtrlEx, markedItems_showTheirTooltipOnEveryCell_greyedInTheDisabledTextColour_orInItalics)
+{
+    GuiApp gui;
+    CListCtrlEx list;
+    AddColumns(list);
+    for (int item = 0; item < 3; ++item)
+        AddItem(list, QStringLiteral("Station %1").arg(item));
+    std::map<int, ListItemMark> marks;
+    marks[0] = ListItemMark { false, true, false, QStringLiteral("No report\nsince then") };
+    marks[1] = ListItemMark { false, false, true, QStringLiteral("Unchanged") };
+    ASSERT_TRUE(list.SetItemMarks(marks));
+    const QAbstractItemModel* model = list.model();
+    const auto data
+        = [model](int item, int column, int role) { return model->index(item, column).data(role); };
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        EXPECT_EQ(data(0, column, Qt::ToolTipRole).toString(), u"No report\nsince then");
+        EXPECT_EQ(data(1, column, Qt::ToolTipRole).toString(), u"Unchanged");
+        EXPECT_FALSE(data(2, column, Qt::ToolTipRole).isValid());
+        EXPECT_EQ(data(0, column, Qt::ForegroundRole).value<QBrush>().color(),
+            list.palette().color(QPalette::Disabled, QPalette::Text));
+        EXPECT_FALSE(data(1, column, Qt::ForegroundRole).isValid());
+        EXPECT_FALSE(data(0, column, Qt::FontRole).isValid());
+        EXPECT_TRUE(data(1, column, Qt::FontRole).value<QFont>().italic());
+        EXPECT_FALSE(data(2, column, Qt::FontRole).isValid());
+        EXPECT_FALSE(data(2, column, Qt::ForegroundRole).isValid());
+    }
+    // The italics are the list's own font in italics.
+    QFont own = list.font();
+    own.setPointSize(17);
+    list.setFont(own);
+    QFont shown = list.font();
+    shown = data(1, 0, Qt::FontRole).value<QFont>().resolve(shown);
+    EXPECT_EQ(shown.pointSize(), 17);
+    EXPECT_TRUE(shown.italic());
+
+    // A theme's other disabled text colour greys the row anew; the row's pixels are no darker than it.
+    QPalette dark = list.palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    list.setPalette(dark);
+    EXPECT_EQ(data(0, 0, Qt::ForegroundRole).value<QBrush>().color(), QColor(120, 120, 120));
+    list.resize(400, 200);
+    const QImage shot = list.viewport()->grab().toImage();
+    const auto brightest = [&](int item) {
+        const QRect row = list.visualRect(model->index(item, 0));
+        int most = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                most = std::max(most, qGray(shot.pixel(x, y)));
+        return most;
+    };
+    EXPECT_LE(brightest(0), 120);
+    EXPECT_GT(brightest(2), 200);
 }
 
 TEST(ListCtrlEx, clickingACellSelectsItsWholeRow)
