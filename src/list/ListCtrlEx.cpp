@@ -59,8 +59,6 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     for (QPalette::ColorRole role : { QPalette::Highlight, QPalette::HighlightedText })
         colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
     setPalette(colours);
-    connect(m_model, &CListModel::DecorationSizeChanged, this,
-        [this] { setIconSize(m_model->DecorationSize()); });
     ShowPalette();
 }
 
@@ -312,21 +310,23 @@ void CListCtrlEx::SetImageList(const QPixmap& strip, int imageWidth)
     ShowPalette();
 }
 
-void CListCtrlEx::SetAlarmImage(const QPixmap& picture)
+void CListCtrlEx::SetAlarmImage(const QPixmap& picture, int column)
 {
     m_alarmImage = picture.toImage();
+    m_alarmColumn = column;
     ShowPalette();
 }
 
 void CListCtrlEx::ShowPalette()
 {
+    const QColor ink = palette().color(QPalette::Text);
     m_model->SetGreyedColour(palette().color(QPalette::Disabled, QPalette::Text));
+    m_model->SetAlarmImage(
+        m_alarmImage.isNull() ? QImage() : ThemedBitmap(m_alarmImage, qRgb(255, 255, 255), ink),
+        m_alarmColumn);
     if (m_imageStrip.isNull())
         return;
-    const QColor ink = palette().color(QPalette::Text);
     m_model->SetImageList(ThemedBitmap(m_imageStrip, qRgb(255, 255, 255), ink), m_imageWidth);
-    m_model->SetAlarmImage(
-        m_alarmImage.isNull() ? QImage() : ThemedBitmap(m_alarmImage, qRgb(255, 255, 255), ink));
     setIconSize(m_model->DecorationSize());
     viewport()->update();
 }

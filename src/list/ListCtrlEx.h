@@ -14,8 +14,7 @@
 class CListModel;
 class QScrollBar;
 
-// A report list: rows of text cells under a header, each row led by a state image and a small image, and
-// by an alarm picture after them where a row's mark asks for one.
+// A report list: rows of text cells under a header, each row led by a state image and a small image.
 // Items are rows and columns are cells, both counted from zero; column 0 holds the item's label.
 class CListCtrlEx : public QTreeView {
     Q_OBJECT
@@ -100,9 +99,9 @@ public:
     // A horizontal strip of images imageWidth wide, on white, which is drawn transparent; its black lines
     // take the palette's text colour, so that they read on a dark theme too.
     void SetImageList(const QPixmap& strip, int imageWidth);
-    // The alarm picture, as wide as the image list's and drawn in the same way. Its place after the two
-    // images is there only while an item is in alarm, so that a list without alarms looks as before.
-    void SetAlarmImage(const QPixmap& picture);
+    // The picture of an item in alarm, on white and themed as the image list is, at the start of the item's
+    // cell in column, a column after the first: the first column's images and its width stay as they are.
+    void SetAlarmImage(const QPixmap& picture, int column);
 
     // The column as wide as its title and its cells need, at most maximum; false for a missing column.
     bool FitColumnWidth(int column, int maximum);
@@ -134,6 +133,7 @@ private:
     CListModel* m_model;
     QImage m_imageStrip;
     QImage m_alarmImage;
+    int m_alarmColumn = -1;
     int m_imageWidth = 0;
     QScrollBar* m_windowBar;
     bool m_windowed = false;

@@ -83,12 +83,16 @@ QVariant CListModel::data(const QModelIndex& index, int role) const
         const CellSpan cell = ReadCell(at);
         return QString::fromUtf8(at + cell.header, qsizetype(cell.length));
     }
+    if (role == Qt::DecorationRole && index.column() == 0)
+        return m_imageCount > 0 ? QVariant(Decoration(row.stateImage, row.image)) : QVariant();
     const ListItemMark* mark = FindMark(index.row());
-    if (role == Qt::DecorationRole && index.column() == 0 && m_imageCount > 0)
-        return Decoration(row.stateImage, row.image, mark && mark->alarm);
     if (!mark)
         return {};
     switch (role) {
+    case Qt::DecorationRole:
+        return mark->alarm && index.column() == m_alarmColumn && !m_alarmPicture.isNull()
+            ? QVariant(m_alarmPicture)
+            : QVariant();
     case Qt::ToolTipRole:
         return mark->toolTip.isEmpty() ? QVariant() : QVariant(mark->toolTip);
     case Qt::ForegroundRole:
@@ -289,7 +293,6 @@ void CListModel::DeleteAllItems()
     m_changedLast = -1;
     m_marks.clear();
     endResetModel();
-    PlaceAlarm();
 }
 
 int CListModel::InsertColumn(int column, const QString& heading)
@@ -326,8 +329,7 @@ bool CListModel::SetHeading(int column, const QString& heading)
 
 void CListModel::SetImageList(const QImage& strip, int imageWidth)
 {
-    for (auto& decorations : m_decorations)
-        decorations.clear();
+    m_decorations.clear();
     m_imageCount = 0;
     m_images = QImage();
     if (!strip.isNull() && imageWidth > 0) {
@@ -338,18 +340,16 @@ void CListModel::SetImageList(const QImage& strip, int imageWidth)
     DecorationsChanged(0, m_published - 1);
 }
 
-void CListModel::SetAlarmImage(const QImage& image)
+void CListModel::SetAlarmImage(const QImage& image, int column)
 {
-    m_alarmImage = image.convertToFormat(QImage::Format_ARGB32);
-    m_decorations[1].clear();
-    if (m_alarmPlaced)
-        DecorationsChanged(0, m_published - 1);
-    PlaceAlarm();
+    m_alarmPicture = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    m_alarmColumn = column > 0 ? column : -1;
+    MarksChanged({ Qt::DecorationRole });
 }
 
 QSize CListModel::DecorationSize() const
 {
-    return m_imageCount > 0 ? QSize((m_alarmPlaced ? 3 : 2) * m_imageWidth, m_images.height()) : QSize();
+    return m_imageCount > 0 ? QSize(2 * m_imageWidth, m_images.height()) : QSize();
 }
 
 bool CListModel::SetMarks(std::map<int, ListItemMark> marks)
@@ -375,7 +375,6 @@ bool CListModel::SetMarks(std::map<int, ListItemMark> marks)
     if (first <= last && !m_headings.isEmpty())
         emit dataChanged(index(first, 0), index(last, columnCount() - 1),
             { Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole, Qt::FontRole });
-    PlaceAlarm();
     return true;
 }
 
@@ -390,12 +389,17 @@ void CListModel::SetGreyedColour(const QColor& colour)
     if (colour == m_greyed)
         return;
     m_greyed = colour;
-    if (!m_marks.empty() && !m_headings.isEmpty()) {
-        const int last = std::min(m_marks.rbegin()->first, m_published - 1);
-        if (m_marks.begin()->first <= last)
-            emit dataChanged(
-                index(m_marks.begin()->first, 0), index(last, columnCount() - 1), { Qt::ForegroundRole });
-    }
+    MarksChanged({ Qt::ForegroundRole });
+}
+
+void CListModel::MarksChanged(const QList<int>& roles)
+{
+    if (m_marks.empty() || m_headings.isEmpty())
+        return;
+    const int first = m_marks.begin()->first;
+    const int last = std::min(m_marks.rbegin()->first, m_published - 1);
+    if (first <= last)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1), roles);
 }
 
 const ListItemMark* CListModel::FindMark(int item) const
@@ -418,20 +422,6 @@ void CListModel::MoveMarks(int item, int removed, int inserted)
             moved.emplace_hint(moved.end(), row - removed + inserted, std::move(mark));
     }
     m_marks = std::move(moved);
-    PlaceAlarm();
-}
-
-void CListModel::PlaceAlarm()
-{
-    const bool placed = !m_alarmImage.isNull()
-        && std::any_of(m_marks.begin(), m_marks.end(), [](const auto& mark) { return mark.second.alarm; });
-    if (placed == m_alarmPlaced)
-        return;
-    m_alarmPlaced = placed;
-    for (auto& decorations : m_decorations)
-        decorations.clear();
-    emit DecorationSizeChanged();
-    DecorationsChanged(0, m_published - 1);
 }
 
 void CListModel::BeginFill()
@@ -529,13 +519,11 @@ void CListModel::DecorationsChanged(int first, int last)
         emit dataChanged(index(first, 0), index(last, 0), { Qt::DecorationRole });
 }
 
-const QPixmap& CListModel::Decoration(int stateImage, int image, bool alarm) const
+const QPixmap& CListModel::Decoration(int stateImage, int image) const
 {
-    alarm = alarm && m_alarmPlaced;
-    QHash<std::uint64_t, QPixmap>& decorations = m_decorations[alarm ? 1 : 0];
     const std::uint64_t key = (std::uint64_t(std::uint32_t(stateImage)) << 32) | std::uint32_t(image);
-    auto found = decorations.find(key);
-    if (found != decorations.end())
+    auto found = m_decorations.find(key);
+    if (found != m_decorations.end())
         return *found;
     const int height = m_images.height();
     QImage composed(DecorationSize(), QImage::Format_ARGB32_Premultiplied);
@@ -547,8 +535,6 @@ const QPixmap& CListModel::Decoration(int stateImage, int image, bool alarm) con
     if (image >= 0 && image < m_imageCount)
         painter.drawImage(
             QPoint(m_imageWidth, 0), m_images, QRect(image * m_imageWidth, 0, m_imageWidth, height));
-    if (alarm)
-        painter.drawImage(QPoint(2 * m_imageWidth, 0), m_alarmImage, QRect(0, 0, m_imageWidth, height));
     painter.end();
-    return *decorations.insert(key, QPixmap::fromImage(composed));
+    return *m_decorations.insert(key, QPixmap::fromImage(composed));
 }

@@ -55,10 +55,10 @@ public:
 
     // A horizontal strip of images imageWidth wide, drawn with their transparency.
     void SetImageList(const QImage& strip, int imageWidth);
-    // The picture of a row in alarm, drawn with its transparency in a third place of the image list's width.
-    void SetAlarmImage(const QImage& image);
-    // The state image and the small image side by side, and the alarm picture after them while any row
-    // is in alarm; empty without an image list.
+    // The picture of a row in alarm, drawn with its transparency at the start of the row's cell in column,
+    // which comes after the first so that the row's images keep their places.
+    void SetAlarmImage(const QImage& image, int column);
+    // The state image and the small image side by side; empty without an image list.
     QSize DecorationSize() const;
 
     // The marks of the rows by row, in place of all those before; false, with none changed, when a row is
@@ -73,10 +73,6 @@ public:
     // rewritten inside in one change.
     void BeginFill();
     void EndFill();
-
-signals:
-    // The alarm picture's place came or went, which widens or narrows every row's decoration.
-    void DecorationSizeChanged();
 
 private:
     struct Row {
@@ -93,12 +89,12 @@ private:
     void RepackWhenWasteful();
     void Repack(int insertedColumn, int removedColumn);
     void DecorationsChanged(int first, int last);
-    const QPixmap& Decoration(int stateImage, int image, bool alarm) const;
+    const QPixmap& Decoration(int stateImage, int image) const;
     const ListItemMark* FindMark(int item) const;
     // The marks of removed rows from item on go, and those after them move by inserted - removed.
     void MoveMarks(int item, int removed, int inserted);
-    // Whether the alarm picture has its place, from the marks; every row's decoration changes with it.
-    void PlaceAlarm();
+    // Tells the views of the rows from the first marked one to the last.
+    void MarksChanged(const QList<int>& roles);
 
     QStringList m_headings;
     std::vector<Row> m_rows;
@@ -113,10 +109,9 @@ private:
     QImage m_images;
     int m_imageWidth = 0;
     int m_imageCount = 0;
-    QImage m_alarmImage;
-    bool m_alarmPlaced = false;
-    // The decorations made so far, by state image and image, without and with the alarm picture.
-    mutable QHash<std::uint64_t, QPixmap> m_decorations[2];
+    mutable QHash<std::uint64_t, QPixmap> m_decorations;
+    QPixmap m_alarmPicture;
+    int m_alarmColumn = -1;
 
     std::map<int, ListItemMark> m_marks;
     QColor m_greyed;

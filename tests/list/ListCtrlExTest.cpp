@@ -482,7 +482,7 @@ TEST(ListCtrlEx, itemMarks_moveWithTheirItemsAsOthersComeAndGo_andGoWithTheirOwn
     }
 }
 
-TEST(ListCtrlEx, alarmPicture_takesAThirdPlaceAfterTheImages_onlyWhileAnItemIsInAlarm)
+TEST(ListCtrlEx, alarmPicture_leadsTheCellOfItsColumn_onlyInItemsInAlarm_andLeavesTheImagesAsTheyWere)
 {
     GuiApp gui;
     QImage strip(36, 12, QImage::Format_RGB32);
@@ -497,51 +497,64 @@ TEST(ListCtrlEx, alarmPicture_takesAThirdPlaceAfterTheImages_onlyWhileAnItemIsIn
     CListCtrlEx list;
     AddColumns(list);
     list.SetImageList(QPixmap::fromImage(strip), 12);
-    list.SetAlarmImage(QPixmap::fromImage(alarm));
+    list.SetAlarmImage(QPixmap::fromImage(alarm), 3);
     for (int item = 0; item < 2; ++item) {
         AddItem(list, QStringLiteral("Station %1").arg(item));
+        list.SetCellText(item, 3, QStringLiteral("SSW"));
         list.SetItemImage(item, 1);
         list.SetItemStateImage(item, 3);
     }
     list.resize(400, 200);
-    // Where each colour first shows along the middle of a row.
-    const auto firsts = [&list](int item) {
+    // Where each colour first shows along the middle of a row's cell, from the cell's left edge.
+    const auto firsts = [&list](int item, int column) {
         const QImage shot = list.viewport()->grab().toImage();
-        const QRect row = list.visualRect(list.model()->index(item, 0));
+        const QRect cell = list.visualRect(list.model()->index(item, column)).intersected(shot.rect());
         std::map<QRgb, int> first;
-        for (int x = row.right(); x >= row.left(); --x)
-            first[shot.pixel(x, row.center().y()) & 0xFFFFFF] = x;
+        for (int x = cell.right(); x >= cell.left(); --x)
+            first[shot.pixel(x, cell.center().y()) & 0xFFFFFF] = x - cell.left();
         return first;
     };
-    const QRgb red = 0xFF0000;
-    const QRgb blue = 0x0000FF;
+    // Where the cell's text begins: its first dark grey pixel.
+    const auto textStart = [&list](int item, int column) {
+        const QImage shot = list.viewport()->grab().toImage();
+        const QRect cell = list.visualRect(list.model()->index(item, column));
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (const QColor c = shot.pixelColor(x, y); std::max({ c.red(), c.green(), c.blue() }) < 128)
+                    return x - cell.left();
+        return -1;
+    };
     const QRgb green = 0x00FF00;
-    EXPECT_EQ(list.iconSize(), QSize(24, 12));
-    EXPECT_EQ(firsts(0).count(green), 0u);
+    const std::map<QRgb, int> images = firsts(0, 0);
+    ASSERT_EQ(images.count(0xFF0000), 1u);
+    ASSERT_EQ(images.count(0x0000FF), 1u);
+    const int plainText = textStart(0, 3);
+    ASSERT_GE(plainText, 0);
+    ASSERT_EQ(firsts(0, 3).count(green), 0u);
 
     std::map<int, ListItemMark> marks;
     marks[0].alarm = true;
     ASSERT_TRUE(list.SetItemMarks(marks));
-    EXPECT_EQ(list.iconSize(), QSize(36, 12));
-    std::map<QRgb, int> alarmed = firsts(0);
+    std::map<QRgb, int> alarmed = firsts(0, 3);
     ASSERT_EQ(alarmed.count(green), 1u);
-    EXPECT_EQ(alarmed[blue] - alarmed[red], 12) << "the two images keep their places";
-    EXPECT_EQ(alarmed[green] - alarmed[blue], 12);
-    std::map<QRgb, int> other = firsts(1);
-    EXPECT_EQ(other.count(green), 0u);
-    EXPECT_EQ(other[blue] - other[red], 12);
+    EXPECT_LT(alarmed[green], 8) << "the picture leads the cell";
+    EXPECT_GE(textStart(0, 3), alarmed[green] + 12) << "its text follows the picture";
+    EXPECT_EQ(textStart(1, 3), plainText);
+    EXPECT_EQ(firsts(1, 3).count(green), 0u);
+    EXPECT_EQ(firsts(0, 0), images) << "the first column's images keep their places";
+    EXPECT_EQ(list.iconSize(), QSize(24, 12));
+    for (const int column : { 0, 1, 2, 4 })
+        EXPECT_EQ(firsts(0, column).count(green), 0u) << column;
 
-    // Greyed or italic alone takes no place.
+    // Greyed or italic alone shows no picture.
     marks[0] = ListItemMark { false, true, true, QStringLiteral("stale") };
     ASSERT_TRUE(list.SetItemMarks(marks));
-    EXPECT_EQ(list.iconSize(), QSize(24, 12));
-    EXPECT_EQ(firsts(0).count(green), 0u);
+    EXPECT_EQ(firsts(0, 3).count(green), 0u);
 
-    marks[1].alarm = true;
+    marks[0].alarm = true;
     ASSERT_TRUE(list.SetItemMarks(marks));
-    EXPECT_EQ(list.iconSize(), QSize(36, 12));
-    list.DeleteItem(1);
-    EXPECT_EQ(list.iconSize(), QSize(24, 12)) << "the place goes with the last item in alarm";
+    list.DeleteItem(0);
+    EXPECT_EQ(firsts(0, 3).count(green), 0u) << "the picture goes with its item";
 }
 
 TEST(ListCtrlEx, markedItems_showTheirTooltipOnEveryCell_greyedInTheDisabledTextColour_orInItalics)
