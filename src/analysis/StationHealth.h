@@ -14,6 +14,8 @@
 struct HealthLimits {
     int staleMinutes = 60;
     int frozenCount = 12;
+
+    friend bool operator==(const HealthLimits&, const HealthLimits&) = default;
 };
 
 // The station's latest observation is older than the newest page's stamp by more than the limit.

@@ -28,6 +28,7 @@
 #include "core/Hints.h"
 #include "db/WindDatabase.h"
 #include "graph/GraphView.h"
+#include "poll/WindDoc.h"
 #include "rose/WindRoseWnd.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
@@ -218,12 +219,17 @@ void CMainFrame::OnSysCommand(int id)
     }
     case IDM_OPTIONS: {
         COptions sheet(m_settings, this);
+        const auto settingsChanged = [this] {
+            GetDocument().UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+            // Other rules or health limits give other marks.
+            if (auto* doc = qobject_cast<CWindDoc*>(&GetDocument()))
+                doc->RefreshMarks();
+        };
         // Apply shows the views the new settings while the sheet stays open.
-        connect(&sheet, &COptions::applied, this,
-            [this] { GetDocument().UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED); });
+        connect(&sheet, &COptions::applied, this, settingsChanged);
         m_runModal(sheet);
         // The views take the settings again whether the sheet was confirmed or not.
-        GetDocument().UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+        settingsChanged();
         break;
     }
     case IDM_PURGE: {

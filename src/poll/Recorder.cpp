@@ -83,6 +83,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
     // Stations registered on this page; a page that does not reach the file takes them back out of the
     // caches.
     std::vector<std::pair<QString, std::int32_t>> added;
+    std::vector<RecordedObservation> stored;
     try {
         CDaoTransaction transaction(*db);
         // One recordset for each table, so that each works out its statements once a page.
@@ -136,6 +137,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                     latestReading.Edit();
                 WriteReadings(latestReading, station, stamp, values);
                 ++count;
+                stored.push_back({ name, values.windSpeed, values.windDirection });
             } catch (const CDaoException& e) {
                 observation.Close();
                 latestReading.Close();
@@ -168,6 +170,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
     outcome.count = count;
     outcome.accepted = true;
     outcome.stationsAdded = std::move(added);
+    outcome.observations = std::move(stored);
     if (count == 0) {
         outcome.reason = table.size() > 2 ? QStringLiteral("no row of the page was recorded")
                                           : QStringLiteral("the page holds no observations");

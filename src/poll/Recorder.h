@@ -8,12 +8,21 @@
 #include <QString>
 
 #include "PageParser.h"
+#include "StationMarks.h"
+#include "analysis/AlarmWatch.h"
 
 class CWindDatabase;
 
 // A number at the start of a cell, read as the "C" locale writes it whatever the user's locale:
 // optional white space, sign, digits with an optional point and exponent; the rest is ignored.
 std::optional<float> ReadCellNumber(QStringView cell);
+
+// One observation a page stored.
+struct RecordedObservation {
+    QString station;
+    std::optional<float> knots;
+    std::optional<std::int16_t> directionId;
+};
 
 // What recording one page came to.
 struct PageOutcome {
@@ -25,6 +34,12 @@ struct PageOutcome {
     bool accepted = false;
     // The stations the page registered, once it committed.
     std::vector<std::pair<QString, std::int32_t>> stationsAdded;
+    // The observations the page stored, once it committed; the recording side keeps them.
+    std::vector<RecordedObservation> observations;
+    // What the recording side worked out of the stations with the page: the alarms it raised, and the
+    // stations' marks, when it worked them out.
+    std::vector<AlarmRaised> alarmsRaised;
+    std::optional<StationMarks> marks;
     // Why nothing was recorded, in words for a person; empty when count is not 0.
     QString reason;
     // The address asked for when no page came from it, reason then saying why; empty once a page came.

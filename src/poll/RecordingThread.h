@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include "Recorder.h"
+#include "StationWatch.h"
 #include "core/DateTime.h"
 
 class CWindDatabase;
@@ -22,11 +24,13 @@ struct AppSettings;
 
 // Records pages off the user-interface thread: a thread of its own with a connection and caches of its
 // own, one page at a time. Its connection never asks anything: a missing or unreadable database comes
-// back as the outcome's reason. The thread starts with the first page and ends with the object, after
-// the page it is writing has committed or rolled back whole.
+// back as the outcome's reason. With each page it watches the stations (health and alarms), and it
+// examines them on request when another program records. The thread starts with the first job and ends
+// with the object, after the page it is writing has committed or rolled back whole.
 class CRecordingThread {
 public:
     using Done = std::function<void(const PageOutcome&)>;
+    using Examined = std::function<void(const StationMarks&)>;
 
     CRecordingThread();
     ~CRecordingThread();
@@ -38,6 +42,11 @@ public:
     // object. One page at a time: the caller waits for done before it hands over the next.
     void Record(
         const QString& databasePath, QString page, const DateTime& lastStamp, QObject* context, Done done);
+    // Works out the stations' marks from what the database at path holds, then runs done with them on
+    // context's thread, as Record does; an unreadable database gives none.
+    void Examine(const QString& databasePath, QObject* context, Examined done);
+    // What the jobs handed over from now on watch for.
+    void SetWatchSettings(const WatchSettings& settings);
 
 private:
     struct Job {
@@ -46,14 +55,21 @@ private:
         DateTime lastStamp;
         QObject* context = nullptr;
         Done done;
+        Examined examined; // set for an examination
+        WatchSettings watch;
     };
 
     void Run();
+    void Hand(Job job);
+    // The thread's database for the job's path, opened or kept; false, with outcome saying why, when there
+    // is none to use.
+    bool OpenFor(const Job& job, PageOutcome& outcome);
     PageOutcome RecordJob(const Job& job);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::optional<Job> m_job;
+    std::deque<Job> m_jobs;
+    WatchSettings m_watchSettings;
     bool m_stop = false;
     std::atomic<bool> m_stopping { false };
     // Used on the thread only: the settings that name its database, and that database.
@@ -63,5 +79,8 @@ private:
     std::optional<std::pair<dev_t, ino_t>> m_file;
     // m_file is damaged: nothing more is written to it.
     bool m_damaged = false;
+    // Used on the thread only, for m_data: its watch, and the database's version when it last looked.
+    CStationWatch m_watch;
+    qint64 m_dataVersion = -1;
     std::thread m_thread;
 };

@@ -18,6 +18,8 @@ struct StationMark {
     std::optional<DateTime> frozenSince;
 
     bool IsEmpty() const { return alarms.empty() && !staleSince && !frozenSince; }
+
+    friend bool operator==(const StationMark&, const StationMark&) = default;
 };
 
 // The stations that have a mark, by name.

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QTimerEvent>
 
+#include "AlarmRaiser.h"
+#include "notify/AlarmNotifier.h"
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
 #include "core/Prompt.h"
@@ -46,10 +48,25 @@ CWindDoc::CWindDoc(AppSettings& settings, CWindDatabase& data)
     : m_graphDay(DateTime::Now())
     , m_settings(settings)
     , m_data(data)
+    , m_raiser(std::make_unique<CAlarmRaiser>(settings, std::make_unique<CAlarmNotifier>()))
 { }
+
+void CWindDoc::SetAlarmNotifier(std::unique_ptr<CAlarmNotifier> notifier)
+{
+    m_raiser = std::make_unique<CAlarmRaiser>(m_settings, std::move(notifier));
+}
+
+void CWindDoc::RefreshMarks()
+{
+    m_recordingThread.SetWatchSettings(WatchSettingsOf(m_settings));
+    m_recordingThread.Examine(
+        m_data.DatabasePath(), this, [this](const StationMarks& marks) { SetMarks(marks); });
+}
 
 void CWindDoc::SetMarks(StationMarks marks)
 {
+    if (marks == m_marks)
+        return;
     m_marks = std::move(marks);
     UpdateAllViews(nullptr, HINT_MARKS_CHANGED);
 }
@@ -66,6 +83,7 @@ bool CWindDoc::OnNewDocument()
     if (!m_data.LoadCaches())
         return false;
     ReloadGraphData();
+    RefreshMarks();
     // A second creation step (a new-document command) replaces the poll timer rather than adding one.
     if (m_nPollTimer)
         killTimer(m_nPollTimer);
@@ -124,6 +142,7 @@ void CWindDoc::OnTimer(int timerId)
             return;
         }
         m_bRecording = true;
+        m_recordingThread.SetWatchSettings(WatchSettingsOf(m_settings));
         m_recordingThread.Record(m_data.DatabasePath(), std::move(job->m_strPage), m_timePageStamp, this,
             [this](const PageOutcome& outcome) { OnPageRecorded(outcome); });
     } else if (timerId != 0 && timerId == m_nPollTimer) {
@@ -155,8 +174,13 @@ void CWindDoc::OnPageRecorded(const PageOutcome& outcome)
     m_damageSaid = damaged;
     for (const auto& [name, id] : outcome.stationsAdded)
         m_data.RememberStation(name, id);
+    // The views read the marks as the page's data reaches them.
+    if (outcome.marks)
+        m_marks = *outcome.marks;
+    m_raiser->Raise(outcome.alarmsRaised);
     if (outcome.count != 0 || reopened)
         ReloadGraphData();
+
     emit pollEnded(outcome);
 }
 
@@ -289,6 +313,7 @@ void CWindDoc::LookForOtherWriters()
         return;
     m_data.LoadStations();
     ReloadGraphData();
+    RefreshMarks();
 }
 
 void CWindDoc::FetchThreadProc(std::shared_ptr<CFetchJob> job)

@@ -13,6 +13,8 @@
 #include "db/RecordingClaim.h"
 
 struct AppSettings;
+class CAlarmNotifier;
+class CAlarmRaiser;
 class CWindDatabase;
 
 // What one poll's worker shares with the document. The worker writes only here, so the document can
@@ -29,7 +31,7 @@ struct CFetchJob {
 
 // The program's document: the poll cycle that fetches the observations page on a worker thread and
 // records it on the recording thread, and the graph day. This thread only takes the outcome in and
-// tells the views.
+// tells the views: the stations' marks, and the alarms the page raised, which it tells a person of.
 class CWindDoc : public CDocument {
     Q_OBJECT
 public:
@@ -62,8 +64,14 @@ public:
 
     // The stations' alarms and health, as the recording side last worked them out.
     const StationMarks& Marks() const { return m_marks; }
-    // Takes marks worked out without new data, and sends hint 4.
+    // Takes marks worked out without new data, and sends hint 4 when they differ from those held.
     void SetMarks(StationMarks marks);
+    // Asks the recording side to work the marks out again from the database, for a page another program
+    // recorded or a change of the settings; hint 4 follows.
+    void RefreshMarks();
+    // Where alarms are shown; tests give a notifier on a private bus.
+    void SetAlarmNotifier(std::unique_ptr<CAlarmNotifier> notifier);
+    CAlarmRaiser& AlarmRaiser() const { return *m_raiser; }
 
     AppSettings& Settings() const { return m_settings; }
     CWindDatabase& Data() const { return m_data; }
@@ -128,6 +136,7 @@ private:
     int m_nOtherWriterTimer = 0;
     qint64 m_dataVersion = -1;
     StationMarks m_marks;
+    std::unique_ptr<CAlarmRaiser> m_raiser;
     // Last, so that it ends first: the thread may still post its outcome to this document until then.
     CRecordingThread m_recordingThread;
 };

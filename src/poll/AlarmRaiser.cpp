@@ -1,0 +1,88 @@
+#include "AlarmRaiser.h"
+
+#include <QTimer>
+
+#include "analysis/AlarmTexts.h"
+#include "analysis/Units.h"
+#include "core/DateTime.h"
+#include "core/Trace.h"
+#include "notify/AlarmNotifier.h"
+#include "settings/AppSettings.h"
+
+namespace {
+// How long after the quiet hours' end the summary goes, at the latest, should the timer fire early.
+constexpr int kQuietCheckSlackMs = 1000;
+
+QTime LocalTimeNow()
+{
+    const DateTimeFields now = DateTime::Now().Fields();
+    return QTime(now.hour, now.minute, now.second);
+}
+} // namespace
+
+CAlarmRaiser::CAlarmRaiser(
+    const AppSettings& settings, std::unique_ptr<CAlarmNotifier> notifier, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_notifier(std::move(notifier))
+    , m_quietEnd(new QTimer(this))
+{
+    m_quietEnd->setSingleShot(true);
+    connect(m_quietEnd, &QTimer::timeout, this, &CAlarmRaiser::OnQuietCheck);
+}
+
+CAlarmRaiser::~CAlarmRaiser() = default;
+
+bool CAlarmRaiser::IsQuiet() const
+{
+    const std::optional<QuietHours> quiet = ParseQuietHours(m_settings.QuietFrom, m_settings.QuietTo);
+    return quiet && quiet->Contains(LocalTimeNow());
+}
+
+void CAlarmRaiser::Raise(const std::vector<AlarmRaised>& alarms)
+{
+    if (alarms.empty())
+        return;
+    const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
+    const bool quiet = IsQuiet();
+    // Quiet hours that were changed while alarms waited are over now.
+    if (!quiet)
+        OnQuietCheck();
+    for (const AlarmRaised& alarm : alarms) {
+        Trace("%s", qUtf8Printable(AlarmTraceLine(alarm, unit)));
+        if (quiet)
+            m_held.push_back(alarm);
+        else
+            m_notifier->Notify(AlarmSummary(alarm), AlarmBody(alarm, unit));
+    }
+    if (quiet)
+        ArmQuietEnd();
+}
+
+void CAlarmRaiser::ArmQuietEnd()
+{
+    const std::optional<QuietHours> quiet = ParseQuietHours(m_settings.QuietFrom, m_settings.QuietTo);
+    if (!quiet)
+        return;
+    const int untilEnd = LocalTimeNow().msecsTo(quiet->to);
+    m_quietEnd->start((untilEnd > 0 ? untilEnd : untilEnd + 24 * 3600 * 1000) + kQuietCheckSlackMs);
+}
+
+void CAlarmRaiser::OnQuietCheck()
+{
+    if (m_held.empty())
+        return;
+    if (IsQuiet()) {
+        ArmQuietEnd();
+        return;
+    }
+    const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
+    const QString text = QuietAlarmsText(m_held, unit);
+    const QString summary = QStringLiteral("Wind alarms while quiet");
+    // The notification's summary names what it is; its body lists the alarms.
+    QString body = text;
+    if (body.startsWith(summary + QStringLiteral(": ")))
+        body.remove(0, summary.size() + 2);
+    m_notifier->Notify(summary, body);
+    m_held.clear();
+}

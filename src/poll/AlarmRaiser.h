@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QObject>
+
+#include "analysis/AlarmWatch.h"
+
+struct AppSettings;
+class CAlarmNotifier;
+class QTimer;
+
+// Tells a person of the alarms the recording raised: each goes to the trace and, outside the quiet
+// hours, to a desktop notification. Alarms raised in quiet hours are only traced, then summed up in one
+// notification when the quiet hours end.
+class CAlarmRaiser : public QObject {
+    Q_OBJECT
+public:
+    CAlarmRaiser(
+        const AppSettings& settings, std::unique_ptr<CAlarmNotifier> notifier, QObject* parent = nullptr);
+    ~CAlarmRaiser() override;
+
+    void Raise(const std::vector<AlarmRaised>& alarms);
+    // The alarms held back by the quiet hours, not yet summed up.
+    const std::vector<AlarmRaised>& HeldBack() const { return m_held; }
+    // Sums up the alarms held back once the quiet hours are over; a timer calls it when they end.
+    void OnQuietCheck();
+
+private:
+    // The quiet hours hold the local time now.
+    bool IsQuiet() const;
+    void ArmQuietEnd();
+
+    const AppSettings& m_settings;
+    std::unique_ptr<CAlarmNotifier> m_notifier;
+    std::vector<AlarmRaised> m_held;
+    QTimer* m_quietEnd;
+};

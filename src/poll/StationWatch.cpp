@@ -1,0 +1,180 @@
+#include "StationWatch.h"
+
+#include <algorithm>
+
+#include "analysis/AlarmRule.h"
+#include "analysis/WindRose.h"
+#include "core/Trace.h"
+#include "db/AlarmStates.h"
+#include "db/DaoException.h"
+#include "db/DaoStatement.h"
+#include "db/WindDatabase.h"
+#include "settings/AppSettings.h"
+
+WatchSettings WatchSettingsOf(const AppSettings& settings)
+{
+    WatchSettings watch;
+    watch.rules = settings.AlarmRules;
+    watch.limits.staleMinutes = settings.StaleMinutes;
+    watch.limits.frozenCount = settings.FrozenCount;
+    return watch;
+}
+
+void CStationWatch::TakeSettings(const WatchSettings& settings)
+{
+    if (m_hasSettings && settings == m_settings)
+        return;
+    for (std::size_t i = 0; i < settings.rules.size(); ++i) {
+        QString why;
+        if (!ParseAlarmRule(settings.rules[i], &why)) {
+            Trace("Skipping alarm rule %d, '%s': %s\n", int(i + 1), qUtf8Printable(settings.rules[i]),
+                qUtf8Printable(why));
+        }
+    }
+    m_alarms.SetRules(settings.rules);
+    // Another count needs other observations than those kept.
+    if (!m_hasSettings || settings.limits.frozenCount != m_settings.limits.frozenCount)
+        m_read = false;
+    m_health.SetLimits(settings.limits);
+    m_settings = settings;
+    m_hasSettings = true;
+}
+
+void CStationWatch::ReadLatest(CWindDatabase& data)
+{
+    CDaoDatabase& db = data.m_database;
+    const int needed = m_health.Needed();
+    CStatementLease latest
+        = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.ObsTime FROM LatestReadings l JOIN "
+                                    "Station s ON s.StationID = l.StationID "
+                                    "WHERE s.Station IS NOT NULL AND l.ObsTime IS NOT NULL"));
+    std::vector<std::pair<std::int64_t, QString>> moved;
+    while (latest->Step()) {
+        const QString station = latest->ColumnText(1);
+        const DateTime time = latest->ColumnDateTime(2);
+        auto [place, added] = m_latest.try_emplace(station, time);
+        if (added || place->second != time || !m_read)
+            moved.emplace_back(latest->ColumnInt(0), station);
+        place->second = time;
+        if (!m_newest.IsValid() || time > m_newest)
+            m_newest = time;
+    }
+    if (needed > 0) {
+        // The unchanged run the station's observations end with, newest first, read as far back as it goes.
+        CStatementLease rows
+            = db.Prepare(QStringLiteral("SELECT ObsTime, WindSpeed, WindDirID FROM Observations WHERE "
+                                        "StationID = ?1 ORDER BY ObsTime DESC"));
+        for (const auto& [id, station] : moved) {
+            rows->Reset();
+            rows->BindInt(1, id);
+            std::vector<HealthObservation> run;
+            while (rows->Step()) {
+                HealthObservation observation;
+                observation.time = rows->ColumnDateTime(0);
+                if (!rows->ColumnIsNull(1))
+                    observation.knots = rows->ColumnDouble(1);
+                if (!rows->ColumnIsNull(2))
+                    observation.directionId = int(rows->ColumnInt(2));
+                const bool unchanged = !run.empty() && observation.knots == run.front().knots
+                    && observation.directionId == run.front().directionId;
+                if (!run.empty() && !unchanged)
+                    break;
+                run.push_back(observation);
+                // A reading without speed or direction, or below the frozen floor, ends no stuck run.
+                if (!observation.knots || !observation.directionId || *observation.knots < FrozenKnots)
+                    break;
+            }
+            std::reverse(run.begin(), run.end());
+            m_health.Seed(station, std::move(run));
+        }
+    }
+    m_read = true;
+}
+
+StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& settings,
+    const PageOutcome& page, std::vector<AlarmRaised>& raised)
+{
+    TakeSettings(settings);
+    try {
+        if (!m_read) {
+            // The page is in the file already: reading the latest takes it in.
+            ReadLatest(data);
+        } else {
+            for (const RecordedObservation& observation : page.observations) {
+                HealthObservation health;
+                health.time = page.stamp;
+                if (observation.knots)
+                    health.knots = *observation.knots;
+                if (observation.directionId)
+                    health.directionId = *observation.directionId;
+                m_health.Add(observation.station, health);
+                m_latest[observation.station] = page.stamp;
+            }
+            if (!m_newest.IsValid() || page.stamp > m_newest)
+                m_newest = page.stamp;
+        }
+        if (!m_statesRead) {
+            const std::vector<AlarmState> kept = ReadAlarmStates(data.m_database);
+            m_alarms.Restore(kept);
+            m_statesKept = !kept.empty();
+            m_statesRead = true;
+        }
+        // Without rules, and no state left to clear, the database is left as it was.
+        if (m_alarms.HasRules() || m_statesKept) {
+            std::vector<AlarmObservation> observations;
+            observations.reserve(page.observations.size());
+            for (const RecordedObservation& recorded : page.observations) {
+                AlarmObservation observation;
+                observation.station = recorded.station;
+                observation.time = page.stamp;
+                if (recorded.knots)
+                    observation.knots = *recorded.knots;
+                if (recorded.directionId) {
+                    if (const QString* name = data.m_directionNameById.Lookup(*recorded.directionId)) {
+                        observation.direction = *name;
+                        observation.sector = CWindRose::SectorNamed(*name);
+                    }
+                }
+                observation.trusted = !m_health.FrozenSince(recorded.station);
+                observations.push_back(std::move(observation));
+            }
+            raised = m_alarms.Observe(observations);
+            const std::vector<AlarmState> states = m_alarms.States();
+            WriteAlarmStates(data.m_database, states);
+            m_statesKept = !states.empty();
+        }
+    } catch (const CDaoException& e) {
+        Trace("Cannot watch the stations: %s\n", qUtf8Printable(e.m_strDescription));
+    }
+    return Marks();
+}
+
+StationMarks CStationWatch::Examine(CWindDatabase& data, const WatchSettings& settings)
+{
+    TakeSettings(settings);
+    try {
+        ReadLatest(data);
+        const std::vector<AlarmState> kept = ReadAlarmStates(data.m_database);
+        m_alarms.Restore(kept);
+        m_statesKept = !kept.empty();
+        m_statesRead = true;
+    } catch (const CDaoException& e) {
+        Trace("Cannot watch the stations: %s\n", qUtf8Printable(e.m_strDescription));
+    }
+    return Marks();
+}
+
+StationMarks CStationWatch::Marks() const
+{
+    StationMarks marks;
+    for (const auto& [station, latest] : m_latest) {
+        StationMark mark;
+        mark.alarms = m_alarms.AlarmsOf(station);
+        if (m_newest.IsValid() && IsStale(latest, m_newest, m_settings.limits))
+            mark.staleSince = latest;
+        mark.frozenSince = m_health.FrozenSince(station);
+        if (!mark.IsEmpty())
+            marks.emplace(station, std::move(mark));
+    }
+    return marks;
+}

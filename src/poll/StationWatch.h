@@ -1,0 +1,55 @@
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include <QString>
+
+#include "Recorder.h"
+#include "StationMarks.h"
+#include "analysis/AlarmWatch.h"
+#include "analysis/StationHealth.h"
+
+struct AppSettings;
+class CWindDatabase;
+
+// What the recording side needs of the settings to watch the stations, taken on the user-interface thread.
+struct WatchSettings {
+    std::vector<QString> rules; // [Alarms] RuleN as stored
+    HealthLimits limits;
+
+    friend bool operator==(const WatchSettings&, const WatchSettings&) = default;
+};
+WatchSettings WatchSettingsOf(const AppSettings& settings);
+
+// The stations' health and wind alarms, worked out on the recording side from what it records, or from
+// what another program recorded, so that the user-interface thread only shows them. Each station's latest
+// observations are read from the database once, then kept page by page. The alarms' states live in the
+// database, so that whoever records next goes on from them.
+class CStationWatch {
+public:
+    // After this side recorded a page: health from its observations, then the alarms its trusted
+    // observations raise, the states written back. Gives every station's marks.
+    StationMarks AfterPage(CWindDatabase& data, const WatchSettings& settings, const PageOutcome& page,
+        std::vector<AlarmRaised>& raised);
+    // What another program recorded: the stations whose latest observation moved are read again, and the
+    // alarms' states are those the database keeps. Raises nothing.
+    StationMarks Examine(CWindDatabase& data, const WatchSettings& settings);
+
+private:
+    void TakeSettings(const WatchSettings& settings);
+    // Reads every station's latest time, and the latest observations of those that moved since the last
+    // read (all of them the first time).
+    void ReadLatest(CWindDatabase& data);
+    StationMarks Marks() const;
+
+    WatchSettings m_settings;
+    bool m_hasSettings = false;
+    CAlarmWatch m_alarms;
+    CStationHealth m_health;
+    std::unordered_map<QString, DateTime> m_latest;
+    DateTime m_newest = DateTime::Invalid();
+    bool m_read = false;
+    bool m_statesRead = false;
+    bool m_statesKept = false;
+};

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "DbRows.h"
+#include "ScopedClock.h"
+#include "TempDatabase.h"
+#include "TestPrompt.h"
+#include "TraceCapture.h"
+#include "db/WindDatabase.h"
+#include "poll/Recorder.h"
+#include "poll/StationWatch.h"
+#include "settings/AppSettings.h"
+
+namespace {
+struct Reading {
+    const char* station;
+    const char* direction;
+    const char* knots;
+};
+
+// A page stamped at minutes past 00:00 on 22 December 2026, one row per reading.
+QString Page(int minutes, const std::vector<Reading>& readings)
+{
+    QString page
+        = QStringLiteral("<html><p>Last updated: %1:%2:00 local time, Tuesday 22 December 2026\r\n"
+                         "<table border=1>\n<tr><th colspan=9>Obs\n"
+                         "<tr><th>Station<th>State<th>Time<th>Temp<th>Hum<th>hPa<th>Dir<th>km/h<th>kts\n")
+              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    for (const Reading& r : readings)
+        page += QStringLiteral("<tr><td>%1<td><td><td>20<td><td><td>%2<td><td>%3\n")
+                    .arg(QString::fromUtf8(r.station), QString::fromUtf8(r.direction),
+                        QString::fromUtf8(r.knots));
+    return page + QStringLiteral("</table></html>");
+}
+
+class StationWatch : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_settings.Database = m_temp.Create();
+        ASSERT_TRUE(m_data.LoadCaches());
+    }
+
+    // Records the page as the recording thread does, then gives it to the watch: the alarms it raised.
+    std::vector<AlarmRaised> Record(CStationWatch& watch, int minutes, const std::vector<Reading>& readings)
+    {
+        const PageOutcome outcome = ProcessPage(m_data, Page(minutes, readings), m_last);
+        EXPECT_TRUE(outcome.accepted) << outcome.reason.toStdString();
+        m_last = outcome.stamp;
+        std::vector<AlarmRaised> raised;
+        m_marks = watch.AfterPage(m_data, m_watch, outcome, raised);
+        return raised;
+    }
+
+    ScopedClock m_clock { DateTime(2026, 12, 23, 12, 0, 0) };
+    TempDatabase m_temp;
+    TestPrompt m_prompt;
+    AppSettings m_settings;
+    CWindDatabase m_data { m_settings };
+    DateTime m_last = DateTime::Invalid();
+    WatchSettings m_watch;
+    StationMarks m_marks;
+};
+
+QStringList Stations(const std::vector<AlarmRaised>& raised)
+{
+    QStringList names;
+    for (const AlarmRaised& alarm : raised)
+        names << alarm.station;
+    return names;
+}
+} // namespace
+
+TEST_F(StationWatch, alarmsAreRaisedOnEntering_keptInTheDatabase_andNotRaisedAgainAfterARestart)
+{
+    const QString rule = QStringLiteral("Tarifa|15|25|SW|W|1");
+    m_watch.rules = { rule };
+    CStationWatch watch;
+    EXPECT_TRUE(Record(watch, 0, { { "Tarifa", "S", "18" }, { "Sandy Point", "SW", "18" } }).empty());
+    const std::vector<AlarmRaised> raised = Record(watch, 10, { { "Tarifa", "SW", "18.4" } });
+    ASSERT_EQ(Stations(raised), QStringList({ "Tarifa" }));
+    EXPECT_EQ(raised[0].direction, u"SW");
+    EXPECT_FLOAT_EQ(float(raised[0].knots), 18.4f);
+    EXPECT_EQ(raised[0].rule, rule);
+    ASSERT_TRUE(m_marks.count(QStringLiteral("Tarifa")));
+    EXPECT_EQ(m_marks.at(QStringLiteral("Tarifa")).alarms, std::vector<QString>({ rule }));
+    EXPECT_FALSE(m_marks.count(QStringLiteral("Sandy Point")));
+    // Staying in raises nothing more.
+    EXPECT_TRUE(Record(watch, 20, { { "Tarifa", "WSW", "20" } }).empty());
+
+    // Whoever records next goes on from the kept state: still in, so nothing is raised.
+    CStationWatch restarted;
+    EXPECT_TRUE(Record(restarted, 30, { { "Tarifa", "W", "22" } }).empty());
+    EXPECT_EQ(m_marks.at(QStringLiteral("Tarifa")).alarms, std::vector<QString>({ rule }));
+    EXPECT_EQ(::Rows(m_data.m_database,
+                  QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised FROM AlarmState")),
+        QStringList({ "Tarifa|15|25|SW|W|1|Tarifa|1|2026-12-22 00:10:00" }));
+
+    // A window that does not record marks its rows from what the recorder kept.
+    CStationWatch window;
+    const StationMarks marks = window.Examine(m_data, m_watch);
+    ASSERT_TRUE(marks.count(QStringLiteral("Tarifa")));
+    EXPECT_EQ(marks.at(QStringLiteral("Tarifa")).alarms, std::vector<QString>({ rule }));
+}
+
+TEST_F(StationWatch, withoutRules_theDatabaseGetsNoAlarmTable_andUnreadableRulesAreTracedAndSkipped)
+{
+    CStationWatch watch;
+    Record(watch, 0, { { "Tarifa", "SW", "30" } });
+    EXPECT_TRUE(
+        ::Rows(m_data.m_database, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'AlarmState'"))
+            .isEmpty());
+
+    TraceCapture trace;
+    m_watch.rules = { QStringLiteral("Tarifa|fast||||1"), QStringLiteral("|30||||1") };
+    EXPECT_EQ(Stations(Record(watch, 10, { { "Tarifa", "SW", "31" } })), QStringList({ "Tarifa" }));
+    EXPECT_TRUE(trace.Contains(QStringLiteral("Skipping alarm rule 1, 'Tarifa|fast||||1'")))
+        << trace.All().toStdString();
+}
+
+TEST_F(StationWatch, frozenStationsAreMarked_andRaiseNoAlarm_staleOnesAreMarkedFromTheNewestPage)
+{
+    m_watch.limits = { 60, 3 };
+    CStationWatch watch;
+    // Hobart's wind does not change over three observations spanning two hours: stuck, not blowing.
+    Record(watch, 0, { { "Hobart", "N", "12" }, { "Perth", "E", "5" } });
+    Record(watch, 60, { { "Hobart", "N", "12" }, { "Perth", "E", "6" } });
+    Record(watch, 119, { { "Hobart", "N", "12" } });
+    EXPECT_FALSE(m_marks.count(QStringLiteral("Hobart")));
+    // Perth last reported at 01:00, 59 minutes before the newest page: not yet stale.
+    EXPECT_FALSE(m_marks.count(QStringLiteral("Perth")));
+
+    // A frozen station's reading raises nothing, even one within a rule; a trusted one does.
+    m_watch.rules = { QStringLiteral("|10||||1") };
+    EXPECT_EQ(Stations(Record(watch, 180, { { "Hobart", "N", "12" }, { "Sandy Point", "W", "11" } })),
+        QStringList({ "Sandy Point" }));
+    ASSERT_TRUE(m_marks.count(QStringLiteral("Hobart")));
+    EXPECT_EQ(m_marks.at(QStringLiteral("Hobart")).frozenSince, DateTime(2026, 12, 22, 0, 0, 0));
+    EXPECT_TRUE(m_marks.at(QStringLiteral("Hobart")).alarms.empty());
+    const StationMark perth = m_marks.at(QStringLiteral("Perth"));
+    EXPECT_EQ(perth.staleSince, DateTime(2026, 12, 22, 1, 0, 0));
+    EXPECT_FALSE(perth.frozenSince);
+
+    // Read afresh, as a window that does not record sees them.
+    CStationWatch window;
+    const StationMarks marks = window.Examine(m_data, m_watch);
+    EXPECT_EQ(marks.at(QStringLiteral("Hobart")).frozenSince, DateTime(2026, 12, 22, 0, 0, 0));
+    EXPECT_EQ(marks.at(QStringLiteral("Perth")).staleSince, DateTime(2026, 12, 22, 1, 0, 0));
+    EXPECT_EQ(marks.at(QStringLiteral("Sandy Point")).alarms, m_watch.rules);
+
+    // 0 turns each test off.
+    m_watch.limits = { 0, 0 };
+    m_watch.rules.clear();
+    EXPECT_TRUE(window.Examine(m_data, m_watch).empty());
+}
