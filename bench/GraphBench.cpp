@@ -172,10 +172,13 @@ struct RangeGraph {
     const DateTime lastDay = DateTime(2026, 1, 1).AddDays((kPages - 1) / 144.0);
 };
 
-// The load of the ten series: ten range queries on the station and time index.
+// The load of the ten series: ten range queries on the station and time index, each row on a page of its
+// own. The resident size that the loads add is mostly those pages, mapped from the system's cache of the
+// file.
 void BM_LoadThirtyDaysOfTenSeries(benchmark::State& state)
 {
     RangeGraph graph;
+    const long before = ResidentKiB();
     graph.Load();
     std::size_t points = 0;
     for (const GraphSeries& line : graph.settings.m_series)
@@ -185,6 +188,7 @@ void BM_LoadThirtyDaysOfTenSeries(benchmark::State& state)
     for (auto _ : state)
         graph.Load();
     state.counters["points"] = double(points);
+    state.counters["resident_MB_added"] = double(ResidentKiB() - before) / 1024;
 }
 BENCHMARK(BM_LoadThirtyDaysOfTenSeries)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,15 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 
 std::atomic<int> g_cacheKiB { CDaoDatabase::DefaultCacheKiB };
+
+// The whole file, or as much of it as SQLite maps at most (2 GiB as Debian builds it); the rest is read
+// from the file as before. The map is read-only and every change still goes through the write-ahead log,
+// so a writer on another connection never writes into it. A checkpoint copies pages into the file with
+// ordinary writes, which the shared map shows at once, and only those that no reader's snapshot still
+// takes from the file; SQLite looks at the file's size at each read and maps a grown file further. What
+// the map changes is the failure: an I/O error while reading through it stops the process with SIGBUS
+// instead of failing the query.
+constexpr char kMapTheFile[] = "PRAGMA mmap_size=9223372036854775807";
 } // namespace
 
 CStatementLease::CStatementLease(std::shared_ptr<CDaoStatement> statement, std::shared_ptr<bool> busy)
@@ -146,11 +155,27 @@ void CDaoDatabase::SetCacheKiB(int kib)
     g_cacheKiB = kib;
 }
 
+CDaoDatabase& CDaoDatabase::MappedReader()
+{
+    if (!m_db)
+        throw CDaoException(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+    if (!m_reader) {
+        auto reader = std::make_unique<CDaoDatabase>();
+        reader->m_stopWaiting = m_stopWaiting;
+        reader->OpenReadOnly(m_path);
+        reader->Execute(QString::fromLatin1(kMapTheFile));
+        m_reader = std::move(reader);
+    }
+    return *m_reader;
+}
+
 void CDaoDatabase::StopWaitingWhen(const std::atomic<bool>* flag)
 {
     m_stopWaiting = flag;
     if (m_db)
         sqlite3_busy_handler(m_db, &CDaoDatabase::OnBusy, this);
+    if (m_reader)
+        m_reader->StopWaitingWhen(flag);
 }
 
 int CDaoDatabase::OnBusy(void* self, int count)
@@ -165,6 +190,7 @@ int CDaoDatabase::OnBusy(void* self, int count)
 
 void CDaoDatabase::Close()
 {
+    m_reader.reset();
     m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);

@@ -68,6 +68,13 @@ public:
     // How many statements this connection has compiled.
     long long CompiledStatements() const { return m_compiled; }
 
+    // A read-only connection to the same file, on the same thread, that reads the file through a map of it:
+    // opened at first use, closed with this one. For queries that read many rows spread over the file, which
+    // then take each page where the system keeps it instead of copying it into a cache of their own. It sees
+    // what is committed, as any other connection does. The pages it has read stay mapped while it is open
+    // and count in the process's resident size, although they are the system's cached file and no new memory.
+    CDaoDatabase& MappedReader();
+
     sqlite3* Handle() const { return m_db; }
 
     // Waits for another connection's lock up to the busy timeout as usual, but gives up as soon as the flag
@@ -91,6 +98,7 @@ private:
     QString m_path;
     std::unordered_map<QString, Cached, QtHasher> m_cache;
     long long m_compiled = 0;
+    std::unique_ptr<CDaoDatabase> m_reader;
 };
 
 // A write transaction, rolled back unless committed. It takes the write lock at once, so that a page's

@@ -21,7 +21,9 @@ void LoadSeriesDays(CWindDatabase& data, GraphSeries& series, const DateTime& la
     const DateTime first = DateTime(date.year, date.month, date.day, 0, 0, 0).AddDays(1 - std::max(days, 1));
     const DateTime last(date.year, date.month, date.day, 23, 59, 59);
     try {
-        CObservationsRS rs(db);
+        // In a file of many stations each row of the range lies on a page of its own, and a page cache
+        // holds few of them from one load to the next: the map takes them where the system keeps them.
+        CObservationsRS rs(&db->MappedReader());
         rs.Open(CDaoRecordset::dbOpenSnapshot,
             QStringLiteral(
                 "SELECT * FROM Observations WHERE StationID IN (SELECT StationID FROM Station WHERE "

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -170,6 +172,60 @@ TEST_F(Engine, preparedStatements_areCompiledOnceAndReused)
     ASSERT_TRUE(second->Step());
     EXPECT_EQ(first->ColumnInt(0), 1);
     EXPECT_EQ(second->ColumnInt(0), 0);
+}
+
+// The window's reader beside another connection that records, as the recording thread's does.
+TEST_F(Engine, mappedReader_isReadOnlyAndSeesEachCommitOfAWriterAsTheFileGrowsAndShrinks)
+{
+    CDaoDatabase& reader = m_db.MappedReader();
+    EXPECT_EQ(&m_db.MappedReader(), &reader);
+    EXPECT_NE(Scalar(reader, QStringLiteral("PRAGMA mmap_size")), u"0");
+    EXPECT_EQ(
+        ErrorCode([&] { reader.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'x')")); }), SQLITE_READONLY);
+
+    CDaoDatabase writer;
+    writer.Open(m_path);
+    const QString rows
+        = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT ?1 UNION ALL SELECT x + 1 FROM n WHERE x < ?2) "
+                         "INSERT INTO t SELECT x, printf('%.1000c', 'a') FROM n");
+    const QString checkpoint = QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)");
+    struct Step {
+        QString sql;
+        std::vector<SqlValue> params;
+    };
+    // Rows in the log, copied into the mapped file, many more that grow it past what was mapped, and a
+    // file cut back to a few pages.
+    const Step steps[] = {
+        { rows, { qint64(1), qint64(100) } },
+        { checkpoint, {} },
+        { rows, { qint64(101), qint64(5000) } },
+        { checkpoint, {} },
+        { QStringLiteral("DELETE FROM t WHERE k > 10"), {} },
+        { QStringLiteral("VACUUM"), {} },
+        { checkpoint, {} },
+    };
+    const QString summary = QStringLiteral("SELECT count(*), total(length(v)) FROM t");
+    qint64 largest = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.sql.toStdString());
+        writer.Execute(step.sql, step.params);
+        largest = std::max(largest, QFileInfo(m_path).size());
+        EXPECT_EQ(Scalar(reader, summary), Scalar(writer, summary));
+    }
+    EXPECT_LT(QFileInfo(m_path).size() * 10, largest);
+
+    // A query under way keeps the rows that it began with while the writer changes them all and copies
+    // what it can into the file: the copy leaves the pages that the reader still takes from there.
+    CStatementLease values = reader.Prepare(QStringLiteral("SELECT v FROM t ORDER BY k"));
+    ASSERT_TRUE(values->Step());
+    writer.Execute(QStringLiteral("UPDATE t SET v = 'b'"));
+    writer.Execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    int unchanged = 0;
+    do
+        unchanged += values->ColumnText(0).startsWith(u'a') ? 1 : 0;
+    while (values->Step());
+    EXPECT_EQ(unchanged, 10);
+    EXPECT_EQ(Scalar(reader, QStringLiteral("SELECT group_concat(DISTINCT v) FROM t")), u"b");
 }
 
 TEST_F(Engine, transactions_keepWhatWasCommittedAndNothingOfAFailedStatement)
