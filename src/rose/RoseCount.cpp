@@ -70,14 +70,17 @@ WindRoseCount CountWindRose(const WindRoseRequest& request)
             rows.BindText(3, StoredTime(*request.until));
         CWindRose rose;
         while (rows.Step()) {
+            // A NULL reads as 0: only a 0 needs the second look.
+            const std::int64_t id = rows.ColumnInt(0);
             std::optional<int> sector;
-            if (!rows.ColumnIsNull(0)) {
-                const auto found = sectors.find(rows.ColumnInt(0));
+            if (id != 0 || !rows.ColumnIsNull(0)) {
+                const auto found = sectors.find(id);
                 if (found != sectors.end())
                     sector = found->second;
             }
+            const double knots = rows.ColumnDouble(1);
             rose.Add(
-                sector, rows.ColumnIsNull(1) ? std::nullopt : std::optional<double>(rows.ColumnDouble(1)));
+                sector, knots != 0 || !rows.ColumnIsNull(1) ? std::optional<double>(knots) : std::nullopt);
         }
         count.rose = rose;
     } catch (const CDaoException& e) {

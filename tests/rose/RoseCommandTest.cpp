@@ -93,6 +93,25 @@ TEST_F(WindRoseCommand, withoutDays_countsEveryObservationOfTheSettingsDatabaseA
     EXPECT_TRUE(table.endsWith("Calm,0\r\nVariable,0\r\nMissing,0\r\nTotal,2\r\n")) << table.constData();
 }
 
+TEST_F(WindRoseCommand, directionNumberedZero_isToldFromNoDirectionAndASpeedOfZeroFromNoSpeed)
+{
+    CDaoDatabase db;
+    db.Open(m_path);
+    db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Esperance')"));
+    db.Execute(QStringLiteral("INSERT INTO WindDirection VALUES (0, 'W', 180)"));
+    db.Execute(
+        QStringLiteral("INSERT INTO Observations VALUES (4, '2026-12-22 01:00:00', 20, 0, 12), "
+                       "(4, '2026-12-22 02:00:00', 20, NULL, 12), (4, '2026-12-22 03:00:00', 20, 0, 0), "
+                       "(4, '2026-12-22 04:00:00', 20, 0, NULL)"));
+    db.Close();
+    const ProgramRun run
+        = Rose({ "--wind-rose", Out("esperance.csv"), "--station", "Esperance", "--database", m_path });
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    const QByteArray table = ReadFileBytes(Out("esperance.csv"));
+    EXPECT_TRUE(table.contains("\r\nW,0,0,1,0,0,0\r\n")) << table.constData();
+    EXPECT_TRUE(table.endsWith("Calm,1\r\nVariable,1\r\nMissing,1\r\nTotal,4\r\n")) << table.constData();
+}
+
 TEST_F(WindRoseCommand, pngAndSvg_areSquarePicturesDrawnWithoutADisplay)
 {
     ASSERT_EQ(Rose({ "--wind-rose", Out("rose.png"), "--station", "Perth", "--database", m_path }).code, 0);
