@@ -12,23 +12,6 @@ namespace {
 constexpr qsizetype kFieldCount = 6;
 constexpr int kHighestForce = 12;
 
-// Digits with at most one point among them, in the "C" locale whatever the user's is; nothing else, so
-// that no sign, exponent, infinity or NaN reads as a speed.
-std::optional<double> ReadSpeed(QStringView text)
-{
-    const QByteArray latin = text.trimmed().toLatin1();
-    const qsizetype points = latin.count('.');
-    const bool digitsOnly
-        = std::all_of(latin.begin(), latin.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
-    if (!digitsOnly || points > 1 || latin.size() == points)
-        return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(latin.data(), latin.data() + latin.size(), value);
-    if (error != std::errc() || end != latin.data() + latin.size())
-        return std::nullopt;
-    return value;
-}
-
 QString SpeedField(double knots)
 {
     // The shortest fixed form that reads back as the same number; a double's needs at most a few hundred.
@@ -55,6 +38,22 @@ bool Refuse(QString* why, const char* text)
 }
 } // namespace
 
+std::optional<double> ReadAlarmSpeed(QStringView text)
+{
+    // Nothing but digits and a point, so that no sign, exponent, infinity or NaN reads as a speed.
+    const QByteArray latin = text.trimmed().toLatin1();
+    const qsizetype points = latin.count('.');
+    const bool digitsOnly
+        = std::all_of(latin.begin(), latin.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    if (!digitsOnly || points > 1 || latin.size() == points)
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(latin.data(), latin.data() + latin.size(), value);
+    if (error != std::errc() || end != latin.data() + latin.size())
+        return std::nullopt;
+    return value;
+}
+
 QString AlarmRuleText(const AlarmRule& rule)
 {
     const QStringList fields { rule.station, SpeedField(rule.speedFrom),
@@ -73,14 +72,14 @@ std::optional<AlarmRule> ParseAlarmRule(const QString& text, QString* why)
     AlarmRule rule;
     rule.station = fields[0].trimmed();
 
-    const std::optional<double> from = ReadSpeed(fields[1]);
+    const std::optional<double> from = ReadAlarmSpeed(fields[1]);
     if (!from) {
         Refuse(why, "the speed from is not a number of 0 or more");
         return std::nullopt;
     }
     rule.speedFrom = *from;
     if (!fields[2].trimmed().isEmpty()) {
-        rule.speedTo = ReadSpeed(fields[2]);
+        rule.speedTo = ReadAlarmSpeed(fields[2]);
         if (!rule.speedTo) {
             Refuse(why, "the speed to is not a number of 0 or more");
             return std::nullopt;

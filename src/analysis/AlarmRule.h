@@ -32,6 +32,11 @@ QString AlarmRuleText(const AlarmRule& rule);
 // 1 or 0"), when the text is not of that form.
 std::optional<AlarmRule> ParseAlarmRule(const QString& text, QString* why = nullptr);
 
+// A speed as a rule's field holds it and the alarms page takes it: digits with one point at most, in the
+// "C" locale whatever the user's is, blanks around them aside; nothing for anything else (a sign, an
+// exponent, a comma).
+std::optional<double> ReadAlarmSpeed(QStringView text);
+
 // Why the rule can never match (from above to; a sector given by one end only, which is an empty sector),
 // as sentences for the alarms page; empty when it can.
 QString AlarmRuleProblem(const AlarmRule& rule);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "compass/CompassPpg.h"
+#include "mainframe/AlarmsPpg.h"
 #include "mainframe/OptionsPpg.h"
 #include "mainframe/UnitsPpg.h"
 
@@ -21,7 +22,8 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     , m_general(new COptionsPpg(settings))
     , m_compass(new CCompassPpg(settings))
     , m_units(new CUnitsPpg(settings))
-    , m_pages { m_general, m_compass, m_units }
+    , m_alarms(new CAlarmsPpg(settings))
+    , m_pages { m_general, m_compass, m_units, m_alarms }
     , m_buttons(new QDialogButtonBox(
           QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this))
     , m_apply(m_buttons->button(QDialogButtonBox::Apply))

@@ -7,14 +7,15 @@
 class QDialogButtonBox;
 class QPushButton;
 class QTabWidget;
+class CAlarmsPpg;
 class CCompassPpg;
 class COptionsPpg;
 class CPropertyPage;
 class CUnitsPpg;
 struct AppSettings;
 
-// The modal options sheet: the General page, the Compass page, then the Units page. OK and Apply write
-// the pages that were shown into the settings; Cancel drops what was not applied.
+// The modal options sheet: the General page, the Compass page, the Units page, then the Alarms page. OK and
+// Apply write the pages that were shown into the settings; Cancel drops what was not applied.
 class COptions : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     COptionsPpg* GeneralPage() const { return m_general; }
     CCompassPpg* CompassPage() const { return m_compass; }
     CUnitsPpg* UnitsPage() const { return m_units; }
+    CAlarmsPpg* AlarmsPage() const { return m_alarms; }
 
 signals:
     // The Apply button wrote the pages into the settings, while the sheet stays open.
@@ -42,7 +44,8 @@ private:
     COptionsPpg* m_general;
     CCompassPpg* m_compass;
     CUnitsPpg* m_units;
-    std::array<CPropertyPage*, 3> m_pages; // in tab order
+    CAlarmsPpg* m_alarms;
+    std::array<CPropertyPage*, 4> m_pages; // in tab order
     QDialogButtonBox* m_buttons;
     QPushButton* m_apply;
     int m_activePage = -1;

@@ -463,7 +463,7 @@ TEST(Options, unitsPageComesAfterCompass_andStoresTheChosenUnitsByTheirSettingsN
     {
         Sheet sheet;
         const QTabWidget* tabs = sheet.Find<QTabWidget>("tabs");
-        ASSERT_EQ(tabs->count(), 3);
+        ASSERT_EQ(tabs->count(), 4);
         EXPECT_EQ(tabs->tabText(1), QStringLiteral("Compass"));
         EXPECT_EQ(tabs->tabText(2), QStringLiteral("Units"));
         EXPECT_EQ(tabs->widget(2), sheet.dialog.UnitsPage());
