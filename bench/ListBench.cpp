@@ -25,6 +25,7 @@
 #include "db/WindDatabase.h"
 #include "list/ListCtrlEx.h"
 #include "list/WindListView.h"
+#include "poll/StationMarks.h"
 #include "poll/WindDoc.h"
 
 #include "BenchData.h"
@@ -159,6 +160,62 @@ void BM_AllStationsThousand(benchmark::State& state)
         fixture.view.FillList();
 }
 BENCHMARK(BM_AllStationsThousand)->Unit(benchmark::kMillisecond);
+
+// A tenth of the stations from the first plus offset marked, a third of those each in alarm for a rule,
+// stale, or frozen, and every fifth of them all three.
+StationMarks TenthMarked(int stations, int offset)
+{
+    StationMarks marks;
+    for (int n = offset; n < stations; n += 10) {
+        const QString name = QStringLiteral("Station %1").arg(n + 1);
+        StationMark mark;
+        const int kind = (n / 10) % 3;
+        const bool all = (n / 10) % 5 == 0;
+        if (kind == 0 || all)
+            mark.alarms = { name + QStringLiteral("|15|25|SW|W|1"), QStringLiteral("|30||||1") };
+        if (kind == 1 || all)
+            mark.staleSince = DateTime(2026, 12, 22, 13, 0);
+        if (kind == 2 || all)
+            mark.frozenSince = DateTime(2026, 12, 22, 12, 30);
+        marks.emplace(name, mark);
+    }
+    return marks;
+}
+
+// The all-stations list of a thousand stations filled again and painted as after a page, without marks
+// (0) and with a tenth of the stations marked (1): the difference is the marks' share of a page's work on
+// the user-interface thread.
+void BM_AllStationsThousandWithMarks(benchmark::State& state)
+{
+    ListViewFixture fixture(1000, 1);
+    if (state.range(0) != 0)
+        fixture.doc.SetMarks(TenthMarked(1000, 0));
+    QWidget* rows = fixture.view.ReadingsList()->viewport();
+    for (auto _ : state) {
+        fixture.view.FillList();
+        rows->repaint();
+    }
+    int marked = 0;
+    for (int item = 0; item < fixture.view.ReadingsList()->GetItemCount(); ++item)
+        marked += !fixture.view.ReadingsList()->GetItemMark(item).IsEmpty();
+    state.counters["marked_rows"] = marked;
+}
+BENCHMARK(BM_AllStationsThousandWithMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Marks worked out without new data, as hint 4 brings them to the thousand rows: each time another tenth
+// of the stations, so that every mark changes. The paint that follows is the one any change of the rows
+// asks for, and its marks' share is in the fill's figure above.
+void BM_MarksHintOnAThousand(benchmark::State& state)
+{
+    ListViewFixture fixture(1000, 1);
+    const StationMarks marks[2] = { TenthMarked(1000, 0), TenthMarked(1000, 5) };
+    int turn = 0;
+    for (auto _ : state) {
+        fixture.doc.SetMarks(marks[turn]);
+        turn = 1 - turn;
+    }
+}
+BENCHMARK(BM_MarksHintOnAThousand)->Unit(benchmark::kMillisecond);
 
 // Ten million observations of ten stations, five minutes apart and recorded side by side as polls do:
 // "Station 1" holds a million of them. Made once and kept in the cache folder between runs; the covering

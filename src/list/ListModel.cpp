@@ -359,22 +359,24 @@ bool CListModel::SetMarks(std::map<int, ListItemMark> marks)
             return false;
         mark = mark->second.IsEmpty() ? marks.erase(mark) : std::next(mark);
     }
-    if (marks == m_marks)
-        return true;
-    // The rows between the first and the last mark, old or new, cover every row whose mark changed.
-    int first = INT_MAX;
-    int last = -1;
-    for (const std::map<int, ListItemMark>* side : { &m_marks, &marks }) {
-        if (side->empty())
-            continue;
-        first = std::min(first, side->begin()->first);
-        last = std::max(last, side->rbegin()->first);
+    // Both in row order: a row whose mark came, went or differs is in one of them alone or in both.
+    std::vector<int> changed;
+    auto old = m_marks.cbegin();
+    auto fresh = marks.cbegin();
+    while (old != m_marks.cend() || fresh != marks.cend()) {
+        if (fresh == marks.cend() || (old != m_marks.cend() && old->first < fresh->first)) {
+            changed.push_back((old++)->first);
+        } else if (old == m_marks.cend() || fresh->first < old->first) {
+            changed.push_back((fresh++)->first);
+        } else {
+            if (!(old->second == fresh->second))
+                changed.push_back(fresh->first);
+            ++old;
+            ++fresh;
+        }
     }
     m_marks = std::move(marks);
-    last = std::min(last, m_published - 1);
-    if (first <= last && !m_headings.isEmpty())
-        emit dataChanged(index(first, 0), index(last, columnCount() - 1),
-            { Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole, Qt::FontRole });
+    RowsChanged(changed, { Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole, Qt::FontRole });
     return true;
 }
 
@@ -394,12 +396,28 @@ void CListModel::SetGreyedColour(const QColor& colour)
 
 void CListModel::MarksChanged(const QList<int>& roles)
 {
-    if (m_marks.empty() || m_headings.isEmpty())
+    std::vector<int> rows;
+    rows.reserve(m_marks.size());
+    for (const auto& mark : m_marks)
+        rows.push_back(mark.first);
+    RowsChanged(rows, roles);
+}
+
+void CListModel::RowsChanged(const std::vector<int>& rows, const QList<int>& roles)
+{
+    if (m_headings.isEmpty())
         return;
-    const int first = m_marks.begin()->first;
-    const int last = std::min(m_marks.rbegin()->first, m_published - 1);
-    if (first <= last)
-        emit dataChanged(index(first, 0), index(last, columnCount() - 1), roles);
+    // One change for each run of neighbouring rows: a view works out what to repaint from every cell
+    // between the corners of a change, which for rows far apart would be most of the list.
+    for (std::size_t begin = 0; begin < rows.size();) {
+        std::size_t end = begin + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        const int last = std::min(rows[end - 1], m_published - 1);
+        if (rows[begin] <= last)
+            emit dataChanged(index(rows[begin], 0), index(last, columnCount() - 1), roles);
+        begin = end;
+    }
 }
 
 const ListItemMark* CListModel::FindMark(int item) const

@@ -93,8 +93,10 @@ private:
     const ListItemMark* FindMark(int item) const;
     // The marks of removed rows from item on go, and those after them move by inserted - removed.
     void MoveMarks(int item, int removed, int inserted);
-    // Tells the views of the rows from the first marked one to the last.
+    // Tells the views of every marked row.
     void MarksChanged(const QList<int>& roles);
+    // Tells the views of the rows given, in ascending order, as far as they are shown.
+    void RowsChanged(const std::vector<int>& rows, const QList<int>& roles);
 
     QStringList m_headings;
     std::vector<Row> m_rows;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <utility>
 
@@ -13,10 +14,13 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTimer>
 #include <QTimerEvent>
 
 #include "ListCtrlEx.h"
+#include "analysis/AlarmRule.h"
+#include "analysis/StationHealth.h"
 #include "analysis/StationOrder.h"
 #include "compass/CompassWnd.h"
 #include "core/DialogUnits.h"
@@ -49,6 +53,30 @@ QString SpeedCell(float knots, SpeedUnit unit)
 QString TemperatureCell(float celsius, TemperatureUnit unit)
 {
     return std::isnan(celsius) ? QString() : TemperatureText(celsius, unit);
+}
+
+// A station's alarms and health as its row shows them: the tooltip's lines are the rules in the unit shown,
+// then the staleness, then the frozen wind.
+ListItemMark RowMark(const StationMark& station, SpeedUnit unit)
+{
+    ListItemMark row;
+    QStringList lines;
+    for (const QString& text : station.alarms) {
+        // A text that cannot be read shows as it is stored rather than not at all.
+        const std::optional<AlarmRule> rule = ParseAlarmRule(text);
+        lines << (rule ? AlarmRuleDescription(*rule, unit) : text);
+    }
+    row.alarm = !station.alarms.empty();
+    if (station.staleSince) {
+        row.greyed = true;
+        lines << StaleText(*station.staleSince);
+    }
+    if (station.frozenSince) {
+        row.italic = true;
+        lines << FrozenText(*station.frozenSince);
+    }
+    row.toolTip = lines.join(u'\n');
+    return row;
 }
 } // namespace
 
@@ -134,6 +162,8 @@ void CWindListView::OnInitialUpdate()
     CView::OnInitialUpdate();
     m_attached = true;
     m_list->SetImageList(QPixmap(QString::fromLatin1(BitmapPath(IDB_MARKERS))), 12);
+    // Beside the speed, so that the first column keeps its width and its pictures.
+    m_list->SetAlarmImage(QPixmap(QString::fromLatin1(BitmapPath(IDB_ALARM))), SpeedColumn);
     TakeUnits();
     if (m_doc.Data().OpenDatabase()) {
         FillChoiceList();
@@ -239,6 +269,11 @@ void CWindListView::OnUpdate(CView*, int hint)
             UpdateTitleText();
         break;
     }
+    case HINT_MARKS_CHANGED:
+        // The rows stay as they are read; only their marks change.
+        ShowMarks();
+        ShowCompassAlarm();
+        break;
     default:
         break;
     }
@@ -565,6 +600,7 @@ void CWindListView::EndFill()
     m_keeping = false;
     m_kept = KeptRows();
     MarkStations();
+    ShowMarks();
 }
 
 void CWindListView::KeepRows()
@@ -692,6 +728,8 @@ void CWindListView::ShowUnits()
         }
     }
     FitColumns();
+    // The rules in the tooltips name speeds too.
+    ShowMarks();
 }
 
 void CWindListView::BuildColumns(int choice)
@@ -746,6 +784,32 @@ void CWindListView::MarkStations()
         if (item >= 0)
             m_list->SetItemStateImage(item, 3);
     }
+}
+
+void CWindListView::ShowMarks()
+{
+    std::map<int, ListItemMark> marks;
+    const StationMarks& stations = m_doc.Marks();
+    if (m_doc.Settings().ListType == 0 && !stations.empty()) {
+        // One pass over the rows' labels, however many stations have a mark.
+        QString station;
+        for (int item = 0; item < m_list->GetItemCount(); ++item) {
+            m_list->GetCellText(item, 0, station);
+            const auto found = stations.find(station);
+            if (found != stations.end() && !found->second.IsEmpty())
+                marks.emplace_hint(marks.end(), item, RowMark(found->second, m_speedUnit));
+        }
+    }
+    m_list->SetItemMarks(std::move(marks));
+}
+
+void CWindListView::ShowCompassAlarm()
+{
+    if (!m_compass)
+        return;
+    const StationMarks& stations = m_doc.Marks();
+    const auto found = stations.find(m_compass->Reading().station);
+    m_compass->ShowAlarm(found != stations.end() && !found->second.alarms.empty());
 }
 
 void CWindListView::resizeEvent(QResizeEvent* event)
@@ -911,4 +975,5 @@ void CWindListView::UpdateCompass()
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
     }
+    ShowCompassAlarm();
 }

@@ -30,7 +30,8 @@ class QPushButton;
 // station newest first, with a Poll button, the time of the last poll and a flag that flies during a
 // poll. Each of the two lists keeps its own column titles, widths and order in the settings. Of a station's
 // history the list holds only a few pages around the rows shown, read as the user moves through it, so that
-// years of it cost no more to show than a day; its scroll bar spans the whole history all the same.
+// years of it cost no more to show than a day; its scroll bar spans the whole history all the same. In the
+// all-stations list a station's row tells of its alarms and its health, as the document's marks have them.
 class CWindListView : public QWidget, public CView {
     Q_OBJECT
 public:
@@ -140,6 +141,10 @@ private:
     // The first LatestReadings record of the station, or null.
     std::unique_ptr<CObservationsRS> LatestReading(const QString& station);
     void MarkStations();
+    // The document's marks of the stations on the rows of the all-stations list, with none on other lists.
+    void ShowMarks();
+    // The compass's alarm ring, while the station it shows is in alarm.
+    void ShowCompassAlarm();
 
     CWindDoc& m_doc;
     std::unique_ptr<CObservationsRS> m_pending; // the rows of the all-stations fill still to come

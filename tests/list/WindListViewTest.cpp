@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "GuiApp.h"
 #include "LocalHttpServer.h"
@@ -25,6 +26,7 @@
 #include "db/WindDatabase.h"
 #include "list/ListCtrlEx.h"
 #include "list/WindListView.h"
+#include "poll/StationMarks.h"
 #include "poll/WindDoc.h"
 
 namespace {
@@ -137,6 +139,51 @@ protected:
         QString text;
         list->GetCellText(list->indexAt(QPoint(1, 1)).row(), 2, text);
         return int(text.toDouble());
+    }
+
+    // count stations "Gauge 000", "Gauge 001", ... with their latest readings, after the three rows.
+    void AddStations(int count)
+    {
+        CDaoDatabase& db = m_data.m_database;
+        for (int n = 0; n < count; ++n) {
+            const QString name = QStringLiteral("Gauge %1").arg(n, 3, 10, QLatin1Char('0'));
+            const int id = 4 + n;
+            db.Execute(
+                QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (?, ?)"), { id, name });
+            db.Execute(
+                QStringLiteral("INSERT INTO LatestReadings VALUES (?, '2026-12-22 14:30:00', 10, 5, 8)"),
+                { id });
+            m_data.m_stationIdByName.SetAt(name, std::int32_t(id));
+            m_data.m_stationNameById.SetAt(std::int32_t(id), name);
+        }
+    }
+
+    // The tooltip that a person resting the pointer on the cell sees.
+    QString ToolTipAt(int item, int column) const
+    {
+        CListCtrlEx* list = m_view->ReadingsList();
+        const QRect cell = list->visualRect(list->model()->index(item, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    // Which of the row's cells show the alarm picture's red, as their columns.
+    QList<int> AlarmPictureColumns(int item) const
+    {
+        CListCtrlEx* list = m_view->ReadingsList();
+        const QImage shot = list->viewport()->grab().toImage();
+        QList<int> columns;
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            const QRect cell = list->visualRect(list->model()->index(item, column)).intersected(shot.rect());
+            bool shown = false;
+            for (int y = cell.top(); y <= cell.bottom() && !shown; ++y)
+                for (int x = cell.left(); x <= cell.right() && !shown; ++x)
+                    shown = (shot.pixel(x, y) & 0xFFFFFF) == 0xDC2020;
+            if (shown)
+                columns << column;
+        }
+        return columns;
     }
 
     // Opens the right-click menu on the chosen row and takes one of its commands.
@@ -1028,8 +1075,301 @@ TEST_F(ListView, pictures_ofAStationHistoryScrolledHalfWay)
         Choose(list->indexAt(QPoint(1, 1)).row() + 2);
         EXPECT_NEAR(TopTemperature(), 2500, 1);
         // For a person to look at; nothing compares them.
-        const QString name = QStringLiteral("list-history-%1.png").arg(QLatin1String(isDark ? "dark" : "light"));
+        const QString name
+            = QStringLiteral("list-history-%1.png").arg(QLatin1String(isDark ? "dark" : "light"));
         EXPECT_TRUE(m_view->grab().save(QDir::current().filePath(name)));
+        m_view.reset();
+    }
+    QApplication::setPalette(light);
+}
+
+TEST_F(ListView, alarm_showsItsPictureInTheRow_andEachRuleInTheTooltip_inTheUnitShown)
+{
+    StationMark banksia;
+    banksia.alarms = { QStringLiteral("banksia|15|25|SW|W|1"), QStringLiteral("|30||||1"),
+        QStringLiteral("Gull Rock|fast||||1") };
+    m_doc.SetMarks({ { QStringLiteral("banksia"), banksia } });
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    EXPECT_TRUE(list->GetItemMark(0).alarm);
+    // Beside the speed: the station's column keeps its pictures and its width.
+    EXPECT_EQ(AlarmPictureColumns(0), QList<int>({ CWindListView::SpeedColumn }));
+    EXPECT_TRUE(AlarmPictureColumns(1).isEmpty());
+    EXPECT_TRUE(list->GetItemMark(1).IsEmpty());
+    EXPECT_TRUE(list->GetItemMark(2).IsEmpty());
+
+    struct Case {
+        const char* unit;
+        const char* toolTip;
+    };
+    // A stored text that cannot be read, which the recording side skips, shows as it is stored.
+    const Case cases[] = {
+        { "kts",
+            "banksia: 15.0 to 25.0kts from SW to W\nAny station: 30.0kts or more, any direction\n"
+            "Gull Rock|fast||||1" },
+        { "m/s",
+            "banksia: 7.7 to 12.9m/s from SW to W\nAny station: 15.4m/s or more, any direction\n"
+            "Gull Rock|fast||||1" },
+        { "km/h",
+            "banksia: 27.8 to 46.3km/h from SW to W\nAny station: 55.6km/h or more, any direction\n"
+            "Gull Rock|fast||||1" },
+        { "Beaufort",
+            "banksia: F4 to F6 from SW to W\nAny station: F7 or more, any direction\nGull Rock|fast||||1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        m_settings.SpeedUnitName = QString::fromUtf8(c.unit);
+        m_doc.UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
+        for (int column = 0; column < list->GetColumnCount(); ++column)
+            EXPECT_EQ(ToolTipAt(0, column), QString::fromUtf8(c.toolTip)) << column;
+        EXPECT_FALSE(list->model()->index(1, 0).data(Qt::ToolTipRole).isValid());
+    }
+}
+
+TEST_F(ListView, health_greysAStaleRow_slantsAFrozenOne_andTheTooltipHasEachMarkOnALineOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        std::vector<QString> alarms;
+        std::optional<DateTime> staleSince;
+        std::optional<DateTime> frozenSince;
+        const char* toolTip;
+    };
+    const Case cases[] = {
+        { "stale", {}, DateTime(2026, 12, 22, 14, 30), std::nullopt,
+            "No report since 14:30 22 December 2026" },
+        { "frozen", {}, std::nullopt, DateTime(2026, 12, 22, 12, 30),
+            "Wind unchanged since 12:30 22 December 2026" },
+        { "all three", { QStringLiteral("|30||||1") }, DateTime(2026, 12, 22, 14, 30),
+            DateTime(2026, 12, 22, 12, 30),
+            "Any station: 30.0kts or more, any direction\nNo report since 14:30 22 December 2026\n"
+            "Wind unchanged since 12:30 22 December 2026" },
+    };
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    const QAbstractItemModel* model = list->model();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.SetMarks(
+            { { QStringLiteral("Albany"), StationMark { c.alarms, c.staleSince, c.frozenSince } } });
+        const ListItemMark mark = list->GetItemMark(1);
+        EXPECT_EQ(mark.alarm, !c.alarms.empty());
+        EXPECT_EQ(AlarmPictureColumns(1).size(), c.alarms.empty() ? 0 : 1);
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            const QModelIndex cell = model->index(1, column);
+            const QVariant colour = cell.data(Qt::ForegroundRole);
+            EXPECT_EQ(colour.isValid(), bool(c.staleSince)) << column;
+            if (c.staleSince) {
+                EXPECT_EQ(colour.value<QBrush>().color(),
+                    list->palette().color(QPalette::Disabled, QPalette::Text));
+            }
+            EXPECT_EQ(cell.data(Qt::FontRole).value<QFont>().italic(), bool(c.frozenSince)) << column;
+            EXPECT_EQ(ToolTipAt(1, column), QString::fromUtf8(c.toolTip)) << column;
+        }
+        for (const int other : { 0, 2 })
+            EXPECT_TRUE(list->GetItemMark(other).IsEmpty()) << other;
+    }
+}
+
+TEST_F(ListView, marks_goWhenTheDocumentNoLongerHoldsThem_andARefillKeepsThoseItHolds)
+{
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    StationMark alarm;
+    alarm.alarms = { QStringLiteral("|30||||1") };
+    StationMark stale;
+    stale.staleSince = DateTime(2026, 12, 22, 14, 30);
+    m_doc.SetMarks({ { QStringLiteral("banksia"), alarm }, { QStringLiteral("Albany"), stale } });
+    EXPECT_TRUE(list->GetItemMark(0).alarm);
+    EXPECT_TRUE(list->GetItemMark(1).greyed);
+
+    StationMark frozen;
+    frozen.frozenSince = DateTime(2026, 12, 22, 12, 30);
+    m_doc.SetMarks({ { QStringLiteral("Albany"), frozen }, { QStringLiteral("Nowhere"), alarm },
+        { QStringLiteral("Station"), StationMark() } });
+    EXPECT_TRUE(list->GetItemMark(0).IsEmpty());
+    EXPECT_TRUE(AlarmPictureColumns(0).isEmpty());
+    EXPECT_EQ(list->GetItemMark(1),
+        (ListItemMark { false, false, true, QStringLiteral("Wind unchanged since 12:30 22 December 2026") }));
+    EXPECT_TRUE(list->GetItemMark(2).IsEmpty()) << "an empty mark marks nothing";
+
+    // A page's refill reads the rows again, among them a new one, and marks them as the document has it.
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    m_doc.SetMarks({ { QStringLiteral("aardvark"), alarm }, { QStringLiteral("Albany"), frozen } });
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    ASSERT_EQ(list->GetItemCount(), 4);
+    QStringList marked;
+    for (int item = 0; item < list->GetItemCount(); ++item) {
+        QString station;
+        list->GetCellText(item, 0, station);
+        const ListItemMark mark = list->GetItemMark(item);
+        marked << station + QLatin1String(mark.alarm ? "!" : "") + QLatin1String(mark.italic ? "/" : "");
+    }
+    EXPECT_EQ(marked, QStringList({ "banksia", "Albany/", "Station", "aardvark!" }));
+
+    m_doc.SetMarks({});
+    for (int item = 0; item < list->GetItemCount(); ++item)
+        EXPECT_TRUE(list->GetItemMark(item).IsEmpty()) << item;
+}
+
+TEST_F(ListView, marksOfTheirOwn_readNoRowsAgain_andKeepTheSelectionAndTheScrollPosition)
+{
+    AddStations(300);
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    ASSERT_EQ(list->GetItemCount(), 303);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const QModelIndex top = list->indexAt(QPoint(1, 1));
+    Choose(top.row() + 2);
+    list->selectionModel()->setCurrentIndex(
+        list->model()->index(top.row() + 3, 2), QItemSelectionModel::NoUpdate);
+    QString chosen;
+    list->GetCellText(top.row() + 2, 0, chosen);
+    // A row the file has now, which only a refill would show.
+    m_data.m_database.Execute(
+        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+
+    StationMarks marks;
+    StationMark alarm;
+    alarm.alarms = { QStringLiteral("|30||||1") };
+    marks[chosen] = alarm;
+    for (int n = 0; n < 300; n += 10) {
+        StationMark stale;
+        stale.staleSince = DateTime(2026, 12, 22, 9, 0);
+        marks.emplace(QStringLiteral("Gauge %1").arg(n, 3, 10, QLatin1Char('0')), stale);
+    }
+    m_doc.SetMarks(marks);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->GetItemCount(), 303);
+    EXPECT_TRUE(list->GetItemMark(top.row() + 2).alarm);
+    EXPECT_TRUE(list->GetItemMark(3).greyed);
+    EXPECT_TRUE(list->GetItemMark(303 - 10).greyed);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)), top);
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), top.row() + 2);
+    EXPECT_EQ(list->currentIndex(), list->model()->index(top.row() + 3, 2));
+}
+
+TEST_F(ListView, marks_leaveAStationsHistoryUntouched_andComeBackWithTheAllStationsList)
+{
+    StationMark all;
+    all.alarms = { QStringLiteral("|30||||1") };
+    all.staleSince = DateTime(2026, 12, 22, 14, 30);
+    all.frozenSince = DateTime(2026, 12, 22, 12, 30);
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    m_view->ChoiceList()->setCurrentIndex(2);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    m_doc.SetMarks({ { QStringLiteral("Albany"), all } });
+    for (int item = 0; item < list->GetItemCount(); ++item) {
+        EXPECT_TRUE(list->GetItemMark(item).IsEmpty()) << item;
+        for (const int role : { Qt::ToolTipRole, Qt::ForegroundRole, Qt::FontRole })
+            EXPECT_FALSE(list->model()->index(item, 0).data(role).isValid()) << item << " " << role;
+    }
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    EXPECT_TRUE(list->GetItemMark(0).IsEmpty());
+
+    m_view->ChoiceList()->setCurrentIndex(0);
+    const ListItemMark albany = list->GetItemMark(1);
+    EXPECT_TRUE(albany.alarm && albany.greyed && albany.italic);
+}
+
+TEST_F(ListView, compass_ringsWhileTheStationItShowsIsInAlarm_onTheMarksAndOnANewPage)
+{
+    m_settings.CompassStation = QStringLiteral("banksia");
+    Open();
+    CCompassWnd* compass = m_view->CompassWindow();
+    ASSERT_NE(compass, nullptr);
+    const auto ringed = [compass] {
+        const QImage shot = compass->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) == QColor(255, 0, 0))
+                    return true;
+        return false;
+    };
+    // banksia's 15 knots leave the Bulls Eye arrow black, so any red is the ring's.
+    EXPECT_EQ(m_settings.CompassType, BullsEyeCompass);
+    EXPECT_FALSE(compass->Reading().alarm);
+    EXPECT_FALSE(ringed());
+
+    StationMark alarm;
+    alarm.alarms = { QStringLiteral("|10||||1") };
+    StationMark stale;
+    stale.staleSince = DateTime(2026, 12, 22, 14, 30);
+    m_doc.SetMarks({ { QStringLiteral("banksia"), alarm } });
+    EXPECT_TRUE(compass->Reading().alarm);
+    EXPECT_TRUE(ringed());
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    EXPECT_TRUE(compass->Reading().alarm) << "a new page keeps the ring while the alarm holds";
+
+    m_doc.SetMarks({ { QStringLiteral("banksia"), stale }, { QStringLiteral("Albany"), alarm } });
+    EXPECT_FALSE(compass->Reading().alarm) << "only an alarm rings";
+    EXPECT_FALSE(ringed());
+    // The compass moved to Albany shows Albany's alarm.
+    Choose(1);
+    Command(CompassCommand);
+    EXPECT_EQ(compass->Reading().station, u"Albany");
+    EXPECT_TRUE(compass->Reading().alarm);
+    m_settings.CompassType = SimpleCompass;
+    EXPECT_TRUE(ringed());
+    m_doc.SetMarks({});
+    EXPECT_FALSE(compass->Reading().alarm);
+    EXPECT_FALSE(ringed());
+}
+
+TEST_F(ListView, pictures_ofMarkedRowsAndTheirTooltip_andOfTheRingedCompass)
+{
+    QPalette dark = QApplication::palette();
+    for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Button })
+        dark.setColor(role, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(role, QColor(0xdd, 0xdd, 0xdd));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    const QPalette light = QApplication::palette();
+    AddStations(4);
+    StationMark alarm;
+    alarm.alarms = { QStringLiteral("banksia|15|25|SW|W|1"), QStringLiteral("|30||||1") };
+    StationMark stale;
+    stale.staleSince = DateTime(2026, 12, 22, 9, 10);
+    StationMark frozen;
+    frozen.frozenSince = DateTime(2026, 12, 22, 12, 30);
+    StationMark all { { QStringLiteral("|10||||1") }, stale.staleSince, frozen.frozenSince };
+    m_settings.TitleBarStation = QStringLiteral("Gauge 000");
+    m_settings.CompassStation = QStringLiteral("banksia");
+    m_settings.HasCompassRect = true;
+    m_settings.CompassRight = 120;
+    m_settings.CompassBottom = 130;
+    for (const bool isDark : { false, true }) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(isDark ? dark : light);
+        m_doc.SetMarks({ { QStringLiteral("banksia"), alarm }, { QStringLiteral("Albany"), stale },
+            { QStringLiteral("Gauge 001"), frozen }, { QStringLiteral("Gauge 002"), all } });
+        Open();
+        Choose(0);
+        const QString theme = QLatin1String(isDark ? "dark" : "light");
+        // For a person to look at; nothing compares them.
+        EXPECT_TRUE(
+            m_view->grab().save(QDir::current().filePath(QStringLiteral("list-marks-%1.png").arg(theme))));
+        EXPECT_FALSE(ToolTipAt(5, 1).isEmpty());
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible()) {
+                EXPECT_TRUE(widget->grab().save(
+                    QDir::current().filePath(QStringLiteral("list-marks-tooltip-%1.png").arg(theme))));
+            }
+        }
+        for (const int type : { BullsEyeCompass, SimpleCompass }) {
+            m_settings.CompassType = type;
+            const QString kind = QLatin1String(type == BullsEyeCompass ? "bullseye" : "simple");
+            EXPECT_TRUE(m_view->CompassWindow()->grab().save(
+                QDir::current().filePath(QStringLiteral("compass-alarm-%1-%2.png").arg(kind, theme))));
+        }
         m_view.reset();
     }
     QApplication::setPalette(light);
