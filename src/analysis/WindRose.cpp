@@ -70,3 +70,15 @@ double CWindRose::Percent(long long count) const
     const long long base = WithSpeed();
     return base == 0 ? 0.0 : 100.0 * static_cast<double>(count) / static_cast<double>(base);
 }
+
+void CWindRose::Merge(const CWindRose& other)
+{
+    for (int sector = 0; sector < SectorCount; ++sector) {
+        for (int band = 0; band < BandCount; ++band)
+            m_counts[sector][band] += other.m_counts[sector][band];
+    }
+    m_placed += other.m_placed;
+    m_calm += other.m_calm;
+    m_variable += other.m_variable;
+    m_missing += other.m_missing;
+}

@@ -39,6 +39,9 @@ public:
     // count as a percentage of the observations with a speed; 0 when there are none.
     double Percent(long long count) const;
 
+    // Adds what another rose counted, as though its observations had been added here.
+    void Merge(const CWindRose& other);
+
 private:
     std::array<std::array<long long, BandCount>, SectorCount> m_counts {};
     long long m_placed = 0;

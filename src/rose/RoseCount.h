@@ -21,8 +21,9 @@ struct WindRoseCount {
     QString error; // one line saying why there is no rose
 };
 
-// Counts the request's observations as one query on the (StationID, ObsTime) index streams them. Safe on
-// any thread, while another connection records into the same database.
+// Counts the request's observations as queries on the (StationID, ObsTime) index stream them: a long period
+// is split by time into parts counted at once on read-only connections of their own, each on a thread.
+// Safe on any thread, while another connection records into the same database.
 WindRoseCount CountWindRose(const WindRoseRequest& request);
 
 // How a period reads in a title: "2026-12-16 to 2026-12-22" for whole days, "2026-12-22 14:00 to

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <unordered_map>
+
+#include "DbRows.h"
+#include "TempDatabase.h"
+#include "db/DaoDatabase.h"
+#include "rose/RoseCount.h"
+#include "rose/RoseFile.h"
+
+namespace {
+// Twenty days of Albany every seven minutes, its rows split between the two stations of that name, with
+// every direction, now and then none or one outside the 16, and speeds from calm to a gale; Perth beside it.
+// The same observations are added to expected as they are written, when within from and until.
+class RoseCount : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = m_database.Create();
+        CDaoDatabase db;
+        db.Open(m_path);
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('Albany'), ('Albany')"));
+        db.Execute(QStringLiteral("INSERT INTO WindDirection VALUES (17, 'VAR', NULL)"));
+        for (const QString& row :
+            Rows(db, QStringLiteral("SELECT DirectionID, Direction FROM WindDirection"))) {
+            const QStringList fields = row.split(u'|');
+            m_sectors[fields[0].toInt()] = CWindRose::SectorNamed(fields[1]);
+        }
+        db.Execute(QStringLiteral("BEGIN"));
+        const QDateTime start(QDate(2026, 12, 1), QTime(0, 3));
+        for (int i = 0; i < 20 * 24 * 60 / 7; ++i) {
+            m_rows.push_back(
+                { start.addSecs(i * 7 * 60), i % 13 == 0 ? 0 : i % 17 + 1, (i * 37) % 450 / 10.0 });
+            const Row& row = m_rows.back();
+            db.Execute(
+                QStringLiteral("INSERT INTO Observations VALUES (?1, ?2, 20, ?3, ?4), (1, ?2, 20, 1, 5)"),
+                { qint64(2 + i % 2), row.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    row.direction ? SqlValue(qint64(row.direction)) : SqlValue(),
+                    i % 29 == 0 ? SqlValue() : SqlValue(row.knots) });
+        }
+        db.Execute(QStringLiteral("COMMIT"));
+    }
+
+    struct Row {
+        QDateTime time;
+        int direction; // 0: none
+        double knots;
+    };
+
+    CWindRose Expected(const std::optional<QDateTime>& from, const std::optional<QDateTime>& until) const
+    {
+        CWindRose rose;
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            const Row& row = m_rows[i];
+            if ((from && row.time < *from) || (until && row.time >= *until))
+                continue;
+            const auto sector = m_sectors.find(row.direction);
+            rose.Add(sector == m_sectors.end() ? std::nullopt : sector->second,
+                i % 29 == 0 ? std::nullopt : std::optional<double>(row.knots));
+        }
+        return rose;
+    }
+
+    TempDatabase m_database;
+    QString m_path;
+    std::vector<Row> m_rows;
+    std::unordered_map<int, std::optional<int>> m_sectors;
+};
+} // namespace
+
+TEST_F(RoseCount, aLongPeriod_countsEveryObservationOnceWhateverItsSplit)
+{
+    const QDateTime midway(QDate(2026, 12, 9), QTime(7, 0));
+    struct Case {
+        std::optional<QDateTime> from;
+        std::optional<QDateTime> until;
+    };
+    const Case cases[] = {
+        { std::nullopt, std::nullopt },
+        // Ends on an observation: from takes it, until leaves it.
+        { m_rows[100].time, m_rows[2000].time },
+        { midway, std::nullopt },
+        { std::nullopt, midway },
+        // Less than the span worth splitting.
+        { m_rows[10].time, m_rows[60].time },
+    };
+    for (const Case& c : cases) {
+        WindRoseRequest request;
+        request.database = m_path;
+        request.station = QStringLiteral("Albany");
+        request.from = c.from;
+        request.until = c.until;
+        const WindRoseCount count = CountWindRose(request);
+        ASSERT_TRUE(count.rose) << count.error.toStdString();
+        const CWindRose expected = Expected(c.from, c.until);
+        EXPECT_GT(expected.Total(), 0);
+        EXPECT_EQ(WindRoseTable(*count.rose), WindRoseTable(expected))
+            << (c.from ? c.from->toString().toStdString() : "open") << " to "
+            << (c.until ? c.until->toString().toStdString() : "open");
+    }
+}
