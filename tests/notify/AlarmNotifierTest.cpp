@@ -1,75 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <utility>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVariantMap>
 
 #include "Args.h"
+#include "NotificationService.h"
 #include "PrivateBus.h"
 #include "SavedEnvironment.h"
 #include "TraceCapture.h"
 #include "notify/AlarmNotifier.h"
 
 namespace {
-const QString kName = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kOff = QStringLiteral("Alarm notifications are off: ");
-
-// One Notify call as the service received it.
-struct Received {
-    QString signature;
-    QString appName;
-    uint replacesId;
-    QString appIcon;
-    QString summary;
-    QString body;
-    QStringList actions;
-    QVariantMap hints;
-    int expireTimeout;
-};
-
-// A notification server of the test's own: records each call and answers an id, or the error it is told to.
-class NotificationService : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    explicit NotificationService(QDBusConnection bus, QString refusal = QString())
-        : m_bus(bus)
-        , m_refusal(std::move(refusal))
-    {
-        m_bus.registerObject(kPath, this, QDBusConnection::ExportScriptableSlots);
-    }
-    ~NotificationService() override { m_bus.unregisterObject(kPath); }
-
-    bool Start() { return m_bus.registerService(kName); }
-    bool Stop() { return m_bus.unregisterService(kName); }
-
-    QList<Received> calls;
-
-public slots:
-    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
-        const QString& summary, const QString& body, const QStringList& actions, const QVariantMap& hints,
-        int expireTimeout)
-    {
-        calls << Received { message().signature(), appName, replacesId, appIcon, summary, body, actions,
-            hints, expireTimeout };
-        if (!m_refusal.isEmpty())
-            sendErrorReply(QDBusError::Failed, m_refusal);
-        return uint(calls.size());
-    }
-
-private:
-    QDBusConnection m_bus;
-    QString m_refusal;
-};
+using Received = NotificationService::Received;
 } // namespace
 
 class AlarmNotifierTest : public testing::Test {
@@ -131,7 +79,8 @@ TEST_F(AlarmNotifierTest, withoutAServiceOrABus_tracesWhyOnceAndGoesOn)
         QString reasonHas;
     };
     const Case cases[] = {
-        { "no service", [&] { return m_bus.Connect(QStringLiteral("no service")); }, kName },
+        { "no service", [&] { return m_bus.Connect(QStringLiteral("no service")); },
+            NotificationService::Name },
         { "error reply",
             [&] {
                 refusing.Start();
@@ -191,5 +140,3 @@ TEST_F(AlarmNotifierTest, usesAServiceThatStartsLater_andTracesAFailureAfterASuc
     ASSERT_EQ(off.size(), 2) << m_trace.All().toStdString();
     EXPECT_EQ(off.front(), off.back());
 }
-
-#include "AlarmNotifierTest.moc"
