@@ -41,13 +41,14 @@ bool CAlarmRaiser::IsQuiet() const
 
 void CAlarmRaiser::Raise(const std::vector<AlarmRaised>& alarms)
 {
+    const bool quiet = IsQuiet();
+    // Every page sums up what the quiet hours held once they are over, alarms or none: they may have been
+    // changed meanwhile, and the timer's clock stops while the computer sleeps.
+    if (!quiet)
+        OnQuietCheck();
     if (alarms.empty())
         return;
     const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
-    const bool quiet = IsQuiet();
-    // Quiet hours that were changed while alarms waited are over now.
-    if (!quiet)
-        OnQuietCheck();
     for (const AlarmRaised& alarm : alarms) {
         Trace("%s", qUtf8Printable(AlarmTraceLine(alarm, unit)));
         if (quiet)

@@ -21,6 +21,8 @@ public:
         const AppSettings& settings, std::unique_ptr<CAlarmNotifier> notifier, QObject* parent = nullptr);
     ~CAlarmRaiser() override;
 
+    // The alarms a page raised; any page, with alarms or without, first sums up the alarms held back when
+    // the quiet hours are over.
     void Raise(const std::vector<AlarmRaised>& alarms);
     // The alarms held back by the quiet hours, not yet summed up.
     const std::vector<AlarmRaised>& HeldBack() const { return m_held; }
