@@ -20,7 +20,7 @@
 #include <QToolTip>
 
 #include "GraphHover.h"
-#include "PictureFile.h"
+#include "export/PictureFile.h"
 #include "SeriesDlg.h"
 #include "analysis/Units.h"
 #include "settings/AppSettings.h"

@@ -7,7 +7,7 @@
 
 #include "RoseDraw.h"
 #include "analysis/WindRose.h"
-#include "graph/PictureFile.h"
+#include "export/PictureFile.h"
 #include "export/CsvOutput.h"
 
 namespace {

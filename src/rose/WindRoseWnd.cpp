@@ -19,7 +19,7 @@
 #include "RoseFile.h"
 #include "core/Clock.h"
 #include "core/DateTime.h"
-#include "graph/PictureFile.h"
+#include "export/PictureFile.h"
 #include "export/CsvExport.h"
 
 namespace {
