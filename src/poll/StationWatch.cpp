@@ -114,13 +114,12 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
                 m_newest = page.stamp;
         }
         if (!m_statesRead) {
-            const std::vector<AlarmState> kept = ReadAlarmStates(data.m_database);
-            m_alarms.Restore(kept);
-            m_statesKept = !kept.empty();
+            m_written = ReadAlarmStates(data.m_database);
+            m_alarms.Restore(m_written);
             m_statesRead = true;
         }
         // Without rules, and no state left to clear, the database is left as it was.
-        if (m_alarms.HasRules() || m_statesKept) {
+        if (m_alarms.HasRules() || !m_written.empty()) {
             std::vector<AlarmObservation> observations;
             observations.reserve(page.observations.size());
             for (const RecordedObservation& recorded : page.observations) {
@@ -139,9 +138,12 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
                 observations.push_back(std::move(observation));
             }
             raised = m_alarms.Observe(observations);
-            const std::vector<AlarmState> states = m_alarms.States();
-            WriteAlarmStates(data.m_database, states);
-            m_statesKept = !states.empty();
+            // Most pages change no state: only a change is written.
+            std::vector<AlarmState> states = m_alarms.States();
+            if (states != m_written) {
+                WriteAlarmStates(data.m_database, states);
+                m_written = std::move(states);
+            }
         }
     } catch (const CDaoException& e) {
         Trace("Cannot watch the stations: %s\n", qUtf8Printable(e.m_strDescription));
@@ -154,9 +156,8 @@ StationMarks CStationWatch::Examine(CWindDatabase& data, const WatchSettings& se
     TakeSettings(settings);
     try {
         ReadLatest(data);
-        const std::vector<AlarmState> kept = ReadAlarmStates(data.m_database);
-        m_alarms.Restore(kept);
-        m_statesKept = !kept.empty();
+        m_written = ReadAlarmStates(data.m_database);
+        m_alarms.Restore(m_written);
         m_statesRead = true;
     } catch (const CDaoException& e) {
         Trace("Cannot watch the stations: %s\n", qUtf8Printable(e.m_strDescription));

@@ -51,5 +51,6 @@ private:
     DateTime m_newest = DateTime::Invalid();
     bool m_read = false;
     bool m_statesRead = false;
-    bool m_statesKept = false;
+    // The states as the database holds them since the last read or write.
+    std::vector<AlarmState> m_written;
 };
