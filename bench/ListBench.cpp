@@ -23,7 +23,7 @@
 #include "db/HistoryPages.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
-#include "list/ListCtrlEx.h"
+#include "widgets/ListCtrlEx.h"
 #include "list/WindListView.h"
 #include "poll/StationMarks.h"
 #include "poll/WindDoc.h"

@@ -16,8 +16,6 @@
 #include "core/Trace.h"
 
 namespace {
-constexpr int kRequestTimeoutMs = 30000;
-
 // Single quotes keep spaces and other characters of the path as they are in the bus's Exec line.
 QString QuoteArgument(const QString& arg)
 {
@@ -128,31 +126,4 @@ bool WriteActivationFile(const QString& executable)
         return false;
     }
     return true;
-}
-
-int RequestWindGraph(const QString& file)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        std::fprintf(stderr, "zephyrix: no session bus: %s\n", qUtf8Printable(bus.lastError().message()));
-        return 2;
-    }
-    // The running program has another working folder, so it gets the whole path.
-    const QString path = QFileInfo(file).absoluteFilePath();
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(CAutomation::ServiceName),
-        QString::fromLatin1(CAutomation::ObjectPath), QString::fromLatin1(CAutomation::InterfaceName),
-        QStringLiteral("GetWindGraph"));
-    // Only a program that runs already has a graph to give.
-    call.setAutoStartService(false);
-    call << path << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kRequestTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        std::fprintf(
-            stderr, "zephyrix: no running program answers: %s\n", qUtf8Printable(reply.errorMessage()));
-        return 2;
-    }
-    if (reply.arguments().value(0).toBool())
-        return 0;
-    std::fprintf(stderr, "zephyrix: the running program did not write '%s'\n", qUtf8Printable(path));
-    return 1;
 }

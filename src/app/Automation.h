@@ -6,15 +6,17 @@
 #include <QObject>
 #include <QString>
 
+#include "core/AutomationInterface.h"
+
 // The program's automation object on the session bus. Every client reaches the same object, and with it
 // the one document of the running program.
 class CAutomation : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Zephyrix.Zephyrix")
 public:
-    static constexpr const char* ServiceName = "Zephyrix.Zephyrix";
-    static constexpr const char* ObjectPath = "/Zephyrix";
-    static constexpr const char* InterfaceName = "Zephyrix.Zephyrix";
+    static constexpr const char* ServiceName = AutomationInterface::ServiceName;
+    static constexpr const char* ObjectPath = AutomationInterface::ObjectPath;
+    static constexpr const char* InterfaceName = AutomationInterface::InterfaceName;
 
     // Writes the graph of the current document to path; false when it was not written.
     using Snapshot = std::function<bool(const QString& path)>;
@@ -54,7 +56,3 @@ bool RunsFromBuildTree(const QString& executable);
 bool WriteActivationFile(const QString& executable);
 // Where that file lives.
 QString ActivationFilePath();
-
-// Asks the running program, over the session bus and without starting one, to write its graph to file:
-// 0 when it was written, 1 when it was not, 2 when no program answers. Tells why on stderr.
-int RequestWindGraph(const QString& file);

@@ -11,7 +11,7 @@
 
 #include "core/DialogBuilder.h"
 #include "db/WindDatabase.h"
-#include "list/ListCtrlEx.h"
+#include "widgets/ListCtrlEx.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 

@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
-#include "ListCtrlEx.h"
+#include "widgets/ListCtrlEx.h"
 #include "analysis/AlarmRule.h"
 #include "analysis/StationHealth.h"
 #include "analysis/StationOrder.h"

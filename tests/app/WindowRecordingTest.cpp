@@ -22,7 +22,7 @@
 #include "core/SingleDocTemplate.h"
 #include "db/RecordingClaim.h"
 #include "db/Schema.h"
-#include "list/ListCtrlEx.h"
+#include "widgets/ListCtrlEx.h"
 #include "poll/WindDoc.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "settings/AppSettings.h"
 #include "db/WindDatabase.h"
 #include "graph/SeriesDlg.h"
-#include "list/ListCtrlEx.h"
+#include "widgets/ListCtrlEx.h"
 
 namespace {
 // The four texts in the order the list shows them.

@@ -24,7 +24,7 @@
 #include "compass/CompassRender.h"
 #include "compass/CompassWnd.h"
 #include "db/WindDatabase.h"
-#include "list/ListCtrlEx.h"
+#include "widgets/ListCtrlEx.h"
 #include "list/WindListView.h"
 #include "poll/StationMarks.h"
 #include "poll/WindDoc.h"

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QTreeView>
 
-#include "list/ListItemMark.h"
+#include "widgets/ListItemMark.h"
 
 class CListModel;
 class QScrollBar;

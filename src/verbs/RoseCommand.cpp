@@ -4,8 +4,8 @@
 
 #include <QGuiApplication>
 
-#include "RoseCount.h"
-#include "RoseFile.h"
+#include "rose/RoseCount.h"
+#include "rose/RoseFile.h"
 #include "core/CommandLine.h"
 #include "core/CommandStart.h"
 #include "core/Trace.h"

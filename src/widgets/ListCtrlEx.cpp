@@ -10,7 +10,7 @@
 #include <QScrollBar>
 
 #include "core/ThemedBitmap.h"
-#include "list/ListModel.h"
+#include "widgets/ListModel.h"
 
 CListCtrlEx::FillGuard::FillGuard(CListCtrlEx& list)
     : m_model(*list.m_model)

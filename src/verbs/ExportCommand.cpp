@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "CsvExport.h"
+#include "export/CsvExport.h"
 #include "core/CommandLine.h"
 #include "core/CommandStart.h"
 #include "db/WindDatabase.h"

@@ -18,7 +18,7 @@
 #include <QTest>
 
 #include "GuiApp.h"
-#include "list/ListCtrlEx.h"
+#include "widgets/ListCtrlEx.h"
 
 namespace {
 const char* const kHeadings[] = { "Station", "Time", "Speed", "Direction", "Gust" };

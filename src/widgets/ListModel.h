@@ -13,7 +13,7 @@
 #include <QPixmap>
 #include <QStringList>
 
-#include "list/ListItemMark.h"
+#include "widgets/ListItemMark.h"
 
 // The rows of a report list. Each row's cells lie back to back as UTF-8 in one shared text arena, so a
 // row costs a few bytes beyond its text; display text is decoded on demand.

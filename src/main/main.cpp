@@ -1,15 +1,14 @@
 #include <cstdio>
 
-#include <QCoreApplication>
 #include <QStringList>
 
-#include "app/Automation.h"
 #include "app/WindApp.h"
 #include "core/CommandLine.h"
-#include "export/ExportCommand.h"
-#include "purge/PurgeCommand.h"
 #include "recorder/RecorderApp.h"
-#include "rose/RoseCommand.h"
+#include "verbs/ExportCommand.h"
+#include "verbs/PurgeCommand.h"
+#include "verbs/RoseCommand.h"
+#include "verbs/WindGraphCommand.h"
 
 namespace {
 // An X or Wayland server, or a platform the user chose.
@@ -49,10 +48,8 @@ int main(int argc, char** argv)
     if (info.windRose.requested)
         return RunWindRoseCommand(info, argc, argv);
     // A client of the running program needs no window.
-    if (!info.windGraphFile.isEmpty()) {
-        QCoreApplication client(argc, argv);
-        return RequestWindGraph(info.windGraphFile);
-    }
+    if (!info.windGraphFile.isEmpty())
+        return RunWindGraphCommand(info, argc, argv);
 
     // The background recorder links no widgets and needs no display.
     if (info.record) {
