@@ -72,9 +72,8 @@ CWindApp::~CWindApp()
 {
     m_automation.reset();
     m_docTemplate.reset();
-    // A worker still in a fetch that the closed document abandoned has a moment to end; libcurl is torn
-    // down only when none is left.
-    if (m_networkInitialized && CWindDoc::WaitForFetchWorkers(1000))
+    // The closed document's recording worker has ended, and with it every use of libcurl.
+    if (m_networkInitialized)
         curl_global_cleanup();
     if (m_widgetPrompt)
         Prompt::Install(nullptr);

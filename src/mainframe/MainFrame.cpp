@@ -221,7 +221,7 @@ void CMainFrame::OnSysCommand(int id)
         COptions sheet(m_settings, this);
         const auto settingsChanged = [this] {
             GetDocument().UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
-            // Other rules or health limits give other marks.
+            // The polls from now on take them; other rules or health limits give other marks.
             if (auto* doc = qobject_cast<CWindDoc*>(&GetDocument()))
                 doc->RefreshMarks();
         };

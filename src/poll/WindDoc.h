@@ -1,12 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 
 #include "FetchPage.h"
-#include "RecordingThread.h"
+#include "RecordingWorker.h"
 #include "StationMarks.h"
 #include "core/DateTime.h"
 #include "core/Document.h"
@@ -17,28 +19,15 @@ class CAlarmNotifier;
 class CAlarmRaiser;
 class CWindDatabase;
 
-// What one poll's worker shares with the document. The worker writes only here, so the document can
-// close, and go, while a fetch still runs; the document alone holds and drops its reference, on the
-// user-interface thread, so no lock is needed.
-struct CFetchJob {
-    FetchRequest request;
-    std::atomic<bool> abort { false };
-    // Cleared by the worker once m_strPage is complete (release); read by the watch timer (acquire).
-    std::atomic<bool> polling { true };
-    // The page of the fetch; empty when it failed.
-    QString m_strPage;
-};
-
-// The program's document: the poll cycle that fetches the observations page on a worker thread and
-// records it on the recording thread, and the graph day. This thread only takes the outcome in and
-// tells the views: the stations' marks, and the alarms the page raised, which it tells a person of.
-class CWindDoc : public CDocument {
+// The program's document: it owns the recording worker, which polls, fetches and records on a thread of
+// its own, and takes what the worker tells of each poll to the views in the hints' order: hint 1 when a
+// poll starts, hint 2 after a page that stored rows. It also holds the graph day and the stations' marks,
+// and tells a person of the alarms a page raised.
+class CWindDoc : public CDocument, private CRecordingListener {
     Q_OBJECT
 public:
-    static constexpr int FirstPollMs = 500;
-    // The options page's lower bound: a hand-edited PollTime of 0 must not poll the server without pause.
-    static constexpr int MinPollSeconds = 30;
-    static constexpr int FetchWatchMs = 250;
+    static constexpr int FirstPollMs = CRecordingWorker::FirstPollMs;
+    static constexpr int MinPollSeconds = CRecordingWorker::MinPollSeconds;
     // While another program records, how often the document looks for the pages it wrote.
     static constexpr int OtherWriterWatchMs = 1000;
 
@@ -51,13 +40,12 @@ public:
     // Starts a poll unless one is under way. While a background recorder holds the database, asks it to
     // poll instead (pollNowRequested).
     void StartPoll();
-    void OnTimer(int timerId);
     // Loads every series for the graph's range of days ending on the graph day, then sends hint 2.
     void ReloadGraphData();
 
-    // A fetch is under way, or its page waits for the next watch tick or is being recorded; or the
-    // program that records into the database said that it polls.
-    bool IsPolling() const { return IsPollingHere() || m_bRemotePolling; }
+    // A poll of this document is under way, from its start until its page is recorded; or the program
+    // that records into the database said that it polls.
+    bool IsPolling() const { return m_polling || m_bRemotePolling; }
     const DateTime& LastPollTime() const { return m_timeLastPoll; }
     const DateTime& PageStamp() const { return m_timePageStamp; }
     DateTime m_graphDay;
@@ -66,8 +54,9 @@ public:
     const StationMarks& Marks() const { return m_marks; }
     // Takes marks worked out without new data, and sends hint 4 when they differ from those held.
     void SetMarks(StationMarks marks);
-    // Asks the recording side to work the marks out again from the database, for a page another program
-    // recorded or a change of the settings; hint 4 follows.
+    // Gives the recording side the settings as they stand, for the polls from now on, and asks it to work
+    // the marks out again from the database, for a page another program recorded or a change of the rules
+    // or limits; hint 4 follows.
     void RefreshMarks();
     // Where alarms are shown; tests give a notifier on a private bus.
     void SetAlarmNotifier(std::unique_ptr<CAlarmNotifier> notifier);
@@ -76,9 +65,12 @@ public:
     AppSettings& Settings() const { return m_settings; }
     CWindDatabase& Data() const { return m_data; }
 
-    // From now on each poll first takes the database's recording claim of this kind; while another
-    // program holds it, the document does not poll but shows what that program writes.
-    void UseClaim(CRecordingClaim::Kind kind);
+    // From the next opening on, each poll first takes the database's recording claim of this kind; while
+    // another program holds it, the document does not poll but shows what that program writes.
+    void UseClaim(CRecordingClaim::Kind kind) { m_claimKind = kind; }
+    // Before each poll takes the settings, read runs on this thread, so that it can bring them up to date;
+    // the poll waits for it.
+    void ReadSettingsBeforeEachPoll(std::function<void()> read);
     // Who records into the database instead of this document, as the latest poll found.
     ClaimHolder RecordingElsewhere() const { return m_elsewhere; }
     // The program that records into the database says that its poll started or ended.
@@ -87,13 +79,11 @@ public:
     void LookForOtherWriters();
 
     // Limits for the fetches that later polls start.
-    void SetFetchLimits(const FetchLimits& limits) { m_fetchLimits = limits; }
-    // Waits up to timeoutMs for fetch workers that a closed document left behind; true when none runs.
-    static bool WaitForFetchWorkers(int timeoutMs);
+    void SetFetchLimits(const FetchLimits& limits);
+    // How long until the recording worker's next scheduled poll; nothing while the document is closed.
+    std::optional<std::chrono::milliseconds> UntilNextPoll() const;
 
 signals:
-    // Before a poll reads the settings, so that a caller can bring them up to date.
-    void pollDue();
     // The poll found that another program records into the database (or, with None, no longer does).
     void recordingElsewhereChanged(ClaimHolder holder);
     // The user asked for a poll while a background recorder holds the database.
@@ -107,36 +97,38 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    static void FetchThreadProc(std::shared_ptr<CFetchJob> job);
-    void KillTimers();
-    bool IsPollingHere() const { return m_pFetchThread != nullptr || m_bRecording; }
-    void Poll(bool byTimer);
-    void ArmPollTimer();
-    // False while another program holds the claim.
-    bool TakeClaim();
+    // What the recording worker tells, on this thread.
+    void OnPollStarted() override;
+    void OnPageOutcome(const PageOutcome& outcome) override;
+    void OnPollEnded() override;
+    void OnPollRefused(ClaimHolder holder, bool asked) override;
+    void OnMarksExamined(const StationMarks& marks) override;
+    void BeforePoll() override;
+    bool AskCredentials(const QString& text, ProxyCredentials& credentials) override;
+
+    // The recording worker, started at first use.
+    CRecordingWorker& Worker();
+    PollSettings CurrentPollSettings() const;
     void SetRecordingElsewhere(ClaimHolder holder);
-    void OnPageRecorded(const PageOutcome& outcome);
 
     AppSettings& m_settings;
     CWindDatabase& m_data;
-    int m_nPollTimer = 0;
-    int m_nFetchWatchTimer = 0;
     DateTime m_timePageStamp;
     DateTime m_timeLastPoll;
-    std::shared_ptr<CFetchJob> m_pFetchThread;
-    ProxyCredentials m_proxyCredentials;
+    bool m_polling = false;
+    std::uint64_t m_startedPolls = 0;
+    PageOutcome m_lastOutcome;
     FetchLimits m_fetchLimits;
-    bool m_bRecording = false;
     bool m_bRemotePolling = false;
     bool m_damageSaid = false;
     bool m_fileGone = false;
-    std::unique_ptr<CRecordingClaim> m_claim;
+    std::optional<CRecordingClaim::Kind> m_claimKind;
+    std::function<void()> m_readSettings;
     ClaimHolder m_elsewhere = ClaimHolder::None;
-    QString m_claimError;
     int m_nOtherWriterTimer = 0;
     qint64 m_dataVersion = -1;
     StationMarks m_marks;
     std::unique_ptr<CAlarmRaiser> m_raiser;
-    // Last, so that it ends first: the thread may still post its outcome to this document until then.
-    CRecordingThread m_recordingThread;
+    // Last, so that it stops first: its thread tells this document until then.
+    std::unique_ptr<CRecordingWorker> m_worker;
 };

@@ -24,9 +24,10 @@ CRecorderApp::CRecorderApp(int& argc, char** argv)
 
 CRecorderApp::~CRecorderApp()
 {
-    // The document ends first: its recording thread finishes or rolls back the page it is writing.
+    // The document ends first: its recording worker abandons its fetch and finishes or rolls back the page
+    // it is writing, so that nothing uses libcurl any more.
     m_doc.reset();
-    if (m_networkInitialized && CWindDoc::WaitForFetchWorkers(1000))
+    if (m_networkInitialized)
         curl_global_cleanup();
     TraceSink::SetFile(QString());
 }
@@ -71,7 +72,7 @@ bool CRecorderApp::Start()
 
     m_doc = std::make_unique<CWindDoc>(m_settings, m_data);
     m_doc->UseClaim(CRecordingClaim::Kind::Recorder);
-    connect(m_doc.get(), &CWindDoc::pollDue, this, &CRecorderApp::OnPollDue);
+    m_doc->ReadSettingsBeforeEachPoll([this] { OnPollDue(); });
     connect(m_doc.get(), &CWindDoc::pollEnded, this, &CRecorderApp::OnPollEnded);
     connect(m_doc.get(), &CWindDoc::recordingElsewhereChanged, this, &CRecorderApp::OnRecordingElsewhere);
 

@@ -84,6 +84,7 @@ TEST_F(WindowRecording, windowStartedWhileARecorderRecords_leavesThePollsToItAnd
     m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 3);
     QTest::mouseClick(
         app.DocTemplate()->Frame()->findChild<QPushButton*>(QStringLiteral("poll")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 2; }, 10000));
     ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 3 observations")))
         << recorder.ErrSoFar().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 3; }, 1000));
@@ -98,9 +99,9 @@ TEST_F(WindowRecording, windowStartedWhileARecorderRecords_leavesThePollsToItAnd
     ASSERT_EQ(recorder.Finish(2000), 0);
     m_server.SetPage(QStringLiteral("15:30:00 local time, Tuesday 22 December 2026"), 4);
     doc.StartPoll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 4; }, 5000));
     EXPECT_EQ(doc.RecordingElsewhere(), ClaimHolder::None);
     EXPECT_EQ(MessagePane(app), u"Ready");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 4; }, 5000));
     app.DocTemplate()->CloseAllDocuments();
 }
 
@@ -158,8 +159,10 @@ TEST_F(WindowRecording, databaseFileThatGoes_isSaidInTheMessagePaneUntilAPageIsR
     ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) == gone; }, 5000))
         << MessagePane(app).toStdString();
     // Still there while the file is away, and no question about making a new one.
+    int ended = 0;
+    QObject::connect(&doc, &CWindDoc::pollEnded, [&] { ++ended; });
     doc.StartPoll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.IsPolling(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 5000));
     EXPECT_EQ(MessagePane(app), gone);
     EXPECT_TRUE(m_prompt.Messages().empty());
 

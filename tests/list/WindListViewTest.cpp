@@ -413,11 +413,13 @@ TEST_F(ListView, pollButton_isDisabledDuringAPollAndEnabledWithin300msAfterIt)
     });
     m_settings.ObservationsURL = server.Url(QStringLiteral("/observations.html"));
     Open();
+    bool ended = false;
+    QObject::connect(&m_doc, &CWindDoc::pollEnded, [&] { ended = true; });
     m_doc.StartPoll();
-    EXPECT_FALSE(m_view->PollButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->PollButton()->isEnabled(); }, 5000));
     EXPECT_FALSE(m_view->TimeLabel()->text().isEmpty());
     // The fetch is over long before the first tick, which shows the limp flag without a flying frame.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_view->PollButton()->isEnabled(); }, 400));
     // The limp flag, on the window's own background: its light grey box is not drawn.
     const QImage idle = m_view->PollPicture()->pixmap().toImage();

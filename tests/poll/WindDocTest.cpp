@@ -46,6 +46,15 @@ protected:
         m_settings.ObservationsURL = m_server.Url(QStringLiteral("/observations.html"));
         m_doc.AddView(&m_log);
         m_doc.SetFetchLimits({ 2, 2, 1024 * 1024 });
+        QObject::connect(&m_doc, &CWindDoc::pollEnded, [this] { ++m_ended; });
+    }
+
+    // Presses Poll and waits for the poll to end.
+    bool PollAndWait()
+    {
+        const int before = m_ended;
+        m_doc.StartPoll();
+        return QTest::qWaitFor([&] { return m_ended > before; }, 5000);
     }
 
     void TearDown() override { m_doc.OnCloseDocument(); }
@@ -59,23 +68,11 @@ protected:
         return response;
     }
 
-    // The document's timers by period.
-    std::vector<int> TimerPeriods()
+    // The milliseconds until the recording worker's next poll; -1 when none is scheduled.
+    long long UntilNextPoll() const
     {
-        std::vector<int> periods;
-        for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(&m_doc))
-            periods.push_back(int(timer.interval));
-        std::sort(periods.begin(), periods.end());
-        return periods;
-    }
-
-    int TimerWithPeriod(int period)
-    {
-        for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(&m_doc)) {
-            if (timer.interval == period)
-                return timer.timerId;
-        }
-        return 0;
+        const auto until = m_doc.UntilNextPoll();
+        return until ? until->count() : -1;
     }
 
     bool WaitForHints(size_t count, int timeoutMs = 5000)
@@ -97,24 +94,35 @@ protected:
     CWindDatabase m_data { m_settings };
     CWindDoc m_doc { m_settings, m_data };
     HintLog m_log;
+    int m_ended = 0;
 };
 } // namespace
 
 TEST_F(PollCycle, firstPollAfterHalfASecond_thenEveryPollTimeFromItsStart)
 {
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
     ASSERT_TRUE(m_doc.OnNewDocument());
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
-    EXPECT_EQ(TimerPeriods(), std::vector<int>({ 500 }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return UntilNextPoll() != -1; }, 5000));
+    EXPECT_LE(UntilNextPoll(), 500);
 
-    ASSERT_TRUE(WaitForHints(2));
-    // The poll has begun: the next one is a full period away, and the fetch is watched.
-    EXPECT_EQ(TimerPeriods(), std::vector<int>({ 250, 300000 }));
-    EXPECT_TRUE(m_doc.IsPolling());
-
+    bool pollingAtItsStart = false;
+    long long untilNextAtItsStart = -1;
+    long long startedAfterMs = -1;
+    QObject::connect(&m_doc, &CWindDoc::pollStarted, [&] {
+        pollingAtItsStart = m_doc.IsPolling();
+        untilNextAtItsStart = UntilNextPoll();
+        startedAfterMs = sinceOpen.elapsed();
+    });
     ASSERT_TRUE(WaitForHints(3));
+    // The poll began half a second after the opening, and the next one is a full period after its start.
+    EXPECT_TRUE(pollingAtItsStart);
+    EXPECT_GE(startedAfterMs, 450);
+    EXPECT_GT(untilNextAtItsStart, 299000);
+    EXPECT_LE(untilNextAtItsStart, 300000);
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED, HINT_DATA_CHANGED }));
     EXPECT_FALSE(m_doc.IsPolling());
-    EXPECT_EQ(TimerPeriods(), std::vector<int>({ 300000 }));
     EXPECT_EQ(m_doc.PageStamp(), DateTime(2026, 12, 22, 14, 30, 0));
     EXPECT_EQ(m_server.Requests().size(), 1u);
 }
@@ -125,13 +133,16 @@ TEST_F(PollCycle, pollDuringAFetch_changesNothing)
     ASSERT_TRUE(m_doc.OnNewDocument());
     m_doc.StartPoll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 1; }, 5000));
-    const int pollTimer = TimerWithPeriod(300000);
+    ASSERT_TRUE(WaitForHints(2));
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    const long long untilNext = UntilNextPoll();
 
     m_doc.StartPoll();
-    m_doc.OnTimer(pollTimer); // a period that ends during the fetch
     QTest::qWait(100);
     EXPECT_EQ(m_server.Requests().size(), 1u);
-    EXPECT_EQ(TimerWithPeriod(300000), pollTimer);
+    // The next poll stays a period after the first one's start.
+    EXPECT_NEAR(double(UntilNextPoll()), double(untilNext - sinceFirst.elapsed()), 50);
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED }));
 }
 
@@ -139,14 +150,11 @@ TEST_F(PollCycle, fetchThatFailsOrBringsNothingNew_sendsOnlyThePollHint)
 {
     ASSERT_TRUE(m_doc.OnNewDocument());
     m_status = 401;
-    m_doc.StartPoll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    ASSERT_TRUE(PollAndWait());
 
     m_status = 200;
-    m_doc.StartPoll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
-    m_doc.StartPoll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    ASSERT_TRUE(PollAndWait());
+    ASSERT_TRUE(PollAndWait());
     EXPECT_EQ(m_log.hints,
         std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED, HINT_POLL_STARTED, HINT_DATA_CHANGED,
             HINT_POLL_STARTED }));
@@ -159,11 +167,14 @@ TEST_F(PollCycle, closingDuringAFetchThatNeverAnswers_returnsAtOnce)
     ASSERT_TRUE(m_doc.OnNewDocument());
     m_doc.StartPoll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 1; }, 5000));
+    QElapsedTimer closing;
+    closing.start();
     m_doc.OnCloseDocument();
+    // The fetch is abandoned at its next turn, well within a second, so the program can exit.
+    EXPECT_LT(closing.elapsed(), 1000);
     EXPECT_FALSE(m_doc.IsPolling());
-    EXPECT_TRUE(TimerPeriods().empty());
-    // The abandoned worker ends well within a second, so the program can exit.
-    EXPECT_TRUE(CWindDoc::WaitForFetchWorkers(1000));
+    EXPECT_EQ(UntilNextPoll(), -1);
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(&m_doc).empty());
 }
 
 TEST_F(PollCycle, newDocumentAgain_reloadsAndPollsWithinHalfASecondKeepingTheStamp)
@@ -173,9 +184,8 @@ TEST_F(PollCycle, newDocumentAgain_reloadsAndPollsWithinHalfASecondKeepingTheSta
     m_log.hints.clear();
     ASSERT_TRUE(m_doc.OnNewDocument());
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
-    EXPECT_EQ(TimerPeriods(), std::vector<int>({ 500 }));
-    ASSERT_TRUE(WaitForHints(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return UntilNextPoll() != -1 && UntilNextPoll() <= 500; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ended == 2; }, 5000));
     QTest::qWait(300);
     // The same page is not recorded again.
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED }));
@@ -199,10 +209,9 @@ TEST_F(PollCycle, proxyAskingForCredentials_isAnsweredOnceForTheRun)
     m_prompt.SetNextCredentials(QStringLiteral("kite"), QStringLiteral("s3cret"));
     ASSERT_TRUE(m_doc.OnNewDocument());
 
-    m_doc.StartPoll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_log.hints.size() == 3; }, 5000));
-    m_doc.StartPoll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsPolling(); }, 5000));
+    ASSERT_TRUE(PollAndWait());
+    EXPECT_EQ(m_log.hints.size(), 3u);
+    ASSERT_TRUE(PollAndWait());
     qunsetenv("http_proxy");
 
     EXPECT_EQ(m_prompt.CredentialRequests().size(), 1u);
@@ -272,8 +281,8 @@ TEST_F(PollCycle, documentThatGoesWhileItsPageWaitsForALock_endsAtOnceAndWritesN
     {
         CDaoTransaction purging(purge);
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 1; }, 5000));
-        // The fetch ends and the page goes to the recording thread, which waits for the lock.
-        QTest::qWait(2 * CWindDoc::FetchWatchMs);
+        // The fetch ends and the page waits for the lock.
+        QTest::qWait(500);
         ASSERT_TRUE(doc->IsPolling());
         QElapsedTimer closing;
         closing.start();
@@ -303,8 +312,8 @@ TEST_F(PollCycle, windowOnADatabaseARecorderHolds_showsItsPagesAsksItToPollAndTa
 
     // The Poll button asks the recorder, and the window fetches nothing itself.
     window.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 5000));
     EXPECT_EQ(changes, std::vector<ClaimHolder>({ ClaimHolder::Recorder }));
-    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(window.IsPolling());
     EXPECT_EQ(m_server.Requests().size(), 1u);
 
@@ -323,10 +332,14 @@ TEST_F(PollCycle, windowOnADatabaseARecorderHolds_showsItsPagesAsksItToPollAndTa
     // Once the recorder has gone, the window's next poll records.
     m_doc.OnCloseDocument();
     m_page = ObservationsPage("15:30:00 local time, Tuesday 22 December 2026");
+    bool pollingWhenTakenOver = false;
+    QObject::connect(&window, &CWindDoc::pollStarted, [&] { pollingWhenTakenOver = window.IsPolling(); });
+    int windowEnded = 0;
+    QObject::connect(&window, &CWindDoc::pollEnded, [&] { ++windowEnded; });
     window.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowEnded == 1; }, 5000));
     EXPECT_EQ(changes, std::vector<ClaimHolder>({ ClaimHolder::Recorder, ClaimHolder::None }));
-    EXPECT_TRUE(window.IsPolling());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsPolling(); }, 5000));
+    EXPECT_TRUE(pollingWhenTakenOver);
     EXPECT_EQ(window.PageStamp(), DateTime(2026, 12, 22, 15, 30, 0));
     EXPECT_EQ(asked, 1);
 }

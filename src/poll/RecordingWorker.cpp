@@ -1,0 +1,331 @@
+#include "RecordingWorker.h"
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+
+#include "core/Trace.h"
+#include "db/DaoException.h"
+#include "db/WindDatabase.h"
+#include "settings/AppSettings.h"
+
+namespace {
+using SteadyClock = CPollSchedule::Clock;
+
+// Which file a path names now; none when nothing is there.
+std::optional<std::pair<dev_t, ino_t>> FileAt(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::pair(info.st_dev, info.st_ino);
+}
+
+std::int64_t SteadyMs(SteadyClock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+} // namespace
+
+// A question to the owner's thread. It is shared with the call queued there, which may run after the
+// worker stopped waiting, or never.
+struct CRecordingWorker::Answer {
+    std::function<void(Answer&)> question;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool confirmed = false;
+    ProxyCredentials credentials;
+};
+
+CRecordingWorker::CRecordingWorker(CRecordingListener& listener, QObject* context,
+    std::optional<CRecordingClaim::Kind> claim, const DateTime& pageStamp)
+    : m_listener(listener)
+    , m_context(context)
+    , m_claimKind(claim)
+    , m_pageStamp(pageStamp)
+    , m_worker(QStringLiteral("recording"))
+{ }
+
+CRecordingWorker::~CRecordingWorker()
+{
+    Stop();
+}
+
+void CRecordingWorker::Stop()
+{
+    // A fetch under way sees the flag within its next turn; a page that waits for another program's lock
+    // gives up at once and rolls back; one being written commits first.
+    m_stopping = true;
+    {
+        std::lock_guard lock(m_askMutex);
+        if (m_asking) {
+            std::lock_guard answer(m_asking->mutex);
+            m_asking->answered.notify_all();
+        }
+    }
+    m_worker.Stop();
+    m_timer = nullptr;
+    m_dueMs = -1;
+    // The program that waits for the database takes over at its next look.
+    m_claim.reset();
+}
+
+void CRecordingWorker::Configure(PollSettings settings)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_settings = std::move(settings);
+}
+
+PollSettings CRecordingWorker::Settings() const
+{
+    std::lock_guard lock(m_settingsMutex);
+    return m_settings;
+}
+
+void CRecordingWorker::AskBeforeEachPoll()
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_askBeforePoll = true;
+}
+
+void CRecordingWorker::ScheduleIn(int delayMs)
+{
+    m_worker.Post([this, delayMs] {
+        m_schedule.Start(SteadyClock::now(), std::chrono::milliseconds(delayMs));
+        Arm();
+    });
+}
+
+void CRecordingWorker::PollNow(std::uint64_t startedPolls)
+{
+    m_worker.Post([this, startedPolls] {
+        // A poll that started after the owner looked is the one the owner asked for.
+        if (startedPolls == m_startedPolls)
+            Poll(true);
+    });
+}
+
+void CRecordingWorker::Examine()
+{
+    m_worker.Post([this] {
+        const PollSettings settings = Settings();
+        PageOutcome failure;
+        const StationMarks marks
+            = OpenFor(settings.databasePath, failure) ? m_watch.Examine(*m_data, settings.watch) : StationMarks();
+        CWorker::Report(m_context, [listener = &m_listener, marks] { listener->OnMarksExamined(marks); });
+    });
+}
+
+std::optional<std::chrono::milliseconds> CRecordingWorker::UntilNextPoll() const
+{
+    const std::int64_t due = m_dueMs;
+    if (due < 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(due - SteadyMs(SteadyClock::now()));
+}
+
+void CRecordingWorker::Arm()
+{
+    if (!m_timer) {
+        m_timer = new QTimer(m_worker.Home());
+        m_timer->setSingleShot(true);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { Poll(false); });
+    }
+    const SteadyClock::time_point now = SteadyClock::now();
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_schedule.Due() - now).count();
+    m_dueMs = SteadyMs(m_schedule.Due());
+    m_timer->start(int(std::clamp<long long>(wait, 0, INT_MAX)));
+}
+
+bool CRecordingWorker::AskOwner(const std::shared_ptr<Answer>& answer)
+{
+    {
+        std::lock_guard lock(m_askMutex);
+        if (m_stopping)
+            return false;
+        m_asking = answer;
+    }
+    CWorker::Report(m_context, [answer] {
+        answer->question(*answer);
+        std::lock_guard lock(answer->mutex);
+        answer->done = true;
+        answer->answered.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    answer->answered.wait(lock, [&] { return answer->done || m_stopping; });
+    const bool done = answer->done;
+    lock.unlock();
+    std::lock_guard asking(m_askMutex);
+    m_asking.reset();
+    return done;
+}
+
+void CRecordingWorker::Poll(bool asked)
+{
+    bool askBeforePoll = false;
+    {
+        std::lock_guard lock(m_settingsMutex);
+        askBeforePoll = m_askBeforePoll;
+    }
+    if (askBeforePoll) {
+        auto answer = std::make_shared<Answer>();
+        answer->question = [listener = &m_listener](Answer&) { listener->BeforePoll(); };
+        if (!AskOwner(answer))
+            return;
+    }
+    const PollSettings settings = Settings();
+    const long long periodMs = std::max(settings.pollSeconds, MinPollSeconds) * 1000LL;
+    m_schedule.Start(SteadyClock::now(), std::chrono::milliseconds(std::min<long long>(periodMs, INT_MAX)));
+    m_dueMs = SteadyMs(m_schedule.Due());
+    const ClaimHolder holder = TakeClaim(settings.databasePath);
+    if (holder != ClaimHolder::None) {
+        // The claim is tried again at every period, so that this side takes over when the other goes.
+        CWorker::Report(
+            m_context, [listener = &m_listener, holder, asked] { listener->OnPollRefused(holder, asked); });
+        Arm();
+        return;
+    }
+    ++m_startedPolls;
+    CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollStarted(); });
+
+    QString page;
+    PageOutcome outcome = Fetch(settings, page);
+    // An abandoned fetch tells nothing more.
+    if (m_stopping)
+        return;
+    if (outcome.unfetchedUrl.isEmpty())
+        outcome = RecordPage(settings, page);
+    CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnPageOutcome(outcome); });
+    CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollEnded(); });
+    m_schedule.PollEnded(SteadyClock::now());
+    Arm();
+}
+
+ClaimHolder CRecordingWorker::TakeClaim(const QString& databasePath)
+{
+    if (!m_claimKind)
+        return ClaimHolder::None;
+    if (!m_claim)
+        m_claim = std::make_unique<CRecordingClaim>(*m_claimKind);
+    if (m_claim->Take(databasePath)) {
+        m_claimError.clear();
+        return ClaimHolder::None;
+    }
+    if (m_claim->Holder() != ClaimHolder::None)
+        return m_claim->Holder();
+    // Without a lock file nobody can hold the claim either; recording goes on, and says so once.
+    if (m_claim->ErrorString() != m_claimError) {
+        m_claimError = m_claim->ErrorString();
+        Trace("%s\n", qUtf8Printable(m_claimError));
+    }
+    return ClaimHolder::None;
+}
+
+PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page)
+{
+    FetchRequest request;
+    request.url = settings.url;
+    request.credentials = m_credentials;
+    request.limits = settings.limits;
+    request.abort = &m_stopping;
+    request.askCredentials = [this](const QString& text, ProxyCredentials& credentials) {
+        auto answer = std::make_shared<Answer>();
+        answer->credentials = credentials;
+        answer->question = [listener = &m_listener, text](Answer& a) {
+            a.confirmed = listener->AskCredentials(text, a.credentials);
+        };
+        if (!AskOwner(answer) || !answer->confirmed)
+            return false;
+        credentials = answer->credentials;
+        return true;
+    };
+    PageOutcome outcome;
+    if (!FetchPage(request, page) || page.isEmpty()) {
+        page.clear();
+        outcome.unfetchedUrl = request.url;
+        outcome.reason = request.failure.isEmpty() ? QStringLiteral("the page is empty") : request.failure;
+    }
+    if (request.credentials.IsSet())
+        m_credentials = request.credentials;
+    return outcome;
+}
+
+bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome)
+{
+    const auto file = FileAt(databasePath);
+    if (m_data && m_dataSettings->Database == databasePath && m_data->m_cachesLoaded && file != m_file) {
+        // Deleted or replaced since it was opened: a page would go into a file nobody sees. The file at the
+        // path is opened at a later poll, as it is then.
+        m_data.reset();
+        m_watch = CStationWatch();
+        m_damaged = false;
+        outcome.reason = GoneFileMessage(databasePath);
+        outcome.fileProblem = PageOutcome::FileProblem::Gone;
+        Trace("%s\n", qUtf8Printable(outcome.reason));
+        return false;
+    }
+    if (!m_data || m_dataSettings->Database != databasePath) {
+        m_dataSettings = std::make_unique<AppSettings>();
+        m_dataSettings->Database = databasePath;
+        m_data = std::make_unique<CWindDatabase>(*m_dataSettings, CWindDatabase::Questions::Never);
+        m_data->m_database.StopWaitingWhen(&m_stopping);
+        m_watch = CStationWatch();
+        m_dataVersion = -1;
+        m_damaged = false;
+    }
+    // Written to no more until another file takes its place.
+    if (m_damaged) {
+        outcome = DamagedFileOutcome();
+        return false;
+    }
+    if (!m_data->LoadCaches()) {
+        outcome.reason = m_data->LastError().isEmpty() ? QStringLiteral("the database cannot be read")
+                                                       : m_data->LastError();
+        return false;
+    }
+    m_file = file;
+    // Stations another program registered since the caches were read join them, so that a page does not
+    // register them again.
+    try {
+        qint64 now = -1;
+        {
+            CStatementLease version = m_data->m_database.Prepare(QStringLiteral("PRAGMA data_version"));
+            if (version->Step())
+                now = version->ColumnInt(0);
+        }
+        if (m_dataVersion != -1 && now != m_dataVersion)
+            m_data->LoadStations();
+        m_dataVersion = now;
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+    }
+    return true;
+}
+
+PageOutcome CRecordingWorker::RecordPage(const PollSettings& settings, const QString& page)
+{
+    PageOutcome outcome;
+    if (!OpenFor(settings.databasePath, outcome))
+        return outcome;
+    outcome = ProcessPage(*m_data, page, m_pageStamp);
+    if (outcome.fileProblem == PageOutcome::FileProblem::Damaged) {
+        m_damaged = true;
+        Trace("%s\n", qUtf8Printable(DamagedFileMessage(settings.databasePath)));
+    }
+    if (outcome.accepted) {
+        m_pageStamp = outcome.stamp;
+        if (outcome.count != 0)
+            outcome.marks = m_watch.AfterPage(*m_data, settings.watch, outcome, outcome.alarmsRaised);
+    }
+    // The observations stay on this side.
+    outcome.observations.clear();
+    return outcome;
+}

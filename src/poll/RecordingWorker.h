@@ -1,0 +1,138 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <sys/types.h>
+
+#include <QString>
+
+#include "FetchPage.h"
+#include "PollSchedule.h"
+#include "Recorder.h"
+#include "StationWatch.h"
+#include "core/DateTime.h"
+#include "core/Worker.h"
+#include "db/RecordingClaim.h"
+
+class CWindDatabase;
+class QObject;
+class QTimer;
+struct AppSettings;
+
+// What a poll takes of the settings, as they stand at its start.
+struct PollSettings {
+    QString url;
+    int pollSeconds = 300;
+    QString databasePath;
+    WatchSettings watch;
+    FetchLimits limits;
+};
+
+// What the recording worker tells its owner. Each call comes on the owner's thread, in the order the
+// worker met it: a poll is OnPollStarted, OnPageOutcome, OnPollEnded.
+class CRecordingListener {
+public:
+    virtual ~CRecordingListener() = default;
+    // A poll took the database's recording claim and starts its fetch.
+    virtual void OnPollStarted() = 0;
+    // What became of the poll's page: what it recorded, or why nothing.
+    virtual void OnPageOutcome(const PageOutcome& outcome) = 0;
+    virtual void OnPollEnded() = 0;
+    // No poll started, since another program holds the claim; asked: the owner asked for this poll.
+    virtual void OnPollRefused(ClaimHolder holder, bool asked) = 0;
+    // The stations' marks as the database holds them, as asked by Examine.
+    virtual void OnMarksExamined(const StationMarks& marks) = 0;
+    // Questions that the worker waits for: the settings brought up to date before a poll takes them, when
+    // the owner asked for that; and proxy credentials, false when the user cancels.
+    virtual void BeforePoll() { }
+    virtual bool AskCredentials(const QString& text, ProxyCredentials& credentials) = 0;
+};
+
+// The recording side of the program, shared by the window and the background recorder: the poll schedule,
+// the fetch and the recording of each page run here, on one worker thread with a connection, caches and a
+// station watch of their own. Its connection never asks anything: a missing or unreadable database comes
+// back as the outcome's reason. Stopping it abandons a fetch under way at once and lets a page being
+// written commit or roll back whole.
+class CRecordingWorker {
+public:
+    static constexpr int FirstPollMs = 500;
+    // The options page's lower bound: a hand-edited PollTime of 0 must not poll the server without pause.
+    static constexpr int MinPollSeconds = 30;
+
+    // Tells listener through context, which is the listener's object and outlives this one. With a claim
+    // kind, every poll first takes the database's recording claim of that kind. pageStamp: the stamp of the
+    // latest page recorded; only a later one is recorded.
+    CRecordingWorker(CRecordingListener& listener, QObject* context,
+        std::optional<CRecordingClaim::Kind> claim, const DateTime& pageStamp);
+    ~CRecordingWorker();
+    CRecordingWorker(const CRecordingWorker&) = delete;
+    CRecordingWorker& operator=(const CRecordingWorker&) = delete;
+
+    // The settings of the polls that start from now on.
+    void Configure(PollSettings settings);
+    // Before each poll takes the settings, the listener's BeforePoll runs, and the poll waits for it.
+    void AskBeforeEachPoll();
+    // The next poll starts after delayMs, whether one is under way or not.
+    void ScheduleIn(int delayMs);
+    // Polls at once, unless a poll has started since the owner heard of startedPolls of them.
+    void PollNow(std::uint64_t startedPolls);
+    // Works the stations' marks out from the database, for OnMarksExamined.
+    void Examine();
+    // How long until the schedule's next poll, as of now; nothing before the first is scheduled.
+    std::optional<std::chrono::milliseconds> UntilNextPoll() const;
+    void Stop();
+
+private:
+    struct Answer;
+
+    // On the worker's thread.
+    void Poll(bool asked);
+    PollSettings Settings() const;
+    ClaimHolder TakeClaim(const QString& databasePath);
+    void Arm();
+    PageOutcome Fetch(const PollSettings& settings, QString& page);
+    PageOutcome RecordPage(const PollSettings& settings, const QString& page);
+    // The database of the path, opened or kept; false, with outcome saying why, when there is none to use.
+    bool OpenFor(const QString& databasePath, PageOutcome& outcome);
+    // Runs question on the owner's thread and waits for it; false when the worker stops first.
+    bool AskOwner(const std::shared_ptr<Answer>& answer);
+
+    CRecordingListener& m_listener;
+    QObject* m_context;
+    // The owner's side: what the polls read.
+    mutable std::mutex m_settingsMutex;
+    PollSettings m_settings;
+    bool m_askBeforePoll = false;
+    std::atomic<bool> m_stopping { false };
+    std::mutex m_askMutex;
+    std::shared_ptr<Answer> m_asking;
+    std::atomic<std::int64_t> m_dueMs { -1 };
+
+    // Used on the worker's thread only.
+    std::optional<CRecordingClaim::Kind> m_claimKind;
+    std::unique_ptr<CRecordingClaim> m_claim;
+    QString m_claimError;
+    CPollSchedule m_schedule;
+    QTimer* m_timer = nullptr;
+    std::uint64_t m_startedPolls = 0;
+    ProxyCredentials m_credentials;
+    DateTime m_pageStamp;
+    // The settings that name its database, and that database.
+    std::unique_ptr<AppSettings> m_dataSettings;
+    std::unique_ptr<CWindDatabase> m_data;
+    // The file that m_data has open, as the path named it then.
+    std::optional<std::pair<dev_t, ino_t>> m_file;
+    // m_file is damaged: nothing more is written to it.
+    bool m_damaged = false;
+    CStationWatch m_watch;
+    qint64 m_dataVersion = -1;
+
+    // Last, so that its thread ends before the members it uses go.
+    CWorker m_worker;
+};
