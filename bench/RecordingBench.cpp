@@ -68,12 +68,12 @@ public:
     {
         if (event->type() != m_type)
             return false;
-        started = Clock::now();
+        starts.push_back(Clock::now());
         watched->event(event);
-        ms.push_back(Ms(Clock::now() - started));
+        ms.push_back(Ms(Clock::now() - starts.back()));
         return true;
     }
-    Clock::time_point started;
+    std::vector<Clock::time_point> starts;
     std::vector<double> ms;
 
 private:
@@ -141,8 +141,10 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
     window.show();
     QCoreApplication::processEvents();
 
-    // A page's outcome comes back to the document as a queued call: that is where its work here starts.
-    EventClock outcomes(&doc, QEvent::MetaCall);
+    // The recording worker tells the document of a poll in three queued calls: poll started, the page's
+    // outcome, where the page's work here starts, and poll ended.
+    EventClock calls(&doc, QEvent::MetaCall);
+    std::vector<double> outcomeMs;
     // The whole window's repaint, of all its dirty widgets, as the event loop runs it.
     EventClock repaints(&window, QEvent::UpdateRequest);
     std::vector<double> loadSeries, listRefill;
@@ -168,11 +170,13 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
     int polls = 0;
     int whole = 0;
     QObject::connect(&doc, &CWindDoc::pollEnded, &loop, [&](const PageOutcome& outcome) {
-        if (outcome.count == kStations) {
+        // This signal comes in the call of poll ended, which the filter has not timed yet; the page's
+        // outcome is the call before it.
+        if (outcome.count == kStations && calls.starts.size() >= 2) {
             ++whole;
-            // The outcome's call timed by the filter ends after this signal; its parts are taken here.
-            loadSeries.push_back(Ms(viewsStart.at - outcomes.started));
+            loadSeries.push_back(Ms(viewsStart.at - calls.starts[calls.starts.size() - 2]));
             listRefill.push_back(Ms(viewsEnd.at - viewsStart.at));
+            outcomeMs.push_back(calls.ms.back());
         }
         worstPerPoll.push_back(std::exchange(worst, 0.0));
         if (++polls < kPolls) {
@@ -214,7 +218,7 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
     // Where the user-interface thread's time goes: the whole outcome, its series loading before the hint,
     // the list's refill on the hint, and the window's repaint after it.
     using Part = std::pair<const char*, std::vector<double>*>;
-    for (auto [name, ms] : { Part { "outcome", &outcomes.ms }, Part { "load_series", &loadSeries },
+    for (auto [name, ms] : { Part { "outcome", &outcomeMs }, Part { "load_series", &loadSeries },
              Part { "list_refill", &listRefill }, Part { "repaint", &repaints.ms } }) {
         std::sort(ms->begin(), ms->end());
         state.counters[std::string(name) + "_p50_ms"] = Quantile(*ms, 0.5);
