@@ -13,7 +13,8 @@ void CProgressPace::Report(long long done, long long total)
     m_waiting = { done, total };
     if (m_timer.isActive())
         return;
-    const std::chrono::milliseconds since(m_sinceShown.isValid() ? m_sinceShown.elapsed() : m_interval.count());
+    const std::chrono::milliseconds since(
+        m_sinceShown.isValid() ? m_sinceShown.elapsed() : m_interval.count());
     if (since >= m_interval)
         ShowWaiting();
     else

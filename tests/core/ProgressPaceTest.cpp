@@ -20,7 +20,8 @@ protected:
     Args m_args { {} };
     QCoreApplication m_app { m_args.argc(), m_args.argv() };
     Shown m_shown;
-    CProgressPace::Show m_show = [this](long long done, long long total) { m_shown.emplace_back(done, total); };
+    CProgressPace::Show m_show
+        = [this](long long done, long long total) { m_shown.emplace_back(done, total); };
 };
 } // namespace
 
