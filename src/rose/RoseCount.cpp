@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "core/Worker.h"
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
 #include "db/DaoStatement.h"
@@ -163,12 +165,16 @@ WindRoseCount CountWindRose(const WindRoseRequest& request)
             = request.until ? std::optional<QString>(StoredTime(*request.until)) : std::nullopt;
         const std::vector<Part> parts = SplitPeriod(db, ids, from, until);
 
-        // The parts after the first are counted on connections of their own, each on a thread.
+        // The parts after the first are counted on connections of their own, each the one job of a worker
+        // of this count's own; the first on the calling thread. A worker's start costs a fraction of a
+        // millisecond beside a count of tens of them, and workers that end with the count leave nothing
+        // running between counts and nobody else to own them.
         std::vector<CWindRose> roses(parts.size());
         std::vector<QString> errors(parts.size());
-        std::vector<std::thread> threads;
+        std::vector<std::unique_ptr<CWorker>> workers;
         for (std::size_t i = 1; i < parts.size(); ++i) {
-            threads.emplace_back([&, i] {
+            workers.push_back(std::make_unique<CWorker>(QStringLiteral("rose part")));
+            workers.back()->Post([&, i] {
                 try {
                     CDaoDatabase own;
                     own.OpenReadOnly(request.database);
@@ -183,8 +189,8 @@ WindRoseCount CountWindRose(const WindRoseRequest& request)
         } catch (const CDaoException& e) {
             errors[0] = e.m_strDescription;
         }
-        for (std::thread& thread : threads)
-            thread.join();
+        for (const std::unique_ptr<CWorker>& worker : workers)
+            worker->Wait();
         CWindRose rose;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (!errors[i].isEmpty()) {

@@ -22,8 +22,9 @@ struct WindRoseCount {
 };
 
 // Counts the request's observations as queries on the (StationID, ObsTime) index stream them: a long period
-// is split by time into parts counted at once on read-only connections of their own, each on a thread.
-// Safe on any thread, while another connection records into the same database.
+// is split by time into parts counted at once on read-only connections of their own, each on a worker.
+// Safe on any thread once the application object exists, while another connection records into the same
+// database.
 WindRoseCount CountWindRose(const WindRoseRequest& request);
 
 // How a period reads in a title: "2026-12-16 to 2026-12-22" for whole days, "2026-12-22 14:00 to

@@ -2,6 +2,9 @@
 
 #include <unordered_map>
 
+#include <QCoreApplication>
+
+#include "Args.h"
 #include "DbRows.h"
 #include "TempDatabase.h"
 #include "db/DaoDatabase.h"
@@ -61,6 +64,8 @@ protected:
         return rose;
     }
 
+    Args m_args { {} };
+    QCoreApplication m_app { m_args.argc(), m_args.argv() };
     TempDatabase m_database;
     QString m_path;
     std::vector<Row> m_rows;
