@@ -5,7 +5,7 @@ CProgressPace::CProgressPace(std::chrono::milliseconds interval, Show show)
     , m_show(std::move(show))
 {
     m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { ShowWaiting(); });
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { ShowWaiting(); });
 }
 
 void CProgressPace::Report(long long done, long long total)

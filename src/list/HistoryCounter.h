@@ -7,8 +7,6 @@
 
 #include "core/Worker.h"
 
-class QObject;
-
 // Counts a station's readings on a worker of its own, over a read-only connection of its own, since a
 // walk of a long history's index takes longer than a turn of the event loop may. One count at a time: a
 // request replaces one that has not started. The worker ends with the object, after the count under way.
