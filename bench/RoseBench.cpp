@@ -26,10 +26,12 @@ QString RoseDatabase()
     });
 }
 
+// One counter for every count, as the window keeps one.
 void CountRose(benchmark::State& state, const WindRoseRequest& request)
 {
+    CRoseCounter counter;
     for (auto _ : state) {
-        const WindRoseCount count = CountWindRose(request);
+        const WindRoseCount count = counter.Count(request);
         if (!count.rose) {
             state.SkipWithError(qUtf8Printable(count.error));
             break;

@@ -1,10 +1,12 @@
 #include "Worker.h"
 
+#include <semaphore>
+
 #include <QThread>
 
 CWorker::CWorker(const QString& name)
     : m_name(name)
-    , m_stopping(std::make_shared<std::atomic<bool>>(false))
+    , m_shared(std::make_shared<Shared>())
     , m_home(new QObject)
 { }
 
@@ -23,17 +25,34 @@ void CWorker::Start()
 
 void CWorker::Post(std::function<void()> job)
 {
-    if (*m_stopping)
+    if (m_shared->stopping)
         return;
     if (!m_thread)
         Start();
     QMetaObject::invokeMethod(
         m_home,
-        [stopping = m_stopping, job = std::move(job)] {
-            if (!*stopping)
+        [shared = m_shared, number = ++m_posted, job = std::move(job)] {
+            if (!shared->stopping && number >= shared->firstToRun)
                 job();
         },
         Qt::QueuedConnection);
+}
+
+void CWorker::Replace(std::function<void()> job)
+{
+    m_shared->firstToRun = m_posted + 1;
+    Post(std::move(job));
+}
+
+void CWorker::Wait()
+{
+    if (!m_thread)
+        return;
+    // Behind the jobs handed over so far, whatever becomes of them.
+    std::binary_semaphore reached(0);
+    QMetaObject::invokeMethod(
+        m_home, [&reached] { reached.release(); }, Qt::QueuedConnection);
+    reached.acquire();
 }
 
 bool CWorker::IsCurrentThread() const
@@ -43,7 +62,7 @@ bool CWorker::IsCurrentThread() const
 
 void CWorker::Stop()
 {
-    *m_stopping = true;
+    m_shared->stopping = true;
     if (!m_thread) {
         delete m_home;
         m_home = nullptr;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include <QMetaObject>
 #include <QObject>
 
 #include "db/DaoDatabase.h"
@@ -12,53 +11,23 @@
 CHistoryCounter::CHistoryCounter(QObject* receiver, Done done)
     : m_receiver(receiver)
     , m_done(std::move(done))
-    , m_thread([this] { Run(); })
+    , m_worker(QStringLiteral("history count"))
 { }
-
-CHistoryCounter::~CHistoryCounter()
-{
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
-}
 
 std::uint64_t CHistoryCounter::Request(const QString& path, const QString& station)
 {
-    std::uint64_t ticket = 0;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        ticket = ++m_tickets;
-        m_job = Job { ticket, path, station };
-    }
-    m_wake.notify_one();
-    return ticket;
-}
-
-void CHistoryCounter::Run()
-{
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || m_job.has_value(); });
-            if (m_stop)
-                return;
-            job = std::move(*m_job);
-            m_job.reset();
-        }
+    const std::uint64_t ticket = ++m_tickets;
+    // The job holds copies of what it needs, so that it touches nothing of the counter's.
+    m_worker.Replace([receiver = m_receiver, done = m_done, ticket, path, station] {
         std::int64_t count = -1;
         try {
             CDaoDatabase db;
-            db.OpenReadOnly(job.path);
-            count = CHistoryPages(db, job.station).Count();
+            db.OpenReadOnly(path);
+            count = CHistoryPages(db, station).Count();
         } catch (const CDaoException&) {
             count = -1;
         }
-        QMetaObject::invokeMethod(
-                m_receiver, [done = m_done, ticket = job.ticket, count] { done(ticket, count); },
-                Qt::QueuedConnection);
-    }
+        CWorker::Report(receiver, [done, ticket, count] { done(ticket, count); });
+    });
+    return ticket;
 }

@@ -1,19 +1,15 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 #include <QString>
 
-class QObject;
+#include "core/Worker.h"
 
-// Counts a station's readings on a thread of its own, over a read-only connection of its own, since a
+// Counts a station's readings on a worker of its own, over a read-only connection of its own, since a
 // walk of a long history's index takes longer than a turn of the event loop may. One count at a time: a
-// request replaces one that has not started. The thread ends with the object, after the count under way.
+// request replaces one that has not started. The worker ends with the object, after the count under way.
 class CHistoryCounter {
 public:
     // done runs in receiver's thread with the ticket of the request and its count, -1 when it failed; the
@@ -21,28 +17,13 @@ public:
     using Done = std::function<void(std::uint64_t ticket, std::int64_t count)>;
 
     CHistoryCounter(QObject* receiver, Done done);
-    ~CHistoryCounter();
-    CHistoryCounter(const CHistoryCounter&) = delete;
-    CHistoryCounter& operator=(const CHistoryCounter&) = delete;
 
     // The ticket that the count comes back with.
     std::uint64_t Request(const QString& path, const QString& station);
 
 private:
-    struct Job {
-        std::uint64_t ticket;
-        QString path;
-        QString station;
-    };
-
-    void Run();
-
     QObject* m_receiver;
     Done m_done;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<Job> m_job;
     std::uint64_t m_tickets = 0;
-    bool m_stop = false;
-    std::thread m_thread;
+    CWorker m_worker;
 };

@@ -1,5 +1,6 @@
 #include "ExportDlg.h"
 
+#include <chrono>
 #include <limits>
 
 #include <QComboBox>
@@ -29,6 +30,8 @@ namespace {
 const QString Caption = QStringLiteral("Export Observations");
 // Short exports finish without a progress dialog flashing up.
 constexpr int kProgressDelayMs = 500;
+// The bar moves smoothly at this pace, however often the export tells its progress.
+constexpr std::chrono::milliseconds kProgressInterval(100);
 
 // The locale's short date with the whole year, so that no century is guessed.
 QString DayFormat()
@@ -66,6 +69,8 @@ CExportDlg::CExportDlg(const QString& database, const AppSettings& settings, QWi
     , m_exporter(ExportCsv)
     , m_form(new QWidget(this))
     , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+    , m_pace(kProgressInterval, [this](long long written, long long total) { ShowProgress(written, total); })
+    , m_worker(QStringLiteral("export"))
 {
     setObjectName(QStringLiteral("ExportDlg"));
     setWindowTitle(Caption);
@@ -93,10 +98,8 @@ CExportDlg::CExportDlg(const QString& database, const AppSettings& settings, QWi
 
 CExportDlg::~CExportDlg()
 {
-    if (m_worker.joinable()) {
-        m_cancel = true;
-        m_worker.join();
-    }
+    m_cancel = true;
+    m_worker.Stop();
 }
 
 QWidget* CExportDlg::CreateStationGroup(const QString& database)
@@ -292,9 +295,8 @@ void CExportDlg::StartExport(const CsvExportRequest& request)
 {
     m_form->setEnabled(false);
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+    m_exporting = true;
     m_cancel = false;
-    m_written = 0;
-    m_total = 0;
 
     // Not modal: a modal progress dialog runs the event loop inside each step it shows, and the export's
     // end could arrive in the middle of one. The form stays disabled meanwhile.
@@ -309,28 +311,19 @@ void CExportDlg::StartExport(const CsvExportRequest& request)
     connect(m_progress, &QProgressDialog::canceled, this, [this] { m_cancel = true; });
     m_progress->setValue(0);
 
-    const QString file = request.file;
-    m_worker = std::thread([this, request, file, exporter = m_exporter] {
+    m_worker.Post([this, request, exporter = m_exporter] {
         const CsvExportResult result = exporter(request, [this](long long written, long long total) {
-            m_written = written;
-            m_total = total;
-            // One step at a time waits for the window, so that a fast export does not flood it.
-            if (!m_progressPending.exchange(true))
-                QMetaObject::invokeMethod(this, &CExportDlg::ShowProgress, Qt::QueuedConnection);
+            CWorker::Report(this, [this, written, total] { m_pace.Report(written, total); });
             return !m_cancel;
         });
-        QMetaObject::invokeMethod(
-            this, [this, result, file] { OnFinished(result, file); }, Qt::QueuedConnection);
+        CWorker::Report(this, [this, result, file = request.file] { OnFinished(result, file); });
     });
 }
 
-void CExportDlg::ShowProgress()
+void CExportDlg::ShowProgress(long long written, long long total)
 {
-    m_progressPending = false;
     if (!m_progress || m_progress->wasCanceled())
         return;
-    const long long total = m_total;
-    const long long written = m_written;
     // The bar counts in ints; a larger total counts in steps of several rows.
     const long long step = total / std::numeric_limits<int>::max() + 1;
     m_progress->setMaximum(int(total / step));
@@ -341,7 +334,8 @@ void CExportDlg::ShowProgress()
 
 void CExportDlg::OnFinished(const CsvExportResult& result, const QString& file)
 {
-    m_worker.join();
+    m_exporting = false;
+    m_pace.Reset();
     delete m_progress;
     m_progress = nullptr;
     m_form->setEnabled(true);

@@ -2,10 +2,11 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 #include <QDialog>
 
+#include "core/ProgressPace.h"
+#include "core/Worker.h"
 #include "export/CsvExport.h"
 
 class QComboBox;
@@ -18,7 +19,7 @@ class QRadioButton;
 struct AppSettings;
 
 // Takes observations out of the database into a CSV file: which stations, which days, in which units,
-// into which file. The export runs on a thread of its own with a progress dialog whose Cancel leaves no
+// into which file. The export runs on a worker of its own with a progress dialog whose Cancel leaves no
 // file; the window goes on recording meanwhile.
 class CExportDlg : public QDialog {
     Q_OBJECT
@@ -27,13 +28,13 @@ public:
     CExportDlg(const QString& database, const AppSettings& settings, QWidget* parent);
     ~CExportDlg() override;
 
-    // What writes the file, called on the export's thread: ExportCsv unless a test drives its progress.
+    // What writes the file, called on the export's worker: ExportCsv unless a test drives its progress.
     using Exporter = std::function<CsvExportResult(const CsvExportRequest&, const CsvExportProgress&)>;
     void SetExporter(Exporter exporter) { m_exporter = std::move(exporter); }
 
     // The export's progress dialog while it runs, else null.
     QProgressDialog* Progress() const { return m_progress; }
-    bool IsExporting() const { return m_worker.joinable(); }
+    bool IsExporting() const { return m_exporting; }
 
     // Export: checks the choices and starts the export; the dialog closes once the file is written.
     void accept() override;
@@ -50,7 +51,7 @@ private:
     // The request the choices make, or nothing after telling the user what is missing.
     std::optional<CsvExportRequest> Request();
     void StartExport(const CsvExportRequest& request);
-    void ShowProgress();
+    void ShowProgress(long long written, long long total);
     void OnFinished(const CsvExportResult& result, const QString& file);
 
     QString m_database;
@@ -68,11 +69,9 @@ private:
     QLineEdit* m_file = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
     QProgressDialog* m_progress = nullptr;
-
-    // Shared with the export's thread, which the dialog joins before it goes.
-    std::thread m_worker;
+    CProgressPace m_pace;
+    bool m_exporting = false;
+    // Set by Cancel and as the dialog goes; the export looks at it at each step it tells.
     std::atomic<bool> m_cancel = false;
-    std::atomic<bool> m_progressPending = false;
-    std::atomic<long long> m_written = 0;
-    std::atomic<long long> m_total = 0;
+    CWorker m_worker;
 };

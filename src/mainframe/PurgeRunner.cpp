@@ -1,8 +1,10 @@
 #include "PurgeRunner.h"
 
+#include <chrono>
+
+#include <QCoreApplication>
 #include <QLocale>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include "core/Prompt.h"
 #include "core/Trace.h"
@@ -12,7 +14,7 @@
 
 namespace {
 // Often enough for the bar to move smoothly, rarely enough to cost the window nothing.
-constexpr int kProgressMs = 100;
+constexpr std::chrono::milliseconds kProgressInterval(100);
 // The bar counts in steps of a fraction of the total, so that a count over two billion still fits it.
 constexpr int kBarSteps = 1000;
 } // namespace
@@ -20,28 +22,22 @@ constexpr int kBarSteps = 1000;
 CPurgeRunner::CPurgeRunner(QWidget* window)
     : QObject(window)
     , m_window(window)
-    , m_timer(new QTimer(this))
-{
-    m_timer->setInterval(kProgressMs);
-    connect(m_timer, &QTimer::timeout, this, &CPurgeRunner::ShowProgress);
-}
+    , m_pace(kProgressInterval, [this](long long deleted, long long total) { ShowProgress(deleted, total); })
+    , m_worker(QStringLiteral("purge"))
+{ }
 
 CPurgeRunner::~CPurgeRunner()
 {
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.Stop();
 }
 
 bool CPurgeRunner::Start(const QString& path, const DateTime& before)
 {
     if (IsRunning())
         return false;
+    m_running = true;
     m_stop = false;
-    m_done = false;
-    m_deleted = 0;
-    m_total = -1;
-    m_error.clear();
 
     if (!m_progress) {
         m_progress = new QProgressDialog(m_window);
@@ -59,25 +55,26 @@ bool CPurgeRunner::Start(const QString& path, const DateTime& before)
     m_progress->setValue(0);
     m_progress->show();
 
-    m_thread = std::thread([this, path, before] {
+    m_worker.Post([this, path, before] {
+        long long deleted = 0;
+        QString error;
         try {
             CDaoDatabase db;
             db.StopWaitingWhen(&m_stop);
             db.Open(path);
             CObservationPurge purge(db, before);
-            purge.Run([this](long long deleted, long long total) {
-                m_deleted = deleted;
-                m_total = total;
+            purge.Run([this, &deleted](long long done, long long total) {
+                deleted = done;
+                CWorker::Report(this, [this, done, total] { m_pace.Report(done, total); });
                 return !m_stop;
             });
         } catch (const CDaoException& e) {
             // A wait for another writer's lock that Cancel cut short is a stop, not a failure.
             if (!m_stop)
-                m_error = e.m_strDescription;
+                error = e.m_strDescription;
         }
-        m_done = true;
+        CWorker::Report(this, [this, deleted, error] { Finish(deleted, error); });
     });
-    m_timer->start();
     return true;
 }
 
@@ -92,37 +89,31 @@ void CPurgeRunner::Wait()
 {
     if (!IsRunning())
         return;
-    m_thread.join();
-    Finish();
+    m_worker.Wait();
+    // The purge's last reports wait in the queue by now: its outcome is told here and then.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-void CPurgeRunner::ShowProgress()
+void CPurgeRunner::ShowProgress(long long deleted, long long total)
 {
-    if (m_done) {
-        m_thread.join();
-        Finish();
+    if (!IsRunning() || m_stop)
         return;
-    }
-    const long long total = m_total;
-    if (total < 0 || m_stop)
-        return;
-    const long long deleted = m_deleted;
     const QLocale locale;
     m_progress->setLabelText(
         QStringLiteral("%1 of %2 records deleted").arg(locale.toString(deleted), locale.toString(total)));
     m_progress->setValue(total > 0 ? int(double(deleted) / double(total) * kBarSteps) : 0);
 }
 
-void CPurgeRunner::Finish()
+void CPurgeRunner::Finish(long long deleted, const QString& error)
 {
-    m_timer->stop();
+    m_running = false;
+    m_pace.Reset();
     m_progress->hide();
-    const long long deleted = m_deleted;
-    if (m_error.isEmpty()) {
+    if (error.isEmpty()) {
         Prompt::Current().Message(QStringLiteral("%1 Records deleted!").arg(deleted), PromptButtons::Ok,
             PromptIcon::None, QStringLiteral("Purge"), m_window);
     } else {
-        Trace("DAO Exception: '%s'\n", qUtf8Printable(m_error));
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(error));
     }
     emit finished(deleted);
 }

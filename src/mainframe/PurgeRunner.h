@@ -1,19 +1,18 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
-#include <thread>
 
 #include <QObject>
 #include <QString>
 
 #include "core/DateTime.h"
+#include "core/ProgressPace.h"
+#include "core/Worker.h"
 
 class QProgressDialog;
-class QTimer;
 class QWidget;
 
-// Runs one purge at a time on a thread of its own with its own connection, so that the window stays
+// Runs one purge at a time on a worker of its own with its own connection, so that the window stays
 // responsive and the recorder writes between the purge's chunks. A progress dialog shows the rows
 // deleted so far with Cancel; the count of "%1 Records deleted!" is those actually deleted.
 class CPurgeRunner : public QObject {
@@ -24,7 +23,7 @@ public:
 
     // Starts deleting the observations from before the day in the file at path; false while a purge runs.
     bool Start(const QString& path, const DateTime& before);
-    bool IsRunning() const { return m_thread.joinable(); }
+    bool IsRunning() const { return m_running; }
     // Asks the running purge to stop after its current chunk.
     void Cancel();
     // Blocks until the purge has ended and its outcome is told; nothing when none runs.
@@ -37,16 +36,15 @@ signals:
     void finished(long long deleted);
 
 private:
-    void ShowProgress();
-    void Finish();
+    void ShowProgress(long long deleted, long long total);
+    void Finish(long long deleted, const QString& error);
 
     QWidget* m_window;
     QProgressDialog* m_progress = nullptr;
-    QTimer* m_timer;
-    std::thread m_thread;
+    CProgressPace m_pace;
+    bool m_running = false;
+    // Set by Cancel and as the runner goes; the purge looks at it between chunks and while it waits for
+    // another writer's lock.
     std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_done { false };
-    std::atomic<long long> m_deleted { 0 };
-    std::atomic<long long> m_total { -1 };
-    QString m_error; // written by the thread before m_done
+    CWorker m_worker;
 };

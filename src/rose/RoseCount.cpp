@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include <QScopeGuard>
+
+#include "core/Worker.h"
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
 #include "db/DaoStatement.h"
@@ -138,13 +142,48 @@ void CountPart(CDaoDatabase& db, const QString& station, const std::unordered_ma
     }
 }
 
+// Counts the parts at once on connections of their own, the first on the calling thread and the others each
+// as a job of one of the workers, made as more are needed; returns once every part is counted.
+void CountParts(std::vector<std::unique_ptr<CWorker>>& workers, CDaoDatabase& db,
+    const WindRoseRequest& request, const std::unordered_map<std::int64_t, int>& sectors,
+    const std::vector<Part>& parts, std::vector<CWindRose>& roses, std::vector<QString>& errors)
+{
+    while (workers.size() + 1 < parts.size())
+        workers.push_back(std::make_unique<CWorker>(QStringLiteral("rose part")));
+    // However the first part ends, the others are waited for: their jobs use the caller's locals.
+    const auto waitForOthers = qScopeGuard([&] {
+        for (std::size_t i = 1; i < parts.size(); ++i)
+            workers[i - 1]->Wait();
+    });
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        workers[i - 1]->Post([&, i] {
+            try {
+                CDaoDatabase own;
+                own.OpenReadOnly(request.database);
+                CountPart(own, request.station, sectors, parts[i], roses[i]);
+            } catch (const CDaoException& e) {
+                errors[i] = e.m_strDescription;
+            }
+        });
+    }
+    try {
+        CountPart(db, request.station, sectors, parts[0], roses[0]);
+    } catch (const CDaoException& e) {
+        errors[0] = e.m_strDescription;
+    }
+}
+
 QString TimeText(const QDateTime& time, bool wholeDays)
 {
     return time.toString(wholeDays ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 } // namespace
 
-WindRoseCount CountWindRose(const WindRoseRequest& request)
+CRoseCounter::CRoseCounter() = default;
+
+CRoseCounter::~CRoseCounter() = default;
+
+WindRoseCount CRoseCounter::Count(const WindRoseRequest& request)
 {
     WindRoseCount count;
     try {
@@ -163,28 +202,9 @@ WindRoseCount CountWindRose(const WindRoseRequest& request)
             = request.until ? std::optional<QString>(StoredTime(*request.until)) : std::nullopt;
         const std::vector<Part> parts = SplitPeriod(db, ids, from, until);
 
-        // The parts after the first are counted on connections of their own, each on a thread.
         std::vector<CWindRose> roses(parts.size());
         std::vector<QString> errors(parts.size());
-        std::vector<std::thread> threads;
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            threads.emplace_back([&, i] {
-                try {
-                    CDaoDatabase own;
-                    own.OpenReadOnly(request.database);
-                    CountPart(own, request.station, sectors, parts[i], roses[i]);
-                } catch (const CDaoException& e) {
-                    errors[i] = e.m_strDescription;
-                }
-            });
-        }
-        try {
-            CountPart(db, request.station, sectors, parts[0], roses[0]);
-        } catch (const CDaoException& e) {
-            errors[0] = e.m_strDescription;
-        }
-        for (std::thread& thread : threads)
-            thread.join();
+        CountParts(m_workers, db, request, sectors, parts, roses, errors);
         CWindRose rose;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (!errors[i].isEmpty()) {
@@ -198,6 +218,11 @@ WindRoseCount CountWindRose(const WindRoseRequest& request)
         count.error = QStringLiteral("Cannot read '%1': %2").arg(request.database, e.m_strDescription);
     }
     return count;
+}
+
+WindRoseCount CountWindRose(const WindRoseRequest& request)
+{
+    return CRoseCounter().Count(request);
 }
 
 QString RosePeriodText(const std::optional<QDateTime>& from, const std::optional<QDateTime>& until)

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QString>
 
 #include "analysis/WindRose.h"
+
+class CWorker;
 
 // One station's observations over a period, local times as the database stores them; an open end reaches
 // the first or the last observation.
@@ -21,9 +25,26 @@ struct WindRoseCount {
     QString error; // one line saying why there is no rose
 };
 
-// Counts the request's observations as queries on the (StationID, ObsTime) index stream them: a long period
-// is split by time into parts counted at once on read-only connections of their own, each on a thread.
-// Safe on any thread, while another connection records into the same database.
+// Counts roses as queries on the (StationID, ObsTime) index stream the observations: a long period is split
+// by time into parts counted at once on read-only connections of their own, the first on the calling thread
+// and the others as jobs of the counter's workers. The workers stay from one count to the next, so that a
+// count waits for no thread to start, which a short period's count would feel; they end with the counter.
+// One count at a time, on any thread once the application object exists, while another connection records
+// into the same database.
+class CRoseCounter {
+public:
+    CRoseCounter();
+    ~CRoseCounter();
+    CRoseCounter(const CRoseCounter&) = delete;
+    CRoseCounter& operator=(const CRoseCounter&) = delete;
+
+    WindRoseCount Count(const WindRoseRequest& request);
+
+private:
+    std::vector<std::unique_ptr<CWorker>> m_workers;
+};
+
+// One count on a counter of its own, for a caller that counts once.
 WindRoseCount CountWindRose(const WindRoseRequest& request);
 
 // How a period reads in a title: "2026-12-16 to 2026-12-22" for whole days, "2026-12-22 14:00 to

@@ -169,7 +169,7 @@ void CWindRoseWnd::Recount()
     request.database = m_database;
     request.station = m_station->currentText();
     std::tie(request.from, request.until) = ChosenPeriod();
-    const WindRoseCount count = CountWindRose(request);
+    const WindRoseCount count = m_counter.Count(request);
     m_rose = count.rose;
     m_title = QStringLiteral("%1, %2").arg(request.station, RosePeriodText(request.from, request.until));
     setWindowTitle(QStringLiteral("%1 - %2").arg(Caption, m_title));

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "analysis/WindRose.h"
+#include "rose/RoseCount.h"
 
 class CRoseCanvas;
 class QComboBox;
@@ -54,6 +55,7 @@ private:
     CRoseCanvas* m_canvas = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_copy = nullptr;
+    CRoseCounter m_counter; // counts on the window's thread; its workers stay for the next choice
     std::optional<CWindRose> m_rose;
     QString m_title;
 };

@@ -104,3 +104,45 @@ TEST_F(Worker, aWorkerNeverGivenAJob_startsNoThreadAndStopsAtOnce)
     worker.Stop();
     EXPECT_TRUE(worker.Stopping());
 }
+
+TEST_F(Worker, replace_dropsTheJobsNotStarted_butNotTheOneUnderWay)
+{
+    CWorker worker(QStringLiteral("test"));
+    std::atomic<bool> started { false };
+    std::atomic<bool> release { false };
+    std::vector<int> ran;
+    worker.Post([&] {
+        started = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ran.push_back(0);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+    worker.Post([&] { ran.push_back(1); });
+    worker.Replace([&] { ran.push_back(2); });
+    worker.Replace([&] { ran.push_back(3); });
+    worker.Post([&] { ran.push_back(4); });
+    release = true;
+    worker.Wait();
+    EXPECT_EQ(ran, (std::vector<int> { 0, 3, 4 }));
+}
+
+TEST_F(Worker, wait_returnsOnceTheJobsHandedOverHaveRun_andTheWorkerTakesMoreAfter)
+{
+    CWorker worker(QStringLiteral("test"));
+    worker.Wait();
+    std::vector<int> ran;
+    for (int i = 0; i < 3; ++i) {
+        worker.Post([&ran, i] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ran.push_back(i);
+        });
+    }
+    worker.Wait();
+    EXPECT_EQ(ran, (std::vector<int> { 0, 1, 2 }));
+    worker.Post([&ran] { ran.push_back(3); });
+    worker.Wait();
+    EXPECT_EQ(ran.size(), 4u);
+    worker.Stop();
+    worker.Wait();
+}

@@ -1,5 +1,8 @@
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +402,41 @@ TEST(ExportDlg, closingTheDialogDuringAnExport_cancelsIt_andLeavesNoFile)
     EXPECT_TRUE(QTest::qWaitFor([&d] { return !d.dialog.IsExporting(); }, 20000));
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_TRUE(d.dialog.isVisible());
+}
+
+TEST(ExportDlg, destroyingTheDialogDuringAnExport_stopsIt_andWaitsForIt_leavingNoFile)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    const QString database = temp.Create();
+    Record(database, { QStringLiteral("Albany") }, 20000);
+    const QString out = temp.FilePath(QStringLiteral("winds.csv"));
+    std::atomic<bool> held = false;
+    std::atomic<bool> ended = false;
+    {
+        Dialog d(database);
+        // Holds the export at its first rows written until the dialog says stop.
+        d.dialog.SetExporter([&](const CsvExportRequest& request, const CsvExportProgress& progress) {
+            const CsvExportResult result
+                = ExportCsv(request, [&held, progress](long long written, long long total) {
+                      if (written == 0)
+                          return progress(written, total);
+                      held = true;
+                      while (progress(written, total))
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      return false;
+                  });
+            ended = true;
+            return result;
+        });
+        d.TypeFile(out);
+        d.Click("export");
+        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.load(); }, 20000));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(QFile::exists(out));
+    // What the export reported as it ended finds no dialog.
+    QTest::qWait(20);
 }
 
 TEST(ExportDlg, browsePutsTheChosenFileInTheField_andACancelledChoiceKeepsWhatWasThere)

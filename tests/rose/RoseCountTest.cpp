@@ -2,6 +2,9 @@
 
 #include <unordered_map>
 
+#include <QCoreApplication>
+
+#include "Args.h"
 #include "DbRows.h"
 #include "TempDatabase.h"
 #include "db/DaoDatabase.h"
@@ -61,6 +64,8 @@ protected:
         return rose;
     }
 
+    Args m_args { {} };
+    QCoreApplication m_app { m_args.argc(), m_args.argv() };
     TempDatabase m_database;
     QString m_path;
     std::vector<Row> m_rows;
@@ -84,13 +89,15 @@ TEST_F(RoseCount, aLongPeriod_countsEveryObservationOnceWhateverItsSplit)
         // Less than the span worth splitting.
         { m_rows[10].time, m_rows[60].time },
     };
+    // One counter for all of them, as a window keeps one from choice to choice.
+    CRoseCounter counter;
     for (const Case& c : cases) {
         WindRoseRequest request;
         request.database = m_path;
         request.station = QStringLiteral("Albany");
         request.from = c.from;
         request.until = c.until;
-        const WindRoseCount count = CountWindRose(request);
+        const WindRoseCount count = counter.Count(request);
         ASSERT_TRUE(count.rose) << count.error.toStdString();
         const CWindRose expected = Expected(c.from, c.until);
         EXPECT_GT(expected.Total(), 0);
