@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QProgressDialog>
 
@@ -83,15 +82,6 @@ void CPurgeRunner::Cancel()
     m_stop = true;
     if (m_progress && IsRunning())
         m_progress->setLabelText(QStringLiteral("Stopping the purge..."));
-}
-
-void CPurgeRunner::Wait()
-{
-    if (!IsRunning())
-        return;
-    m_worker.Wait();
-    // The purge's last reports wait in the queue by now: its outcome is told here and then.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void CPurgeRunner::ShowProgress(long long deleted, long long total)

@@ -26,8 +26,6 @@ public:
     bool IsRunning() const { return m_running; }
     // Asks the running purge to stop after its current chunk.
     void Cancel();
-    // Blocks until the purge has ended and its outcome is told; nothing when none runs.
-    void Wait();
 
     QProgressDialog* ProgressDialog() const { return m_progress; }
 

@@ -148,24 +148,6 @@ TEST_F(Purge, cancelWhileAnotherWriterHoldsTheFile_stopsWithTheCountOfWhatWasDel
     EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("PRAGMA integrity_check")), u"ok");
 }
 
-TEST_F(Purge, wait_returnsOnceThePurgeHasEndedAndToldItsCount_whichComesOnce)
-{
-    QSignalSpy finished(&m_runner, &CPurgeRunner::finished);
-    ASSERT_TRUE(m_runner.Start(m_data.DatabasePath(), DateTime(2026, 12, 15)));
-    EXPECT_FALSE(m_runner.Start(m_data.DatabasePath(), DateTime(2026, 12, 15)));
-    m_runner.Wait();
-    EXPECT_FALSE(m_runner.IsRunning());
-    EXPECT_FALSE(m_runner.ProgressDialog()->isVisible());
-    ASSERT_EQ(finished.size(), 1);
-    EXPECT_EQ(finished[0][0].toLongLong(), 2);
-    ASSERT_EQ(m_prompt.Messages().size(), 1u);
-    EXPECT_EQ(m_prompt.Messages()[0].text, u"2 Records deleted!");
-    QTest::qWait(50);
-    EXPECT_EQ(finished.size(), 1);
-    EXPECT_EQ(m_prompt.Messages().size(), 1u);
-    EXPECT_EQ(Remaining(), QStringList({ "2026-12-15 00:00:00", "2026-12-22 12:00:00" }));
-}
-
 TEST(PurgeWithoutDatabase, closesWithoutACount)
 {
     GuiApp gui;
