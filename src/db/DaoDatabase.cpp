@@ -18,6 +18,7 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 
 std::atomic<int> g_cacheKiB { CDaoDatabase::DefaultCacheKiB };
+std::atomic<int> g_busyTimeoutMs { CDaoDatabase::DefaultBusyTimeoutMs };
 
 // The whole file, or as much of it as SQLite maps at most (2 GiB as Debian builds it); the rest is read
 // from the file as before. The map is read-only and every change still goes through the write-ahead log,
@@ -124,6 +125,7 @@ void CDaoDatabase::Connect(const QString& path, int flags)
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     m_db = db;
     m_path = path;
+    m_busyTimeoutMs = g_busyTimeoutMs;
     if (rc != SQLITE_OK) {
         const CDaoException error = CDaoException::FromConnection(m_db, rc);
         Close();
@@ -137,7 +139,7 @@ void CDaoDatabase::SetBusyWait()
     if (m_stopWaiting)
         sqlite3_busy_handler(m_db, &CDaoDatabase::OnBusy, this);
     else
-        sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 }
 
 void CDaoDatabase::Configure()
@@ -153,6 +155,11 @@ void CDaoDatabase::Configure()
 void CDaoDatabase::SetCacheKiB(int kib)
 {
     g_cacheKiB = kib;
+}
+
+void CDaoDatabase::SetBusyTimeoutMs(int ms)
+{
+    g_busyTimeoutMs = ms;
 }
 
 CDaoDatabase& CDaoDatabase::MappedReader()
@@ -182,7 +189,7 @@ int CDaoDatabase::OnBusy(void* self, int count)
 {
     constexpr int stepMs = 10;
     const auto* database = static_cast<const CDaoDatabase*>(self);
-    if (database->m_stopWaiting->load() || count * stepMs >= BusyTimeoutMs)
+    if (database->m_stopWaiting->load() || count * stepMs >= database->m_busyTimeoutMs)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     return 1;

@@ -39,7 +39,10 @@ private:
 // Failures raise CDaoException.
 class CDaoDatabase {
 public:
-    static constexpr int BusyTimeoutMs = 5000;
+    // How long a statement waits for another connection's lock before it fails with SQLITE_BUSY.
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+    // The busy timeout of every connection that this process opens from now on.
+    static void SetBusyTimeoutMs(int ms);
     // Recording a page updates the index all over a large file, and the default 2 MiB cache would send
     // those pages to disk and back in the middle of the transaction.
     static constexpr int DefaultCacheKiB = 32768;
@@ -95,6 +98,7 @@ private:
 
     sqlite3* m_db = nullptr;
     const std::atomic<bool>* m_stopWaiting = nullptr;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     QString m_path;
     std::unordered_map<QString, Cached, QtHasher> m_cache;
     long long m_compiled = 0;

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include "DbRows.h"
+#include "ScopedBusyTimeout.h"
 #include "TempDatabase.h"
 #include "TraceCapture.h"
 #include "db/DaoException.h"
@@ -113,17 +115,24 @@ TEST_F(Engine, readOnlyFolder_saysTheFolderMustBeWritableForTheSideFiles)
 
 TEST_F(Engine, writerHeldByAnotherConnection_givesBusyAfterTheTimeoutNotAHang)
 {
+    constexpr int busyTimeoutMs = 200;
+    const ScopedBusyTimeout shortWait(busyTimeoutMs);
+    CDaoDatabase db;
+    db.Open(m_path);
+    EXPECT_EQ(Scalar(db, QStringLiteral("PRAGMA busy_timeout")), QString::number(busyTimeoutMs));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
         SQLITE_OK);
     ASSERT_EQ(
         sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (1, 'held')", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    EXPECT_EQ(
-        ErrorCode([&] { m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'waits')")); }), SQLITE_BUSY);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(ErrorCode([&] { db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'waits')")); }), SQLITE_BUSY);
+    EXPECT_GE(waited.elapsed(), busyTimeoutMs / 2);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_EQ(m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'after')")), 1);
+    EXPECT_EQ(db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'after')")), 1);
 }
 
 TEST_F(Engine, execute_isWholeOrNothingAndCountsTheRecords)

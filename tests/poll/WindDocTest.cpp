@@ -14,6 +14,7 @@
 #include "DbRows.h"
 #include "HintLog.h"
 #include "LocalHttpServer.h"
+#include "ScopedBusyTimeout.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "settings/AppSettings.h"
@@ -243,6 +244,9 @@ TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches
 
 TEST_F(PollCycle, pageThatMeetsAPurge_waitsAndIsRecordedAtTheNextPoll)
 {
+    // The recording thread's connection, opened for the first page, waits no longer than this.
+    constexpr int busyTimeoutMs = 300;
+    const ScopedBusyTimeout shortWait(busyTimeoutMs);
     std::vector<PageOutcome> ended;
     QObject::connect(
         &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
@@ -251,7 +255,7 @@ TEST_F(PollCycle, pageThatMeetsAPurge_waitsAndIsRecordedAtTheNextPoll)
     purge->Open(m_settings.Database);
     auto purging = std::make_unique<CDaoTransaction>(*purge);
     // The page waits up to the busy timeout, and then is not taken.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, CDaoDatabase::BusyTimeoutMs + 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, busyTimeoutMs + 5000));
     EXPECT_FALSE(ended[0].accepted);
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED }));
     purging.reset();
