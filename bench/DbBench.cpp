@@ -130,13 +130,14 @@ void BM_PurgeKilledPartWay(benchmark::State& state)
         waitpid(child, nullptr, 0);
         CDaoDatabase db;
         db.Open(path);
-        CStatementLease check = db.Prepare(QStringLiteral("PRAGMA integrity_check"));
-        check->Step();
-        state.counters["integrity_ok"] = check->ColumnText(0) == u"ok" ? 1 : 0;
-        check = CStatementLease();
-        CStatementLease count = db.Prepare(QStringLiteral("SELECT count(*) FROM Observations"));
-        count->Step();
-        state.counters["rows_left"] = double(count->ColumnInt(0));
+        {
+            CDaoStatement check = db.Prepare(QStringLiteral("PRAGMA integrity_check"));
+            check.Step();
+            state.counters["integrity_ok"] = check.ColumnText(0) == u"ok" ? 1 : 0;
+        }
+        CDaoStatement count = db.Prepare(QStringLiteral("SELECT count(*) FROM Observations"));
+        count.Step();
+        state.counters["rows_left"] = double(count.ColumnInt(0));
     }
 }
 BENCHMARK(BM_PurgeKilledPartWay)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

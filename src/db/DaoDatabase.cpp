@@ -30,39 +30,6 @@ std::atomic<int> g_busyTimeoutMs { CDaoDatabase::DefaultBusyTimeoutMs };
 constexpr char kMapTheFile[] = "PRAGMA mmap_size=9223372036854775807";
 } // namespace
 
-CStatementLease::CStatementLease(std::shared_ptr<CDaoStatement> statement, std::shared_ptr<bool> busy)
-    : m_statement(std::move(statement))
-    , m_busy(std::move(busy))
-{
-    if (m_busy)
-        *m_busy = true;
-}
-
-CStatementLease& CStatementLease::operator=(CStatementLease&& other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_statement = std::move(other.m_statement);
-        m_busy = std::move(other.m_busy);
-    }
-    return *this;
-}
-
-CStatementLease::~CStatementLease()
-{
-    Release();
-}
-
-void CStatementLease::Release()
-{
-    if (m_statement)
-        m_statement->Reset();
-    if (m_busy)
-        *m_busy = false;
-    m_statement.reset();
-    m_busy.reset();
-}
-
 CDaoDatabase::~CDaoDatabase()
 {
     Close();
@@ -198,7 +165,6 @@ int CDaoDatabase::OnBusy(void* self, int count)
 void CDaoDatabase::Close()
 {
     m_reader.reset();
-    m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -207,32 +173,21 @@ void CDaoDatabase::Close()
 
 long long CDaoDatabase::Execute(const QString& sql, const std::vector<SqlValue>& params)
 {
-    CStatementLease statement = Prepare(sql);
-    statement->BindAll(params);
-    while (statement->Step()) { }
-    return sqlite3_changes64(m_db);
+    CDaoStatement statement = Prepare(sql);
+    statement.BindAll(params);
+    return statement.Execute();
 }
 
-CStatementLease CDaoDatabase::Prepare(const QString& sql)
+CDaoStatement CDaoDatabase::Prepare(const QString& sql, CDaoStatement::Use use)
 {
     if (!m_db)
         throw CDaoException(SQLITE_MISUSE, QStringLiteral("The database is not open."));
-    Cached& cached = m_cache[sql];
-    if (!cached.statement) {
-        try {
-            cached.statement = std::make_shared<CDaoStatement>(m_db, sql);
-        } catch (const CDaoException&) {
-            m_cache.erase(sql);
-            throw;
-        }
-        cached.busy = std::make_shared<bool>(false);
-        ++m_compiled;
-    } else if (*cached.busy) {
-        // The same statement is open elsewhere (two recordsets on one query): this one gets its own.
-        ++m_compiled;
-        return CStatementLease(std::make_shared<CDaoStatement>(m_db, sql), nullptr);
-    }
-    return CStatementLease(cached.statement, cached.busy);
+    return CDaoStatement(m_db, sql, use);
+}
+
+bool CDaoDatabase::InTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 CDaoTransaction::CDaoTransaction(CDaoDatabase& db)
@@ -245,7 +200,7 @@ CDaoTransaction::~CDaoTransaction()
 {
     // An error such as a full disk or an I/O error has SQLite roll the transaction back itself, and
     // there is nothing left to roll back.
-    if (m_done || !m_db.IsOpen() || sqlite3_get_autocommit(m_db.Handle()))
+    if (m_done || !m_db.InTransaction())
         return;
     try {
         m_db.Execute(QStringLiteral("ROLLBACK"));
@@ -258,4 +213,23 @@ void CDaoTransaction::Commit()
 {
     m_db.Execute(QStringLiteral("COMMIT"));
     m_done = true;
+}
+
+CDaoReadTransaction::CDaoReadTransaction(CDaoDatabase& db, const char* reader)
+    : m_db(db)
+    , m_reader(reader)
+{
+    m_db.Execute(QStringLiteral("BEGIN"));
+}
+
+CDaoReadTransaction::~CDaoReadTransaction()
+{
+    // An error while reading may have had SQLite end the transaction already.
+    if (!m_db.InTransaction())
+        return;
+    try {
+        m_db.Execute(QStringLiteral("COMMIT"));
+    } catch (const CDaoException& e) {
+        Trace("%s: the read transaction did not end: '%s'\n", m_reader, qUtf8Printable(e.m_strDescription));
+    }
 }

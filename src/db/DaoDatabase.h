@@ -2,38 +2,13 @@
 
 #include <atomic>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <QString>
 
-#include "CacheMap.h"
 #include "DaoStatement.h"
 
 struct sqlite3;
-class CDaoDatabase;
-
-// A compiled statement borrowed from the connection's cache; reset and handed back when it goes. It
-// shares the statement with the cache, so it stays safe to hold even after the connection is closed.
-class CStatementLease {
-public:
-    CStatementLease() = default;
-    CStatementLease(CStatementLease&& other) noexcept = default;
-    CStatementLease& operator=(CStatementLease&& other) noexcept;
-    ~CStatementLease();
-
-    CDaoStatement* operator->() const { return m_statement.get(); }
-    CDaoStatement& operator*() const { return *m_statement; }
-    explicit operator bool() const { return m_statement != nullptr; }
-
-private:
-    friend class CDaoDatabase;
-    CStatementLease(std::shared_ptr<CDaoStatement> statement, std::shared_ptr<bool> busy);
-    void Release();
-
-    std::shared_ptr<CDaoStatement> m_statement;
-    std::shared_ptr<bool> m_busy; // null for a statement of the lease's own
-};
 
 // One connection to an observations database. Opening never creates a file; only Create does.
 // Failures raise CDaoException.
@@ -66,10 +41,10 @@ public:
 
     // Runs one statement, applied whole or not at all; the number of records it changed.
     long long Execute(const QString& sql, const std::vector<SqlValue>& params = {});
-    // The compiled statement for sql, compiled once and reused while no one else holds it.
-    CStatementLease Prepare(const QString& sql);
-    // How many statements this connection has compiled.
-    long long CompiledStatements() const { return m_compiled; }
+    // One statement compiled for its caller, who binds, steps and reads it, and keeps it to run it again.
+    CDaoStatement Prepare(const QString& sql, CDaoStatement::Use use = CDaoStatement::Use::Once);
+    // Inside a transaction that BEGIN opened and nothing has ended yet.
+    bool InTransaction() const;
 
     // A read-only connection to the same file, on the same thread, that reads the file through a map of it:
     // opened at first use, closed with this one. For queries that read many rows spread over the file, which
@@ -78,19 +53,12 @@ public:
     // and count in the process's resident size, although they are the system's cached file and no new memory.
     CDaoDatabase& MappedReader();
 
-    sqlite3* Handle() const { return m_db; }
-
     // Waits for another connection's lock up to the busy timeout as usual, but gives up as soon as the flag
     // is set, so that a thread asked to stop is never held up by another program's transaction. The flag
     // outlives the connection.
     void StopWaitingWhen(const std::atomic<bool>* flag);
 
 private:
-    struct Cached {
-        std::shared_ptr<CDaoStatement> statement;
-        std::shared_ptr<bool> busy;
-    };
-
     void Connect(const QString& path, int flags);
     void SetBusyWait();
     void Configure();
@@ -100,8 +68,6 @@ private:
     const std::atomic<bool>* m_stopWaiting = nullptr;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     QString m_path;
-    std::unordered_map<QString, Cached, QtHasher> m_cache;
-    long long m_compiled = 0;
     std::unique_ptr<CDaoDatabase> m_reader;
 };
 
@@ -119,4 +85,18 @@ public:
 private:
     CDaoDatabase& m_db;
     bool m_done = false;
+};
+
+// A read transaction, so that every statement in it reads one state of the file while others write to it.
+// It ends when it goes; an end that fails is traced after the reader's name.
+class CDaoReadTransaction {
+public:
+    CDaoReadTransaction(CDaoDatabase& db, const char* reader);
+    ~CDaoReadTransaction();
+    CDaoReadTransaction(const CDaoReadTransaction&) = delete;
+    CDaoReadTransaction& operator=(const CDaoReadTransaction&) = delete;
+
+private:
+    CDaoDatabase& m_db;
+    const char* m_reader;
 };

@@ -103,6 +103,7 @@ void CDaoRecordset::Open(int type, const QString& source, int options, const std
     if (!m_plan.select)
         m_plan.select = m_database->Prepare(m_plan.selectSql);
     m_select = &*m_plan.select;
+    m_select->Reset();
     m_select->BindAll(params);
     if (!m_plan.mapped)
         MapColumns();

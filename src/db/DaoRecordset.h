@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -125,11 +126,11 @@ private:
         int rowidColumn = -1;
         std::vector<int> columnOfField; // result column of each field, -1 when the result lacks it
         bool mapped = false;
-        CStatementLease select; // kept between opens
+        std::optional<CDaoStatement> select; // kept between opens
     };
     struct WriteStatement {
         QString sql;
-        CStatementLease statement;
+        std::optional<CDaoStatement> statement;
     };
 
     OpenPlan MakePlan(int type, const QString& source) const;

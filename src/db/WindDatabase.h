@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
@@ -52,6 +53,7 @@ private:
     const AppSettings& m_settings;
     Questions m_questions;
     QString m_lastError;
+    std::optional<CDaoStatement> m_insertStation; // of the open connection
 };
 
 // $XDG_DATA_HOME/Brackenfold/Zephyrix

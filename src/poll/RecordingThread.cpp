@@ -135,9 +135,9 @@ bool CRecordingThread::OpenFor(const Job& job, PageOutcome& outcome)
     try {
         qint64 now = -1;
         {
-            CStatementLease version = m_data->m_database.Prepare(QStringLiteral("PRAGMA data_version"));
-            if (version->Step())
-                now = version->ColumnInt(0);
+            CDaoStatement version = m_data->m_database.Prepare(QStringLiteral("PRAGMA data_version"));
+            if (version.Step())
+                now = version.ColumnInt(0);
         }
         if (m_dataVersion != -1 && now != m_dataVersion)
             m_data->LoadStations();

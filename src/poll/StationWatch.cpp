@@ -44,37 +44,37 @@ void CStationWatch::ReadLatest(CWindDatabase& data)
 {
     CDaoDatabase& db = data.m_database;
     const int needed = m_health.Needed();
-    CStatementLease latest
+    CDaoStatement latest
         = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.ObsTime FROM LatestReadings l JOIN "
                                     "Station s ON s.StationID = l.StationID "
                                     "WHERE s.Station IS NOT NULL AND l.ObsTime IS NOT NULL"));
     std::vector<std::pair<std::int64_t, QString>> moved;
-    while (latest->Step()) {
-        const QString station = latest->ColumnText(1);
-        const DateTime time = latest->ColumnDateTime(2);
+    while (latest.Step()) {
+        const QString station = latest.ColumnText(1);
+        const DateTime time = latest.ColumnDateTime(2);
         auto [place, added] = m_latest.try_emplace(station, time);
         if (added || place->second != time || !m_read)
-            moved.emplace_back(latest->ColumnInt(0), station);
+            moved.emplace_back(latest.ColumnInt(0), station);
         place->second = time;
         if (!m_newest.IsValid() || time > m_newest)
             m_newest = time;
     }
     if (needed > 0) {
         // The unchanged run the station's observations end with, newest first, read as far back as it goes.
-        CStatementLease rows
+        CDaoStatement rows
             = db.Prepare(QStringLiteral("SELECT ObsTime, WindSpeed, WindDirID FROM Observations WHERE "
                                         "StationID = ?1 ORDER BY ObsTime DESC"));
         for (const auto& [id, station] : moved) {
-            rows->Reset();
-            rows->BindInt(1, id);
+            rows.Reset();
+            rows.BindInt(1, id);
             std::vector<HealthObservation> run;
-            while (rows->Step()) {
+            while (rows.Step()) {
                 HealthObservation observation;
-                observation.time = rows->ColumnDateTime(0);
-                if (!rows->ColumnIsNull(1))
-                    observation.knots = rows->ColumnDouble(1);
-                if (!rows->ColumnIsNull(2))
-                    observation.directionId = int(rows->ColumnInt(2));
+                observation.time = rows.ColumnDateTime(0);
+                if (!rows.ColumnIsNull(1))
+                    observation.knots = rows.ColumnDouble(1);
+                if (!rows.ColumnIsNull(2))
+                    observation.directionId = int(rows.ColumnInt(2));
                 const bool unchanged = !run.empty() && observation.knots == run.front().knots
                     && observation.directionId == run.front().directionId;
                 if (!run.empty() && !unchanged)

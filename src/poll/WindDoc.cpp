@@ -299,9 +299,9 @@ void CWindDoc::LookForOtherWriters()
         return;
     qint64 version = -1;
     try {
-        CStatementLease statement = db->Prepare(QStringLiteral("PRAGMA data_version"));
-        if (statement->Step())
-            version = statement->ColumnInt(0);
+        CDaoStatement statement = db->Prepare(QStringLiteral("PRAGMA data_version"));
+        if (statement.Step())
+            version = statement.ColumnInt(0);
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
         return;

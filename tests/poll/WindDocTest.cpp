@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <sqlite3.h>
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -229,7 +227,7 @@ TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches
     ASSERT_NE(station, nullptr);
     EXPECT_EQ(*m_data.m_stationNameById.Lookup(*station), u"Sandy Point");
     // This thread's connection only read.
-    EXPECT_EQ(sqlite3_total_changes(m_data.m_database.Handle()), 0);
+    EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT total_changes()")), u"0");
 
     // A failed fetch ends the poll with its reason.
     m_status = 401;
