@@ -38,7 +38,7 @@ void BM_AddNewUpdate100k(benchmark::State& state)
 
         CDaoTransaction transaction(db);
         CObservationsRS rs(&db);
-        rs.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+        rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::Observations, CDaoRecordset::dbAppendOnly);
         for (int i = 0; i < kRowsPerPage; ++i) {
             rs.AddNew();
             rs.m_StationID = std::int32_t(i % 500 + 1);

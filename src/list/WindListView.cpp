@@ -353,7 +353,7 @@ void CWindListView::FillList()
     if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
         try {
             auto rs = std::make_unique<CObservationsRS>(db);
-            rs->Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[LatestReadings]"));
+            rs->Open(CDaoRecordset::dbOpenSnapshot, CObservationsRS::LatestReadings);
             m_pending = std::move(rs);
         } catch (const CDaoException& e) {
             Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
@@ -916,10 +916,7 @@ std::unique_ptr<CObservationsRS> CWindListView::LatestReading(const QString& sta
     if (!db)
         return nullptr;
     auto rs = std::make_unique<CObservationsRS>(db);
-    rs->Open(CDaoRecordset::dbOpenSnapshot,
-        QStringLiteral("SELECT * FROM LatestReadings WHERE StationID = (SELECT StationID FROM Station WHERE "
-                       "Station = ?)"),
-        0, { station });
+    rs->Open(CDaoRecordset::dbOpenSnapshot, CObservationsRS::LatestReadingOfStationNamed, 0, { station });
     if (rs->IsBOF() || rs->IsEOF())
         return nullptr;
     return rs;
