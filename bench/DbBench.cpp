@@ -82,7 +82,7 @@ void BM_OpenAndLoadCaches10M(benchmark::State& state)
         CWindDatabase data(settings);
         if (!data.LoadCaches())
             state.SkipWithError("LoadCaches failed");
-        benchmark::DoNotOptimize(data.m_stationIdByName.size());
+        benchmark::DoNotOptimize(data.StationCount());
     }
     state.counters["file_MiB"] = double(QFileInfo(settings.Database).size()) / (1024.0 * 1024.0);
 }

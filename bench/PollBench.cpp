@@ -229,7 +229,7 @@ void BM_RecordPageOf100000NewStations(benchmark::State& state)
         state.ResumeTiming();
         const PageOutcome outcome = ProcessPage(*data, page, DateTime());
         state.PauseTiming();
-        const bool whole = outcome.count == stations && data->m_stationIdByName.size() == size_t(stations);
+        const bool whole = outcome.count == stations && data->StationCount() == size_t(stations);
         data.reset();
         state.ResumeTiming();
         if (!whole) {

@@ -104,11 +104,11 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 continue;
             }
             RowValues values { ReadCellNumber(row[3]), ReadCellNumber(row[8]), std::nullopt };
-            if (const std::int16_t* direction = data.m_directionIdByName.Lookup(row[6].toString()))
+            if (const std::int16_t* direction = data.DirectionId(row[6].toString()))
                 values.windDirection = *direction;
 
             std::int32_t station = 0;
-            const std::int32_t* cached = data.m_stationIdByName.Lookup(name);
+            const std::int32_t* cached = data.StationId(name);
             const bool known = cached != nullptr;
             if (known) {
                 station = *cached;

@@ -99,7 +99,7 @@ std::optional<std::pair<dev_t, ino_t>> FileAt(const QString& path)
 bool CRecordingThread::OpenFor(const Job& job, PageOutcome& outcome)
 {
     const auto file = FileAt(job.databasePath);
-    if (m_data && m_settings->Database == job.databasePath && m_data->m_cachesLoaded && file != m_file) {
+    if (m_data && m_settings->Database == job.databasePath && m_data->CachesLoaded() && file != m_file) {
         // Deleted or replaced since it was opened: a page would go into a file nobody sees. The file at the
         // path is opened at a later poll, as it is then.
         m_data.reset();
@@ -114,7 +114,7 @@ bool CRecordingThread::OpenFor(const Job& job, PageOutcome& outcome)
         m_settings = std::make_unique<AppSettings>();
         m_settings->Database = job.databasePath;
         m_data = std::make_unique<CWindDatabase>(*m_settings, CWindDatabase::Questions::Never);
-        m_data->m_database.StopWaitingWhen(&m_stopping);
+        m_data->Connection().StopWaitingWhen(&m_stopping);
         m_watch = CStationWatch();
         m_dataVersion = -1;
         m_damaged = false;
@@ -135,7 +135,7 @@ bool CRecordingThread::OpenFor(const Job& job, PageOutcome& outcome)
     try {
         qint64 now = -1;
         {
-            CDaoStatement version = m_data->m_database.Prepare(QStringLiteral("PRAGMA data_version"));
+            CDaoStatement version = m_data->Connection().Prepare(QStringLiteral("PRAGMA data_version"));
             if (version.Step())
                 now = version.ColumnInt(0);
         }

@@ -42,7 +42,7 @@ void CStationWatch::TakeSettings(const WatchSettings& settings)
 
 void CStationWatch::ReadLatest(CWindDatabase& data)
 {
-    CDaoDatabase& db = data.m_database;
+    CDaoDatabase& db = data.Connection();
     const int needed = m_health.Needed();
     CDaoStatement latest
         = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.ObsTime FROM LatestReadings l JOIN "
@@ -114,7 +114,7 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
                 m_newest = page.stamp;
         }
         if (!m_statesRead) {
-            m_written = ReadAlarmStates(data.m_database);
+            m_written = ReadAlarmStates(data.Connection());
             m_alarms.Restore(m_written);
             m_statesRead = true;
         }
@@ -129,7 +129,7 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
                 if (recorded.knots)
                     observation.knots = *recorded.knots;
                 if (recorded.directionId) {
-                    if (const QString* name = data.m_directionNameById.Lookup(*recorded.directionId)) {
+                    if (const QString* name = data.DirectionName(*recorded.directionId)) {
                         observation.direction = *name;
                         observation.sector = CWindRose::SectorNamed(*name);
                     }
@@ -141,7 +141,7 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
             // Most pages change no state: only a change is written.
             std::vector<AlarmState> states = m_alarms.States();
             if (states != m_written) {
-                WriteAlarmStates(data.m_database, states);
+                WriteAlarmStates(data.Connection(), states);
                 m_written = std::move(states);
             }
         }
@@ -156,7 +156,7 @@ StationMarks CStationWatch::Examine(CWindDatabase& data, const WatchSettings& se
     TakeSettings(settings);
     try {
         ReadLatest(data);
-        m_written = ReadAlarmStates(data.m_database);
+        m_written = ReadAlarmStates(data.Connection());
         m_alarms.Restore(m_written);
         m_statesRead = true;
     } catch (const CDaoException& e) {

@@ -294,7 +294,7 @@ void CWindDoc::SetRemotePolling(bool polling)
 
 void CWindDoc::LookForOtherWriters()
 {
-    CDaoDatabase* db = m_data.m_database.IsOpen() ? &m_data.m_database : nullptr;
+    CDaoDatabase* db = m_data.Connection().IsOpen() ? &m_data.Connection() : nullptr;
     if (!db)
         return;
     qint64 version = -1;

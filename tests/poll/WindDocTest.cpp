@@ -223,11 +223,11 @@ TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].count, 1);
     EXPECT_EQ(ended[0].stamp, DateTime(2026, 12, 22, 14, 30, 0));
-    const std::int32_t* station = m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point"));
+    const std::int32_t* station = m_data.StationId(QStringLiteral("Sandy Point"));
     ASSERT_NE(station, nullptr);
-    EXPECT_EQ(*m_data.m_stationNameById.Lookup(*station), u"Sandy Point");
+    EXPECT_EQ(*m_data.StationName(*station), u"Sandy Point");
     // This thread's connection only read.
-    EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT total_changes()")), u"0");
+    EXPECT_EQ(Scalar(m_data.Connection(), QStringLiteral("SELECT total_changes()")), u"0");
 
     // A failed fetch ends the poll with its reason.
     m_status = 401;
@@ -353,7 +353,7 @@ TEST_F(PollCycle, damagedDatabase_isWrittenToNoMoreAndSaidOnce)
     EXPECT_EQ(m_prompt.Messages()[0].text, DamagedFileMessage(m_settings.Database));
     EXPECT_TRUE(m_prompt.Messages()[0].text.endsWith(u"copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db"));
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED, HINT_POLL_STARTED }));
-    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point")), nullptr);
+    EXPECT_EQ(m_data.StationId(QStringLiteral("Sandy Point")), nullptr);
 }
 
 TEST_F(PollCycle, databaseFileThatGoes_isSaidAndNothingIsWrittenUntilItIsBack)
@@ -379,7 +379,7 @@ TEST_F(PollCycle, databaseFileThatGoes_isSaidAndNothingIsWrittenUntilItIsBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 3; }, 5000));
     EXPECT_EQ(ended[2].count, 1);
     EXPECT_TRUE(m_prompt.Messages().empty());
-    EXPECT_EQ(::Rows(m_data.m_database, QStringLiteral("SELECT ObsTime FROM Observations")),
+    EXPECT_EQ(::Rows(m_data.Connection(), QStringLiteral("SELECT ObsTime FROM Observations")),
         QStringList({ "2026-12-22 15:00:00" }));
     EXPECT_EQ(m_log.hints.back(), HINT_DATA_CHANGED);
 }
