@@ -82,9 +82,9 @@ private:
 };
 
 // The statements of one use of a recordset, each naming the recordset's fields in their order. The SELECT
-// reads them as its columns, under their names, and after them the rowid when the use edits; its "?"
-// parameters take Open's. The INSERT of AddNew binds them as ?1 to ?n, the UPDATE of Edit as ?1 to ?n with
-// the rowid as ?n+1. A use without an INSERT is read-only.
+// reads them as its columns, under their names, followed by the rowid when the use edits; its "?"
+// parameters take Open's. AddNew's INSERT binds them as ?1 to ?n, and Edit's UPDATE the same way with the
+// rowid as ?n+1. A use without an INSERT adds no records, one without an UPDATE edits none.
 struct CDaoRecordsetSql {
     QString select;
     QString insert;
@@ -93,8 +93,8 @@ struct CDaoRecordsetSql {
     bool operator==(const CDaoRecordsetSql&) const = default;
 };
 
-// Rows of a statement, read front to back. A dynaset can add records and change them with its use's
-// statements; a snapshot is read-only. Failures raise CDaoException.
+// Rows of a statement, read front to back. A dynaset adds and changes records with its use's statements; a
+// snapshot is read-only. Failures raise CDaoException.
 class CDaoRecordset {
 public:
     enum { dbOpenDynaset = 2, dbOpenSnapshot = 4 };

@@ -15,8 +15,8 @@ struct sqlite3_stmt;
 // A value for a statement parameter. Every outside value (names, dates) enters SQL this way.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, DateTime>;
 
-// One compiled statement, made by CDaoDatabase::Prepare; owns its sqlite3_stmt. Whoever reuses a statement
-// keeps it, and resets it before each run; it goes before its connection closes.
+// One compiled statement, made by CDaoDatabase::Prepare; owns its sqlite3_stmt. Whoever runs a statement
+// again keeps it and resets it before each run, for no longer than its connection stays open.
 class CDaoStatement {
 public:
     // Kept says that the statement is kept for many runs, so that SQLite takes its memory from the heap

@@ -142,8 +142,7 @@ int CWindDatabase::AddStation(const QString& name)
         return -1;
     try {
         // The new row comes back from the insert itself: a page of many new stations would otherwise look
-        // each one up again by its name.
-        // A page of many new stations runs it once for each: it is compiled once for the connection.
+        // each one up again by its name. Such a page runs it for each, so it is compiled once a connection.
         if (!m_insertStation)
             m_insertStation = db->Prepare(
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?1) RETURNING StationID, Station"),
