@@ -265,6 +265,23 @@ TEST_F(Engine, transactions_keepWhatWasCommittedAndNothingOfAFailedStatement)
     EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT k FROM t ORDER BY k")), QStringList({ "1", "3" }));
 }
 
+TEST_F(Engine, readTransaction_readsOneStateWhileAnotherConnectionCommits_andEndsWhenItGoes)
+{
+    m_db.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'a')"));
+    CDaoDatabase reader;
+    reader.OpenReadOnly(m_path);
+    const QString count = QStringLiteral("SELECT count(*) FROM t");
+    {
+        const CDaoReadTransaction snapshot(reader, "Engine test");
+        EXPECT_TRUE(reader.InTransaction());
+        EXPECT_EQ(Scalar(reader, count), u"1");
+        m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'b')"));
+        EXPECT_EQ(Scalar(reader, count), u"1");
+    }
+    EXPECT_FALSE(reader.InTransaction());
+    EXPECT_EQ(Scalar(reader, count), u"2");
+}
+
 TEST_F(Engine, failedTransaction_isRolledBackOnceAndSaysNothingWhenSQLiteDidItAlready)
 {
     m_db.Execute(QStringLiteral("CREATE TABLE parent (k INTEGER PRIMARY KEY)"));
