@@ -38,7 +38,7 @@ void BM_AddNewUpdate100k(benchmark::State& state)
 
         CDaoTransaction transaction(db);
         CObservationsRS rs(&db);
-        rs.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+        rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::Observations, CDaoRecordset::dbAppendOnly);
         for (int i = 0; i < kRowsPerPage; ++i) {
             rs.AddNew();
             rs.m_StationID = std::int32_t(i % 500 + 1);
@@ -82,7 +82,7 @@ void BM_OpenAndLoadCaches10M(benchmark::State& state)
         CWindDatabase data(settings);
         if (!data.LoadCaches())
             state.SkipWithError("LoadCaches failed");
-        benchmark::DoNotOptimize(data.m_stationIdByName.size());
+        benchmark::DoNotOptimize(data.StationCount());
     }
     state.counters["file_MiB"] = double(QFileInfo(settings.Database).size()) / (1024.0 * 1024.0);
 }
@@ -130,13 +130,14 @@ void BM_PurgeKilledPartWay(benchmark::State& state)
         waitpid(child, nullptr, 0);
         CDaoDatabase db;
         db.Open(path);
-        CStatementLease check = db.Prepare(QStringLiteral("PRAGMA integrity_check"));
-        check->Step();
-        state.counters["integrity_ok"] = check->ColumnText(0) == u"ok" ? 1 : 0;
-        check = CStatementLease();
-        CStatementLease count = db.Prepare(QStringLiteral("SELECT count(*) FROM Observations"));
-        count->Step();
-        state.counters["rows_left"] = double(count->ColumnInt(0));
+        {
+            CDaoStatement check = db.Prepare(QStringLiteral("PRAGMA integrity_check"));
+            check.Step();
+            state.counters["integrity_ok"] = check.ColumnText(0) == u"ok" ? 1 : 0;
+        }
+        CDaoStatement count = db.Prepare(QStringLiteral("SELECT count(*) FROM Observations"));
+        count.Step();
+        state.counters["rows_left"] = double(count.ColumnInt(0));
     }
 }
 BENCHMARK(BM_PurgeKilledPartWay)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

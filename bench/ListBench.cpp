@@ -441,11 +441,11 @@ void BM_HistoryQueries1MIn10M(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        CStatementLease count
+        CDaoStatement count
             = db.Prepare(QStringLiteral("SELECT count(*) FROM Observations WHERE StationID = 1"));
-        count->Step();
+        count.Step();
         state.counters["count_ms"] = Ms(timer);
-        state.counters["counted"] = double(count->ColumnInt(0));
+        state.counters["counted"] = double(count.ColumnInt(0));
 
         CHistoryPages pages(db, QStringLiteral("Station 1"));
         timer.restart();

@@ -90,10 +90,10 @@ public:
         Fill(m_path, kStations, 1000);
         CDaoDatabase db;
         db.Open(m_path);
-        CStatementLease directions
+        CDaoStatement directions
             = db.Prepare(QStringLiteral("SELECT Direction, DirectionID FROM WindDirection"));
-        while (directions->Step())
-            m_directionIds[directions->ColumnText(0).toStdString()] = int(directions->ColumnInt(1));
+        while (directions.Step())
+            m_directionIds[directions.ColumnText(0).toStdString()] = int(directions.ColumnInt(1));
         m_writer = std::make_unique<PlainWriter>(m_path);
         if (!m_writer->IsOpen())
             qWarning("%s", qUtf8Printable(m_writer->Error()));
@@ -229,7 +229,7 @@ void BM_RecordPageOf100000NewStations(benchmark::State& state)
         state.ResumeTiming();
         const PageOutcome outcome = ProcessPage(*data, page, DateTime());
         state.PauseTiming();
-        const bool whole = outcome.count == stations && data->m_stationIdByName.size() == size_t(stations);
+        const bool whole = outcome.count == stations && data->StationCount() == size_t(stations);
         data.reset();
         state.ResumeTiming();
         if (!whole) {

@@ -18,6 +18,7 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 
 std::atomic<int> g_cacheKiB { CDaoDatabase::DefaultCacheKiB };
+std::atomic<int> g_busyTimeoutMs { CDaoDatabase::DefaultBusyTimeoutMs };
 
 // The whole file, or as much of it as SQLite maps at most (2 GiB as Debian builds it); the rest is read
 // from the file as before. The map is read-only and every change still goes through the write-ahead log,
@@ -28,39 +29,6 @@ std::atomic<int> g_cacheKiB { CDaoDatabase::DefaultCacheKiB };
 // instead of failing the query.
 constexpr char kMapTheFile[] = "PRAGMA mmap_size=9223372036854775807";
 } // namespace
-
-CStatementLease::CStatementLease(std::shared_ptr<CDaoStatement> statement, std::shared_ptr<bool> busy)
-    : m_statement(std::move(statement))
-    , m_busy(std::move(busy))
-{
-    if (m_busy)
-        *m_busy = true;
-}
-
-CStatementLease& CStatementLease::operator=(CStatementLease&& other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_statement = std::move(other.m_statement);
-        m_busy = std::move(other.m_busy);
-    }
-    return *this;
-}
-
-CStatementLease::~CStatementLease()
-{
-    Release();
-}
-
-void CStatementLease::Release()
-{
-    if (m_statement)
-        m_statement->Reset();
-    if (m_busy)
-        *m_busy = false;
-    m_statement.reset();
-    m_busy.reset();
-}
 
 CDaoDatabase::~CDaoDatabase()
 {
@@ -124,6 +92,7 @@ void CDaoDatabase::Connect(const QString& path, int flags)
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     m_db = db;
     m_path = path;
+    m_busyTimeoutMs = g_busyTimeoutMs;
     if (rc != SQLITE_OK) {
         const CDaoException error = CDaoException::FromConnection(m_db, rc);
         Close();
@@ -137,7 +106,7 @@ void CDaoDatabase::SetBusyWait()
     if (m_stopWaiting)
         sqlite3_busy_handler(m_db, &CDaoDatabase::OnBusy, this);
     else
-        sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 }
 
 void CDaoDatabase::Configure()
@@ -153,6 +122,11 @@ void CDaoDatabase::Configure()
 void CDaoDatabase::SetCacheKiB(int kib)
 {
     g_cacheKiB = kib;
+}
+
+void CDaoDatabase::SetBusyTimeoutMs(int ms)
+{
+    g_busyTimeoutMs = ms;
 }
 
 CDaoDatabase& CDaoDatabase::MappedReader()
@@ -182,7 +156,7 @@ int CDaoDatabase::OnBusy(void* self, int count)
 {
     constexpr int stepMs = 10;
     const auto* database = static_cast<const CDaoDatabase*>(self);
-    if (database->m_stopWaiting->load() || count * stepMs >= BusyTimeoutMs)
+    if (database->m_stopWaiting->load() || count * stepMs >= database->m_busyTimeoutMs)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     return 1;
@@ -191,7 +165,6 @@ int CDaoDatabase::OnBusy(void* self, int count)
 void CDaoDatabase::Close()
 {
     m_reader.reset();
-    m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -200,32 +173,21 @@ void CDaoDatabase::Close()
 
 long long CDaoDatabase::Execute(const QString& sql, const std::vector<SqlValue>& params)
 {
-    CStatementLease statement = Prepare(sql);
-    statement->BindAll(params);
-    while (statement->Step()) { }
-    return sqlite3_changes64(m_db);
+    CDaoStatement statement = Prepare(sql);
+    statement.BindAll(params);
+    return statement.Execute();
 }
 
-CStatementLease CDaoDatabase::Prepare(const QString& sql)
+CDaoStatement CDaoDatabase::Prepare(const QString& sql, CDaoStatement::Use use)
 {
     if (!m_db)
         throw CDaoException(SQLITE_MISUSE, QStringLiteral("The database is not open."));
-    Cached& cached = m_cache[sql];
-    if (!cached.statement) {
-        try {
-            cached.statement = std::make_shared<CDaoStatement>(m_db, sql);
-        } catch (const CDaoException&) {
-            m_cache.erase(sql);
-            throw;
-        }
-        cached.busy = std::make_shared<bool>(false);
-        ++m_compiled;
-    } else if (*cached.busy) {
-        // The same statement is open elsewhere (two recordsets on one query): this one gets its own.
-        ++m_compiled;
-        return CStatementLease(std::make_shared<CDaoStatement>(m_db, sql), nullptr);
-    }
-    return CStatementLease(cached.statement, cached.busy);
+    return CDaoStatement(m_db, sql, use);
+}
+
+bool CDaoDatabase::InTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 CDaoTransaction::CDaoTransaction(CDaoDatabase& db)
@@ -238,7 +200,7 @@ CDaoTransaction::~CDaoTransaction()
 {
     // An error such as a full disk or an I/O error has SQLite roll the transaction back itself, and
     // there is nothing left to roll back.
-    if (m_done || !m_db.IsOpen() || sqlite3_get_autocommit(m_db.Handle()))
+    if (m_done || !m_db.InTransaction())
         return;
     try {
         m_db.Execute(QStringLiteral("ROLLBACK"));
@@ -251,4 +213,23 @@ void CDaoTransaction::Commit()
 {
     m_db.Execute(QStringLiteral("COMMIT"));
     m_done = true;
+}
+
+CDaoReadTransaction::CDaoReadTransaction(CDaoDatabase& db, const char* reader)
+    : m_db(db)
+    , m_reader(reader)
+{
+    m_db.Execute(QStringLiteral("BEGIN"));
+}
+
+CDaoReadTransaction::~CDaoReadTransaction()
+{
+    // An error while reading may have had SQLite end the transaction already.
+    if (!m_db.InTransaction())
+        return;
+    try {
+        m_db.Execute(QStringLiteral("COMMIT"));
+    } catch (const CDaoException& e) {
+        Trace("%s: the read transaction did not end: '%s'\n", m_reader, qUtf8Printable(e.m_strDescription));
+    }
 }

@@ -2,44 +2,22 @@
 
 #include <atomic>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <QString>
 
-#include "CacheMap.h"
 #include "DaoStatement.h"
 
 struct sqlite3;
-class CDaoDatabase;
-
-// A compiled statement borrowed from the connection's cache; reset and handed back when it goes. It
-// shares the statement with the cache, so it stays safe to hold even after the connection is closed.
-class CStatementLease {
-public:
-    CStatementLease() = default;
-    CStatementLease(CStatementLease&& other) noexcept = default;
-    CStatementLease& operator=(CStatementLease&& other) noexcept;
-    ~CStatementLease();
-
-    CDaoStatement* operator->() const { return m_statement.get(); }
-    CDaoStatement& operator*() const { return *m_statement; }
-    explicit operator bool() const { return m_statement != nullptr; }
-
-private:
-    friend class CDaoDatabase;
-    CStatementLease(std::shared_ptr<CDaoStatement> statement, std::shared_ptr<bool> busy);
-    void Release();
-
-    std::shared_ptr<CDaoStatement> m_statement;
-    std::shared_ptr<bool> m_busy; // null for a statement of the lease's own
-};
 
 // One connection to an observations database. Opening never creates a file; only Create does.
 // Failures raise CDaoException.
 class CDaoDatabase {
 public:
-    static constexpr int BusyTimeoutMs = 5000;
+    // How long a statement waits for another connection's lock before it fails with SQLITE_BUSY.
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+    // The busy timeout of every connection that this process opens from now on.
+    static void SetBusyTimeoutMs(int ms);
     // Recording a page updates the index all over a large file, and the default 2 MiB cache would send
     // those pages to disk and back in the middle of the transaction.
     static constexpr int DefaultCacheKiB = 32768;
@@ -63,10 +41,10 @@ public:
 
     // Runs one statement, applied whole or not at all; the number of records it changed.
     long long Execute(const QString& sql, const std::vector<SqlValue>& params = {});
-    // The compiled statement for sql, compiled once and reused while no one else holds it.
-    CStatementLease Prepare(const QString& sql);
-    // How many statements this connection has compiled.
-    long long CompiledStatements() const { return m_compiled; }
+    // One statement compiled for its caller, who binds, steps and reads it, and keeps it to run it again.
+    CDaoStatement Prepare(const QString& sql, CDaoStatement::Use use = CDaoStatement::Use::Once);
+    // Inside a transaction that BEGIN opened and nothing has ended yet.
+    bool InTransaction() const;
 
     // A read-only connection to the same file, on the same thread, that reads the file through a map of it:
     // opened at first use, closed with this one. For queries that read many rows spread over the file, which
@@ -75,19 +53,12 @@ public:
     // and count in the process's resident size, although they are the system's cached file and no new memory.
     CDaoDatabase& MappedReader();
 
-    sqlite3* Handle() const { return m_db; }
-
     // Waits for another connection's lock up to the busy timeout as usual, but gives up as soon as the flag
     // is set, so that a thread asked to stop is never held up by another program's transaction. The flag
     // outlives the connection.
     void StopWaitingWhen(const std::atomic<bool>* flag);
 
 private:
-    struct Cached {
-        std::shared_ptr<CDaoStatement> statement;
-        std::shared_ptr<bool> busy;
-    };
-
     void Connect(const QString& path, int flags);
     void SetBusyWait();
     void Configure();
@@ -95,9 +66,8 @@ private:
 
     sqlite3* m_db = nullptr;
     const std::atomic<bool>* m_stopWaiting = nullptr;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     QString m_path;
-    std::unordered_map<QString, Cached, QtHasher> m_cache;
-    long long m_compiled = 0;
     std::unique_ptr<CDaoDatabase> m_reader;
 };
 
@@ -115,4 +85,18 @@ public:
 private:
     CDaoDatabase& m_db;
     bool m_done = false;
+};
+
+// A read transaction, so that every statement in it reads one state of the file while others write to it.
+// It ends when it goes; an end that fails is traced after the reader's name.
+class CDaoReadTransaction {
+public:
+    CDaoReadTransaction(CDaoDatabase& db, const char* reader);
+    ~CDaoReadTransaction();
+    CDaoReadTransaction(const CDaoReadTransaction&) = delete;
+    CDaoReadTransaction& operator=(const CDaoReadTransaction&) = delete;
+
+private:
+    CDaoDatabase& m_db;
+    const char* m_reader;
 };

@@ -1,21 +1,33 @@
 #include "DaoRecordset.h"
 
-#include <QRegularExpression>
-#include <QStringList>
+#include <utility>
+
+#include <sqlite3.h>
 
 #include "DaoException.h"
 #include "StoredValue.h"
 
 namespace {
-// Identifiers come from the program's own recordset classes, never from outside; quoting keeps them names.
-QString Quoted(const QString& name)
-{
-    return u'"' + name + u'"';
-}
-
 CDaoException NoCurrentRecord()
 {
     return CDaoException(3021, QStringLiteral("No current record."));
+}
+
+CDaoException NotOpen()
+{
+    return CDaoException(3420, QStringLiteral("Object invalid or no longer set."));
+}
+
+CDaoException ReadOnly()
+{
+    return CDaoException(3027, QStringLiteral("Cannot update. Database or object is read-only."));
+}
+
+CDaoStatement& Compiled(CDaoDatabase& db, std::optional<CDaoStatement>& statement, const QString& sql)
+{
+    if (!statement)
+        statement.emplace(db.Prepare(sql, CDaoStatement::Use::Kept));
+    return *statement;
 }
 } // namespace
 
@@ -81,32 +93,39 @@ CDaoRecordset::~CDaoRecordset()
     Close();
 }
 
-void CDaoRecordset::Open(int type, const QString& source, int options, const std::vector<SqlValue>& params)
+void CDaoRecordset::Open()
+{
+    Open(dbOpenDynaset, GetDefaultSQL());
+}
+
+void CDaoRecordset::Open(
+    int type, const CDaoRecordsetSql& sql, int options, const std::vector<SqlValue>& params)
 {
     Close();
     if (!m_database || !m_database->IsOpen())
-        throw CDaoException(3420, QStringLiteral("Object invalid or no longer set."));
+        throw NotOpen();
     if (m_fields.m_bindings.empty())
         DoFieldExchange(m_fields);
-    // The recorder opens the same recordsets for every row of a page; their statement is worked out once.
-    if (m_plan.type != type || m_plan.source != source)
-        m_plan = MakePlan(type, source);
+    if (sql != m_sql) {
+        m_select.reset();
+        m_insert.reset();
+        m_update.reset();
+        m_sql = sql;
+    }
 
-    m_table = m_plan.table;
+    m_canAdd = type != dbOpenSnapshot && !m_sql.insert.isEmpty();
+    m_canEdit = type != dbOpenSnapshot && !m_sql.update.isEmpty();
     m_mode = Mode::None;
     m_bof = m_eof = true;
-    if (!m_table.isEmpty() && (options & dbAppendOnly)) {
+    if (m_canAdd && (options & dbAppendOnly)) {
         m_open = true;
         return;
     }
 
-    if (!m_plan.select)
-        m_plan.select = m_database->Prepare(m_plan.selectSql);
-    m_select = &*m_plan.select;
-    m_select->BindAll(params);
-    if (!m_plan.mapped)
-        MapColumns();
-    const bool hasRow = m_select->Step();
+    CDaoStatement& select = Select();
+    select.BindAll(params);
+    m_reading = true;
+    const bool hasRow = select.Step();
     m_open = true;
     if (hasRow) {
         m_bof = m_eof = false;
@@ -114,60 +133,33 @@ void CDaoRecordset::Open(int type, const QString& source, int options, const std
     }
 }
 
-CDaoRecordset::OpenPlan CDaoRecordset::MakePlan(int type, const QString& source) const
+CDaoStatement& CDaoRecordset::Select()
 {
-    static const QRegularExpression tableName(QStringLiteral("^\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?\\s*$"));
-    static const QRegularExpression selectAll(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?(\\s.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-
-    OpenPlan plan;
-    plan.type = type;
-    plan.source = source;
-    const QString text = source.isEmpty() ? GetDefaultSQL() : source;
-    QString table;
-    QString tail;
-    if (const QRegularExpressionMatch m = tableName.match(text); m.hasMatch()) {
-        table = m.captured(1);
-    } else if (const QRegularExpressionMatch m = selectAll.match(text);
-               m.hasMatch() && type != dbOpenSnapshot) {
-        table = m.captured(1);
-        tail = m.captured(2);
+    if (!m_select) {
+        CDaoStatement select = m_database->Prepare(m_sql.select, CDaoStatement::Use::Kept);
+        CheckColumns(select);
+        m_select.emplace(std::move(select));
     }
-    plan.table = type == dbOpenSnapshot ? QString() : table;
-    plan.selectSql = text;
-    if (!table.isEmpty()) {
-        QStringList columns { QStringLiteral("rowid") };
-        for (const auto& binding : m_fields.m_bindings)
-            columns << Quoted(binding.column);
-        plan.selectSql = QStringLiteral("SELECT %1 FROM %2%3")
-                             .arg(columns.join(QStringLiteral(", ")), Quoted(table), tail);
-        plan.rowidColumn = 0;
-    }
-    return plan;
+    return *m_select;
 }
 
-void CDaoRecordset::MapColumns()
+void CDaoRecordset::CheckColumns(const CDaoStatement& select) const
 {
-    m_plan.columnOfField.assign(m_fields.m_bindings.size(), -1);
-    for (int column = m_plan.rowidColumn + 1; column < m_select->ColumnCount(); ++column) {
-        const QString name = m_select->ColumnName(column);
-        for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
-            if (m_plan.columnOfField[f] < 0
-                && name.compare(m_fields.m_bindings[f].column, Qt::CaseInsensitive) == 0) {
-                m_plan.columnOfField[f] = column;
-                break;
-            }
-        }
-    }
-    m_plan.mapped = true;
+    const int fields = int(m_fields.m_bindings.size());
+    bool same = select.ColumnCount() == fields + (m_sql.update.isEmpty() ? 0 : 1);
+    for (int f = 0; same && f < fields; ++f)
+        same = select.ColumnName(f).compare(m_fields.m_bindings[f].column, Qt::CaseInsensitive) == 0;
+    if (!same)
+        throw CDaoException(SQLITE_MISUSE,
+            QStringLiteral("The statement does not read the recordset's fields in their order: %1")
+                .arg(m_sql.select));
 }
 
 void CDaoRecordset::Close()
 {
-    if (m_select)
+    if (m_reading)
         m_select->Reset();
-    m_select = nullptr;
+    m_reading = false;
     m_open = false;
     m_mode = Mode::None;
     m_bof = m_eof = true;
@@ -179,7 +171,7 @@ void CDaoRecordset::MoveNext()
         throw NoCurrentRecord();
     m_mode = Mode::None;
     m_bof = false;
-    if (m_select && m_select->Step())
+    if (m_reading && m_select->Step())
         LoadRow();
     else
         m_eof = true;
@@ -189,28 +181,22 @@ void CDaoRecordset::LoadRow()
 {
     for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
         CDaoFieldBase& field = *m_fields.m_bindings[f].field;
-        const int column = m_plan.columnOfField[f];
+        const int column = int(f);
         field.m_dirty = false;
-        field.m_null = column < 0 || m_select->ColumnIsNull(column);
+        field.m_null = m_select->ColumnIsNull(column);
         if (field.m_null)
             field.Clear();
         else
             field.Load(*m_select, column);
     }
-    m_rowid = m_plan.rowidColumn >= 0 ? m_select->ColumnInt(m_plan.rowidColumn) : 0;
-}
-
-void CDaoRecordset::RequireUpdatable() const
-{
-    if (!m_open)
-        throw CDaoException(3420, QStringLiteral("Object invalid or no longer set."));
-    if (m_table.isEmpty())
-        throw CDaoException(3027, QStringLiteral("Cannot update. Database or object is read-only."));
 }
 
 void CDaoRecordset::AddNew()
 {
-    RequireUpdatable();
+    if (!m_open)
+        throw NotOpen();
+    if (!m_canAdd)
+        throw ReadOnly();
     for (const auto& binding : m_fields.m_bindings) {
         binding.field->m_null = true;
         binding.field->m_dirty = false;
@@ -221,7 +207,10 @@ void CDaoRecordset::AddNew()
 
 void CDaoRecordset::Edit()
 {
-    RequireUpdatable();
+    if (!m_open)
+        throw NotOpen();
+    if (!m_canEdit)
+        throw ReadOnly();
     if (m_bof || m_eof)
         throw NoCurrentRecord();
     for (const auto& binding : m_fields.m_bindings)
@@ -234,68 +223,34 @@ void CDaoRecordset::Update()
     if (m_mode == Mode::None)
         throw CDaoException(3020, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
 
-    std::uint32_t mask = 0;
-    for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
-        if (m_fields.m_bindings[f].field->m_dirty)
-            mask |= 1u << f;
-    }
-
-    if (m_mode == Mode::Add || mask != 0) {
-        WriteStatement& write = WriteStatementFor(mask);
-        if (!write.statement)
-            write.statement = m_database->Prepare(write.sql);
-        CDaoStatement* statement = &*write.statement;
-        int index = 1;
-        for (const auto& binding : m_fields.m_bindings) {
-            const CDaoFieldBase* field = binding.field;
-            if (!field->m_dirty)
-                continue;
-            if (field->m_null)
-                statement->BindNull(index++);
-            else
-                field->Bind(*statement, index++);
+    const bool adding = m_mode == Mode::Add;
+    bool changed = adding;
+    for (const auto& binding : m_fields.m_bindings)
+        changed = changed || binding.field->m_dirty;
+    if (changed) {
+        CDaoStatement& write = adding ? Compiled(*m_database, m_insert, m_sql.insert)
+                                      : Compiled(*m_database, m_update, m_sql.update);
+        const int fields = int(m_fields.m_bindings.size());
+        for (int f = 0; f < fields; ++f) {
+            const CDaoFieldBase& field = *m_fields.m_bindings[size_t(f)].field;
+            if (field.m_dirty && !field.m_null)
+                field.Bind(write, f + 1);
+            else if (field.m_dirty || adding)
+                write.BindNull(f + 1);
+            else // a field that Edit left unset keeps the value stored, exactly as it is
+                write.BindColumn(f + 1, *m_select, f);
         }
-        if (m_mode == Mode::Edit)
-            statement->BindInt(index, m_rowid);
+        if (!adding)
+            write.BindColumn(fields + 1, *m_select, fields);
         try {
-            statement->Step();
+            write.Execute();
         } catch (const CDaoException&) {
-            statement->Reset();
+            write.Reset();
             throw;
         }
-        statement->Reset();
+        write.Reset();
     }
     for (const auto& binding : m_fields.m_bindings)
         binding.field->m_dirty = false;
     m_mode = Mode::None;
-}
-
-CDaoRecordset::WriteStatement& CDaoRecordset::WriteStatementFor(std::uint32_t dirtyMask)
-{
-    if (m_writeTable != m_table) {
-        m_writeStatements.clear();
-        m_writeTable = m_table;
-    }
-    const std::uint32_t key = dirtyMask | (m_mode == Mode::Edit ? 1u << 31 : 0u);
-    WriteStatement& write = m_writeStatements[key];
-    if (!write.sql.isEmpty())
-        return write;
-    QString& sql = write.sql;
-
-    QStringList columns;
-    for (size_t f = 0; f < m_fields.m_bindings.size(); ++f) {
-        if (dirtyMask & (1u << f))
-            columns << Quoted(m_fields.m_bindings[f].column);
-    }
-    if (m_mode == Mode::Edit) {
-        sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
-                  .arg(Quoted(m_table), columns.join(QStringLiteral(" = ?, ")));
-    } else if (columns.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(m_table));
-    } else {
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(Quoted(m_table), columns.join(QStringLiteral(", ")),
-                      QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    }
-    return write;
 }

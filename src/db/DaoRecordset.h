@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -81,8 +81,20 @@ private:
     std::vector<Binding> m_bindings;
 };
 
-// Rows of a table or a statement, read front to back. A dynaset on a table, or on "SELECT * FROM table ...",
-// can add and change records; a snapshot is read-only. Failures raise CDaoException.
+// The statements of one use of a recordset, each naming the recordset's fields in their order. The SELECT
+// reads them as its columns, under their names, followed by the rowid when the use edits; its "?"
+// parameters take Open's. AddNew's INSERT binds them as ?1 to ?n, and Edit's UPDATE the same way with the
+// rowid as ?n+1. A use without an INSERT adds no records, one without an UPDATE edits none.
+struct CDaoRecordsetSql {
+    QString select;
+    QString insert;
+    QString update;
+
+    bool operator==(const CDaoRecordsetSql&) const = default;
+};
+
+// Rows of a statement, read front to back. A dynaset adds and changes records with its use's statements; a
+// snapshot is read-only. Failures raise CDaoException.
 class CDaoRecordset {
 public:
     enum { dbOpenDynaset = 2, dbOpenSnapshot = 4 };
@@ -93,10 +105,13 @@ public:
     CDaoRecordset(const CDaoRecordset&) = delete;
     CDaoRecordset& operator=(const CDaoRecordset&) = delete;
 
-    // source: empty for the default table, a table name (bare or in brackets), or a SELECT statement whose
-    // "?" parameters take params in order. An append-only dynaset reads no rows.
-    void Open(int type = dbOpenDynaset, const QString& source = QString(), int options = 0,
-        const std::vector<SqlValue>& params = {});
+    // The class's own use, as a dynaset.
+    void Open();
+    // The rows of sql's SELECT with params; an append-only dynaset reads none. The statements are compiled
+    // at the first open of a use and kept for the next, as the recorder opens its recordsets for every row
+    // of a page: a recordset lives no longer than its connection stays open.
+    void Open(
+        int type, const CDaoRecordsetSql& sql, int options = 0, const std::vector<SqlValue>& params = {});
     void Close();
     bool IsOpen() const { return m_open; }
 
@@ -110,43 +125,25 @@ public:
     void Update();
 
 protected:
-    virtual QString GetDefaultSQL() const = 0;
+    virtual const CDaoRecordsetSql& GetDefaultSQL() const = 0;
     virtual void DoFieldExchange(CDaoFieldExchange& fx) = 0;
 
 private:
     enum class Mode { None, Add, Edit };
 
-    // How an open on one source reads its rows.
-    struct OpenPlan {
-        int type = -1;
-        QString source;
-        QString table; // the table that AddNew and Edit write, empty when read-only
-        QString selectSql;
-        int rowidColumn = -1;
-        std::vector<int> columnOfField; // result column of each field, -1 when the result lacks it
-        bool mapped = false;
-        CStatementLease select; // kept between opens
-    };
-    struct WriteStatement {
-        QString sql;
-        CStatementLease statement;
-    };
-
-    OpenPlan MakePlan(int type, const QString& source) const;
-    void MapColumns();
+    CDaoStatement& Select();
+    void CheckColumns(const CDaoStatement& select) const;
     void LoadRow();
-    void RequireUpdatable() const;
-    WriteStatement& WriteStatementFor(std::uint32_t dirtyMask);
 
     CDaoDatabase* m_database;
     CDaoFieldExchange m_fields;
-    OpenPlan m_plan;
-    CDaoStatement* m_select = nullptr; // the plan's statement while open
-    std::int64_t m_rowid = 0;
-    QString m_table; // as in the plan of the open recordset
-    // The INSERT and UPDATE statements by mode and set fields, kept across opens on the same table.
-    std::unordered_map<std::uint32_t, WriteStatement> m_writeStatements;
-    QString m_writeTable;
+    CDaoRecordsetSql m_sql; // the use whose statements are kept
+    std::optional<CDaoStatement> m_select;
+    std::optional<CDaoStatement> m_insert;
+    std::optional<CDaoStatement> m_update;
+    bool m_reading = false; // m_select is on its rows
+    bool m_canAdd = false;
+    bool m_canEdit = false;
     Mode m_mode = Mode::None;
     bool m_open = false;
     bool m_bof = true;

@@ -1,17 +1,19 @@
 #include "DaoStatement.h"
 
+#include <utility>
+
 #include <sqlite3.h>
 
 #include "DaoException.h"
 #include "StoredValue.h"
 
-CDaoStatement::CDaoStatement(sqlite3* db, const QString& sql)
+CDaoStatement::CDaoStatement(sqlite3* db, const QString& sql, Use use)
     : m_db(db)
-    , m_sql(sql)
 {
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail);
+    const unsigned flags = use == Use::Kept ? SQLITE_PREPARE_PERSISTENT : 0;
+    const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), flags, &m_stmt, &tail);
     if (rc != SQLITE_OK)
         throw CDaoException::FromConnection(m_db, rc);
     if (!m_stmt || QByteArray(tail).trimmed().size() > 0) {
@@ -24,6 +26,21 @@ CDaoStatement::CDaoStatement(sqlite3* db, const QString& sql)
 CDaoStatement::~CDaoStatement()
 {
     sqlite3_finalize(m_stmt);
+}
+
+CDaoStatement::CDaoStatement(CDaoStatement&& other) noexcept
+    : m_db(other.m_db)
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+{ }
+
+CDaoStatement& CDaoStatement::operator=(CDaoStatement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_db = other.m_db;
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
 }
 
 void CDaoStatement::Check(int rc) const
@@ -83,6 +100,11 @@ void CDaoStatement::BindAll(const std::vector<SqlValue>& values)
         Bind(int(i) + 1, values[i]);
 }
 
+void CDaoStatement::BindColumn(int index, const CDaoStatement& other, int column)
+{
+    Check(sqlite3_bind_value(m_stmt, index, sqlite3_column_value(other.m_stmt, column)));
+}
+
 bool CDaoStatement::Step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -94,6 +116,12 @@ bool CDaoStatement::Step()
     const CDaoException error = CDaoException::FromConnection(m_db, rc);
     sqlite3_reset(m_stmt);
     throw error;
+}
+
+long long CDaoStatement::Execute()
+{
+    while (Step()) { }
+    return sqlite3_changes64(m_db);
 }
 
 void CDaoStatement::Reset()
@@ -131,6 +159,13 @@ QString CDaoStatement::ColumnText(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+std::string_view CDaoStatement::ColumnUtf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? std::string_view(text, std::size_t(sqlite3_column_bytes(m_stmt, column)))
+                : std::string_view();
 }
 
 DateTime CDaoStatement::ColumnDateTime(int column) const

@@ -49,18 +49,18 @@ void LoadSeriesDays(CWindDatabase& data, GraphSeries& series, const DateTime& la
     try {
         // In a file of many stations each row of the range lies on a page of its own, and a page cache
         // holds few of them from one load to the next: the map takes them where the system keeps them.
-        CStatementLease rows = db->MappedReader().Prepare(QueryOf(series.m_kind));
-        rows->BindAll({ series.m_station, first, last });
-        bool row = rows->Step();
+        CDaoStatement rows = db->MappedReader().Prepare(QueryOf(series.m_kind));
+        rows.BindAll({ series.m_station, first, last });
+        bool row = rows.Step();
         series.ResetPoints();
-        for (; row && series.m_kind != ReadingNone; row = rows->Step()) {
-            if (rows->ColumnIsNull(1))
+        for (; row && series.m_kind != ReadingNone; row = rows.Step()) {
+            if (rows.ColumnIsNull(1))
                 continue;
             // A direction as the 16-bit number of its column, the other readings as floats.
             const float value = series.m_kind == ReadingWindDirection
-                ? float(static_cast<std::int16_t>(rows->ColumnInt(1)))
-                : static_cast<float>(rows->ColumnDouble(1));
-            series.AddPoint(rows->ColumnDateTime(0), value);
+                ? float(static_cast<std::int16_t>(rows.ColumnInt(1)))
+                : static_cast<float>(rows.ColumnDouble(1));
+            series.AddPoint(rows.ColumnDateTime(0), value);
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));

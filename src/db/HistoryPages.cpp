@@ -29,10 +29,10 @@ constexpr char kCount[] = "SELECT count(*) FROM Observations WHERE StationID = ?
 CHistoryPages::CHistoryPages(CDaoDatabase& db, const QString& station)
     : m_db(db)
 {
-    CStatementLease find = m_db.Prepare(QStringLiteral("SELECT StationID FROM Station WHERE Station = ?"));
-    find->BindText(1, station);
-    if (find->Step()) {
-        m_stationId = find->ColumnInt(0);
+    CDaoStatement find = m_db.Prepare(QStringLiteral("SELECT StationID FROM Station WHERE Station = ?"));
+    find.BindText(1, station);
+    if (find.Step()) {
+        m_stationId = find.ColumnInt(0);
         m_known = true;
     }
 }
@@ -59,20 +59,20 @@ std::vector<HistoryRow> CHistoryPages::FromFraction(double fraction, int count)
     if (!m_known || count <= 0)
         return {};
     const auto time = [this](const char* sql) {
-        CStatementLease query = m_db.Prepare(QString::fromLatin1(sql));
-        query->BindInt(1, m_stationId);
-        return query->Step() && !query->ColumnIsNull(0) ? query->ColumnText(0) : QString();
+        CDaoStatement query = m_db.Prepare(QString::fromLatin1(sql));
+        query.BindInt(1, m_stationId);
+        return query.Step() && !query.ColumnIsNull(0) ? query.ColumnText(0) : QString();
     };
     const QString newest = time(kNewestTime);
     const QString oldest = time(kOldestTime);
     if (newest.isEmpty())
         return {};
-    CStatementLease between = m_db.Prepare(QString::fromLatin1(kBetween));
-    between->BindText(1, newest);
-    between->BindDouble(2, std::clamp(fraction, 0.0, 1.0));
-    between->BindText(3, newest);
-    between->BindText(4, oldest);
-    const QString seek = between->Step() ? between->ColumnText(0) : newest;
+    CDaoStatement between = m_db.Prepare(QString::fromLatin1(kBetween));
+    between.BindText(1, newest);
+    between.BindDouble(2, std::clamp(fraction, 0.0, 1.0));
+    between.BindText(3, newest);
+    between.BindText(4, oldest);
+    const QString seek = between.Step() ? between.ColumnText(0) : newest;
     return Read(kAtOrBefore, { seek }, count, false);
 }
 
@@ -85,9 +85,9 @@ std::int64_t CHistoryPages::Count()
 {
     if (!m_known)
         return 0;
-    CStatementLease count = m_db.Prepare(QString::fromLatin1(kCount));
-    count->BindInt(1, m_stationId);
-    return count->Step() ? count->ColumnInt(0) : 0;
+    CDaoStatement count = m_db.Prepare(QString::fromLatin1(kCount));
+    count.BindInt(1, m_stationId);
+    return count.Step() ? count.ColumnInt(0) : 0;
 }
 
 std::vector<HistoryRow> CHistoryPages::Read(
@@ -96,20 +96,20 @@ std::vector<HistoryRow> CHistoryPages::Read(
     std::vector<HistoryRow> rows;
     if (!m_known || count <= 0)
         return rows;
-    CStatementLease page = m_db.Prepare(QString::fromLatin1(kColumns) + QString::fromLatin1(sql));
+    CDaoStatement page = m_db.Prepare(QString::fromLatin1(kColumns) + QString::fromLatin1(sql));
     int parameter = 1;
-    page->BindInt(parameter++, m_stationId);
+    page.BindInt(parameter++, m_stationId);
     for (const SqlValue& value : key)
-        page->Bind(parameter++, value);
-    page->BindInt(parameter++, count);
+        page.Bind(parameter++, value);
+    page.BindInt(parameter++, count);
     if (offset >= 0)
-        page->BindInt(parameter, offset);
+        page.BindInt(parameter, offset);
     rows.reserve(std::size_t(count));
-    while (page->Step()) {
-        rows.push_back({ { page->ColumnText(0), page->ColumnInt(4) }, page->ColumnDateTime(0),
-            page->ColumnIsNull(1) ? kMissing : float(page->ColumnDouble(1)),
-            page->ColumnIsNull(2) ? -1 : int(page->ColumnInt(2)),
-            page->ColumnIsNull(3) ? kMissing : float(page->ColumnDouble(3)) });
+    while (page.Step()) {
+        rows.push_back({ { page.ColumnText(0), page.ColumnInt(4) }, page.ColumnDateTime(0),
+            page.ColumnIsNull(1) ? kMissing : float(page.ColumnDouble(1)),
+            page.ColumnIsNull(2) ? -1 : int(page.ColumnInt(2)),
+            page.ColumnIsNull(3) ? kMissing : float(page.ColumnDouble(3)) });
     }
     if (reversed)
         std::reverse(rows.begin(), rows.end());

@@ -47,27 +47,28 @@ CObservationPurge::CObservationPurge(CDaoDatabase& db, const DateTime& before, l
     , m_chunkRows(std::max(1LL, chunkRows))
 {
     {
-        CStatementLease stations = m_db.Prepare(kStationsSql);
-        while (stations->Step())
-            m_stations.push_back(stations->ColumnInt(0));
+        CDaoStatement stations = m_db.Prepare(kStationsSql);
+        while (stations.Step())
+            m_stations.push_back(stations.ColumnInt(0));
     }
-    const auto count = [this](CStatementLease statement) {
-        if (!statement->Step())
+    const auto count = [this](CDaoStatement& statement) {
+        if (!statement.Step())
             return;
-        m_total += statement->ColumnInt(0);
-        const DateTime first = statement->ColumnDateTime(1);
+        m_total += statement.ColumnInt(0);
+        const DateTime first = statement.ColumnDateTime(1);
         if (first.IsValid() && (!m_oldest.IsValid() || first < m_oldest))
             m_oldest = first;
     };
-    for (const std::int64_t station : m_stations) {
-        CStatementLease statement = m_db.Prepare(kCountSql);
-        statement->BindInt(1, station);
-        statement->BindDateTime(2, m_before);
-        count(std::move(statement));
+    CDaoStatement station = m_db.Prepare(kCountSql);
+    for (const std::int64_t id : m_stations) {
+        station.Reset();
+        station.BindInt(1, id);
+        station.BindDateTime(2, m_before);
+        count(station);
     }
-    CStatementLease unnamed = m_db.Prepare(kCountUnnamedSql);
-    unnamed->BindDateTime(1, m_before);
-    count(std::move(unnamed));
+    CDaoStatement unnamed = m_db.Prepare(kCountUnnamedSql);
+    unnamed.BindDateTime(1, m_before);
+    count(unnamed);
 }
 
 long long CObservationPurge::Run(const PurgeProgress& progress)
@@ -106,22 +107,23 @@ long long CObservationPurge::Run(const PurgeProgress& progress)
 long long CObservationPurge::CountBefore(const DateTime& bound, long long limit)
 {
     long long rows = 0;
-    const auto count = [&](CStatementLease statement, int limitIndex) {
-        statement->BindInt(limitIndex, limit - rows + 1);
-        if (statement->Step())
-            rows += statement->ColumnInt(0);
+    const auto count = [&](CDaoStatement& statement, int limitIndex) {
+        statement.BindInt(limitIndex, limit - rows + 1);
+        if (statement.Step())
+            rows += statement.ColumnInt(0);
     };
-    for (const std::int64_t station : m_stations) {
-        CStatementLease statement = m_db.Prepare(kCountUpToSql);
-        statement->BindInt(1, station);
-        statement->BindDateTime(2, bound);
-        count(std::move(statement), 3);
+    CDaoStatement station = m_db.Prepare(kCountUpToSql);
+    for (const std::int64_t id : m_stations) {
+        station.Reset();
+        station.BindInt(1, id);
+        station.BindDateTime(2, bound);
+        count(station, 3);
         if (rows > limit)
             return rows;
     }
-    CStatementLease unnamed = m_db.Prepare(kCountUnnamedUpToSql);
-    unnamed->BindDateTime(1, bound);
-    count(std::move(unnamed), 2);
+    CDaoStatement unnamed = m_db.Prepare(kCountUnnamedUpToSql);
+    unnamed.BindDateTime(1, bound);
+    count(unnamed, 2);
     return rows;
 }
 
@@ -129,8 +131,13 @@ long long CObservationPurge::DeleteBefore(const DateTime& bound)
 {
     CDaoTransaction transaction(m_db);
     long long rows = 0;
-    for (const std::int64_t station : m_stations)
-        rows += m_db.Execute(kDeleteSql, { station, bound });
+    CDaoStatement station = m_db.Prepare(kDeleteSql);
+    for (const std::int64_t id : m_stations) {
+        station.Reset();
+        station.BindInt(1, id);
+        station.BindDateTime(2, bound);
+        rows += station.Execute();
+    }
     rows += m_db.Execute(kDeleteUnnamedSql, { bound });
     transaction.Commit();
     return rows;

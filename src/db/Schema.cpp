@@ -144,9 +144,9 @@ bool ReplaceSlowLatestReadingsView(CDaoDatabase& db)
     try {
         // A view that is not the earlier form, the program's own or someone else's, stays as it is.
         {
-            CStatementLease view = db.Prepare(QStringLiteral(
+            CDaoStatement view = db.Prepare(QStringLiteral(
                 "SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = 'q_LatestReadings'"));
-            if (!view->Step() || view->ColumnText(0) != QLatin1String(kSlowLatestReadingsView))
+            if (!view.Step() || view.ColumnText(0) != QLatin1String(kSlowLatestReadingsView))
                 return true;
         }
         CDaoTransaction transaction(db);
@@ -167,10 +167,10 @@ bool IsObservationsDatabase(CDaoDatabase& db, QString* error)
     try {
         for (const RequiredTable& table : kRequiredTables) {
             QStringList present;
-            CStatementLease columns = db.Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
-            columns->BindText(1, QString::fromLatin1(table.name));
-            while (columns->Step())
-                present << columns->ColumnText(0);
+            CDaoStatement columns = db.Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+            columns.BindText(1, QString::fromLatin1(table.name));
+            while (columns.Step())
+                present << columns.ColumnText(0);
             for (const char* column : table.columns) {
                 if (!present.contains(QLatin1String(column), Qt::CaseInsensitive)) {
                     if (error)

@@ -1,12 +1,18 @@
 #include "StationRS.h"
 
+const CDaoRecordsetSql CStationRS::Stations {
+    QStringLiteral("SELECT StationID, Station FROM Station"),
+    QString(),
+    QString(),
+};
+
 CStationRS::CStationRS(CDaoDatabase* database)
     : CDaoRecordset(database)
 { }
 
-QString CStationRS::GetDefaultSQL() const
+const CDaoRecordsetSql& CStationRS::GetDefaultSQL() const
 {
-    return QStringLiteral("[Station]");
+    return Stations;
 }
 
 void CStationRS::DoFieldExchange(CDaoFieldExchange& fx)

@@ -42,6 +42,8 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
 {
     if (m_database.IsOpen())
         return &m_database;
+    // A statement of a connection closed meanwhile is no statement of the one opened now.
+    m_insertStation.reset();
 
     const QString path = DatabasePath();
     m_lastError.clear();
@@ -140,14 +142,20 @@ int CWindDatabase::AddStation(const QString& name)
         return -1;
     try {
         // The new row comes back from the insert itself: a page of many new stations would otherwise look
-        // each one up again by its name.
-        CStatementLease station = db->Prepare(
-            QStringLiteral("INSERT INTO Station (Station) VALUES (?) RETURNING StationID, Station"));
-        station->BindAll({ name });
-        if (!station->Step())
+        // each one up again by its name. Such a page runs it for each, so it is compiled once a connection.
+        if (!m_insertStation)
+            m_insertStation = db->Prepare(
+                QStringLiteral("INSERT INTO Station (Station) VALUES (?1) RETURNING StationID, Station"),
+                CDaoStatement::Use::Kept);
+        CDaoStatement& station = *m_insertStation;
+        station.Reset();
+        station.BindText(1, name);
+        if (!station.Step())
             return -1;
-        const auto id = static_cast<std::int32_t>(station->ColumnInt(0));
-        RememberStation(station->ColumnText(1).trimmed(), id);
+        const auto id = static_cast<std::int32_t>(station.ColumnInt(0));
+        RememberStation(station.ColumnText(1).trimmed(), id);
+        // Reset at once, so that the insert is no statement in progress when the page commits.
+        station.Reset();
         return id;
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
@@ -173,6 +181,7 @@ void CWindDatabase::RememberStation(const QString& name, std::int32_t id)
 
 void CWindDatabase::ForgetFile()
 {
+    m_insertStation.reset();
     m_database.Close();
     m_cachesLoaded = false;
     m_directionIdByName.RemoveAll();

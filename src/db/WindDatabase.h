@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
@@ -22,9 +24,13 @@ public:
 
     // The open database, or null; offers to create a missing file.
     CDaoDatabase* OpenDatabase();
+    // The connection that OpenDatabase opens, open or not.
+    CDaoDatabase& Connection() { return m_database; }
+    const CDaoDatabase& Connection() const { return m_database; }
     // Why the latest OpenDatabase gave null, in words for a person.
     const QString& LastError() const { return m_lastError; }
     bool LoadCaches();
+    bool CachesLoaded() const { return m_cachesLoaded; }
     // Caches the stations of the Station table that are not cached yet, as another connection adds
     // them; false after a traced failure.
     bool LoadStations();
@@ -37,21 +43,32 @@ public:
     // Caches a station that another connection registered.
     void RememberStation(const QString& name, std::int32_t id);
 
+    // The caches' look-ups: null for a name or a number that they do not hold.
+    const std::int32_t* StationId(const QString& name) const { return m_stationIdByName.Lookup(name); }
+    const QString* StationName(std::int32_t id) const { return m_stationNameById.Lookup(id); }
+    const std::int16_t* DirectionId(const QString& name) const { return m_directionIdByName.Lookup(name); }
+    const QString* DirectionName(std::int16_t id) const { return m_directionNameById.Lookup(id); }
+    const float* DirectionAngle(std::int16_t id) const { return m_directionAngleById.Lookup(id); }
+    // f(name, id) for every station name cached, in the caches' order.
+    template <class F> void ForEachStation(F f) const { m_stationIdByName.ForEach(f); }
+    // How many station names are cached.
+    std::size_t StationCount() const { return m_stationIdByName.size(); }
+
     // The Database setting, a relative path taken in the per-user data folder.
     QString DatabasePath() const;
 
+private:
+    const AppSettings& m_settings;
+    Questions m_questions;
+    QString m_lastError;
     CDaoDatabase m_database;
+    std::optional<CDaoStatement> m_insertStation; // of the open connection, and gone before it
     bool m_cachesLoaded = false;
     CacheMap<QString, std::int16_t> m_directionIdByName;
     CacheMap<std::int16_t, QString> m_directionNameById;
     CacheMap<std::int16_t, float> m_directionAngleById;
     CacheMap<QString, std::int32_t> m_stationIdByName;
     CacheMap<std::int32_t, QString> m_stationNameById;
-
-private:
-    const AppSettings& m_settings;
-    Questions m_questions;
-    QString m_lastError;
 };
 
 // $XDG_DATA_HOME/Brackenfold/Zephyrix

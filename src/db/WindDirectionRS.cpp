@@ -1,12 +1,18 @@
 #include "WindDirectionRS.h"
 
+const CDaoRecordsetSql CWindDirectionRS::Directions {
+    QStringLiteral("SELECT DirectionID, Direction, Angle FROM WindDirection"),
+    QString(),
+    QString(),
+};
+
 CWindDirectionRS::CWindDirectionRS(CDaoDatabase* database)
     : CDaoRecordset(database)
 { }
 
-QString CWindDirectionRS::GetDefaultSQL() const
+const CDaoRecordsetSql& CWindDirectionRS::GetDefaultSQL() const
 {
-    return QStringLiteral("[WindDirection]");
+    return Directions;
 }
 
 void CWindDirectionRS::DoFieldExchange(CDaoFieldExchange& fx)

@@ -4,6 +4,9 @@
 
 class CWindDirectionRS : public CDaoRecordset {
 public:
+    // Every direction, read-only: the sixteen are written when the file is made.
+    static const CDaoRecordsetSql Directions;
+
     explicit CWindDirectionRS(CDaoDatabase* database);
 
     CDaoField<std::int16_t> m_DirectionID { 0 };
@@ -11,6 +14,6 @@ public:
     CDaoField<float> m_Angle { 0.0f };
 
 protected:
-    QString GetDefaultSQL() const override;
+    const CDaoRecordsetSql& GetDefaultSQL() const override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 };

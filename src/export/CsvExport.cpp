@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "CsvFields.h"
 #include "CsvOutput.h"
@@ -18,16 +15,12 @@
 #include "core/Trace.h"
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
+#include "db/DaoStatement.h"
 #include "db/Schema.h"
 
 namespace {
 // How often a long export tells its progress and may be stopped.
 constexpr long long kProgressRows = 8192;
-
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 struct Station {
     QString name;
@@ -39,25 +32,15 @@ struct ExportFailure {
     QString line;
 };
 
-Statement Compile(CDaoDatabase& db, const std::string& sql)
+// Each of the export's statements runs for many rows or many stations.
+CDaoStatement Compile(CDaoDatabase& db, const QString& sql)
 {
-    sqlite3_stmt* statement = nullptr;
-    const int rc = sqlite3_prepare_v3(db.Handle(), sql.c_str(), static_cast<int>(sql.size()),
-        SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-    if (rc != SQLITE_OK)
-        throw CDaoException::FromConnection(db.Handle(), rc);
-    return Statement(statement);
+    return db.Prepare(sql, CDaoStatement::Use::Kept);
 }
 
-void Check(CDaoDatabase& db, int rc)
+QString StoredDay(const QDate& day)
 {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw CDaoException::FromConnection(db.Handle(), rc);
-}
-
-QByteArray StoredDay(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toLatin1();
+    return day.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
 }
 
 // Opens the file for reading and checks that it is an observations database.
@@ -72,16 +55,14 @@ void OpenObservations(CDaoDatabase& db, const QString& path)
 std::map<QString, Station> ReadStations(CDaoDatabase& db)
 {
     std::map<QString, Station> stations;
-    Statement list = Compile(db, "SELECT StationID, Station FROM Station WHERE Station IS NOT NULL");
-    int rc;
-    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
-        const QString name = QString::fromUtf8(text, sqlite3_column_bytes(list.get(), 1));
+    CDaoStatement list
+        = Compile(db, QStringLiteral("SELECT StationID, Station FROM Station WHERE Station IS NOT NULL"));
+    while (list.Step()) {
+        const QString name = list.ColumnText(1);
         Station& station = stations[name];
         station.name = name;
-        station.ids.push_back(sqlite3_column_int64(list.get(), 0));
+        station.ids.push_back(list.ColumnInt(0));
     }
-    Check(db, rc);
     return stations;
 }
 
@@ -110,16 +91,11 @@ std::vector<Station> ChooseStations(std::map<QString, Station> all, const QStrin
 std::unordered_map<std::int64_t, std::string> ReadDirections(CDaoDatabase& db)
 {
     std::unordered_map<std::int64_t, std::string> directions;
-    Statement list = Compile(db,
-        "SELECT DirectionID, Direction FROM WindDirection WHERE DirectionID IS NOT NULL "
-        "AND Direction IS NOT NULL");
-    int rc;
-    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
-        directions.try_emplace(sqlite3_column_int64(list.get(), 0),
-            CsvField(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(list.get(), 1)))));
-    }
-    Check(db, rc);
+    CDaoStatement list = Compile(db,
+        QStringLiteral("SELECT DirectionID, Direction FROM WindDirection WHERE DirectionID IS NOT NULL "
+                       "AND Direction IS NOT NULL"));
+    while (list.Step())
+        directions.try_emplace(list.ColumnInt(0), CsvField(list.ColumnUtf8(1)));
     return directions;
 }
 
@@ -130,71 +106,69 @@ std::string Header(SpeedUnit speed, TemperatureUnit temperature)
         .toStdString();
 }
 
+// What one station's observations give, or those of a name that several stations hold, between the
+// request's days. One station's rows come in time order from the index on (StationID, ObsTime); a name held
+// by several stations has its rows merged by time.
+QString StationSql(const char* what, bool ofName, const CsvExportRequest& request)
+{
+    static const QString station = QStringLiteral(" FROM Observations WHERE StationID = ?1");
+    static const QString name = QStringLiteral(
+        " FROM Observations WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?4)");
+    QString sql = QLatin1String(what) + (ofName ? name : station);
+    if (request.from)
+        sql += QLatin1String(" AND ObsTime >= ?2");
+    if (request.to)
+        sql += QLatin1String(" AND ObsTime < ?3");
+    return sql;
+}
+
+constexpr char kRowColumns[] = "SELECT ObsTime, AirTemp, WindDirID, WindSpeed";
+constexpr char kTimeOrder[] = " ORDER BY ObsTime";
+constexpr char kCount[] = "SELECT count(*)";
+
 // The observations of one station, and how many there are, between the request's days.
 class StationQueries {
 public:
     StationQueries(CDaoDatabase& db, const CsvExportRequest& request)
-        : m_db(db)
-    {
-        if (request.from)
-            m_from = StoredDay(*request.from);
-        if (request.to)
-            m_until = StoredDay(request.to->addDays(1));
-        std::string bounds;
-        if (request.from)
-            bounds += " AND ObsTime >= ?2";
-        if (request.to)
-            bounds += " AND ObsTime < ?3";
-        // One station's rows come in time order from the index on (StationID, ObsTime); a name held by
-        // several stations has its rows merged by time.
-        const std::string one = " FROM Observations WHERE StationID = ?1" + bounds;
-        const std::string several
-            = " FROM Observations WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?4)"
-            + bounds;
-        const std::string columns = "SELECT ObsTime, AirTemp, WindDirID, WindSpeed";
-        m_rows = Compile(db, columns + one + " ORDER BY ObsTime");
-        m_rowsOfName = Compile(db, columns + several + " ORDER BY ObsTime");
-        m_count = Compile(db, "SELECT count(*)" + one);
-        m_countOfName = Compile(db, "SELECT count(*)" + several);
-    }
+        : m_from(request.from ? StoredDay(*request.from) : QString())
+        , m_until(request.to ? StoredDay(request.to->addDays(1)) : QString())
+        , m_rows(Compile(db, StationSql(kRowColumns, false, request) + QLatin1String(kTimeOrder)))
+        , m_rowsOfName(Compile(db, StationSql(kRowColumns, true, request) + QLatin1String(kTimeOrder)))
+        , m_count(Compile(db, StationSql(kCount, false, request)))
+        , m_countOfName(Compile(db, StationSql(kCount, true, request)))
+    { }
 
     long long Count(const Station& station)
     {
-        sqlite3_stmt* count = Bind(station, m_count, m_countOfName);
-        Check(m_db, sqlite3_step(count));
-        return sqlite3_column_int64(count, 0);
+        CDaoStatement& count = Bind(station, m_count, m_countOfName);
+        count.Step();
+        return count.ColumnInt(0);
     }
 
-    sqlite3_stmt* Rows(const Station& station) { return Bind(station, m_rows, m_rowsOfName); }
+    CDaoStatement& Rows(const Station& station) { return Bind(station, m_rows, m_rowsOfName); }
 
 private:
-    sqlite3_stmt* Bind(const Station& station, Statement& one, Statement& several)
+    CDaoStatement& Bind(const Station& station, CDaoStatement& one, CDaoStatement& several) const
     {
-        sqlite3_stmt* statement = station.ids.size() == 1 ? one.get() : several.get();
-        sqlite3_reset(statement);
-        if (station.ids.size() == 1) {
-            sqlite3_bind_int64(statement, 1, station.ids.front());
-        } else {
-            const QByteArray name = station.name.toUtf8();
-            sqlite3_bind_text(
-                statement, 4, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        }
+        CDaoStatement& statement = station.ids.size() == 1 ? one : several;
+        statement.Reset();
+        if (station.ids.size() == 1)
+            statement.BindInt(1, station.ids.front());
+        else
+            statement.BindText(4, station.name);
         if (!m_from.isEmpty())
-            sqlite3_bind_text(
-                statement, 2, m_from.constData(), static_cast<int>(m_from.size()), SQLITE_STATIC);
+            statement.BindText(2, m_from);
         if (!m_until.isEmpty())
-            sqlite3_bind_text(
-                statement, 3, m_until.constData(), static_cast<int>(m_until.size()), SQLITE_STATIC);
+            statement.BindText(3, m_until);
         return statement;
     }
 
-    CDaoDatabase& m_db;
-    QByteArray m_from;
-    QByteArray m_until;
-    Statement m_rows;
-    Statement m_rowsOfName;
-    Statement m_count;
-    Statement m_countOfName;
+    const QString m_from;
+    const QString m_until;
+    CDaoStatement m_rows;
+    CDaoStatement m_rowsOfName;
+    CDaoStatement m_count;
+    CDaoStatement m_countOfName;
 };
 
 // One row's fields after the station: time, temperature, direction, speed.
@@ -212,26 +186,26 @@ public:
     // The most a row can take beyond its station and time.
     std::size_t MostBytes() const { return 2 * MaxNumberChars + m_longestDirection + 8; }
 
-    char* Write(char* out, sqlite3_stmt* row) const
+    char* Write(char* out, const CDaoStatement& row) const
     {
         *out++ = ',';
-        if (sqlite3_column_type(row, 1) != SQLITE_NULL) {
-            const double celsius = sqlite3_column_double(row, 1);
+        if (!row.ColumnIsNull(1)) {
+            const double celsius = row.ColumnDouble(1);
             out = m_temperature == TemperatureUnit::Celsius
                 ? WriteShortestNumber(out, celsius)
                 : WriteTwoDecimals(out, ConvertTemperature(celsius, m_temperature));
         }
         *out++ = ',';
-        if (sqlite3_column_type(row, 2) != SQLITE_NULL) {
-            const auto direction = m_directions.find(sqlite3_column_int64(row, 2));
+        if (!row.ColumnIsNull(2)) {
+            const auto direction = m_directions.find(row.ColumnInt(2));
             if (direction != m_directions.end()) {
                 std::memcpy(out, direction->second.data(), direction->second.size());
                 out += direction->second.size();
             }
         }
         *out++ = ',';
-        if (sqlite3_column_type(row, 3) != SQLITE_NULL) {
-            const double knots = sqlite3_column_double(row, 3);
+        if (!row.ColumnIsNull(3)) {
+            const double knots = row.ColumnDouble(3);
             switch (m_speed) {
             case SpeedUnit::Knots:
                 out = WriteShortestNumber(out, knots);
@@ -257,37 +231,16 @@ private:
 };
 
 // The stored time with a "T" between day and time; any other text as a field of its own.
-std::string_view TimeField(const char* text, int length, std::string& other)
+std::string_view TimeField(std::string_view text, std::string& other)
 {
-    if (length == 19 && text[10] == ' ') {
-        other.assign(text, 19);
+    if (text.size() == 19 && text[10] == ' ') {
+        other.assign(text);
         other[10] = 'T';
     } else {
-        other = CsvField(std::string_view(text, static_cast<std::size_t>(length)));
+        other = CsvField(text);
     }
     return other;
 }
-
-// A read transaction, so that every row comes from one state of the file while others write to it.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(CDaoDatabase& db)
-        : m_db(db)
-    {
-        m_db.Execute(QStringLiteral("BEGIN"));
-    }
-    ~ReadSnapshot()
-    {
-        if (m_db.IsOpen() && !sqlite3_get_autocommit(m_db.Handle())
-            && sqlite3_exec(m_db.Handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            Trace("Export: the read transaction did not end: '%s'\n", sqlite3_errmsg(m_db.Handle()));
-    }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
-
-private:
-    CDaoDatabase& m_db;
-};
 
 CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress& progress)
 {
@@ -297,7 +250,8 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
                                       request.to->toString(Qt::ISODate)) };
     CDaoDatabase db;
     OpenObservations(db, request.database);
-    ReadSnapshot snapshot(db);
+    // Every row comes from one state of the file while others write to it.
+    const CDaoReadTransaction snapshot(db, "Export");
     // The check is read again inside the snapshot: the file may have changed since it was opened.
     QString why;
     if (!IsObservationsDatabase(db, &why))
@@ -332,12 +286,10 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
     long long nextReport = kProgressRows;
     for (const Station& station : stations) {
         const std::string name = CsvField(station.name.toStdString()) + ',';
-        sqlite3_stmt* rows = queries.Rows(station);
-        int rc;
-        while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
-            const std::string_view when
-                = text ? TimeField(text, sqlite3_column_bytes(rows, 0), time) : std::string_view();
+        CDaoStatement& rows = queries.Rows(station);
+        while (rows.Step()) {
+            const std::string_view text = rows.ColumnUtf8(0);
+            const std::string_view when = text.data() ? TimeField(text, time) : std::string_view();
             if (!output.Reserve(name.size() + when.size() + writer.MostBytes()))
                 throw ExportFailure { output.Error() };
             char* out = output.Cursor();
@@ -353,8 +305,7 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
                 }
             }
         }
-        Check(db, rc);
-        sqlite3_reset(rows);
+        rows.Reset();
     }
     if (!output.Commit())
         throw ExportFailure { output.Error() };

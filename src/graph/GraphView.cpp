@@ -219,7 +219,7 @@ void CWindGraphView::HoverAt(const QPoint& pos)
     const std::optional<GraphHover> hover = over
         ? ::HoverAt(layout, series, pos.x(),
             [&data](int id) {
-                const QString* name = data.m_directionNameById.Lookup(static_cast<std::int16_t>(id));
+                const QString* name = data.DirectionName(static_cast<std::int16_t>(id));
                 return name ? *name : QString();
             })
         : std::nullopt;

@@ -87,7 +87,7 @@ CSeriesDlg::CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDataba
     AddNames(*m_colour, ColourTable);
     AddNames(*m_style, PenStyleTable);
     AddNames(*m_reading, ReadingTable);
-    data.m_stationIdByName.ForEach([this](const QString& name, std::int32_t) { m_station->addItem(name); });
+    data.ForEachStation([this](const QString& name, std::int32_t) { m_station->addItem(name); });
     // A combo box selects its first entry as it fills; the dialog starts with none chosen.
     for (QComboBox* selector : { m_station, m_reading, m_colour, m_style })
         selector->setCurrentIndex(-1);

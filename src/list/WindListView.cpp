@@ -178,7 +178,7 @@ void CWindListView::OnInitialUpdate()
 void CWindListView::FillChoiceList()
 {
     QStringList names;
-    m_doc.Data().m_stationIdByName.ForEach([&names](const QString& name, std::int32_t) { names << name; });
+    m_doc.Data().ForEachStation([&names](const QString& name, std::int32_t) { names << name; });
     names = SortStationNames(names);
     QStringList entries(LoadString(IDS_ALL_STATIONS));
     entries << names;
@@ -243,7 +243,7 @@ void CWindListView::OnUpdate(CView*, int hint)
         break;
     case HINT_DATA_CHANGED:
         // Stations that a poll added join the choice list at once.
-        if (m_attached && m_doc.Data().m_cachesLoaded)
+        if (m_attached && m_doc.Data().CachesLoaded())
             FillChoiceList();
         FillList();
         if (!m_doc.Settings().CompassStation.isEmpty())
@@ -353,7 +353,7 @@ void CWindListView::FillList()
     if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
         try {
             auto rs = std::make_unique<CObservationsRS>(db);
-            rs->Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[LatestReadings]"));
+            rs->Open(CDaoRecordset::dbOpenSnapshot, CObservationsRS::LatestReadings);
             m_pending = std::move(rs);
         } catch (const CDaoException& e) {
             Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
@@ -550,8 +550,7 @@ void CWindListView::WriteRow(int item, const QString& station, const DateTime& t
     }
     m_list->SetCellText(item, 1, timeText);
     m_list->SetCellText(item, TemperatureColumn, TemperatureCell(airTemp, m_temperatureUnit));
-    const QString* direction
-        = windDirId < 0 ? nullptr : data.m_directionNameById.Lookup(std::int16_t(windDirId));
+    const QString* direction = windDirId < 0 ? nullptr : data.DirectionName(std::int16_t(windDirId));
     m_list->SetCellText(item, 3, direction ? *direction : QString());
     m_list->SetCellText(item, SpeedColumn, SpeedCell(windSpeed, m_speedUnit));
 }
@@ -567,7 +566,7 @@ void CWindListView::AddRows(int count)
         try {
             const CListCtrlEx::FillGuard fill(*m_list);
             for (int n = 0; n < count && !rs.IsBOF() && !rs.IsEOF(); ++n, rs.MoveNext()) {
-                const QString* station = data.m_stationNameById.Lookup(rs.m_StationID);
+                const QString* station = data.StationName(rs.m_StationID);
                 AppendRow(station ? *station : QStringLiteral("Station"), rs.m_ObsTime.Value(),
                     Stored(rs.m_AirTemp), rs.m_WindDirID.IsNull() ? -1 : rs.m_WindDirID.Value(),
                     Stored(rs.m_WindSpeed), columns);
@@ -916,10 +915,7 @@ std::unique_ptr<CObservationsRS> CWindListView::LatestReading(const QString& sta
     if (!db)
         return nullptr;
     auto rs = std::make_unique<CObservationsRS>(db);
-    rs->Open(CDaoRecordset::dbOpenSnapshot,
-        QStringLiteral("SELECT * FROM LatestReadings WHERE StationID = (SELECT StationID FROM Station WHERE "
-                       "Station = ?)"),
-        0, { station });
+    rs->Open(CDaoRecordset::dbOpenSnapshot, CObservationsRS::LatestReadingOfStationNamed, 0, { station });
     if (rs->IsBOF() || rs->IsEOF())
         return nullptr;
     return rs;
@@ -931,12 +927,12 @@ void CWindListView::UpdateTitleText()
     QString text;
     try {
         if (const std::unique_ptr<CObservationsRS> rs = LatestReading(m_doc.Settings().TitleBarStation)) {
-            const QString* station = data.m_stationNameById.Lookup(rs->m_StationID);
+            const QString* station = data.StationName(rs->m_StationID);
             text = (station ? *station : QString()) + u' ';
             if (!rs->m_WindSpeed.IsNull())
                 text += SpeedText(rs->m_WindSpeed.Value(), m_speedUnit) + SpeedSuffix(m_speedUnit) + u' ';
             if (!rs->m_WindDirID.IsNull()) {
-                if (const QString* direction = data.m_directionNameById.Lookup(rs->m_WindDirID))
+                if (const QString* direction = data.DirectionName(rs->m_WindDirID))
                     text += *direction + u' ';
             }
             if (!rs->m_AirTemp.IsNull())
@@ -959,11 +955,10 @@ void CWindListView::UpdateCompass()
     const CWindDatabase& data = m_doc.Data();
     try {
         if (const std::unique_ptr<CObservationsRS> rs = LatestReading(m_doc.Settings().CompassStation)) {
-            const QString* station = data.m_stationNameById.Lookup(rs->m_StationID);
+            const QString* station = data.StationName(rs->m_StationID);
             const bool hasDirection = !rs->m_WindDirID.IsNull();
-            const float* angle = hasDirection ? data.m_directionAngleById.Lookup(rs->m_WindDirID) : nullptr;
-            const QString* direction
-                = hasDirection ? data.m_directionNameById.Lookup(rs->m_WindDirID) : nullptr;
+            const float* angle = hasDirection ? data.DirectionAngle(rs->m_WindDirID) : nullptr;
+            const QString* direction = hasDirection ? data.DirectionName(rs->m_WindDirID) : nullptr;
             const bool hasSpeed = !rs->m_WindSpeed.IsNull();
             m_compass->ShowReading(station ? *station : QString(), angle ? *angle : 0.0f,
                 direction ? *direction : QString(), hasSpeed ? rs->m_WindSpeed.Value() : 0.0f,

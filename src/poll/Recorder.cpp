@@ -86,7 +86,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
     std::vector<RecordedObservation> stored;
     try {
         CDaoTransaction transaction(*db);
-        // One recordset for each table, so that each works out its statements once a page.
+        // One recordset for each table, so that each compiles its statements once a page.
         CObservationsRS observation(db);
         CObservationsRS latestReading(db);
         for (size_t r = 2; r < table.size(); ++r) {
@@ -104,11 +104,11 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 continue;
             }
             RowValues values { ReadCellNumber(row[3]), ReadCellNumber(row[8]), std::nullopt };
-            if (const std::int16_t* direction = data.m_directionIdByName.Lookup(row[6].toString()))
+            if (const std::int16_t* direction = data.DirectionId(row[6].toString()))
                 values.windDirection = *direction;
 
             std::int32_t station = 0;
-            const std::int32_t* cached = data.m_stationIdByName.Lookup(name);
+            const std::int32_t* cached = data.StationId(name);
             const bool known = cached != nullptr;
             if (known) {
                 station = *cached;
@@ -123,13 +123,13 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             try {
                 // Each step writes with one statement, which SQLite applies whole or not at all: a row that
                 // fails part-way leaves what its earlier step wrote, and nothing of the failed step.
-                observation.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+                observation.Open(
+                    CDaoRecordset::dbOpenDynaset, CObservationsRS::Observations, CDaoRecordset::dbAppendOnly);
                 observation.AddNew();
                 WriteReadings(observation, station, stamp, values);
 
                 // A station registered just now has no latest reading yet: nothing to look for.
-                latestReading.Open(CDaoRecordset::dbOpenDynaset,
-                    QStringLiteral("Select * from LatestReadings where StationID = ?"),
+                latestReading.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::LatestReadingOfStation,
                     known ? CDaoRecordset::dbSeeChanges : CDaoRecordset::dbAppendOnly, { qint64(station) });
                 if (latestReading.IsBOF() && latestReading.IsEOF())
                     latestReading.AddNew();

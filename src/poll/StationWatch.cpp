@@ -42,39 +42,39 @@ void CStationWatch::TakeSettings(const WatchSettings& settings)
 
 void CStationWatch::ReadLatest(CWindDatabase& data)
 {
-    CDaoDatabase& db = data.m_database;
+    CDaoDatabase& db = data.Connection();
     const int needed = m_health.Needed();
-    CStatementLease latest
+    CDaoStatement latest
         = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.ObsTime FROM LatestReadings l JOIN "
                                     "Station s ON s.StationID = l.StationID "
                                     "WHERE s.Station IS NOT NULL AND l.ObsTime IS NOT NULL"));
     std::vector<std::pair<std::int64_t, QString>> moved;
-    while (latest->Step()) {
-        const QString station = latest->ColumnText(1);
-        const DateTime time = latest->ColumnDateTime(2);
+    while (latest.Step()) {
+        const QString station = latest.ColumnText(1);
+        const DateTime time = latest.ColumnDateTime(2);
         auto [place, added] = m_latest.try_emplace(station, time);
         if (added || place->second != time || !m_read)
-            moved.emplace_back(latest->ColumnInt(0), station);
+            moved.emplace_back(latest.ColumnInt(0), station);
         place->second = time;
         if (!m_newest.IsValid() || time > m_newest)
             m_newest = time;
     }
     if (needed > 0) {
         // The unchanged run the station's observations end with, newest first, read as far back as it goes.
-        CStatementLease rows
+        CDaoStatement rows
             = db.Prepare(QStringLiteral("SELECT ObsTime, WindSpeed, WindDirID FROM Observations WHERE "
                                         "StationID = ?1 ORDER BY ObsTime DESC"));
         for (const auto& [id, station] : moved) {
-            rows->Reset();
-            rows->BindInt(1, id);
+            rows.Reset();
+            rows.BindInt(1, id);
             std::vector<HealthObservation> run;
-            while (rows->Step()) {
+            while (rows.Step()) {
                 HealthObservation observation;
-                observation.time = rows->ColumnDateTime(0);
-                if (!rows->ColumnIsNull(1))
-                    observation.knots = rows->ColumnDouble(1);
-                if (!rows->ColumnIsNull(2))
-                    observation.directionId = int(rows->ColumnInt(2));
+                observation.time = rows.ColumnDateTime(0);
+                if (!rows.ColumnIsNull(1))
+                    observation.knots = rows.ColumnDouble(1);
+                if (!rows.ColumnIsNull(2))
+                    observation.directionId = int(rows.ColumnInt(2));
                 const bool unchanged = !run.empty() && observation.knots == run.front().knots
                     && observation.directionId == run.front().directionId;
                 if (!run.empty() && !unchanged)
@@ -114,7 +114,7 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
                 m_newest = page.stamp;
         }
         if (!m_statesRead) {
-            m_written = ReadAlarmStates(data.m_database);
+            m_written = ReadAlarmStates(data.Connection());
             m_alarms.Restore(m_written);
             m_statesRead = true;
         }
@@ -129,7 +129,7 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
                 if (recorded.knots)
                     observation.knots = *recorded.knots;
                 if (recorded.directionId) {
-                    if (const QString* name = data.m_directionNameById.Lookup(*recorded.directionId)) {
+                    if (const QString* name = data.DirectionName(*recorded.directionId)) {
                         observation.direction = *name;
                         observation.sector = CWindRose::SectorNamed(*name);
                     }
@@ -141,7 +141,7 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
             // Most pages change no state: only a change is written.
             std::vector<AlarmState> states = m_alarms.States();
             if (states != m_written) {
-                WriteAlarmStates(data.m_database, states);
+                WriteAlarmStates(data.Connection(), states);
                 m_written = std::move(states);
             }
         }
@@ -156,7 +156,7 @@ StationMarks CStationWatch::Examine(CWindDatabase& data, const WatchSettings& se
     TakeSettings(settings);
     try {
         ReadLatest(data);
-        m_written = ReadAlarmStates(data.m_database);
+        m_written = ReadAlarmStates(data.Connection());
         m_alarms.Restore(m_written);
         m_statesRead = true;
     } catch (const CDaoException& e) {

@@ -237,14 +237,14 @@ void CWindDoc::SetRemotePolling(bool polling)
 
 void CWindDoc::LookForOtherWriters()
 {
-    CDaoDatabase* db = m_data.m_database.IsOpen() ? &m_data.m_database : nullptr;
+    CDaoDatabase* db = m_data.Connection().IsOpen() ? &m_data.Connection() : nullptr;
     if (!db)
         return;
     qint64 version = -1;
     try {
-        CStatementLease statement = db->Prepare(QStringLiteral("PRAGMA data_version"));
-        if (statement->Step())
-            version = statement->ColumnInt(0);
+        CDaoStatement statement = db->Prepare(QStringLiteral("PRAGMA data_version"));
+        if (statement.Step())
+            version = statement.ColumnInt(0);
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
         return;

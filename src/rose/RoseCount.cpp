@@ -35,9 +35,9 @@ QString StoredTime(const QDateTime& time)
 std::unordered_map<std::int64_t, int> ReadSectors(CDaoDatabase& db)
 {
     std::unordered_map<std::int64_t, int> sectors;
-    CDaoStatement list(db.Handle(),
-        QStringLiteral("SELECT DirectionID, Direction FROM WindDirection "
-                       "WHERE DirectionID IS NOT NULL AND Direction IS NOT NULL"));
+    CDaoStatement list
+        = db.Prepare(QStringLiteral("SELECT DirectionID, Direction FROM WindDirection "
+                                    "WHERE DirectionID IS NOT NULL AND Direction IS NOT NULL"));
     while (list.Step()) {
         if (const std::optional<int> sector = CWindRose::SectorNamed(list.ColumnText(1)))
             sectors.try_emplace(list.ColumnInt(0), *sector);
@@ -48,7 +48,7 @@ std::unordered_map<std::int64_t, int> ReadSectors(CDaoDatabase& db)
 std::vector<std::int64_t> StationIds(CDaoDatabase& db, const QString& name)
 {
     std::vector<std::int64_t> ids;
-    CDaoStatement find(db.Handle(), QStringLiteral("SELECT StationID FROM Station WHERE Station = ?1"));
+    CDaoStatement find = db.Prepare(QStringLiteral("SELECT StationID FROM Station WHERE Station = ?1"));
     find.BindText(1, name);
     while (find.Step())
         ids.push_back(find.ColumnInt(0));
@@ -74,7 +74,7 @@ std::optional<QDateTime> EdgeTime(CDaoDatabase& db, const std::vector<std::int64
     if (until)
         sql += QStringLiteral(" AND ObsTime < ?3");
     std::optional<QDateTime> edge;
-    CDaoStatement find(db.Handle(), sql);
+    CDaoStatement find = db.Prepare(sql);
     for (const std::int64_t id : ids) {
         find.Reset();
         find.BindInt(1, id);
@@ -122,7 +122,7 @@ void CountPart(CDaoDatabase& db, const QString& station, const std::unordered_ma
         sql += QStringLiteral(" AND ObsTime >= ?2");
     if (part.until)
         sql += QStringLiteral(" AND ObsTime < ?3");
-    CDaoStatement rows(db.Handle(), sql);
+    CDaoStatement rows = db.Prepare(sql);
     rows.BindText(1, station);
     if (part.from)
         rows.BindText(2, *part.from);

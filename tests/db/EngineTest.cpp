@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include "DbRows.h"
+#include "ScopedBusyTimeout.h"
 #include "TempDatabase.h"
 #include "TraceCapture.h"
 #include "db/DaoException.h"
@@ -113,17 +115,24 @@ TEST_F(Engine, readOnlyFolder_saysTheFolderMustBeWritableForTheSideFiles)
 
 TEST_F(Engine, writerHeldByAnotherConnection_givesBusyAfterTheTimeoutNotAHang)
 {
+    constexpr int busyTimeoutMs = 200;
+    const ScopedBusyTimeout shortWait(busyTimeoutMs);
+    CDaoDatabase db;
+    db.Open(m_path);
+    EXPECT_EQ(Scalar(db, QStringLiteral("PRAGMA busy_timeout")), QString::number(busyTimeoutMs));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
         SQLITE_OK);
     ASSERT_EQ(
         sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (1, 'held')", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    EXPECT_EQ(
-        ErrorCode([&] { m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'waits')")); }), SQLITE_BUSY);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(ErrorCode([&] { db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'waits')")); }), SQLITE_BUSY);
+    EXPECT_GE(waited.elapsed(), busyTimeoutMs / 2);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_EQ(m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'after')")), 1);
+    EXPECT_EQ(db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'after')")), 1);
 }
 
 TEST_F(Engine, execute_isWholeOrNothingAndCountsTheRecords)
@@ -157,21 +166,29 @@ TEST_F(Engine, errors_carryTheirCodeAndDescription)
     EXPECT_EQ(Scalar(m_db, QStringLiteral("SELECT count(*) FROM t")), u"2");
 }
 
-TEST_F(Engine, preparedStatements_areCompiledOnceAndReused)
+TEST_F(Engine, preparedStatement_runsAgainAfterEachResetAndTwoOnOneQueryReadTheirOwnRows)
 {
-    const long long before = m_db.CompiledStatements();
-    for (int k = 0; k < 1000; ++k)
-        m_db.Execute(QStringLiteral("INSERT INTO t VALUES (?, ?)"), { qint64(k), QStringLiteral("v") });
-    EXPECT_EQ(m_db.CompiledStatements() - before, 1);
+    CDaoStatement insert
+        = m_db.Prepare(QStringLiteral("INSERT INTO t VALUES (?1, ?2)"), CDaoStatement::Use::Kept);
+    for (int k = 0; k < 1000; ++k) {
+        insert.Reset();
+        insert.BindInt(1, k);
+        insert.BindText(2, QStringLiteral("v"));
+        EXPECT_EQ(insert.Execute(), 1);
+    }
+    // A reset takes the bindings too: nothing is left bound from the last run.
+    insert.Reset();
+    insert.BindInt(1, 1000);
+    insert.Execute();
+    EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT count(*), count(v) FROM t")), QStringList({ "1001|1000" }));
 
-    // Two holders of one statement at once each get their own.
-    CStatementLease first = m_db.Prepare(QStringLiteral("SELECT k FROM t ORDER BY k"));
-    CStatementLease second = m_db.Prepare(QStringLiteral("SELECT k FROM t ORDER BY k"));
-    ASSERT_TRUE(first->Step());
-    ASSERT_TRUE(first->Step());
-    ASSERT_TRUE(second->Step());
-    EXPECT_EQ(first->ColumnInt(0), 1);
-    EXPECT_EQ(second->ColumnInt(0), 0);
+    CDaoStatement first = m_db.Prepare(QStringLiteral("SELECT k FROM t ORDER BY k"));
+    CDaoStatement second = m_db.Prepare(QStringLiteral("SELECT k FROM t ORDER BY k"));
+    ASSERT_TRUE(first.Step());
+    ASSERT_TRUE(first.Step());
+    ASSERT_TRUE(second.Step());
+    EXPECT_EQ(first.ColumnInt(0), 1);
+    EXPECT_EQ(second.ColumnInt(0), 0);
 }
 
 // The window's reader beside another connection that records, as the recording thread's does.
@@ -216,14 +233,14 @@ TEST_F(Engine, mappedReader_isReadOnlyAndSeesEachCommitOfAWriterAsTheFileGrowsAn
 
     // A query under way keeps the rows that it began with while the writer changes them all and copies
     // what it can into the file: the copy leaves the pages that the reader still takes from there.
-    CStatementLease values = reader.Prepare(QStringLiteral("SELECT v FROM t ORDER BY k"));
-    ASSERT_TRUE(values->Step());
+    CDaoStatement values = reader.Prepare(QStringLiteral("SELECT v FROM t ORDER BY k"));
+    ASSERT_TRUE(values.Step());
     writer.Execute(QStringLiteral("UPDATE t SET v = 'b'"));
     writer.Execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     int unchanged = 0;
     do
-        unchanged += values->ColumnText(0).startsWith(u'a') ? 1 : 0;
-    while (values->Step());
+        unchanged += values.ColumnText(0).startsWith(u'a') ? 1 : 0;
+    while (values.Step());
     EXPECT_EQ(unchanged, 10);
     EXPECT_EQ(Scalar(reader, QStringLiteral("SELECT group_concat(DISTINCT v) FROM t")), u"b");
 }
@@ -246,6 +263,23 @@ TEST_F(Engine, transactions_keepWhatWasCommittedAndNothingOfAFailedStatement)
         m_db.Execute(QStringLiteral("INSERT INTO t VALUES (4, 'lost')"));
     }
     EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT k FROM t ORDER BY k")), QStringList({ "1", "3" }));
+}
+
+TEST_F(Engine, readTransaction_readsOneStateWhileAnotherConnectionCommits_andEndsWhenItGoes)
+{
+    m_db.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'a')"));
+    CDaoDatabase reader;
+    reader.OpenReadOnly(m_path);
+    const QString count = QStringLiteral("SELECT count(*) FROM t");
+    {
+        const CDaoReadTransaction snapshot(reader, "Engine test");
+        EXPECT_TRUE(reader.InTransaction());
+        EXPECT_EQ(Scalar(reader, count), u"1");
+        m_db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'b')"));
+        EXPECT_EQ(Scalar(reader, count), u"1");
+    }
+    EXPECT_FALSE(reader.InTransaction());
+    EXPECT_EQ(Scalar(reader, count), u"2");
 }
 
 TEST_F(Engine, failedTransaction_isRolledBackOnceAndSaysNothingWhenSQLiteDidItAlready)
@@ -278,7 +312,7 @@ TEST_F(Engine, failedTransaction_isRolledBackOnceAndSaysNothingWhenSQLiteDidItAl
         }),
             c.code);
         EXPECT_EQ(trace.All(), QString());
-        EXPECT_NE(sqlite3_get_autocommit(m_db.Handle()), 0);
+        EXPECT_FALSE(m_db.InTransaction());
         EXPECT_EQ(Scalar(m_db, QStringLiteral("SELECT count(*) FROM t")), u"0");
         EXPECT_EQ(Scalar(m_db, QStringLiteral("SELECT count(*) FROM child")), u"0");
     }

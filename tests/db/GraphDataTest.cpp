@@ -15,10 +15,10 @@ protected:
         m_settings.Database = m_temp.Create();
         ASSERT_TRUE(m_data.LoadCaches());
         for (const char* name : { "Sandy Point", "O'Brien's Point" })
-            m_data.m_database.Execute(
+            m_data.Connection().Execute(
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
         // Station 1 at the edges of 22 December and just after it; station 2 reports temperature only.
-        m_data.m_database.Execute(QStringLiteral(
+        m_data.Connection().Execute(QStringLiteral(
             "INSERT INTO Observations VALUES (1, '2026-12-21 23:59:59', 5, 1, 50), (1, '2026-12-22 "
             "00:00:00', 6, 2, 10),"
             "(1, '2026-12-22 12:00:00', NULL, 3, 30), (1, '2026-12-22 23:59:59', 8, NULL, 20),"
@@ -86,7 +86,7 @@ TEST_F(GraphData, databaseError_keepsWhatTheSeriesHad)
     LoadSeriesDay(m_data, series, m_day);
     ASSERT_EQ(series.m_points.size(), 3u);
 
-    m_data.m_database.Execute(QStringLiteral("ALTER TABLE Observations RENAME TO Gone"));
+    m_data.Connection().Execute(QStringLiteral("ALTER TABLE Observations RENAME TO Gone"));
     TraceCapture trace;
     LoadSeriesDay(m_data, series, DateTime(2026, 12, 23));
     EXPECT_EQ(series.m_points.size(), 3u);

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "DbRows.h"
@@ -26,7 +28,7 @@ protected:
 TEST_F(Recordset, emptyTable_isBeforeFirstAndAfterLast)
 {
     CObservationsRS rs(&m_db);
-    rs.Open();
+    rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::LatestReadingOfStation, 0, { qint64(1) });
     EXPECT_TRUE(rs.IsBOF());
     EXPECT_TRUE(rs.IsEOF());
     EXPECT_EQ(ErrorCode([&] { rs.MoveNext(); }), 3021);
@@ -38,8 +40,8 @@ TEST_F(Recordset, rows_areReadFrontToBackWithTheirNulls)
     Insert("Observations",
         "(1, '2026-12-22 12:00:00', 14.5, 9, NULL), (2, '2026-12-22 12:00:00', NULL, NULL, 0)");
     CObservationsRS rs(&m_db);
-    rs.Open(
-        CDaoRecordset::dbOpenSnapshot, QStringLiteral("SELECT * FROM Observations ORDER BY StationID DESC"));
+    rs.Open(CDaoRecordset::dbOpenSnapshot,
+        { QStringLiteral("SELECT * FROM Observations ORDER BY StationID DESC"), QString(), QString() });
     ASSERT_FALSE(rs.IsEOF());
     EXPECT_FALSE(rs.IsBOF());
     EXPECT_EQ(rs.m_StationID, 2);
@@ -61,7 +63,7 @@ TEST_F(Recordset, rows_areReadFrontToBackWithTheirNulls)
 TEST_F(Recordset, addNew_writesOnlyTheFieldsThatWereSet)
 {
     CObservationsRS rs(&m_db);
-    rs.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+    rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::Observations, CDaoRecordset::dbAppendOnly);
     rs.AddNew();
     rs.m_StationID = 7;
     rs.m_ObsTime = DateTime(2026, 12, 22, 14, 5, 9);
@@ -76,12 +78,14 @@ TEST_F(Recordset, addNew_writesOnlyTheFieldsThatWereSet)
         QStringList({ "7|2026-12-22 14:05:09|0.0|NULL|0.1|text" }));
 }
 
-TEST_F(Recordset, edit_changesTheSetFieldsAndKeepsTheRest)
+TEST_F(Recordset, edit_changesTheSetFieldsAndKeepsTheRestAsStored)
 {
+    // Values that no field holds exactly: a double beyond a float's digits, a number too large for a
+    // direction, and a time in another form.
     Insert("LatestReadings",
-        "(3, '2026-12-22 11:00:00', 12.0, 5, 20.0), (4, '2026-12-22 11:00:00', 8.0, 1, 3.0)");
+        "(3, '2026-12-22 11:00:00', 12.123456789, 70000, 20.0), (4, '2026-12-22T11:00', 8.0, 1, 3.0)");
     CObservationsRS rs(&m_db);
-    rs.Open(CDaoRecordset::dbOpenDynaset, QStringLiteral("Select * from LatestReadings where StationID = ?"),
+    rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::LatestReadingOfStation,
         CDaoRecordset::dbSeeChanges, { qint64(3) });
     ASSERT_FALSE(rs.IsEOF());
     rs.Edit();
@@ -89,15 +93,22 @@ TEST_F(Recordset, edit_changesTheSetFieldsAndKeepsTheRest)
     rs.m_WindSpeed = 25.5f;
     rs.Update();
     rs.Close();
+    rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::LatestReadingOfStation,
+        CDaoRecordset::dbSeeChanges, { qint64(4) });
+    ASSERT_FALSE(rs.IsEOF());
+    rs.Edit();
+    rs.m_AirTemp = 9.5f;
+    rs.Update();
+    rs.Close();
 
     EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT * FROM LatestReadings ORDER BY StationID")),
-        QStringList({ "3|2026-12-22 12:00:00|12.0|5|25.5", "4|2026-12-22 11:00:00|8.0|1|3.0" }));
+        QStringList({ "3|2026-12-22 12:00:00|12.123456789|70000|25.5", "4|2026-12-22T11:00|9.5|1|3.0" }));
 }
 
 TEST_F(Recordset, dynasetOnAFilteredTable_addsWhenTheFilterFindsNothing)
 {
     CObservationsRS rs(&m_db);
-    rs.Open(CDaoRecordset::dbOpenDynaset, QStringLiteral("Select * from LatestReadings where StationID = ?"),
+    rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::LatestReadingOfStation,
         CDaoRecordset::dbSeeChanges, { qint64(12) });
     ASSERT_TRUE(rs.IsEOF());
     rs.AddNew();
@@ -112,7 +123,7 @@ TEST_F(Recordset, appendOnly_readsNoRows)
 {
     Insert("Observations", "(1, '2026-12-22 12:00:00', 1, 1, 1)");
     CObservationsRS rs(&m_db);
-    rs.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+    rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::Observations, CDaoRecordset::dbAppendOnly);
     EXPECT_TRUE(rs.IsBOF());
     EXPECT_TRUE(rs.IsEOF());
 }
@@ -121,29 +132,37 @@ TEST_F(Recordset, snapshot_isReadOnly)
 {
     Insert("Observations", "(1, '2026-12-22 12:00:00', 1, 1, 1)");
     CObservationsRS rs(&m_db);
-    rs.Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("[Observations]"));
+    rs.Open(CDaoRecordset::dbOpenSnapshot, CObservationsRS::Observations);
+    ASSERT_FALSE(rs.IsEOF());
     EXPECT_EQ(ErrorCode([&] { rs.AddNew(); }), 3027);
     EXPECT_EQ(ErrorCode([&] { rs.Edit(); }), 3027);
     EXPECT_EQ(ErrorCode([&] { rs.Update(); }), 3020);
 }
 
-TEST_F(Recordset, statementWithOtherColumns_bindsThemByName)
+TEST_F(Recordset, statementThatDoesNotReadTheFieldsInTheirOrder_isRefused)
 {
     Insert("Observations", "(5, '2026-12-22 12:00:00', 9.5, 2, 30)");
-    CObservationsRS rs(&m_db);
-    rs.Open(CDaoRecordset::dbOpenSnapshot, QStringLiteral("SELECT WindSpeed, StationID FROM Observations"));
-    ASSERT_FALSE(rs.IsEOF());
-    EXPECT_EQ(rs.m_StationID, 5);
-    EXPECT_EQ(rs.m_WindSpeed, 30.0f);
-    EXPECT_TRUE(rs.IsFieldNull(rs.m_AirTemp));
-    EXPECT_TRUE(rs.IsFieldNull(rs.m_ObsTime));
+    const char* const selects[] = {
+        "SELECT WindSpeed, StationID FROM Observations",
+        "SELECT StationID, ObsTime, WindDirID, AirTemp, WindSpeed FROM Observations",
+        // A use that edits reads the rowid after the fields.
+        "SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings",
+    };
+    for (const char* select : selects) {
+        SCOPED_TRACE(select);
+        CObservationsRS rs(&m_db);
+        CDaoRecordsetSql sql = CObservationsRS::LatestReadingOfStation;
+        sql.select = QString::fromLatin1(select);
+        EXPECT_EQ(ErrorCode([&] { rs.Open(CDaoRecordset::dbOpenSnapshot, sql); }), SQLITE_MISUSE);
+        EXPECT_FALSE(rs.IsOpen());
+    }
 }
 
 TEST_F(Recordset, duplicateObservation_raises3022AndAddsNothing)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         CObservationsRS rs(&m_db);
-        rs.Open(CDaoRecordset::dbOpenDynaset, QString(), CDaoRecordset::dbAppendOnly);
+        rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::Observations, CDaoRecordset::dbAppendOnly);
         rs.AddNew();
         rs.m_StationID = 1;
         rs.m_ObsTime = m_noon;
@@ -157,7 +176,8 @@ TEST_F(Recordset, twoRecordsetsOnOneQuery_readTheirOwnRows)
 {
     Insert("Observations", "(1, '2026-12-22 12:00:00', 1, 1, 1), (2, '2026-12-22 12:00:00', 2, 2, 2)");
     CObservationsRS outer(&m_db), inner(&m_db);
-    const QString sql = QStringLiteral("SELECT * FROM Observations ORDER BY StationID");
+    const CDaoRecordsetSql sql { QStringLiteral("SELECT * FROM Observations ORDER BY StationID"), QString(),
+        QString() };
     outer.Open(CDaoRecordset::dbOpenSnapshot, sql);
     outer.MoveNext();
     inner.Open(CDaoRecordset::dbOpenSnapshot, sql);

@@ -25,7 +25,7 @@ protected:
 QStringList StationsInOrder(const CWindDatabase& data)
 {
     QStringList names;
-    data.m_stationIdByName.ForEach([&](const QString& name, std::int32_t) { names << name; });
+    data.ForEachStation([&](const QString& name, std::int32_t) { names << name; });
     return names;
 }
 
@@ -64,14 +64,23 @@ TEST_F(WindDatabase, missingFileAndOk_createsItInTheDataFolderAndLoadsTheDirecti
     EXPECT_EQ(question.owner, nullptr);
     EXPECT_TRUE(QFileInfo(path).isFile());
 
-    EXPECT_EQ(m_data.m_directionIdByName.size(), 16u);
-    EXPECT_EQ(*m_data.m_directionIdByName.Lookup(QStringLiteral("NNE")), 9);
-    EXPECT_EQ(*m_data.m_directionNameById.Lookup(12), u"WSW");
-    EXPECT_EQ(*m_data.m_directionAngleById.Lookup(1), 90.0f);
-    EXPECT_TRUE(m_data.m_stationIdByName.empty());
+    // The sixteen directions, each by its name and its number.
+    for (std::int16_t id = 1; id <= 17; ++id) {
+        SCOPED_TRACE(id);
+        const QString* name = m_data.DirectionName(id);
+        ASSERT_EQ(name != nullptr, id <= 16);
+        ASSERT_EQ(m_data.DirectionAngle(id) != nullptr, id <= 16);
+        if (name) {
+            EXPECT_EQ(*m_data.DirectionId(*name), id);
+        }
+    }
+    EXPECT_EQ(*m_data.DirectionId(QStringLiteral("NNE")), 9);
+    EXPECT_EQ(*m_data.DirectionName(12), u"WSW");
+    EXPECT_EQ(*m_data.DirectionAngle(1), 90.0f);
+    EXPECT_EQ(m_data.StationCount(), 0u);
 
     // The connection stays open: no second question, no second open.
-    EXPECT_EQ(m_data.OpenDatabase(), &m_data.m_database);
+    EXPECT_EQ(m_data.OpenDatabase(), &m_data.Connection());
     EXPECT_EQ(m_prompt.Messages().size(), 1u);
 }
 
@@ -81,7 +90,7 @@ TEST_F(WindDatabase, missingFileAndCancel_givesNoDatabaseAndAsksAgainAtTheNextUs
     EXPECT_EQ(m_data.OpenDatabase(), nullptr);
     EXPECT_EQ(m_prompt.Messages().size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(m_temp.DataPath()));
-    EXPECT_FALSE(m_data.m_cachesLoaded);
+    EXPECT_FALSE(m_data.CachesLoaded());
 }
 
 TEST_F(WindDatabase, fileThatIsNotADatabase_showsTheFailureEachTimeAndStaysUntouched)
@@ -112,11 +121,12 @@ TEST_F(WindDatabase, stationNames_areCachedTrimmedAndTheLastOfTwoNamesWins)
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
     }
     ASSERT_TRUE(m_data.LoadCaches());
-    EXPECT_EQ(*m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point")), 3);
-    EXPECT_EQ(*m_data.m_stationNameById.Lookup(1), u"Sandy Point");
-    EXPECT_EQ(*m_data.m_stationNameById.Lookup(3), u"Sandy Point");
-    EXPECT_EQ(m_data.m_stationIdByName.size(), 2u);
-    EXPECT_EQ(m_data.m_stationNameById.size(), 3u);
+    EXPECT_EQ(*m_data.StationId(QStringLiteral("Sandy Point")), 3);
+    EXPECT_EQ(*m_data.StationName(1), u"Sandy Point");
+    EXPECT_EQ(*m_data.StationName(3), u"Sandy Point");
+    EXPECT_EQ(*m_data.StationName(2), u"Cape Town");
+    EXPECT_EQ(m_data.StationName(4), nullptr);
+    EXPECT_EQ(m_data.StationCount(), 2u);
 }
 
 TEST_F(WindDatabase, addStation_storesAndFindsAwkwardNamesExactly)
@@ -135,13 +145,13 @@ TEST_F(WindDatabase, addStation_storesAndFindsAwkwardNamesExactly)
         SCOPED_TRACE(name.toStdString());
         const int id = m_data.AddStation(name);
         ASSERT_GT(id, 0);
-        EXPECT_EQ(*m_data.m_stationIdByName.Lookup(name), id);
-        EXPECT_EQ(*m_data.m_stationNameById.Lookup(id), name);
-        EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT Station FROM Station WHERE StationID = ?"),
-                      { qint64(id) }),
+        EXPECT_EQ(*m_data.StationId(name), id);
+        EXPECT_EQ(*m_data.StationName(id), name);
+        EXPECT_EQ(Scalar(m_data.Connection(),
+                      QStringLiteral("SELECT Station FROM Station WHERE StationID = ?"), { qint64(id) }),
             name);
     }
-    EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT count(*) FROM Station")),
+    EXPECT_EQ(Scalar(m_data.Connection(), QStringLiteral("SELECT count(*) FROM Station")),
         QString::number(names.size()));
     EXPECT_EQ(StationsInOrder(m_data).size(), names.size());
 }
@@ -156,8 +166,8 @@ TEST_F(WindDatabase, addStation_refusesWhatTheFieldRulesRefuse)
     EXPECT_EQ(trace.Texts().size(), 2);
     EXPECT_TRUE(trace.All().startsWith(u"DAO Exception: 'CHECK constraint failed"))
         << trace.All().toStdString();
-    EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("SELECT count(*) FROM Station")), u"0");
-    EXPECT_TRUE(m_data.m_stationIdByName.empty());
+    EXPECT_EQ(Scalar(m_data.Connection(), QStringLiteral("SELECT count(*) FROM Station")), u"0");
+    EXPECT_EQ(m_data.StationCount(), 0u);
 }
 
 TEST_F(WindDatabase, addStationBeforeTheCachesAreLoaded_touchesNothing)
@@ -179,17 +189,17 @@ TEST_F(WindDatabase, stationNameIndex_isInANewFileAndAddedToAnOldOneAtOpen)
 {
     m_prompt.SetNextAnswer(PromptAnswer::Ok);
     ASSERT_NE(m_data.OpenDatabase(), nullptr);
-    EXPECT_TRUE(HasStationNameIndex(m_data.m_database));
-    m_data.m_database.Close();
+    EXPECT_TRUE(HasStationNameIndex(m_data.Connection()));
+    m_data.Connection().Close();
 
     m_settings.Database = QStringLiteral("Old.db");
     CreateWithoutStationNameIndex(m_temp, m_settings.Database);
     TraceCapture trace;
     ASSERT_NE(m_data.OpenDatabase(), nullptr);
-    EXPECT_TRUE(HasStationNameIndex(m_data.m_database));
+    EXPECT_TRUE(HasStationNameIndex(m_data.Connection()));
     EXPECT_TRUE(trace.Texts().isEmpty()) << trace.All().toStdString();
     // The lookup by name that each new station makes goes through it.
-    const QString plan = Scalar(m_data.m_database,
+    const QString plan = Scalar(m_data.Connection(),
         QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM Station WHERE Station = ?"),
         { QStringLiteral("Hobart") });
     EXPECT_TRUE(plan.contains(u"INDEX Station_Name (Station=?)")) << plan.toStdString();
@@ -200,7 +210,7 @@ TEST_F(WindDatabase, stationNameIndexThatCannotBeAddedNow_isTracedOnceAndAddedAt
     const QString path = CreateWithoutStationNameIndex(m_temp);
     // Give up waiting for the other writer at once rather than after the busy timeout.
     const std::atomic<bool> giveUp { true };
-    m_data.m_database.StopWaitingWhen(&giveUp);
+    m_data.Connection().StopWaitingWhen(&giveUp);
     {
         CDaoDatabase other;
         other.Open(path);
@@ -208,17 +218,17 @@ TEST_F(WindDatabase, stationNameIndexThatCannotBeAddedNow_isTracedOnceAndAddedAt
         TraceCapture trace;
         ASSERT_NE(m_data.OpenDatabase(), nullptr);
         ASSERT_TRUE(m_data.LoadCaches());
-        EXPECT_FALSE(HasStationNameIndex(m_data.m_database));
+        EXPECT_FALSE(HasStationNameIndex(m_data.Connection()));
         EXPECT_EQ(trace.Texts(),
             QStringList({ QStringLiteral("The index on station names cannot be added now: 'database is "
                                          "locked'; it is tried again at the next open\n") }));
     }
-    EXPECT_FALSE(HasStationNameIndex(m_data.m_database));
+    EXPECT_FALSE(HasStationNameIndex(m_data.Connection()));
 
-    m_data.m_database.Close();
+    m_data.Connection().Close();
     TraceCapture trace;
     ASSERT_NE(m_data.OpenDatabase(), nullptr);
-    EXPECT_TRUE(HasStationNameIndex(m_data.m_database));
+    EXPECT_TRUE(HasStationNameIndex(m_data.Connection()));
     EXPECT_TRUE(trace.Texts().isEmpty()) << trace.All().toStdString();
 }
 
@@ -232,7 +242,7 @@ TEST_F(WindDatabase, latestReadingsViewOfEarlierVersions_isReplacedAtOpenByOneWi
     const QString rowsSql = QStringLiteral("SELECT * FROM q_LatestReadings ORDER BY StationID");
     for (const QString& earlier : { slow, own }) {
         SCOPED_TRACE(earlier.toStdString());
-        m_data.m_database.Close();
+        m_data.Connection().Close();
         m_settings.Database = earlier == slow ? QStringLiteral("Slow.db") : QStringLiteral("Own.db");
         QStringList before;
         {
@@ -250,17 +260,17 @@ TEST_F(WindDatabase, latestReadingsViewOfEarlierVersions_isReplacedAtOpenByOneWi
             before = Rows(db, rowsSql);
         }
         ASSERT_NE(m_data.OpenDatabase(), nullptr);
-        const QString now = Scalar(m_data.m_database,
+        const QString now = Scalar(m_data.Connection(),
             QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'q_LatestReadings'"));
-        EXPECT_EQ(Rows(m_data.m_database, rowsSql), before);
+        EXPECT_EQ(Rows(m_data.Connection(), rowsSql), before);
         if (earlier == slow) {
             EXPECT_EQ(before,
                 QStringList({ "1|2026-12-22 11:00:00|21.0|NULL|NULL", "2|2026-12-21 09:00:00|30.0|2|12.5" }));
             EXPECT_TRUE(now.contains(u"CROSS JOIN")) << now.toStdString();
             // No scan of Observations: each station's reading comes from the index.
-            const QString plan
-                = Rows(m_data.m_database, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM q_LatestReadings"))
-                      .join(u'\n');
+            const QString plan = Rows(
+                m_data.Connection(), QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM q_LatestReadings"))
+                                     .join(u'\n');
             EXPECT_FALSE(plan.contains(u"SCAN o1")) << plan.toStdString();
             EXPECT_TRUE(plan.contains(u"Observations_Station_Time")) << plan.toStdString();
         } else {

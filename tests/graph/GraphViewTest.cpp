@@ -54,8 +54,8 @@ protected:
     {
         m_settings.Database = m_temp.Create();
         ASSERT_TRUE(m_data.LoadCaches());
-        m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy Point')"));
-        m_data.m_database.Execute(QStringLiteral(
+        m_data.Connection().Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy Point')"));
+        m_data.Connection().Execute(QStringLiteral(
             "INSERT INTO Observations VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), (1, '2026-12-21 16:00:00', "
             "6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20), (1, '2026-12-22 09:30:00', 8, 4, 25)"));
     }
@@ -66,7 +66,7 @@ protected:
     {
         for (int i = 0; i < 48; ++i) {
             const double swing = 0.5 + 0.5 * std::sin(i / 7.0);
-            m_data.m_database.Execute(
+            m_data.Connection().Execute(
                 QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-20 %1:%2:00', %3, 1, %4)")
                     .arg(i / 2, 2, 10, QLatin1Char('0'))
                     .arg(i % 2 * 30, 2, 10, QLatin1Char('0'))

@@ -477,5 +477,5 @@ TEST_F(SeriesDlg, withoutADatabase_noStationCanBeChosenAndAddStaysDisabled)
     EXPECT_EQ(Rows(), Lines({ "Albany|Temperature|Red|Solid" }));
     // The dialog reads the cache only: it neither opens the database nor offers to create one.
     EXPECT_TRUE(m_prompt.Messages().empty());
-    EXPECT_FALSE(data.m_database.IsOpen());
+    EXPECT_FALSE(data.Connection().IsOpen());
 }

@@ -40,7 +40,7 @@ protected:
         LoadSettings(m_settings, *m_store.Store());
         m_settings.Database = m_temp.Create();
         ASSERT_TRUE(m_data.LoadCaches());
-        CDaoDatabase& db = m_data.m_database;
+        CDaoDatabase& db = m_data.Connection();
         for (const char* name : { "banksia", "Albany", "aardvark" })
             db.Execute(
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
@@ -51,12 +51,7 @@ protected:
             "INSERT INTO Observations VALUES (2, '2026-12-21 09:05:00', 8, 1, 2), "
             "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (1, '2026-12-22 14:30:00', 12.25, 9, 15)"));
         // The caches know the three stations, as after a start.
-        m_data.m_stationIdByName.SetAt(QStringLiteral("banksia"), 1);
-        m_data.m_stationNameById.SetAt(1, QStringLiteral("banksia"));
-        m_data.m_stationIdByName.SetAt(QStringLiteral("Albany"), 2);
-        m_data.m_stationNameById.SetAt(2, QStringLiteral("Albany"));
-        m_data.m_stationIdByName.SetAt(QStringLiteral("aardvark"), 3);
-        m_data.m_stationNameById.SetAt(3, QStringLiteral("aardvark"));
+        ASSERT_TRUE(m_data.LoadStations());
     }
 
     void Open()
@@ -95,7 +90,7 @@ protected:
     // count readings of aardvark a minute apart from the first of 2026, whose temperature is their number.
     void AddHistory(int count)
     {
-        m_data.m_database.Execute(
+        m_data.Connection().Execute(
             QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
                            "INSERT INTO Observations "
                            "SELECT 3, datetime('2026-01-01', '+' || x || ' minutes'), x, 1, 20 FROM n"),
@@ -144,7 +139,7 @@ protected:
     // count stations "Gauge 000", "Gauge 001", ... with their latest readings, after the three rows.
     void AddStations(int count)
     {
-        CDaoDatabase& db = m_data.m_database;
+        CDaoDatabase& db = m_data.Connection();
         for (int n = 0; n < count; ++n) {
             const QString name = QStringLiteral("Gauge %1").arg(n, 3, 10, QLatin1Char('0'));
             const int id = 4 + n;
@@ -153,9 +148,8 @@ protected:
             db.Execute(
                 QStringLiteral("INSERT INTO LatestReadings VALUES (?, '2026-12-22 14:30:00', 10, 5, 8)"),
                 { id });
-            m_data.m_stationIdByName.SetAt(name, std::int32_t(id));
-            m_data.m_stationNameById.SetAt(std::int32_t(id), name);
         }
+        ASSERT_TRUE(m_data.LoadStations());
     }
 
     // The tooltip that a person resting the pointer on the cell sees.
@@ -324,7 +318,7 @@ TEST_F(ListView, rowRecordedWhileScrolledDown_leavesTheRowsInViewAndTheSelection
     ScrollHistoryTo(0);
     ScrollHistoryTo(2000);
 
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO Observations VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 5001 - bar->pageStep(); }, 5000));
@@ -346,7 +340,7 @@ TEST_F(ListView, refillAtTheTop_showsTheNewRowThere)
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     m_view->ChoiceList()->setCurrentIndex(1);
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO Observations VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     QCoreApplication::processEvents();
@@ -375,7 +369,7 @@ TEST_F(ListView, storedChoiceBeyondTheList_showsAllStations)
 TEST_F(ListView, hints_zeroAndAboveThreeChangeNothing_twoRefills)
 {
     Open();
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     for (int hint : { 0, 4, 99, -1 }) {
         m_doc.UpdateAllViews(nullptr, hint);
@@ -465,8 +459,8 @@ TEST_F(ListView, caption_composesTheLatestReadingOfTheMarkedStation)
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values);
-        m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
-        m_data.m_database.Execute(
+        m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
+        m_data.Connection().Execute(
             QStringLiteral("INSERT INTO LatestReadings VALUES (1, %1)").arg(QLatin1String(c.values)));
         m_view->UpdateTitleText();
         EXPECT_EQ(m_doc.GetTitle(), QString::fromUtf8(c.caption));
@@ -570,7 +564,7 @@ TEST_F(ListView, menuCommand_actsOnTheStationOfTheMenuWhateverARefillDoesToItsRo
         Choose(1);
         std::unique_ptr<QMenu> menu = m_view->ContextMenu();
         for (const QString& statement : QString::fromLatin1(c.change).split(u';'))
-            m_data.m_database.Execute(statement.trimmed());
+            m_data.Connection().Execute(statement.trimmed());
         m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
         menu->actions().at(CompassCommand)->trigger();
         menu->actions().at(TitleBarCommand)->trigger();
@@ -584,8 +578,8 @@ TEST_F(ListView, menuCommand_actsOnTheStationOfTheMenuWhateverARefillDoesToItsRo
         }
         menu.reset();
         m_view.reset();
-        m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings"));
-        m_data.m_database.Execute(QStringLiteral(
+        m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings"));
+        m_data.Connection().Execute(QStringLiteral(
             "INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
             "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
         m_settings.CompassStation.clear();
@@ -608,8 +602,8 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
     // All stations: Albany, chosen on row 1 with the keyboard on its speed, comes back on row 2.
     Choose(1);
     selection->setCurrentIndex(list->model()->index(1, 4), QItemSelectionModel::NoUpdate);
-    m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 2"));
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 2"));
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(selectedRows(), QList<int>({ 2 }));
@@ -619,7 +613,7 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
     m_view->ChoiceList()->setCurrentIndex(2);
     Choose(1);
     selection->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO Observations VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     ASSERT_EQ(list->GetItemCount(), 3);
@@ -630,7 +624,7 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
 TEST_F(ListView, rechoosingTheChosenEntry_refillsTheList)
 {
     Open();
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     // As the combo box tells of a person's choice of the entry already shown.
     emit m_view->ChoiceList()->activated(0);
@@ -652,9 +646,8 @@ TEST_F(ListView, storedStation_isShownAgainAtAStartAfterANewStationSortedBeforeI
     SaveSettings(m_settings, *m_store.Store());
 
     // The next start: a station that joined meanwhile sorts before Albany.
-    m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Aachen')"));
-    m_data.m_stationIdByName.SetAt(QStringLiteral("Aachen"), 4);
-    m_data.m_stationNameById.SetAt(4, QStringLiteral("Aachen"));
+    m_data.Connection().Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Aachen')"));
+    ASSERT_TRUE(m_data.LoadStations());
     LoadSettings(m_settings, *m_store.Store());
     EXPECT_EQ(m_settings.ListStation, u"Albany");
     EXPECT_EQ(m_settings.ListType, 2);
@@ -680,7 +673,7 @@ TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntry
     ASSERT_EQ(m_view->ChoiceList()->currentText(), u"banksia");
     CListCtrlEx* list = m_view->ReadingsList();
     list->SetColumnWidth(1, 222);
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO Station (Station) VALUES ('Île de Ré'), ('Zurich')"));
     m_data.RememberStation(QStringLiteral("Île de Ré"), 4);
     m_data.RememberStation(QStringLiteral("Zurich"), 5);
@@ -701,11 +694,11 @@ TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntry
 TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
 {
     const QString longName(50, u'W');
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO Station (Station) VALUES (?), ('Cape d''Aguilar')"), { longName });
     m_data.RememberStation(longName, 4);
     m_data.RememberStation(QStringLiteral("Cape d'Aguilar"), 5);
-    m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings"));
+    m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings"));
     m_settings.m_columns[0][3].HasStoredWidth = true;
     m_settings.m_columns[0][3].Width = 70;
     Open();
@@ -714,7 +707,7 @@ TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
     for (int c = 0; c < ColumnCount; ++c)
         EXPECT_EQ(list->GetColumnWidth(c), c == 3 ? 70 : 100) << c;
 
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     const QFontMetrics metrics(list->font());
@@ -730,14 +723,14 @@ TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
 
     // Later fills leave the widths alone, even for a name that would need more.
     list->SetColumnWidth(1, 60);
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(list->GetColumnWidth(1), 60);
     EXPECT_LT(list->GetColumnWidth(0), metrics.horizontalAdvance(longName));
 
     // The other column set fits at its own first fill with rows, and no wider than 250.
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO Observations VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
     m_view->ChoiceList()->setCurrentIndex(m_view->ChoiceList()->findText(longName));
     EXPECT_EQ(list->GetColumnWidth(0), CWindListView::FittedWidthLimit);
@@ -843,9 +836,9 @@ TEST_F(ListView, units_showInTheCellsTheDefaultTitlesTheCaptionAndTheCompass_typ
             "banksia 12.5kts NNE 14.0'C 02:30PM", "12.5kts" },
     };
     for (const char* table : { "LatestReadings", "Observations" }) {
-        m_data.m_database.Execute(
+        m_data.Connection().Execute(
             QStringLiteral("DELETE FROM %1 WHERE StationID = 1").arg(QLatin1String(table)));
-        m_data.m_database.Execute(
+        m_data.Connection().Execute(
             QStringLiteral("INSERT INTO %1 VALUES (1, '2026-12-22 14:30:00', 14, 9, 12.5)")
                 .arg(QLatin1String(table)));
     }
@@ -907,8 +900,8 @@ TEST_F(ListView, bullsEyeArrow_turnsRedAbove15KnotsWhateverTheUnitShown)
                          .toStdString());
         m_settings.SpeedUnitName = QString::fromUtf8(c.speedUnit);
         // No direction: the arrow points east, along the dial's middle row.
-        m_data.m_database.Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
-        m_data.m_database.Execute(
+        m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
+        m_data.Connection().Execute(
             QStringLiteral("INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 14, NULL, %1)")
                 .arg(QLatin1String(c.knots)));
         Open();
@@ -934,7 +927,7 @@ TEST_F(ListView, unitsChange_showsTheRowsAgainWhereTheyAre_withoutReadingThemAga
     Choose(1);
     list->selectionModel()->setCurrentIndex(list->model()->index(1, 4), QItemSelectionModel::NoUpdate);
     // A row that only a new reading of the database would show.
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
 
     m_settings.SpeedUnitName = QStringLiteral("Beaufort");
@@ -1196,7 +1189,7 @@ TEST_F(ListView, marks_goWhenTheDocumentNoLongerHoldsThem_andARefillKeepsThoseIt
     EXPECT_TRUE(list->GetItemMark(2).IsEmpty()) << "an empty mark marks nothing";
 
     // A page's refill reads the rows again, among them a new one, and marks them as the document has it.
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     m_doc.SetMarks({ { QStringLiteral("aardvark"), alarm }, { QStringLiteral("Albany"), frozen } });
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
@@ -1231,7 +1224,7 @@ TEST_F(ListView, marksOfTheirOwn_readNoRowsAgain_andKeepTheSelectionAndTheScroll
     QString chosen;
     list->GetCellText(top.row() + 2, 0, chosen);
     // A row the file has now, which only a refill would show.
-    m_data.m_database.Execute(
+    m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
 
     StationMarks marks;

@@ -29,17 +29,17 @@ protected:
     {
         m_settings.Database = m_temp.Create();
         ASSERT_TRUE(m_data.LoadCaches());
-        m_data.m_database.Execute(
+        m_data.Connection().Execute(
             QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-14 23:59:59', 1, 1, 1), (1, "
                            "'2026-12-15 00:00:00', 2, 1, 2), "
                            "(2, '2026-12-01 10:00:00', 3, 1, 3), (1, '2026-12-22 12:00:00', 4, 1, 4)"));
-        m_data.m_database.Execute(
+        m_data.Connection().Execute(
             QStringLiteral("INSERT INTO LatestReadings VALUES (2, '2026-12-01 10:00:00', 3, 1, 3)"));
     }
 
     QStringList Remaining()
     {
-        return Rows(m_data.m_database, QStringLiteral("SELECT ObsTime FROM Observations ORDER BY ObsTime"));
+        return Rows(m_data.Connection(), QStringLiteral("SELECT ObsTime FROM Observations ORDER BY ObsTime"));
     }
 
     GuiApp m_gui;
@@ -112,8 +112,8 @@ TEST_F(Purge, confirmed_deletesWhatCameBeforeTheDayAndReportsTheCount)
     EXPECT_EQ(m_prompt.Messages()[1].icon, PromptIcon::None);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Remaining(), QStringList({ "2026-12-15 00:00:00", "2026-12-22 12:00:00" }));
-    EXPECT_EQ(
-        Rows(m_data.m_database, QStringLiteral("SELECT count(*) FROM LatestReadings")), QStringList({ "1" }));
+    EXPECT_EQ(Rows(m_data.Connection(), QStringLiteral("SELECT count(*) FROM LatestReadings")),
+        QStringList({ "1" }));
 
     CPurgeDlg again(m_data, m_runner, nullptr);
     Confirm(again, m_prompt, m_runner);
@@ -145,7 +145,7 @@ TEST_F(Purge, cancelWhileAnotherWriterHoldsTheFile_stopsWithTheCountOfWhatWasDel
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(m_prompt.Messages().back().text, u"0 Records deleted!");
     EXPECT_EQ(Remaining().size(), 4);
-    EXPECT_EQ(Scalar(m_data.m_database, QStringLiteral("PRAGMA integrity_check")), u"ok");
+    EXPECT_EQ(Scalar(m_data.Connection(), QStringLiteral("PRAGMA integrity_check")), u"ok");
 }
 
 TEST(PurgeWithoutDatabase, closesWithoutACount)

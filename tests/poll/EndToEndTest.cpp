@@ -64,11 +64,11 @@ TEST(EndToEnd, sampleFeedIsPolledRecordedAndGraphed)
         stations << names[r][0].toString();
     stations.sort();
     EXPECT_EQ(
-        Rows(data.m_database, QStringLiteral("SELECT Station FROM Station ORDER BY Station")), stations);
+        Rows(data.Connection(), QStringLiteral("SELECT Station FROM Station ORDER BY Station")), stations);
     EXPECT_EQ(
-        Rows(data.m_database, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "20" }));
-    EXPECT_EQ(
-        Rows(data.m_database, QStringLiteral("SELECT count(*) FROM LatestReadings")), QStringList({ "20" }));
+        Rows(data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "20" }));
+    EXPECT_EQ(Rows(data.Connection(), QStringLiteral("SELECT count(*) FROM LatestReadings")),
+        QStringList({ "20" }));
 
     doc.m_graphDay = doc.PageStamp();
     doc.ReloadGraphData();

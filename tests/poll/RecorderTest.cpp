@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(m_data.LoadCaches());
     }
 
-    QStringList Rows(const QString& sql) { return ::Rows(m_data.m_database, sql); }
+    QStringList Rows(const QString& sql) { return ::Rows(m_data.Connection(), sql); }
 
     TempDatabase m_temp;
     TestPrompt m_prompt;
@@ -59,7 +59,7 @@ protected:
 // The name that the caches hold for a station number, or an empty text.
 QString NameOf(const CWindDatabase& data, std::int32_t id)
 {
-    const QString* name = data.m_stationNameById.Lookup(id);
+    const QString* name = data.StationName(id);
     return name ? *name : QString();
 }
 
@@ -118,9 +118,9 @@ TEST_F(Recorder, stations_areRegisteredOnceAndLatestReadingsKeepWhatARowCannotSu
     ASSERT_EQ(Process(m_data,
                   Page(kStamp, { { "O'Brien's Point", "", "", "14", "", "", "SW", "", "20" } }), m_stamp),
         1);
-    const std::int32_t* id = m_data.m_stationIdByName.Lookup(QStringLiteral("O'Brien's Point"));
+    const std::int32_t* id = m_data.StationId(QStringLiteral("O'Brien's Point"));
     ASSERT_NE(id, nullptr);
-    EXPECT_EQ(*m_data.m_stationNameById.Lookup(*id), u"O'Brien's Point");
+    EXPECT_EQ(*m_data.StationName(*id), u"O'Brien's Point");
 
     ASSERT_EQ(Process(m_data,
                   Page(kLater, { { "O'Brien's Point", "", "", "-", "", "", "W", "", "n/a" } }), m_stamp),
@@ -145,12 +145,13 @@ TEST_F(Recorder, stationNumbersBeyond16Bits_areStoredAndReadUnderTheirOwnNumbers
     const Step steps[] = { { 32767, "Over", 32768 }, { 65536, "Wrapped", 65537 } };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
-        m_data.m_database.Execute(QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (?, 'x')"),
+        m_data.Connection().Execute(
+            QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (?, 'x')"),
             { qint64(step.taken) });
         ASSERT_EQ(Process(m_data,
                       Page(stamps[i + 1], { { step.name, "", "", "20", "", "", "S", "", "30" } }), m_stamp),
             1);
-        const std::int32_t* id = m_data.m_stationIdByName.Lookup(QString::fromUtf8(step.name));
+        const std::int32_t* id = m_data.StationId(QString::fromUtf8(step.name));
         ASSERT_NE(id, nullptr);
         EXPECT_EQ(*id, step.expected);
         EXPECT_EQ(NameOf(m_data, step.expected), QString::fromUtf8(step.name));
@@ -166,7 +167,7 @@ TEST_F(Recorder, stationNumbersBeyond16Bits_areStoredAndReadUnderTheirOwnNumbers
     ASSERT_TRUE(restarted.LoadCaches());
     for (const auto& [id, name] : { std::pair { 1, "Hobart" }, { 32768, "Over" }, { 65537, "Wrapped" } }) {
         EXPECT_EQ(NameOf(restarted, id), QString::fromUtf8(name)) << id;
-        const std::int32_t* cached = restarted.m_stationIdByName.Lookup(QString::fromUtf8(name));
+        const std::int32_t* cached = restarted.StationId(QString::fromUtf8(name));
         EXPECT_TRUE(cached && *cached == id) << name;
     }
 }
@@ -208,7 +209,7 @@ TEST_F(Recorder, shortRows_areSkippedAndTheOthersRecorded)
     TraceCapture trace;
     EXPECT_EQ(Process(m_data, page, m_stamp), 1);
     EXPECT_TRUE(trace.Contains(QStringLiteral("Skipped row 3: 4 cells\n")));
-    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Hobart")), nullptr);
+    EXPECT_EQ(m_data.StationId(QStringLiteral("Hobart")), nullptr);
 }
 
 TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
@@ -228,7 +229,7 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
         trace.Contains(QStringLiteral("Duplicate observation, '14:30:00 22 December 2026':Sandy Point\n")));
     EXPECT_TRUE(
         trace.Contains(QStringLiteral("Duplicate observation, '14:30:00 22 December 2026':Île de Ré\n")));
-    EXPECT_EQ(::Rows(restarted.m_database, QStringLiteral("SELECT count(*) FROM Observations")),
+    EXPECT_EQ(::Rows(restarted.Connection(), QStringLiteral("SELECT count(*) FROM Observations")),
         QStringList({ "2" }));
 }
 
@@ -236,8 +237,9 @@ TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCount
 {
     ASSERT_EQ(
         Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
-    m_data.m_database.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON LatestReadings WHEN "
-                                             "NEW.AirTemp > 100 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    m_data.Connection().Execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON LatestReadings WHEN "
+                       "NEW.AirTemp > 100 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     TraceCapture trace;
     EXPECT_EQ(Process(m_data,
                   Page(kLater,
@@ -255,24 +257,27 @@ TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCount
 TEST_F(Recorder, pageThatCannotBeCommitted_leavesNothingAndForgetsItsNewStations)
 {
     // A deferred foreign key that every new station breaks makes the commit fail after all the rows.
-    m_data.m_database.Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
-    m_data.m_database.Execute(QStringLiteral("CREATE TABLE Guard (x INTEGER REFERENCES Missing(y) DEFERRABLE "
-                                             "INITIALLY DEFERRED)"));
-    m_data.m_database.Execute(QStringLiteral("CREATE TABLE Missing (y INTEGER PRIMARY KEY)"));
-    m_data.m_database.Execute(QStringLiteral("CREATE TRIGGER guard AFTER INSERT ON Station BEGIN INSERT INTO "
-                                             "Guard VALUES (NEW.StationID); END"));
+    m_data.Connection().Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    m_data.Connection().Execute(
+        QStringLiteral("CREATE TABLE Guard (x INTEGER REFERENCES Missing(y) DEFERRABLE "
+                       "INITIALLY DEFERRED)"));
+    m_data.Connection().Execute(QStringLiteral("CREATE TABLE Missing (y INTEGER PRIMARY KEY)"));
+    m_data.Connection().Execute(
+        QStringLiteral("CREATE TRIGGER guard AFTER INSERT ON Station BEGIN INSERT INTO "
+                       "Guard VALUES (NEW.StationID); END"));
     TraceCapture trace;
     EXPECT_EQ(
         Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 0);
     EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception: 'FOREIGN KEY constraint failed'\n")));
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Station")), QStringList({ "0" }));
-    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Hobart")), nullptr);
-    EXPECT_TRUE(m_data.m_stationNameById.empty());
+    EXPECT_EQ(m_data.StationId(QStringLiteral("Hobart")), nullptr);
+    // The first station of the file took the first number.
+    EXPECT_EQ(m_data.StationName(1), nullptr);
 
     // The stamp is not taken, so the same page is recorded once the file takes it.
     EXPECT_EQ(m_stamp, DateTime());
-    m_data.m_database.Execute(QStringLiteral("DROP TRIGGER guard"));
+    m_data.Connection().Execute(QStringLiteral("DROP TRIGGER guard"));
     EXPECT_EQ(
         Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
     EXPECT_EQ(m_stamp, DateTime(2026, 12, 22, 14, 30, 0));
@@ -283,7 +288,7 @@ TEST_F(Recorder, pageThatMeetsAnotherWriter_isNotAcceptedAndIsRecordedAtTheNextT
     const QString page = Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } });
     // Give up waiting at once rather than after the busy timeout.
     const std::atomic<bool> giveUp { true };
-    m_data.m_database.StopWaitingWhen(&giveUp);
+    m_data.Connection().StopWaitingWhen(&giveUp);
     CDaoDatabase purge;
     purge.Open(m_settings.Database);
     {
@@ -322,7 +327,7 @@ TEST_F(Recorder, pagesThatRecordNothing_sayWhy)
 
 TEST_F(Recorder, damagedFile_takesNoRowOfThePageAndSaysSoOnce)
 {
-    m_data.m_database.Close();
+    m_data.Connection().Close();
     DamageObservationsIndex(m_settings.Database);
     TraceCapture trace;
     const PageOutcome outcome = ProcessPage(m_data,
@@ -333,7 +338,7 @@ TEST_F(Recorder, damagedFile_takesNoRowOfThePageAndSaysSoOnce)
     EXPECT_FALSE(outcome.accepted);
     EXPECT_EQ(outcome.count, 0);
     EXPECT_TRUE(outcome.stationsAdded.empty());
-    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Hobart")), nullptr);
+    EXPECT_EQ(m_data.StationId(QStringLiteral("Hobart")), nullptr);
     // The first damaged row ends the page: no trace for every row.
     EXPECT_EQ(trace.All().count(u"malformed"), 1) << trace.All().toStdString();
 }

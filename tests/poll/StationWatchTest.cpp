@@ -92,7 +92,7 @@ TEST_F(StationWatch, alarmsAreRaisedOnEntering_keptInTheDatabase_andNotRaisedAga
     CStationWatch restarted;
     EXPECT_TRUE(Record(restarted, 30, { { "Tarifa", "W", "22" } }).empty());
     EXPECT_EQ(m_marks.at(QStringLiteral("Tarifa")).alarms, std::vector<QString>({ rule }));
-    EXPECT_EQ(::Rows(m_data.m_database,
+    EXPECT_EQ(::Rows(m_data.Connection(),
                   QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised FROM AlarmState")),
         QStringList({ "Tarifa|15|25|SW|W|1|Tarifa|1|2026-12-22 00:10:00" }));
 
@@ -107,9 +107,9 @@ TEST_F(StationWatch, withoutRules_theDatabaseGetsNoAlarmTable_andUnreadableRules
 {
     CStationWatch watch;
     Record(watch, 0, { { "Tarifa", "SW", "30" } });
-    EXPECT_TRUE(
-        ::Rows(m_data.m_database, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'AlarmState'"))
-            .isEmpty());
+    EXPECT_TRUE(::Rows(
+        m_data.Connection(), QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'AlarmState'"))
+                    .isEmpty());
 
     TraceCapture trace;
     m_watch.rules = { QStringLiteral("Tarifa|fast||||1"), QStringLiteral("|30||||1") };

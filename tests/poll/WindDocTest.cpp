@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <sqlite3.h>
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +12,7 @@
 #include "DbRows.h"
 #include "HintLog.h"
 #include "LocalHttpServer.h"
+#include "ScopedBusyTimeout.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "settings/AppSettings.h"
@@ -233,11 +232,11 @@ TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].count, 1);
     EXPECT_EQ(ended[0].stamp, DateTime(2026, 12, 22, 14, 30, 0));
-    const std::int32_t* station = m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point"));
+    const std::int32_t* station = m_data.StationId(QStringLiteral("Sandy Point"));
     ASSERT_NE(station, nullptr);
-    EXPECT_EQ(*m_data.m_stationNameById.Lookup(*station), u"Sandy Point");
+    EXPECT_EQ(*m_data.StationName(*station), u"Sandy Point");
     // This thread's connection only read.
-    EXPECT_EQ(sqlite3_total_changes(m_data.m_database.Handle()), 0);
+    EXPECT_EQ(Scalar(m_data.Connection(), QStringLiteral("SELECT total_changes()")), u"0");
 
     // A failed fetch ends the poll with its reason.
     m_status = 401;
@@ -252,6 +251,9 @@ TEST_F(PollCycle, pageIsWrittenOnTheRecordingThread_andItsStationsReachTheCaches
 
 TEST_F(PollCycle, pageThatMeetsAPurge_waitsAndIsRecordedAtTheNextPoll)
 {
+    // The recording thread's connection, opened for the first page, waits no longer than this.
+    constexpr int busyTimeoutMs = 300;
+    const ScopedBusyTimeout shortWait(busyTimeoutMs);
     std::vector<PageOutcome> ended;
     QObject::connect(
         &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
@@ -260,7 +262,7 @@ TEST_F(PollCycle, pageThatMeetsAPurge_waitsAndIsRecordedAtTheNextPoll)
     purge->Open(m_settings.Database);
     auto purging = std::make_unique<CDaoTransaction>(*purge);
     // The page waits up to the busy timeout, and then is not taken.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, CDaoDatabase::BusyTimeoutMs + 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, busyTimeoutMs + 5000));
     EXPECT_FALSE(ended[0].accepted);
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED }));
     purging.reset();
@@ -364,7 +366,7 @@ TEST_F(PollCycle, damagedDatabase_isWrittenToNoMoreAndSaidOnce)
     EXPECT_EQ(m_prompt.Messages()[0].text, DamagedFileMessage(m_settings.Database));
     EXPECT_TRUE(m_prompt.Messages()[0].text.endsWith(u"copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db"));
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED, HINT_POLL_STARTED }));
-    EXPECT_EQ(m_data.m_stationIdByName.Lookup(QStringLiteral("Sandy Point")), nullptr);
+    EXPECT_EQ(m_data.StationId(QStringLiteral("Sandy Point")), nullptr);
 }
 
 TEST_F(PollCycle, databaseFileThatGoes_isSaidAndNothingIsWrittenUntilItIsBack)
@@ -390,7 +392,7 @@ TEST_F(PollCycle, databaseFileThatGoes_isSaidAndNothingIsWrittenUntilItIsBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 3; }, 5000));
     EXPECT_EQ(ended[2].count, 1);
     EXPECT_TRUE(m_prompt.Messages().empty());
-    EXPECT_EQ(::Rows(m_data.m_database, QStringLiteral("SELECT ObsTime FROM Observations")),
+    EXPECT_EQ(::Rows(m_data.Connection(), QStringLiteral("SELECT ObsTime FROM Observations")),
         QStringList({ "2026-12-22 15:00:00" }));
     EXPECT_EQ(m_log.hints.back(), HINT_DATA_CHANGED);
 }

@@ -9,13 +9,13 @@
 // The rows of a query, each as its columns' texts joined by "|" ("NULL" for a null).
 inline QStringList Rows(CDaoDatabase& db, const QString& sql, const std::vector<SqlValue>& params = {})
 {
-    CStatementLease statement = db.Prepare(sql);
-    statement->BindAll(params);
+    CDaoStatement statement = db.Prepare(sql);
+    statement.BindAll(params);
     QStringList rows;
-    while (statement->Step()) {
+    while (statement.Step()) {
         QStringList columns;
-        for (int c = 0; c < statement->ColumnCount(); ++c)
-            columns << (statement->ColumnIsNull(c) ? QStringLiteral("NULL") : statement->ColumnText(c));
+        for (int c = 0; c < statement.ColumnCount(); ++c)
+            columns << (statement.ColumnIsNull(c) ? QStringLiteral("NULL") : statement.ColumnText(c));
         rows << columns.join(u'|');
     }
     return rows;
