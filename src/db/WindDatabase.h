@@ -40,8 +40,6 @@ public:
     void ForgetStation(const QString& name, std::int32_t id);
     // Closes the file and empties the caches, so that the next use reads the file at the path afresh.
     void ForgetFile();
-    // Caches a station that another connection registered.
-    void RememberStation(const QString& name, std::int32_t id);
 
     // The caches' look-ups: null for a name or a number that they do not hold.
     const std::int32_t* StationId(const QString& name) const { return m_stationIdByName.Lookup(name); }
@@ -58,6 +56,8 @@ public:
     QString DatabasePath() const;
 
 private:
+    void RememberStation(const QString& name, std::int32_t id);
+
     const AppSettings& m_settings;
     Questions m_questions;
     QString m_lastError;

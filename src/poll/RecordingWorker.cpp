@@ -261,7 +261,7 @@ PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page)
 bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome)
 {
     const auto file = FileAt(databasePath);
-    if (m_data && m_dataSettings->Database == databasePath && m_data->m_cachesLoaded && file != m_file) {
+    if (m_data && m_dataSettings->Database == databasePath && m_data->CachesLoaded() && file != m_file) {
         // Deleted or replaced since it was opened: a page would go into a file nobody sees. The file at the
         // path is opened at a later poll, as it is then.
         m_data.reset();
@@ -276,7 +276,7 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
         m_dataSettings = std::make_unique<AppSettings>();
         m_dataSettings->Database = databasePath;
         m_data = std::make_unique<CWindDatabase>(*m_dataSettings, CWindDatabase::Questions::Never);
-        m_data->m_database.StopWaitingWhen(&m_stopping);
+        m_data->Connection().StopWaitingWhen(&m_stopping);
         m_watch = CStationWatch();
         m_dataVersion = -1;
         m_damaged = false;
@@ -297,9 +297,9 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
     try {
         qint64 now = -1;
         {
-            CStatementLease version = m_data->m_database.Prepare(QStringLiteral("PRAGMA data_version"));
-            if (version->Step())
-                now = version->ColumnInt(0);
+            CDaoStatement version = m_data->Connection().Prepare(QStringLiteral("PRAGMA data_version"));
+            if (version.Step())
+                now = version.ColumnInt(0);
         }
         if (m_dataVersion != -1 && now != m_dataVersion)
             m_data->LoadStations();

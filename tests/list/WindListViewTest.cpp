@@ -675,8 +675,7 @@ TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntry
     list->SetColumnWidth(1, 222);
     m_data.Connection().Execute(
         QStringLiteral("INSERT INTO Station (Station) VALUES ('Île de Ré'), ('Zurich')"));
-    m_data.RememberStation(QStringLiteral("Île de Ré"), 4);
-    m_data.RememberStation(QStringLiteral("Zurich"), 5);
+    ASSERT_TRUE(m_data.LoadStations());
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
 
     QStringList entries;
@@ -696,8 +695,7 @@ TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
     const QString longName(50, u'W');
     m_data.Connection().Execute(
         QStringLiteral("INSERT INTO Station (Station) VALUES (?), ('Cape d''Aguilar')"), { longName });
-    m_data.RememberStation(longName, 4);
-    m_data.RememberStation(QStringLiteral("Cape d'Aguilar"), 5);
+    ASSERT_TRUE(m_data.LoadStations());
     m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings"));
     m_settings.m_columns[0][3].HasStoredWidth = true;
     m_settings.m_columns[0][3].Width = 70;
