@@ -226,4 +226,46 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PollStallsOnTheWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Closing the document while its fetch waits for a server that never answers: the close abandons the fetch
+// and waits for the recording worker, which must end well within a person's patience.
+void BM_CloseDuringAFetch(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    AppSettings settings;
+    settings.Database = dir.filePath(QStringLiteral("Data.db"));
+    Fill(settings.Database, 10, 10);
+    std::atomic<int> asked { 0 };
+    LocalHttpServer server([&asked](const HttpRequest&) {
+        ++asked;
+        HttpResponse response;
+        response.neverAnswer = true;
+        return response;
+    });
+    settings.ObservationsURL = server.Url(QStringLiteral("/observations.html"));
+    settings.PollTime = 86400;
+    std::vector<double> closes;
+    for (auto _ : state) {
+        CWindDatabase data(settings);
+        CWindDoc doc(settings, data);
+        doc.SetFetchLimits({ 60, 60, 1024 });
+        const int before = asked;
+        if (!doc.OnNewDocument()) {
+            state.SkipWithError("the database does not open");
+            return;
+        }
+        doc.StartPoll();
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+        while (asked == before && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const Clock::time_point start = Clock::now();
+        doc.OnCloseDocument();
+        closes.push_back(Ms(Clock::now() - start));
+        state.SetIterationTime(closes.back() / 1000);
+    }
+    std::sort(closes.begin(), closes.end());
+    state.counters["close_p50_ms"] = Quantile(closes, 0.5);
+    state.counters["close_max_ms"] = closes.empty() ? 0 : closes.back();
+}
+BENCHMARK(BM_CloseDuringAFetch)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 } // namespace
