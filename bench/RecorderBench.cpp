@@ -178,13 +178,4 @@ BENCHMARK(BM_RecorderMemoryOver1000Polls)
     ->UseRealTime();
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-
 #include "RecorderBench.moc"

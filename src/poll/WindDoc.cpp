@@ -37,11 +37,10 @@ bool CWindDoc::OnNewDocument()
         return false;
     if (!m_data.LoadCaches())
         return false;
-    Worker().Configure(CurrentPollSettings());
     ReloadGraphData();
     RefreshMarks();
     // A second creation step (a new-document command) moves the next poll rather than adding one.
-    m_worker->ScheduleIn(FirstPollMs);
+    Worker().ScheduleIn(FirstPollMs);
     return true;
 }
 
@@ -53,6 +52,7 @@ CRecordingWorker& CWindDoc::Worker()
         if (m_readSettings)
             m_worker->AskBeforeEachPoll();
     }
+    m_worker->Configure(CurrentPollSettings());
     return *m_worker;
 }
 
@@ -102,8 +102,7 @@ void CWindDoc::StartPoll()
 {
     if (m_polling)
         return;
-    Worker().Configure(CurrentPollSettings());
-    m_worker->PollNow(m_startedPolls);
+    Worker().PollNow(m_startedPolls);
 }
 
 void CWindDoc::BeforePoll()
@@ -187,8 +186,7 @@ void CWindDoc::OnMarksExamined(const StationMarks& marks)
 
 void CWindDoc::RefreshMarks()
 {
-    Worker().Configure(CurrentPollSettings());
-    m_worker->Examine();
+    Worker().Examine();
 }
 
 void CWindDoc::SetMarks(StationMarks marks)

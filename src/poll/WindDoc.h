@@ -106,7 +106,7 @@ private:
     void BeforePoll() override;
     bool AskCredentials(const QString& text, ProxyCredentials& credentials) override;
 
-    // The recording worker, started at first use.
+    // The recording worker, started at first use, given the settings as they stand.
     CRecordingWorker& Worker();
     PollSettings CurrentPollSettings() const;
     void SetRecordingElsewhere(ClaimHolder holder);
