@@ -70,7 +70,7 @@ CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase
 
     // The views show what a purge left as soon as it has told its count.
     connect(m_purge, &CPurgeRunner::finished, this, [this] {
-        GetDocument().UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+        GetDocument().UpdateAllViews(nullptr, HINT_DATA_PURGED);
         if (m_closeAfterPurge)
             QTimer::singleShot(0, this, &QWidget::close);
     });
