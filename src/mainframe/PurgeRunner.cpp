@@ -37,9 +37,9 @@ QString Deleted(const QLocale& locale, long long deleted, long long total)
     return QStringLiteral("%1 of %2 records deleted").arg(locale.toString(deleted), locale.toString(total));
 }
 
-// The progress dialog grows to its label's size hint whenever the text changes, and a resize of a shown
-// window is a round trip to the window manager that the window waits for. This label's hint is the room
-// of the widest texts that any count can give from the start, so that the dialog keeps one size.
+// The progress dialog grows to its label's size hint whenever the text changes, and each resize of a
+// shown window goes through the window manager and repaints the window whole. This label's hint is the
+// room of the widest texts that any count can give from the start, so that the dialog keeps one size.
 class CountLabel : public QLabel {
 public:
     QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(Room()); }
