@@ -8,7 +8,4 @@ enum UpdateHint {
     HINT_SETTINGS_CHANGED = 3,
     // The stations' marks (alarms, health) changed without new data.
     HINT_MARKS_CHANGED = 4,
-    // Observations were deleted: the graph reads its series again, and their reload's hint 2 tells the
-    // views of what is left.
-    HINT_DATA_PURGED = 5,
 };

@@ -170,11 +170,6 @@ void CWindGraphView::OnInitialUpdate()
 
 void CWindGraphView::OnUpdate(CView*, int hint)
 {
-    if (hint == HINT_DATA_PURGED) {
-        // The loaded series may hold rows that are gone.
-        m_doc.ReloadGraphData();
-        return;
-    }
     if (hint == HINT_SETTINGS_CHANGED)
         TakeUnits();
     ClearHover();

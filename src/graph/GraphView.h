@@ -36,7 +36,7 @@ public:
     // Replaces the day placeholder with the day picker, in the same place and tab position.
     void OnInitialUpdate() override;
     // Every hint repaints the whole view and drops the hover line; a settings change first takes the
-    // units again, and a purge reloads the series, whose hint repaints.
+    // units again.
     void OnUpdate(CView* sender, int hint) override;
 
     // The graph in the frame's rectangle; with snapshot, over the whole device of the painter, drawn

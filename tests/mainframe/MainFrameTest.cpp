@@ -524,7 +524,7 @@ TEST(MainFrame, closeDuringAPurge_asksWhetherToStopIt_andClosesOnceThePurgeHasTo
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f.frame->isVisible(); }, 10000));
         ASSERT_FALSE(prompt.Messages().empty());
         EXPECT_EQ(prompt.Messages().back().text, QString::fromUtf8(c.count));
-        EXPECT_EQ(hints.hints, std::vector<int>({ HINT_DATA_PURGED }));
+        EXPECT_EQ(hints.hints, std::vector<int>({ HINT_DATA_CHANGED }));
         f.document.RemoveView(&hints);
     }
 }
