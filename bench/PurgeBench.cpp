@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -84,4 +86,64 @@ void BM_PurgeOldestTenthOf10M(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PurgeOldestTenthOf10M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Counts the resizes of the watched window: each one of a shown window waits on the window manager.
+class ResizeCount : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        resizes += event->type() == QEvent::Resize ? 1 : 0;
+        return false;
+    }
+    int resizes = 0;
+};
+
+// The whole of three million observations purged under a shown window: the longest stall of its event
+// loop and when it came, and how often the progress dialog changed its size meanwhile.
+void BM_PurgeAllOf3MUnderAShownWindow(benchmark::State& state)
+{
+    const QString source = CachedDatabase(QStringLiteral("zephyrix-bench-purge-3m.db"),
+        [](CDaoDatabase& db) { AddPagesOfObservations(db, kStations, 3000); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = Copy(source, QStringLiteral("purge-all.db"));
+        QWidget frame;
+        frame.resize(800, 600);
+        frame.show();
+        QCoreApplication::processEvents();
+        CPurgeRunner runner(&frame);
+        state.ResumeTiming();
+
+        QElapsedTimer purgeTime;
+        purgeTime.start();
+        runner.Start(path, DateTime(2027, 1, 1));
+        ResizeCount count;
+        runner.ProgressDialog()->installEventFilter(&count);
+        QElapsedTimer sinceProbe;
+        sinceProbe.start();
+        double longestStall = 0;
+        double stallAt = 0;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const double stall = double(sinceProbe.nsecsElapsed()) / 1e6;
+            if (stall > longestStall) {
+                longestStall = stall;
+                stallAt = double(purgeTime.nsecsElapsed()) / 1e6;
+            }
+            sinceProbe.restart();
+        });
+        probe.start();
+        bool finished = false;
+        QObject::connect(&runner, &CPurgeRunner::finished, [&] { finished = true; });
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+        state.counters["longest_stall_ms"] = longestStall;
+        state.counters["stall_at_ms"] = stallAt;
+        state.counters["purge_ms"] = double(purgeTime.nsecsElapsed()) / 1e6;
+        state.counters["progress_resizes"] = count.resizes;
+    }
+}
+BENCHMARK(BM_PurgeAllOf3MUnderAShownWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

@@ -68,9 +68,13 @@ CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase
 
     CreateStatusBar();
 
-    // The views show what a purge left as soon as it has told its count.
+    // The views show what a purge left as soon as it has told its count: the graph's series are read
+    // again, and their reload's hint refills the list.
     connect(m_purge, &CPurgeRunner::finished, this, [this] {
-        GetDocument().UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+        if (auto* doc = qobject_cast<CWindDoc*>(&GetDocument()))
+            doc->ReloadGraphData();
+        else
+            GetDocument().UpdateAllViews(nullptr, HINT_DATA_CHANGED);
         if (m_closeAfterPurge)
             QTimer::singleShot(0, this, &QWidget::close);
     });

@@ -1,9 +1,13 @@
 #include "PurgeRunner.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLocale>
 #include <QProgressDialog>
+#include <QStyle>
 
 #include "core/Prompt.h"
 #include "core/Trace.h"
@@ -16,6 +20,46 @@ namespace {
 constexpr std::chrono::milliseconds kProgressInterval(100);
 // The bar counts in steps of a fraction of the total, so that a count over two billion still fits it.
 constexpr int kBarSteps = 1000;
+// The most digits a count is given room for: ten billion observations fill a file of hundreds of
+// gigabytes.
+constexpr int kRoomDigits = 10;
+
+const QString kCounting = QStringLiteral("Counting the records to delete...");
+const QString kStopping = QStringLiteral("Stopping the purge...");
+
+QString ToDelete(const QLocale& locale, long long total)
+{
+    return QStringLiteral("%1 records to delete").arg(locale.toString(total));
+}
+
+QString Deleted(const QLocale& locale, long long deleted, long long total)
+{
+    return QStringLiteral("%1 of %2 records deleted").arg(locale.toString(deleted), locale.toString(total));
+}
+
+// The progress dialog grows to its label's size hint whenever the text changes, and each resize of a
+// shown window goes through the window manager and repaints the window whole. This label's hint is the
+// room of the widest texts that any count can give from the start, so that the dialog keeps one size.
+class CountLabel : public QLabel {
+public:
+    QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(Room()); }
+    QSize minimumSizeHint() const override { return QLabel::minimumSizeHint().expandedTo(Room()); }
+
+private:
+    QSize Room() const
+    {
+        const QLocale locale;
+        const QFontMetrics metrics(font());
+        int width = std::max(metrics.horizontalAdvance(kCounting), metrics.horizontalAdvance(kStopping));
+        // Digits need not be of one width: a count of the widest one, as long as any count shown.
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            const long long widest = QString(kRoomDigits, QLatin1Char(digit)).toLongLong();
+            width = std::max({ width, metrics.horizontalAdvance(ToDelete(locale, widest)),
+                metrics.horizontalAdvance(Deleted(locale, widest, widest)) });
+        }
+        return { width, 2 * metrics.lineSpacing() };
+    }
+};
 } // namespace
 
 CPurgeRunner::CPurgeRunner(QWidget* window)
@@ -41,6 +85,10 @@ bool CPurgeRunner::Start(const QString& path, const DateTime& before)
     if (!m_progress) {
         m_progress = new QProgressDialog(m_window);
         m_progress->setObjectName(QStringLiteral("purgeProgress"));
+        auto* label = new CountLabel;
+        label->setAlignment(Qt::Alignment(
+            m_progress->style()->styleHint(QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, m_progress)));
+        m_progress->setLabel(label);
         m_progress->setWindowTitle(QStringLiteral("Purge"));
         m_progress->setCancelButtonText(QStringLiteral("Cancel"));
         m_progress->setAutoClose(false);
@@ -50,9 +98,12 @@ bool CPurgeRunner::Start(const QString& path, const DateTime& before)
         // The dialog's own Cancel hides it; the purge ends at its next chunk and tells its count.
         connect(m_progress, &QProgressDialog::canceled, this, &CPurgeRunner::Cancel);
     }
-    m_progress->setLabelText(QStringLiteral("Counting the records to delete..."));
-    m_progress->setValue(0);
+    m_total = -1;
+    m_progress->setLabelText(kCounting);
+    // Shown before its first value, so that the dialog takes itself for shown at once, and no later
+    // value shows and sizes it again half-way through the purge.
     m_progress->show();
+    m_progress->setValue(0);
 
     m_worker.Post([this, path, before] {
         long long deleted = 0;
@@ -81,16 +132,16 @@ void CPurgeRunner::Cancel()
 {
     m_stop = true;
     if (m_progress && IsRunning())
-        m_progress->setLabelText(QStringLiteral("Stopping the purge..."));
+        m_progress->setLabelText(m_total < 0 ? kStopping : ToDelete(QLocale(), m_total) + u'\n' + kStopping);
 }
 
 void CPurgeRunner::ShowProgress(long long deleted, long long total)
 {
     if (!IsRunning() || m_stop)
         return;
+    m_total = total;
     const QLocale locale;
-    m_progress->setLabelText(
-        QStringLiteral("%1 of %2 records deleted").arg(locale.toString(deleted), locale.toString(total)));
+    m_progress->setLabelText(ToDelete(locale, total) + u'\n' + Deleted(locale, deleted, total));
     m_progress->setValue(total > 0 ? int(double(deleted) / double(total) * kBarSteps) : 0);
 }
 

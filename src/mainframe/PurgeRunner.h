@@ -13,8 +13,9 @@ class QProgressDialog;
 class QWidget;
 
 // Runs one purge at a time on a worker of its own with its own connection, so that the window stays
-// responsive and the recorder writes between the purge's chunks. A progress dialog shows the rows
-// deleted so far with Cancel; the count of "%1 Records deleted!" is those actually deleted.
+// responsive and the recorder writes between the purge's chunks. A progress dialog of one size shows
+// first how many records are to go, once counted and before the first is deleted, then the rows deleted
+// so far, with Cancel; the count of "%1 Records deleted!" is those actually deleted.
 class CPurgeRunner : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ private:
     QProgressDialog* m_progress = nullptr;
     CProgressPace m_pace;
     bool m_running = false;
+    long long m_total = -1; // the records to delete, -1 while they are counted
     // Set by Cancel and as the runner goes; the purge looks at it between chunks and while it waits for
     // another writer's lock.
     std::atomic<bool> m_stop { false };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -26,6 +28,7 @@
 #include "GuiApp.h"
 #include "HintLog.h"
 #include "SavedEnvironment.h"
+#include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
@@ -34,9 +37,11 @@
 #include "core/Hints.h"
 #include "db/DaoDatabase.h"
 #include "db/WindDatabase.h"
+#include "graph/GraphView.h"
 #include "mainframe/LockKeys.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PurgeRunner.h"
+#include "poll/WindDoc.h"
 #include "rose/WindRoseWnd.h"
 
 namespace {
@@ -521,5 +526,51 @@ TEST(MainFrame, closeDuringAPurge_asksWhetherToStopIt_andClosesOnceThePurgeHasTo
         EXPECT_EQ(prompt.Messages().back().text, QString::fromUtf8(c.count));
         EXPECT_EQ(hints.hints, std::vector<int>({ HINT_DATA_CHANGED }));
         f.document.RemoveView(&hints);
+    }
+}
+
+TEST(MainFrame, purgeEnd_reloadsTheGraphsSeries_whichNoLongerHoldThePurgedRows)
+{
+    GuiApp gui;
+    const ScopedClock clock(DateTime(2026, 12, 22, 14, 35, 0));
+    const TempDatabase temp;
+    TestPrompt prompt;
+    AppSettings settings = Defaults();
+    settings.Database = temp.Create();
+    CreateDatabaseWithStation(settings.Database, QStringLiteral("Sandy Point"));
+    {
+        CDaoDatabase db;
+        db.Open(settings.Database);
+        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), "
+                                  "(1, '2026-12-21 16:00:00', 6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20)"));
+    }
+    settings.GraphDays = 2;
+    GraphSeries speed;
+    speed.SetStation(QStringLiteral("Sandy Point"));
+    speed.SetReading(QStringLiteral("Wind Speed"));
+    settings.m_series.push_back(speed);
+
+    CWindDatabase data(settings);
+    ASSERT_TRUE(data.LoadCaches());
+    CWindDoc document(settings, data);
+    document.m_graphDay = DateTime(2026, 12, 22);
+    document.ReloadGraphData();
+    ASSERT_EQ(settings.m_series.front().m_points.size(), 3u);
+    {
+        CMainFrame frame(document, settings, data, [](QWidget* parent) { return new QWidget(parent); },
+            [&document](QWidget* parent) { return new CWindGraphView(document, parent); }, [] { });
+        HintLog hints;
+        document.AddView(&hints);
+        QSignalSpy finished(frame.PurgeRunner(), &CPurgeRunner::finished);
+        ASSERT_TRUE(frame.PurgeRunner()->Start(settings.Database, DateTime(2026, 12, 22)));
+        ASSERT_TRUE(finished.wait(10000));
+
+        const GraphSeries& loaded = settings.m_series.front();
+        ASSERT_EQ(loaded.m_points.size(), 1u);
+        EXPECT_EQ(loaded.m_points.front().value, 20.0f);
+        EXPECT_EQ(loaded.m_firstTime, DateTime(2026, 12, 22, 9, 0, 0));
+        // The reload tells the views of its data, so that the list refills as after a poll.
+        EXPECT_EQ(std::count(hints.hints.begin(), hints.hints.end(), HINT_DATA_CHANGED), 1);
+        document.RemoveView(&hints);
     }
 }

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -135,7 +136,8 @@ TEST_F(Purge, cancelWhileAnotherWriterHoldsTheFile_stopsWithTheCountOfWhatWasDel
     QProgressDialog* progress = m_runner.ProgressDialog();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->labelText() == u"0 of 2 records deleted"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return progress->labelText() == u"2 records to delete\n0 of 2 records deleted"; }, 5000))
         << progress->labelText().toStdString();
 
     QSignalSpy finished(&m_runner, &CPurgeRunner::finished);
@@ -146,6 +148,68 @@ TEST_F(Purge, cancelWhileAnotherWriterHoldsTheFile_stopsWithTheCountOfWhatWasDel
     EXPECT_EQ(m_prompt.Messages().back().text, u"0 Records deleted!");
     EXPECT_EQ(Remaining().size(), 4);
     EXPECT_EQ(Scalar(m_data.Connection(), QStringLiteral("PRAGMA integrity_check")), u"ok");
+}
+
+TEST_F(Purge, progress_tellsHowManyRecordsGoBeforeTheFirstIsDeleted_inTheLocalesDigits_atOneSize)
+{
+    // 150,000 more observations before the day, a second apart: counts of six digits.
+    m_data.Connection().Execute(QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 149999) INSERT INTO "
+        "Observations SELECT 3, datetime('2026-11-01', '+' || x || ' seconds'), 1, 1, 1 FROM n"));
+    struct Case {
+        QLocale locale;
+        const char* toDelete;
+        const char* stopping;
+    } const cases[] = {
+        { QLocale(QLocale::English, QLocale::UnitedStates), "150,002 records to delete\n0 of 150,002 records deleted",
+            "150,002 records to delete\nStopping the purge..." },
+        { QLocale(QLocale::German, QLocale::Germany), "150.002 records to delete\n0 of 150.002 records deleted",
+            "150.002 records to delete\nStopping the purge..." },
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        // Another writer holds the file: the purge has counted and waits before its first chunk.
+        CDaoDatabase writer;
+        writer.Open(m_data.DatabasePath());
+        auto lock = std::make_unique<CDaoTransaction>(writer);
+        ASSERT_TRUE(m_runner.Start(m_data.DatabasePath(), DateTime(2026, 12, 15)));
+        QProgressDialog* progress = m_runner.ProgressDialog();
+        EXPECT_EQ(progress->labelText(), u"Counting the records to delete...");
+        const QSize shown = progress->size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->labelText() == QString::fromUtf8(c.toDelete); }, 5000))
+            << progress->labelText().toStdString();
+        EXPECT_EQ(Remaining().size(), 150004);
+        EXPECT_EQ(progress->size(), shown);
+
+        QSignalSpy finished(&m_runner, &CPurgeRunner::finished);
+        m_runner.Cancel();
+        EXPECT_EQ(progress->labelText(), QString::fromUtf8(c.stopping));
+        EXPECT_EQ(progress->size(), shown);
+        ASSERT_TRUE(finished.wait(3000));
+        lock.reset();
+        // The count keeps its text whatever the language.
+        EXPECT_EQ(m_prompt.Messages().back().text, u"0 Records deleted!");
+    }
+    QLocale::setDefault(before);
+
+    // Let through, the purge shows every count at the size it was shown at.
+    ASSERT_TRUE(m_runner.Start(m_data.DatabasePath(), DateTime(2026, 12, 15)));
+    struct ResizeCount : QObject {
+        int resizes = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            resizes += event->type() == QEvent::Resize ? 1 : 0;
+            return false;
+        }
+    } count;
+    m_runner.ProgressDialog()->installEventFilter(&count);
+    QSignalSpy finished(&m_runner, &CPurgeRunner::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(count.resizes, 0);
+    EXPECT_EQ(m_prompt.Messages().back().text, u"150002 Records deleted!");
+    EXPECT_EQ(Remaining().size(), 2);
 }
 
 TEST(PurgeWithoutDatabase, closesWithoutACount)
