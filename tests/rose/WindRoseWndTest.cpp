@@ -9,6 +9,7 @@
 #include "GuiApp.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
+#include "TempHome.h"
 #include "TestPrompt.h"
 #include "analysis/StationOrder.h"
 #include "db/DaoDatabase.h"
@@ -120,6 +121,7 @@ TEST_F(WindRoseWnd, withoutAGraphRange_theGraphChoiceIsTheLast24Hours)
 
 TEST_F(WindRoseWnd, savePictureWritesPngOrSvg_refusesOtherEndings_andCopyPutsThePictureOnTheClipboard)
 {
+    const TempHome home;
     const auto window = Open(QStringLiteral("Perth"));
     Find<QComboBox>(*window, "period")->setCurrentIndex(CWindRoseWnd::All);
     TestPrompt prompt;
@@ -129,7 +131,8 @@ TEST_F(WindRoseWnd, savePictureWritesPngOrSvg_refusesOtherEndings_andCopyPutsThe
         Find<QPushButton>(*window, "savePicture")->click();
 
     ASSERT_EQ(prompt.FileRequests().size(), 4u);
-    EXPECT_EQ(prompt.FileRequests()[0].initialPath, "Wind Rose.png");
+    EXPECT_EQ(prompt.FileRequests()[0].initialPath, home.Documents() + QStringLiteral("/Wind Rose.png"));
+    EXPECT_EQ(prompt.FileRequests()[1].initialPath, m_database.FilePath(QStringLiteral("Wind Rose.png")));
     EXPECT_EQ(prompt.FileRequests()[0].owner, window.get());
     const QImage png(m_database.FilePath(QStringLiteral("saved.png")));
     EXPECT_EQ(png.size(), QSize(800, 800));
