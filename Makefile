@@ -1,5 +1,5 @@
-# make run: install what is missing, build, start the program.
-# make test: install what is missing, build, run every test.
+# make run: install what is missing, build the program and the sample feed, start them.
+# make test: install what is missing, build everything, run every test.
 # make fuzz: build the fuzz targets with clang and libFuzzer, run each for FUZZ_SECONDS.
 # make asan: build everything under AddressSanitizer and UndefinedBehaviorSanitizer, run every test.
 # make package: build, then a Debian package of what cmake --install puts in place, in $(BUILD_DIR).
@@ -10,6 +10,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = page date recorder
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# All that make run starts: the program and the feed it polls; make test builds the tests and benchmarks too.
+RUN_TARGETS = zephyrix sample-feed
+# Make's "Entering directory" lines, here and in the make that cmake --build runs, tell a reader nothing.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps configure build run test bench fuzz asan package clean
 
@@ -18,24 +22,31 @@ all: build
 deps:
 	@sh tools/install-deps
 
+# Configured once: from then on cmake --build configures again by itself when a CMakeLists.txt changes.
+# A configure that fails leaves no cache behind, so that the next make tries again; make configure
+# configures anew, for another BUILD_TYPE for example.
+$(BUILD_DIR)/CMakeCache.txt: | deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) || { rm -f $@; exit 1; }
+
 configure: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-build: configure
+build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
 # The sample feed serves the page the program polls by default, unless FEED=0 or something answers there already.
-run: build
+run: $(BUILD_DIR)/CMakeCache.txt
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target $(RUN_TARGETS)
 	@feed=""; \
 	if [ "$(FEED)" != 0 ] && ! bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev/null; then \
-		./$(BUILD_DIR)/sample-feed & feed=$$!; \
+		$(BUILD_DIR)/sample-feed & feed=$$!; \
 		trap 'kill $$feed 2>/dev/null; wait $$feed 2>/dev/null' EXIT; \
 		trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM; \
 		for i in 1 2 3 4 5 6 7 8 9 10; do \
 			bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev/null && break; sleep 0.2; \
 		done; \
 	fi; \
-	./$(BUILD_DIR)/zephyrix $(ARGS)
+	$(BUILD_DIR)/zephyrix $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- \

@@ -5,6 +5,7 @@
 #include <QSvgGenerator>
 
 #include "core/Prompt.h"
+#include "core/UserFiles.h"
 
 QImage PictureImage(const QSize& size, const QColor& background, const PictureDrawing& draw)
 {
@@ -61,16 +62,19 @@ bool SavePictureAs(QWidget* owner, const QString& caption, const QString& initia
 {
     FileDialogRequest request;
     request.title = QStringLiteral("Save Picture");
-    request.initialPath = initialName;
+    request.initialPath = SaveDialogPath(initialName);
     request.defaultExtension = QStringLiteral("*.png");
     request.filter = QStringLiteral("PNG Pictures (*.png)|*.png|SVG Pictures (*.svg)|*.svg||");
     request.owner = owner;
-    const QString path = Prompt::Current().SaveFileName(request);
-    if (path.isEmpty())
+    const QString chosen = Prompt::Current().SaveFileName(request);
+    if (chosen.isEmpty())
         return false;
+    const QString path = UserFilePath(chosen);
     QString error;
-    if (WritePictureFile(path, size, title, background, draw, &error))
+    if (WritePictureFile(path, size, title, background, draw, &error)) {
+        NoteSavedFile(path);
         return true;
+    }
     Prompt::Current().Message(error, PromptButtons::Ok, PromptIcon::Error, caption, owner);
     return false;
 }

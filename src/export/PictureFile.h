@@ -26,7 +26,8 @@ bool IsPictureFileName(const QString& path);
 bool WritePictureFile(const QString& path, const QSize& size, const QString& title, const QColor& background,
     const PictureDrawing& draw, QString* error);
 
-// Asks the prompt for a PNG or SVG file, starting at initialName, and writes the picture there; a refusal
+// Asks the prompt for a PNG or SVG file, starting at initialName in the folder of the last file saved (else
+// the documents folder), and writes the picture there, a relative name in the documents folder; a refusal
 // or a failure is shown with caption, the application's title when empty. False when nothing is written.
 bool SavePictureAs(QWidget* owner, const QString& caption, const QString& initialName, const QSize& size,
     const QString& title, const QColor& background, const PictureDrawing& draw);

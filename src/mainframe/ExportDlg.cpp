@@ -18,11 +18,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "core/DateTime.h"
 #include "core/Prompt.h"
+#include "core/UserFiles.h"
 #include "mainframe/UnitChoices.h"
 #include "settings/AppSettings.h"
 
@@ -214,10 +214,8 @@ void CExportDlg::Browse()
     const QString current = m_file->text();
     FileDialogRequest request;
     request.title = Caption;
-    request.initialPath = current.isEmpty()
-        ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-              .filePath(QStringLiteral("Observations.csv"))
-        : current;
+    request.initialPath = current.isEmpty() ? SaveDialogPath(QStringLiteral("Observations.csv"))
+                                            : UserFilePath(QDir::fromNativeSeparators(current));
     request.defaultExtension = QStringLiteral("*.csv");
     request.filter = QStringLiteral("CSV Files (*.csv)|*.csv|All Files|*.*||");
     request.owner = this;
@@ -257,7 +255,7 @@ std::optional<CsvExportRequest> CExportDlg::Request()
     const QString typed = m_file->text().trimmed();
     if (typed.isEmpty())
         return refuse(QStringLiteral("Choose the file to export to."), m_file);
-    request.file = QFileInfo(QDir::fromNativeSeparators(typed)).absoluteFilePath();
+    request.file = UserFilePath(QDir::fromNativeSeparators(typed));
     return request;
 }
 
@@ -346,6 +344,7 @@ void CExportDlg::OnFinished(const CsvExportResult& result, const QString& file)
         Prompt::Current().Message(result.error, PromptButtons::Ok, PromptIcon::Warning, Caption, this);
         return;
     }
+    NoteSavedFile(file);
     Prompt::Current().Message(
         QStringLiteral("%1 %2 written to %3.")
             .arg(QLocale().toString(result.rows),

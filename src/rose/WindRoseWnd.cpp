@@ -9,8 +9,10 @@
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "RoseCanvas.h"
@@ -169,6 +171,8 @@ void CWindRoseWnd::Recount()
     request.database = m_database;
     request.station = m_station->currentText();
     std::tie(request.from, request.until) = ChosenPeriod();
+    if (m_period->currentIndex() != CustomDays && request.from && request.until)
+        ShowDays(*request.from, *request.until);
     const WindRoseCount count = m_counter.Count(request);
     m_rose = count.rose;
     m_title = QStringLiteral("%1, %2").arg(request.station, RosePeriodText(request.from, request.until));
@@ -176,6 +180,24 @@ void CWindRoseWnd::Recount()
     m_canvas->Show(m_rose, m_title, count.error);
     m_save->setEnabled(m_rose.has_value());
     m_copy->setEnabled(m_rose.has_value());
+}
+
+void CWindRoseWnd::ShowDays(const QDateTime& from, const QDateTime& until)
+{
+    // Whole days end at the midnight after the last one, which the title names.
+    const bool wholeDays = from.time() == QTime(0, 0) && until.time() == QTime(0, 0);
+    const QSignalBlocker blockFrom(m_from);
+    const QSignalBlocker blockTo(m_to);
+    m_from->setDate(from.date());
+    m_to->setDate(wholeDays ? until.date().addDays(-1) : until.date());
+}
+
+void CWindRoseWnd::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel))
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void CWindRoseWnd::SavePicture()

@@ -39,11 +39,17 @@ public:
     void SavePicture();
     void Copy();
 
+protected:
+    // Escape closes the window, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* CreateChoices();
     // The period the choices name, as local times, the end exclusive.
     std::pair<std::optional<QDateTime>, std::optional<QDateTime>> ChosenPeriod() const;
     void Recount();
+    // The day boxes show the days of a period that is not custom, as the title names them.
+    void ShowDays(const QDateTime& from, const QDateTime& until);
 
     QString m_database;
     QDateTime m_graphFrom;

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QFrame>
+#include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include "ListenedPipe.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
+#include "TempHome.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
 #include "settings/AppSettings.h"
@@ -546,17 +548,28 @@ TEST_F(GraphView, plotPicture_isThePlotAsShown_savedAsPngOrSvgOrCopied)
     EXPECT_EQ(view->grab(plot).toImage().convertToFormat(QImage::Format_RGB32).copy(inner),
         picture.convertToFormat(QImage::Format_RGB32).copy(inner));
 
+    // The first dialog starts in the documents folder, where a bare name goes; the next ones in the
+    // folder of the picture last saved.
+    const TempHome home;
+    const QString bare = home.Documents() + QStringLiteral("/bare.png");
     const QString png = m_temp.FilePath(QStringLiteral("graph.png"));
     const QString svg = m_temp.FilePath(QStringLiteral("graph.svg"));
+    m_prompt.SetNextFileName(QStringLiteral("bare.png"));
     m_prompt.SetNextFileName(png);
     m_prompt.SetNextFileName(svg);
     const std::unique_ptr<QMenu> menu = view->CreatePlotMenu();
-    menu->actions().at(2)->trigger();
-    menu->actions().at(2)->trigger();
-    ASSERT_EQ(m_prompt.FileRequests().size(), 2u);
-    EXPECT_EQ(m_prompt.FileRequests()[0].initialPath, "Graph.png");
-    EXPECT_EQ(
-        QImage(png).convertToFormat(QImage::Format_RGB32), picture.convertToFormat(QImage::Format_RGB32));
+    for (int i = 0; i < 3; ++i)
+        menu->actions().at(2)->trigger();
+    ASSERT_EQ(m_prompt.FileRequests().size(), 3u);
+    EXPECT_EQ(m_prompt.FileRequests()[0].initialPath, home.Documents() + QStringLiteral("/Graph.png"));
+    EXPECT_EQ(m_prompt.FileRequests()[1].initialPath, home.Documents() + QStringLiteral("/Graph.png"));
+    EXPECT_EQ(m_prompt.FileRequests()[2].initialPath, m_temp.FilePath(QStringLiteral("Graph.png")));
+    EXPECT_TRUE(QDir(home.WorkingFolder()).isEmpty());
+    for (const QString& written : { bare, png }) {
+        EXPECT_EQ(QImage(written).convertToFormat(QImage::Format_RGB32),
+            picture.convertToFormat(QImage::Format_RGB32))
+            << written.toStdString();
+    }
     EXPECT_TRUE(ReadFileBytes(svg).contains("<svg"));
     EXPECT_TRUE(m_prompt.Messages().empty());
 

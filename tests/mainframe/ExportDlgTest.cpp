@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "GuiApp.h"
 #include "Mnemonics.h"
 #include "TempDatabase.h"
+#include "TempHome.h"
 #include "TestPrompt.h"
 #include "db/DaoDatabase.h"
 #include "mainframe/ExportDlg.h"
@@ -459,6 +461,42 @@ TEST(ExportDlg, browsePutsTheChosenFileInTheField_andACancelledChoiceKeepsWhatWa
         asked << request.initialPath;
     }
     EXPECT_EQ(asked, QStringList({ "/tmp/first.csv", "/home/me/winds.csv" }));
+}
+
+// A bare name lands in the documents folder, never in the working folder; the file dialog starts there,
+// then in the folder of the last export, and at a typed name where the documents folder puts it.
+TEST(ExportDlg, aRelativeFileName_isTakenInTheDocumentsFolder_whereBrowseStarts_untilAFileIsWrittenElsewhere)
+{
+    const TempHome home;
+    GuiApp gui;
+    const TempDatabase temp;
+    const QString database = temp.Create();
+    Record(database, { QStringLiteral("Albany") }, 3);
+    const QString documents = home.Documents();
+    {
+        Dialog d(database);
+        d.Click("browse");
+        d.TypeFile(QStringLiteral("winds/../winds.csv"));
+        d.Click("browse");
+        d.Export();
+        ASSERT_EQ(d.prompt.FileRequests().size(), 2u);
+        EXPECT_EQ(d.prompt.FileRequests()[0].initialPath, documents + QStringLiteral("/Observations.csv"));
+        EXPECT_EQ(d.prompt.FileRequests()[1].initialPath, documents + QStringLiteral("/winds.csv"));
+        ASSERT_EQ(d.prompt.Messages().size(), 1u);
+        EXPECT_EQ(d.prompt.Messages()[0].text,
+            QStringLiteral("3 observations written to %1/winds.csv.").arg(documents));
+        EXPECT_EQ(Lines(ReadFileBytes(documents + QStringLiteral("/winds.csv"))).size(), 1 + 3 + 1);
+        EXPECT_TRUE(QDir(home.WorkingFolder()).isEmpty());
+    }
+    {
+        Dialog d(database);
+        d.TypeFile(temp.FilePath(QStringLiteral("elsewhere.csv")));
+        d.Export();
+    }
+    Dialog d(database);
+    d.Click("browse");
+    ASSERT_EQ(d.prompt.FileRequests().size(), 1u);
+    EXPECT_EQ(d.prompt.FileRequests()[0].initialPath, temp.FilePath(QStringLiteral("Observations.csv")));
 }
 
 TEST(ExportDlg, everyMnemonicIsUnique_andEveryLabelNamesTheFieldItLeadsTo)

@@ -5,10 +5,12 @@
 #include <QDateEdit>
 #include <QImage>
 #include <QPushButton>
+#include <QTest>
 
 #include "GuiApp.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
+#include "TempHome.h"
 #include "TestPrompt.h"
 #include "analysis/StationOrder.h"
 #include "db/DaoDatabase.h"
@@ -82,33 +84,57 @@ TEST_F(WindRoseWnd, eachPeriodCountsItsObservations)
     auto* period = Find<QComboBox>(*window, "period");
     auto* from = Find<QDateEdit>(*window, "from");
     auto* to = Find<QDateEdit>(*window, "to");
+    // The disabled day boxes show the days the title names, the last one whole; All leaves them be.
     struct Case {
         CWindRoseWnd::Period period;
         long long total;
         const char* title;
+        const char* days;
     };
     const Case cases[] = {
-        { CWindRoseWnd::GraphRange, 1, "Perth, 2026-12-12 to 2026-12-12" },
-        { CWindRoseWnd::Last24Hours, 1, "Perth, 2026-12-21 12:00 to 2026-12-22 12:00" },
-        { CWindRoseWnd::Last7Days, 2, "Perth, 2026-12-15 12:00 to 2026-12-22 12:00" },
-        { CWindRoseWnd::Last30Days, 3, "Perth, 2026-11-22 12:00 to 2026-12-22 12:00" },
-        { CWindRoseWnd::Last365Days, 4, "Perth, 2025-12-22 12:00 to 2026-12-22 12:00" },
-        { CWindRoseWnd::All, 5, "Perth, all observations" },
+        { CWindRoseWnd::GraphRange, 1, "Perth, 2026-12-12 to 2026-12-12", "2026-12-12 2026-12-12" },
+        { CWindRoseWnd::Last24Hours, 1, "Perth, 2026-12-21 12:00 to 2026-12-22 12:00",
+            "2026-12-21 2026-12-22" },
+        { CWindRoseWnd::Last7Days, 2, "Perth, 2026-12-15 12:00 to 2026-12-22 12:00",
+            "2026-12-15 2026-12-22" },
+        { CWindRoseWnd::Last30Days, 3, "Perth, 2026-11-22 12:00 to 2026-12-22 12:00",
+            "2026-11-22 2026-12-22" },
+        { CWindRoseWnd::Last365Days, 4, "Perth, 2025-12-22 12:00 to 2026-12-22 12:00",
+            "2025-12-22 2026-12-22" },
+        { CWindRoseWnd::All, 5, "Perth, all observations", "2025-12-22 2026-12-22" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         period->setCurrentIndex(c.period);
         EXPECT_EQ(window->Rose()->Total(), c.total);
         EXPECT_EQ(window->Title(), c.title);
-        EXPECT_FALSE(from->isEnabled());
+        EXPECT_FALSE(from->isEnabled() || to->isEnabled());
+        EXPECT_EQ(from->text() + u' ' + to->text(), QString::fromLatin1(c.days));
     }
+    // Custom days start at the days shown last.
     period->setCurrentIndex(CWindRoseWnd::CustomDays);
     EXPECT_TRUE(from->isEnabled() && to->isEnabled());
+    EXPECT_EQ(window->Title(), "Perth, 2025-12-22 to 2026-12-22");
     from->setDate(QDate(2026, 9, 13));
     to->setDate(QDate(2026, 12, 20));
     EXPECT_EQ(window->Rose()->Total(), 3);
     EXPECT_EQ(window->Rose()->Variable(), 1);
     EXPECT_EQ(window->Title(), "Perth, 2026-09-13 to 2026-12-20");
+}
+
+TEST_F(WindRoseWnd, escapeClosesTheWindow_fromWhicheverControlHasTheFocus)
+{
+    for (const char* name : { "station", "period", "from", "to", "savePicture", "close" }) {
+        SCOPED_TRACE(name);
+        const auto window = Open(QStringLiteral("Perth"));
+        Find<QComboBox>(*window, "period")->setCurrentIndex(CWindRoseWnd::CustomDays);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* control = Find<QWidget>(*window, name);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+    }
 }
 
 TEST_F(WindRoseWnd, withoutAGraphRange_theGraphChoiceIsTheLast24Hours)
@@ -120,6 +146,7 @@ TEST_F(WindRoseWnd, withoutAGraphRange_theGraphChoiceIsTheLast24Hours)
 
 TEST_F(WindRoseWnd, savePictureWritesPngOrSvg_refusesOtherEndings_andCopyPutsThePictureOnTheClipboard)
 {
+    const TempHome home;
     const auto window = Open(QStringLiteral("Perth"));
     Find<QComboBox>(*window, "period")->setCurrentIndex(CWindRoseWnd::All);
     TestPrompt prompt;
@@ -129,7 +156,8 @@ TEST_F(WindRoseWnd, savePictureWritesPngOrSvg_refusesOtherEndings_andCopyPutsThe
         Find<QPushButton>(*window, "savePicture")->click();
 
     ASSERT_EQ(prompt.FileRequests().size(), 4u);
-    EXPECT_EQ(prompt.FileRequests()[0].initialPath, "Wind Rose.png");
+    EXPECT_EQ(prompt.FileRequests()[0].initialPath, home.Documents() + QStringLiteral("/Wind Rose.png"));
+    EXPECT_EQ(prompt.FileRequests()[1].initialPath, m_database.FilePath(QStringLiteral("Wind Rose.png")));
     EXPECT_EQ(prompt.FileRequests()[0].owner, window.get());
     const QImage png(m_database.FilePath(QStringLiteral("saved.png")));
     EXPECT_EQ(png.size(), QSize(800, 800));
