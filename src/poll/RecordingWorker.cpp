@@ -31,6 +31,13 @@ std::int64_t SteadyMs(SteadyClock::time_point at)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
 }
+
+// The period between poll starts that the settings give.
+std::chrono::milliseconds PeriodOf(const PollSettings& settings)
+{
+    const long long periodMs = std::max(settings.pollSeconds, CRecordingWorker::MinPollSeconds) * 1000LL;
+    return std::chrono::milliseconds(std::min<long long>(periodMs, INT_MAX));
+}
 } // namespace
 
 // A question to the owner's thread. It is shared with the call queued there, which may run after the
@@ -79,8 +86,20 @@ void CRecordingWorker::Stop()
 
 void CRecordingWorker::Configure(PollSettings settings)
 {
-    std::lock_guard lock(m_settingsMutex);
-    m_settings = std::move(settings);
+    const std::chrono::milliseconds period = PeriodOf(settings);
+    bool newPeriod = false;
+    {
+        std::lock_guard lock(m_settingsMutex);
+        newPeriod = period != PeriodOf(m_settings);
+        m_settings = std::move(settings);
+    }
+    if (!newPeriod)
+        return;
+    // A new period counts from the latest poll's start, not from the poll already scheduled.
+    m_worker.Post([this, period] {
+        if (m_schedule.SetPeriod(SteadyClock::now(), period))
+            Arm();
+    });
 }
 
 PollSettings CRecordingWorker::Settings() const
@@ -98,7 +117,7 @@ void CRecordingWorker::AskBeforeEachPoll()
 void CRecordingWorker::ScheduleIn(int delayMs)
 {
     m_worker.Post([this, delayMs] {
-        m_schedule.Start(SteadyClock::now(), std::chrono::milliseconds(delayMs));
+        m_schedule.PollIn(SteadyClock::now(), std::chrono::milliseconds(delayMs));
         Arm();
     });
 }
@@ -182,8 +201,7 @@ void CRecordingWorker::Poll(bool asked)
             return;
     }
     const PollSettings settings = Settings();
-    const long long periodMs = std::max(settings.pollSeconds, MinPollSeconds) * 1000LL;
-    m_schedule.Start(SteadyClock::now(), std::chrono::milliseconds(std::min<long long>(periodMs, INT_MAX)));
+    m_schedule.PollStarted(SteadyClock::now(), PeriodOf(settings));
     m_dueMs = SteadyMs(m_schedule.Due());
     const ClaimHolder holder = TakeClaim(settings.databasePath);
     if (holder != ClaimHolder::None) {
