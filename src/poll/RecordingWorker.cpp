@@ -215,12 +215,13 @@ void CRecordingWorker::Poll(bool asked)
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollStarted(); });
 
     QString page;
-    PageOutcome outcome = Fetch(settings, page);
+    QString errorAnswer;
+    PageOutcome outcome = Fetch(settings, page, errorAnswer);
     // An abandoned fetch tells nothing more.
     if (m_stopping)
         return;
     if (outcome.unfetchedUrl.isEmpty())
-        outcome = RecordPage(settings, page);
+        outcome = RecordPage(settings, page, errorAnswer);
     CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnPageOutcome(outcome); });
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollEnded(); });
     m_schedule.PollEnded(SteadyClock::now());
@@ -247,7 +248,7 @@ ClaimHolder CRecordingWorker::TakeClaim(const QString& databasePath)
     return ClaimHolder::None;
 }
 
-PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page)
+PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page, QString& errorAnswer)
 {
     FetchRequest request;
     request.url = settings.url;
@@ -273,6 +274,7 @@ PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page)
     }
     if (request.credentials.IsSet())
         m_credentials = request.credentials;
+    errorAnswer = request.errorAnswer;
     return outcome;
 }
 
@@ -328,12 +330,22 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
     return true;
 }
 
-PageOutcome CRecordingWorker::RecordPage(const PollSettings& settings, const QString& page)
+PageOutcome CRecordingWorker::RecordPage(
+    const PollSettings& settings, const QString& page, const QString& errorAnswer)
 {
     PageOutcome outcome;
     if (!OpenFor(settings.databasePath, outcome))
         return outcome;
     outcome = ProcessPage(*m_data, page, m_pageStamp);
+    // A person hears which address gave what, as for a fetch that failed.
+    if (outcome.count == 0 && outcome.fileProblem == PageOutcome::FileProblem::None
+        && !errorAnswer.isEmpty()) {
+        outcome.notice = PageOutcome::Notice::ErrorAnswer;
+        outcome.reason = QStringLiteral("the server answered %1 for %2").arg(errorAnswer, settings.url);
+    } else if (outcome.notice == PageOutcome::Notice::NoStamp) {
+        outcome.reason
+            = QStringLiteral("the page at %1 has no 'Last updated:' time that can be read").arg(settings.url);
+    }
     if (outcome.fileProblem == PageOutcome::FileProblem::Damaged) {
         m_damaged = true;
         Trace("%s\n", qUtf8Printable(DamagedFileMessage(settings.databasePath)));
