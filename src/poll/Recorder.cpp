@@ -80,7 +80,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
     }
 
     int count = 0;
-    // Rows the file holds already, of those that reached it.
+    // The rows that reached the file, and those of them it held already.
     int tried = 0;
     int duplicates = 0;
     // Stations registered on this page; a page that does not reach the file takes them back out of the
