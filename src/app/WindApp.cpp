@@ -28,6 +28,7 @@
 #include "graph/GraphView.h"
 #include "list/WindListView.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/MessagePane.h"
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
 
@@ -232,11 +233,11 @@ bool CWindApp::ActivateRunningWindow()
 
 void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
 {
-    // The most pressing first: a failed fetch until a poll gets a page, a gone database file until a page
-    // is recorded again, otherwise who records instead.
+    // The most pressing first: what the latest poll found wrong with its fetch or its page, a gone database
+    // file until a page is recorded again, otherwise who records instead.
     const auto showMessage = [this, &document, &frame] {
-        if (!m_fetchFailure.isEmpty()) {
-            frame.SetIdleMessage(m_fetchFailure);
+        if (!m_pollMessage.isEmpty()) {
+            frame.SetIdleMessage(m_pollMessage);
             return;
         }
         if (!m_fileGone.isEmpty()) {
@@ -257,23 +258,21 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
     };
     // While another program records, this window neither fetches nor writes: what it last met is past.
     connect(&document, &CWindDoc::recordingElsewhereChanged, &frame, [this, showMessage] {
-        m_fetchFailure.clear();
+        m_pollMessage.clear();
         m_fileGone.clear();
         showMessage();
     });
-    connect(&document, &CWindDoc::pollEnded, &frame, [this, showMessage](const PageOutcome& outcome) {
-        if (!outcome.unfetchedUrl.isEmpty()) {
-            m_fetchFailure
-                = QStringLiteral("Could not fetch %1: %2").arg(outcome.unfetchedUrl, outcome.reason);
-        } else {
-            m_fetchFailure.clear();
-            if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
-                m_fileGone = outcome.reason;
-            else if (outcome.accepted)
-                m_fileGone.clear();
-        }
-        showMessage();
-    });
+    connect(
+        &document, &CWindDoc::pollEnded, &frame, [this, &document, showMessage](const PageOutcome& outcome) {
+            m_pollMessage = PollMessage(outcome, document.PageStamp());
+            if (outcome.unfetchedUrl.isEmpty()) {
+                if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
+                    m_fileGone = outcome.reason;
+                else if (outcome.accepted)
+                    m_fileGone.clear();
+            }
+            showMessage();
+        });
     if (!m_sessionBus)
         return;
     m_recorder = std::make_unique<CRecorderClient>();

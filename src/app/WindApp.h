@@ -84,7 +84,7 @@ private:
     bool m_handedOver = false;
     std::unique_ptr<CRecorderClient> m_recorder;
     // What the message pane tells of the latest polls; empty once it no longer holds.
-    QString m_fetchFailure;
+    QString m_pollMessage;
     QString m_fileGone;
     static constexpr int kActivateTimeoutMs = 5000;
 };

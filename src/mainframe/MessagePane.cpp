@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "core/DateTime.h"
+#include "poll/Recorder.h"
+
 CMessagePane::CMessagePane(const QString& text, QWidget* parent)
     : QLabel(text, parent)
 { }
@@ -39,4 +42,22 @@ QString CMessagePane::ShownText() const
 void CMessagePane::UpdateToolTip()
 {
     setToolTip(ShownText() == text() ? QString() : text());
+}
+
+QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp)
+{
+    if (!outcome.unfetchedUrl.isEmpty())
+        return QStringLiteral("Could not fetch %1: %2").arg(outcome.unfetchedUrl, outcome.reason);
+    switch (outcome.notice) {
+    case PageOutcome::Notice::ErrorAnswer:
+    case PageOutcome::Notice::NoStamp:
+        // The reason ends a sentence of the recorder's, in lower case; here it is the whole sentence.
+        return outcome.reason.left(1).toUpper() + outcome.reason.mid(1);
+    case PageOutcome::Notice::NoNewPage:
+        // As the list shows a page's time.
+        return QStringLiteral("No new page since %1").arg(lastStamp.Format(QStringLiteral("%H:%M %d %B %Y")));
+    case PageOutcome::Notice::None:
+        break;
+    }
+    return QString();
 }

@@ -2,6 +2,9 @@
 
 #include <QLabel>
 
+class DateTime;
+struct PageOutcome;
+
 // The status bar's message pane: a message longer than the pane ends in "..." and shows whole in the
 // tooltip, so that neither a long reason widens the window nor its end is lost.
 class CMessagePane : public QLabel {
@@ -20,3 +23,8 @@ private:
     QString ShownText() const;
     void UpdateToolTip();
 };
+
+// What the message pane says of a poll until the next one tells otherwise: why it brought nothing, where a
+// person must hear of it; empty when it has nothing to say. lastStamp: the stamp of the latest page
+// recorded.
+QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp);

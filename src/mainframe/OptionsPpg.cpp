@@ -55,11 +55,12 @@ public:
     }
 
     // The template's widths were measured in another font; a label never cuts its own text.
-    void Label(const char* text, QWidget* buddy, int x, int y, int cx, int cy)
+    QLabel* Label(const char* text, QWidget* buddy, int x, int y, int cx, int cy)
     {
         auto* label = Add(new QLabel(QString::fromUtf8(text), m_page), "", x, y, cx, cy);
         label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
         label->setBuddy(buddy);
+        return label;
     }
 
 private:
@@ -108,7 +109,9 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     place.Add(m_databaseEdit, "database", 55, 5, 92, 14, Reach::Grow);
     place.Add(browse, "browse", 151, 5, 14, 14, Reach::Follow);
     place.Add(m_urlEdit, "url", 55, 22, 109, 14, Reach::Grow);
-    place.Add(m_pollEdit, "pollTime", 55, 40, 109, 14, Reach::Grow);
+    // Four digits at most, then the unit they count.
+    place.Add(m_pollEdit, "pollTime", 55, 40, 40, 14);
+    place.Label("seconds", nullptr, 99, 43, 30, 8)->setObjectName(QStringLiteral("pollUnit"));
     place.Add(listOptions, "", 0, 59, 166, 65, Reach::Grow);
     place.Add(m_columnList, "columnChoice", 34, 70, 128, 14, Reach::Grow);
     m_titleEdit = place.Edit("columnTitle", 34, 88, 128, 14);
@@ -183,11 +186,13 @@ bool COptionsPpg::UpdateData(bool saveAndValidate)
     bool isInteger = false;
     const int pollInterval = m_pollEdit->text().trimmed().toInt(&isInteger);
     if (!isInteger)
-        return Refuse(m_pollEdit, QStringLiteral("Please enter an integer."));
+        return Refuse(m_pollEdit, QStringLiteral("Please enter a whole number of seconds."));
     m_pollInterval = pollInterval;
     if (m_pollInterval < MinPollTime || m_pollInterval > MaxPollTime) {
         return Refuse(m_pollEdit,
-            QStringLiteral("Please enter an integer between %1 and %2.").arg(MinPollTime).arg(MaxPollTime));
+            QStringLiteral("Please enter a whole number of seconds between %1 and %2.")
+                .arg(MinPollTime)
+                .arg(MaxPollTime));
     }
     m_observationsURL = m_urlEdit->text();
     return true;

@@ -50,7 +50,7 @@ void CAlarmRaiser::Raise(const std::vector<AlarmRaised>& alarms)
         return;
     const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
     for (const AlarmRaised& alarm : alarms) {
-        Trace("%s", qUtf8Printable(AlarmTraceLine(alarm, unit)));
+        TraceLine(AlarmTraceLine(alarm, unit));
         if (quiet)
             m_held.push_back(alarm);
         else
@@ -58,6 +58,16 @@ void CAlarmRaiser::Raise(const std::vector<AlarmRaised>& alarms)
     }
     if (quiet)
         ArmQuietEnd();
+}
+
+void CAlarmRaiser::TraceLine(const QString& line)
+{
+    QString text = line;
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    Trace("%s", qUtf8Printable(text));
+    text.chop(1);
+    emit traced(text);
 }
 
 void CAlarmRaiser::ArmQuietEnd()
@@ -79,6 +89,7 @@ void CAlarmRaiser::OnQuietCheck()
     }
     const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
     const QString text = QuietAlarmsText(m_held, unit);
+    TraceLine(text);
     const QString summary = QStringLiteral("Wind alarms while quiet");
     // The notification's summary names what it is; its body lists the alarms.
     QString body = text;

@@ -13,7 +13,7 @@ class QTimer;
 
 // Tells a person of the alarms the recording raised: each goes to the trace and, outside the quiet
 // hours, to a desktop notification. Alarms raised in quiet hours are only traced, then summed up in one
-// notification when the quiet hours end.
+// notification and one trace line when the quiet hours end.
 class CAlarmRaiser : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +29,12 @@ public:
     // Sums up the alarms held back once the quiet hours are over; a timer calls it when they end.
     void OnQuietCheck();
 
+signals:
+    // Each line that goes to the trace, without its line end: an alarm, or the summing-up after quiet hours.
+    void traced(const QString& line);
+
 private:
+    void TraceLine(const QString& line);
     // The quiet hours hold the local time now.
     bool IsQuiet() const;
     void ArmQuietEnd();

@@ -153,6 +153,40 @@ void TraceInternetException(FetchRequest& request, const char* message)
     request.failure = QString::fromUtf8(message, length);
 }
 
+// The reason phrases of RFC 9110 for the statuses whose body may be read as the page.
+const char* StandardPhrase(long status)
+{
+    static constexpr std::pair<long, const char*> phrases[] = { { 300, "Multiple Choices" },
+        { 304, "Not Modified" }, { 305, "Use Proxy" }, { 307, "Temporary Redirect" },
+        { 308, "Permanent Redirect" }, { 400, "Bad Request" }, { 402, "Payment Required" },
+        { 403, "Forbidden" }, { 404, "Not Found" }, { 405, "Method Not Allowed" }, { 406, "Not Acceptable" },
+        { 407, "Proxy Authentication Required" }, { 408, "Request Timeout" }, { 409, "Conflict" },
+        { 410, "Gone" }, { 411, "Length Required" }, { 412, "Precondition Failed" },
+        { 413, "Content Too Large" }, { 414, "URI Too Long" }, { 415, "Unsupported Media Type" },
+        { 416, "Range Not Satisfiable" }, { 417, "Expectation Failed" }, { 421, "Misdirected Request" },
+        { 422, "Unprocessable Content" }, { 426, "Upgrade Required" }, { 500, "Internal Server Error" },
+        { 501, "Not Implemented" }, { 502, "Bad Gateway" }, { 503, "Service Unavailable" },
+        { 504, "Gateway Timeout" }, { 505, "HTTP Version Not Supported" } };
+    for (const auto& [code, phrase] : phrases) {
+        if (code == status)
+            return phrase;
+    }
+    return "";
+}
+
+// "404 Not Found": the status and the reason phrase of the answer's status line.
+QString ErrorAnswer(long status, const QByteArray& headers)
+{
+    // "HTTP/1.1 404 Not Found": the phrase follows the second blank.
+    const QByteArray statusLine = headers.left(headers.indexOf('\n')).trimmed();
+    const qsizetype codeAt = statusLine.indexOf(' ');
+    const qsizetype phraseAt = codeAt < 0 ? -1 : statusLine.indexOf(' ', codeAt + 1);
+    QString phrase = phraseAt < 0 ? QString() : QString::fromLatin1(statusLine.mid(phraseAt + 1)).trimmed();
+    if (phrase.isEmpty())
+        phrase = QString::fromLatin1(StandardPhrase(status));
+    return phrase.isEmpty() ? QString::number(status) : QStringLiteral("%1 %2").arg(status).arg(phrase);
+}
+
 bool IsHttpScheme(const QString& scheme)
 {
     return scheme == u"http" || scheme == u"https";
@@ -463,6 +497,7 @@ bool FetchPage(FetchRequest& request, QString& page)
 {
     page.clear();
     request.failure.clear();
+    request.errorAnswer.clear();
     const QUrl address = HttpUrl(request.url.trimmed());
     if (!address.isValid()) {
         Fail(request, "Error: can only use URLs beginning with http:// or https://\n");
@@ -501,6 +536,9 @@ bool FetchPage(FetchRequest& request, QString& page)
             return false;
         }
     }
+    // The body of an error answer is the page all the same.
+    if (status < 200 || status > 299)
+        request.errorAnswer = ErrorAnswer(status, fetcher.Headers());
     page = DecodePage(fetcher.Body(), HeaderValue(fetcher.Headers(), "Content-Type"));
     return true;
 }

@@ -33,6 +33,9 @@ struct FetchRequest {
     FetchLimits limits;
     // Out: why the fetch failed, in words for a person; empty after a success.
     QString failure;
+    // Out: the status of the answer whose body is the page and its reason phrase, as "404 Not Found" (the
+    // standard phrase where the server sent none); empty after a 2xx answer.
+    QString errorAnswer;
 };
 
 // Downloads the observations page over http or https on the calling thread and decodes it to text. True

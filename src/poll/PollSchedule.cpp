@@ -1,9 +1,18 @@
 #include "PollSchedule.h"
 
-void CPollSchedule::Start(Clock::time_point now, Duration period)
+void CPollSchedule::PollStarted(Clock::time_point now, Duration period)
 {
+    m_latestStart = now;
     m_period = period;
     m_due = now + period;
+    m_periodic = true;
+}
+
+void CPollSchedule::PollIn(Clock::time_point now, Duration delay)
+{
+    m_period = delay;
+    m_due = now + delay;
+    m_periodic = false;
 }
 
 void CPollSchedule::PollEnded(Clock::time_point now)
@@ -11,4 +20,14 @@ void CPollSchedule::PollEnded(Clock::time_point now)
     if (m_due > now || m_period <= Duration::zero())
         return;
     m_due += m_period * ((now - m_due) / m_period + 1);
+}
+
+bool CPollSchedule::SetPeriod(Clock::time_point now, Duration period)
+{
+    if (!m_periodic || period == m_period)
+        return false;
+    m_period = period;
+    const Clock::time_point due = m_latestStart + period;
+    m_due = due > now ? due : now;
+    return true;
 }

@@ -80,6 +80,9 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
     }
 
     int count = 0;
+    // The rows that reached the file, and those of them it held already.
+    int tried = 0;
+    int duplicates = 0;
     // Stations registered on this page; a page that does not reach the file takes them back out of the
     // caches.
     std::vector<std::pair<QString, std::int32_t>> added;
@@ -120,6 +123,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 added.emplace_back(name, station);
             }
 
+            ++tried;
             try {
                 // Each step writes with one statement, which SQLite applies whole or not at all: a row that
                 // fails part-way leaves what its earlier step wrote, and nothing of the failed step.
@@ -145,6 +149,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 if (e.IsDamage())
                     throw;
                 if (e.m_nErrorCode == CDaoException::DuplicateKey) {
+                    ++duplicates;
                     Trace("Duplicate observation, '%s':%s\n",
                         qUtf8Printable(stamp.FormatC(QStringLiteral("%H:%M:%S %d %B %Y"))),
                         qUtf8Printable(name));
@@ -174,6 +179,9 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
     if (count == 0) {
         outcome.reason = table.size() > 2 ? QStringLiteral("no row of the page was recorded")
                                           : QStringLiteral("the page holds no observations");
+        // Recorded before this run began.
+        if (duplicates > 0 && duplicates == tried)
+            outcome.notice = PageOutcome::Notice::NoNewPage;
     }
     return outcome;
 }
@@ -204,6 +212,7 @@ PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime
     if (!stamp.IsValid()) {
         PageOutcome outcome;
         outcome.reason = QStringLiteral("the page has no 'Last updated:' time that can be read");
+        outcome.notice = PageOutcome::Notice::NoStamp;
         return outcome;
     }
     // A stamp more than a day ahead is a fault of the page; taken as the last one, it would make every later
@@ -222,6 +231,7 @@ PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime
         outcome.stamp = stamp;
         outcome.reason = QStringLiteral("the page of %1 is not newer than the last one recorded")
                              .arg(stamp.FormatC(QStringLiteral("%H:%M %d %B %Y")));
+        outcome.notice = PageOutcome::Notice::NoNewPage;
         return outcome;
     }
     const PageTable table = ReadFirstTable(page);

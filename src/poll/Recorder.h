@@ -46,6 +46,10 @@ struct PageOutcome {
     QString unfetchedUrl;
     // Something a person must hear of beyond this poll: the database file has gone, or is damaged.
     enum class FileProblem { None, Gone, Damaged } fileProblem = FileProblem::None;
+    // Why a page that came recorded nothing, where a person is told until a page is recorded: the server
+    // answered with an error status, the page has no stamp that can be read, or it brings nothing that
+    // is not recorded already (its stamp is no later than the last one, or the file holds all its rows).
+    enum class Notice { None, ErrorAnswer, NoStamp, NoNewPage } notice = Notice::None;
 };
 
 // What a person is told, once, of a damaged database file, and how to recover what it holds.

@@ -31,6 +31,13 @@ std::int64_t SteadyMs(SteadyClock::time_point at)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
 }
+
+// The period between poll starts that the settings give.
+std::chrono::milliseconds PeriodOf(const PollSettings& settings)
+{
+    const long long periodMs = std::max(settings.pollSeconds, CRecordingWorker::MinPollSeconds) * 1000LL;
+    return std::chrono::milliseconds(std::min<long long>(periodMs, INT_MAX));
+}
 } // namespace
 
 // A question to the owner's thread. It is shared with the call queued there, which may run after the
@@ -79,8 +86,20 @@ void CRecordingWorker::Stop()
 
 void CRecordingWorker::Configure(PollSettings settings)
 {
-    std::lock_guard lock(m_settingsMutex);
-    m_settings = std::move(settings);
+    const std::chrono::milliseconds period = PeriodOf(settings);
+    bool newPeriod = false;
+    {
+        std::lock_guard lock(m_settingsMutex);
+        newPeriod = period != PeriodOf(m_settings);
+        m_settings = std::move(settings);
+    }
+    if (!newPeriod)
+        return;
+    // A new period counts from the latest poll's start, not from the poll already scheduled.
+    m_worker.Post([this, period] {
+        if (m_schedule.SetPeriod(SteadyClock::now(), period))
+            Arm();
+    });
 }
 
 PollSettings CRecordingWorker::Settings() const
@@ -98,7 +117,7 @@ void CRecordingWorker::AskBeforeEachPoll()
 void CRecordingWorker::ScheduleIn(int delayMs)
 {
     m_worker.Post([this, delayMs] {
-        m_schedule.Start(SteadyClock::now(), std::chrono::milliseconds(delayMs));
+        m_schedule.PollIn(SteadyClock::now(), std::chrono::milliseconds(delayMs));
         Arm();
     });
 }
@@ -182,8 +201,7 @@ void CRecordingWorker::Poll(bool asked)
             return;
     }
     const PollSettings settings = Settings();
-    const long long periodMs = std::max(settings.pollSeconds, MinPollSeconds) * 1000LL;
-    m_schedule.Start(SteadyClock::now(), std::chrono::milliseconds(std::min<long long>(periodMs, INT_MAX)));
+    m_schedule.PollStarted(SteadyClock::now(), PeriodOf(settings));
     m_dueMs = SteadyMs(m_schedule.Due());
     const ClaimHolder holder = TakeClaim(settings.databasePath);
     if (holder != ClaimHolder::None) {
@@ -197,12 +215,13 @@ void CRecordingWorker::Poll(bool asked)
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollStarted(); });
 
     QString page;
-    PageOutcome outcome = Fetch(settings, page);
+    QString errorAnswer;
+    PageOutcome outcome = Fetch(settings, page, errorAnswer);
     // An abandoned fetch tells nothing more.
     if (m_stopping)
         return;
     if (outcome.unfetchedUrl.isEmpty())
-        outcome = RecordPage(settings, page);
+        outcome = RecordPage(settings, page, errorAnswer);
     CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnPageOutcome(outcome); });
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollEnded(); });
     m_schedule.PollEnded(SteadyClock::now());
@@ -229,7 +248,7 @@ ClaimHolder CRecordingWorker::TakeClaim(const QString& databasePath)
     return ClaimHolder::None;
 }
 
-PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page)
+PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page, QString& errorAnswer)
 {
     FetchRequest request;
     request.url = settings.url;
@@ -255,6 +274,7 @@ PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page)
     }
     if (request.credentials.IsSet())
         m_credentials = request.credentials;
+    errorAnswer = request.errorAnswer;
     return outcome;
 }
 
@@ -310,12 +330,22 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
     return true;
 }
 
-PageOutcome CRecordingWorker::RecordPage(const PollSettings& settings, const QString& page)
+PageOutcome CRecordingWorker::RecordPage(
+    const PollSettings& settings, const QString& page, const QString& errorAnswer)
 {
     PageOutcome outcome;
     if (!OpenFor(settings.databasePath, outcome))
         return outcome;
     outcome = ProcessPage(*m_data, page, m_pageStamp);
+    // A person hears which address gave what, as for a fetch that failed.
+    if (outcome.count == 0 && outcome.fileProblem == PageOutcome::FileProblem::None
+        && !errorAnswer.isEmpty()) {
+        outcome.notice = PageOutcome::Notice::ErrorAnswer;
+        outcome.reason = QStringLiteral("the server answered %1 for %2").arg(errorAnswer, settings.url);
+    } else if (outcome.notice == PageOutcome::Notice::NoStamp) {
+        outcome.reason
+            = QStringLiteral("the page at %1 has no 'Last updated:' time that can be read").arg(settings.url);
+    }
     if (outcome.fileProblem == PageOutcome::FileProblem::Damaged) {
         m_damaged = true;
         Trace("%s\n", qUtf8Printable(DamagedFileMessage(settings.databasePath)));

@@ -96,8 +96,9 @@ private:
     PollSettings Settings() const;
     ClaimHolder TakeClaim(const QString& databasePath);
     void Arm();
-    PageOutcome Fetch(const PollSettings& settings, QString& page);
-    PageOutcome RecordPage(const PollSettings& settings, const QString& page);
+    // errorAnswer: the error status the page came with, as "404 Not Found"; empty after a 2xx answer.
+    PageOutcome Fetch(const PollSettings& settings, QString& page, QString& errorAnswer);
+    PageOutcome RecordPage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
     // The database of the path, opened or kept; false, with outcome saying why, when there is none to use.
     bool OpenFor(const QString& databasePath, PageOutcome& outcome);
     // Runs question on the owner's thread and waits for it; false when the worker stops first.

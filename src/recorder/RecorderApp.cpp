@@ -15,6 +15,7 @@
 #include "core/Trace.h"
 #include "db/DaoDatabase.h"
 #include "db/Schema.h"
+#include "poll/AlarmRaiser.h"
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
 
@@ -75,6 +76,8 @@ bool CRecorderApp::Start()
     m_doc->ReadSettingsBeforeEachPoll([this] { OnPollDue(); });
     connect(m_doc.get(), &CWindDoc::pollEnded, this, &CRecorderApp::OnPollEnded);
     connect(m_doc.get(), &CWindDoc::recordingElsewhereChanged, this, &CRecorderApp::OnRecordingElsewhere);
+    // The journal of a recorder without a desktop shows its alarms too.
+    connect(&m_doc->AlarmRaiser(), &CAlarmRaiser::traced, this, &CRecorderApp::Say);
 
     // Without a bus it still records.
     m_bus = std::make_unique<CRecorderBus>();

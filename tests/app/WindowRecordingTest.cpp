@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 
 #include <QDir>
 #include <QFile>
@@ -219,12 +220,75 @@ TEST_F(WindowRecording, failedFetch_isSaidInTheMessagePaneUntilAPollGetsAPage)
                                            .arg(QString::fromLatin1(c.address).replace(u' ', u'-')));
         EXPECT_TRUE(app.DocTemplate()->Frame()->grab().save(picture)) << picture.toStdString();
 
-        // The next page clears it, though it records nothing: it is the one already recorded.
+        // The next page takes its place, though it records nothing: it is the one already recorded.
         app.m_settings.ObservationsURL = m_server.Url();
         doc.StartPoll();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) == u"Ready"; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return MessagePane(app) == u"No new page since 14:30 22 December 2026"; }, 5000))
             << MessagePane(app).toStdString();
         EXPECT_EQ(ListRows(app), 1);
+    }
+    app.DocTemplate()->CloseAllDocuments();
+}
+TEST_F(WindowRecording, pollThatRecordsNothing_saysWhyInTheMessagePaneUntilAPageIsRecorded)
+{
+    std::mutex mutex;
+    HttpResponse answer;
+    LocalHttpServer site([&](const HttpRequest&) {
+        std::lock_guard lock(mutex);
+        return answer;
+    });
+    const QString url = site.Url(QStringLiteral("/observations.html"));
+    const auto answerWith = [&](int status, const QByteArray& body) {
+        std::lock_guard lock(mutex);
+        answer.status = status;
+        answer.body = body;
+    };
+    answerWith(200, ObservationsPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1));
+    m_settings.WriteFile(
+        "[Options]\nLeft=0\nTop=0\nRight=640\nBottom=480\nSplit=200\nObservationsURL=" + url.toUtf8() + "\n");
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 1; }, 5000));
+    EXPECT_EQ(MessagePane(app), u"Ready");
+
+    const QByteArray noStamp = "<html><h1>No such page</h1></html>";
+    struct Case {
+        const char* what;
+        int status;
+        QByteArray body;
+        QString said;
+        int rows;
+    };
+    const Case cases[] = {
+        { "the same page", 200,
+            ObservationsPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1),
+            QStringLiteral("No new page since 14:30 22 December 2026"), 1 },
+        { "a 404 without a stamp", 404, noStamp,
+            QStringLiteral("The server answered 404 Not Found for %1").arg(url), 1 },
+        { "a 404 of the same page", 404,
+            ObservationsPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1),
+            QStringLiteral("The server answered 404 Not Found for %1").arg(url), 1 },
+        { "a page without a stamp", 200, noStamp,
+            QStringLiteral("The page at %1 has no 'Last updated:' time that can be read").arg(url), 1 },
+        // An error answer's body is the page all the same.
+        { "a 404 of a new page", 404,
+            ObservationsPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2),
+            QStringLiteral("Ready"), 2 },
+    };
+    int ended = 0;
+    QObject::connect(&doc, &CWindDoc::pollEnded, [&] { ++ended; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answerWith(c.status, c.body);
+        const int before = ended;
+        doc.StartPoll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended > before; }, 5000));
+        EXPECT_EQ(MessagePane(app), c.said);
+        EXPECT_EQ(ListRows(app), c.rows);
+        EXPECT_FALSE(doc.IsPolling());
     }
     app.DocTemplate()->CloseAllDocuments();
 }

@@ -136,9 +136,9 @@ TEST(Options, pollIntervalThatIsNotAnIntegerOrOutsideThirtyToThousandIsRefusedAn
         const char* typed;
         const char* message;
     } cases[] = {
-        { "29", "Please enter an integer between 30 and 1000." },
-        { "1001", "Please enter an integer between 30 and 1000." },
-        { "abc", "Please enter an integer." },
+        { "29", "Please enter a whole number of seconds between 30 and 1000." },
+        { "1001", "Please enter a whole number of seconds between 30 and 1000." },
+        { "abc", "Please enter a whole number of seconds." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -163,6 +163,20 @@ TEST(Options, pollIntervalThatIsNotAnIntegerOrOutsideThirtyToThousandIsRefusedAn
         EXPECT_EQ(sheet.settings.ObservationsURL, sheet.before.ObservationsURL);
         EXPECT_EQ(sheet.settings.CompassType, 1);
     }
+}
+
+TEST(Options, pollFrequency_namesItsUnitBesideTheFieldWhichShowsTheLongestValueWhole)
+{
+    GuiApp gui;
+    Sheet sheet;
+    QLineEdit* poll = sheet.Find("pollTime");
+    auto* unit = sheet.Find<QLabel>("pollUnit");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->text(), u"seconds");
+    EXPECT_GE(unit->x(), poll->geometry().right());
+    EXPECT_NEAR(unit->geometry().center().y(), poll->geometry().center().y(), 2);
+    sheet.Type("pollTime", QStringLiteral("1000"));
+    EXPECT_GE(poll->width() - 12, poll->fontMetrics().horizontalAdvance(QStringLiteral("1000")));
 }
 
 TEST(Options, pollIntervalOfThirtyOrThousandIsStoredOnOk)

@@ -176,6 +176,40 @@ TEST_F(Fetch, firstAnswerStatus_givesThePageUnlessAccessIsDenied)
     }
 }
 
+TEST_F(Fetch, errorAnswerWhoseBodyIsThePage_isNamedByItsStatusAndReasonPhrase)
+{
+    struct Case {
+        int status;
+        QByteArray reason;
+        QString named;
+    };
+    // A blank for a phrase: the server sent none.
+    const Case cases[] = {
+        { 200, "", "" },
+        { 203, "", "" },
+        { 404, "", "404 Not Found" },
+        { 404, "Nicht gefunden", "404 Nicht gefunden" },
+        { 503, " ", "503 Service Unavailable" },
+        { 599, " ", "599" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        LocalHttpServer server([&c](const HttpRequest&) {
+            HttpResponse response = Answer(c.status, "<p>Last updated: never</p>");
+            response.reason = c.reason;
+            return response;
+        });
+        FetchRequest request;
+        request.url = server.Url();
+        request.limits = ShortLimits();
+        request.errorAnswer = QStringLiteral("left over from an earlier fetch");
+        const Outcome outcome = FetchNow(request);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.page, u"<p>Last updated: never</p>");
+        EXPECT_EQ(request.errorAnswer, c.named);
+    }
+}
+
 TEST_F(Fetch, redirect_isFollowedOnceToAnHttpAddress)
 {
     struct Case {

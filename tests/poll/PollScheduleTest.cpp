@@ -26,7 +26,7 @@ TEST(PollSchedule, nextPollIsAPeriodAfterTheLatestStart_andAPeriodThatEndsDuring
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CPollSchedule schedule;
-        schedule.Start(kStart, seconds(300));
+        schedule.PollStarted(kStart, seconds(300));
         schedule.PollEnded(kStart + c.pollLasts);
         EXPECT_EQ(schedule.Due() - kStart, c.nextAfterStart);
     }
@@ -35,8 +35,54 @@ TEST(PollSchedule, nextPollIsAPeriodAfterTheLatestStart_andAPeriodThatEndsDuring
 TEST(PollSchedule, theFirstPollAfterHalfASecond_comesAtTheFirstHalfSecondAfterAPollUnderWay)
 {
     CPollSchedule schedule;
-    schedule.Start(kStart, milliseconds(500));
+    schedule.PollIn(kStart, milliseconds(500));
     EXPECT_EQ(schedule.Due() - kStart, milliseconds(500));
     schedule.PollEnded(kStart + milliseconds(1200));
     EXPECT_EQ(schedule.Due() - kStart, milliseconds(1500));
+}
+
+TEST(PollSchedule, newPeriod_countsFromTheLatestPollsStart_orPollsAtOnceWhenThatHasPassed)
+{
+    struct Case {
+        const char* what;
+        seconds changedAfterStart;
+        seconds period;
+        seconds nextAfterStart;
+    };
+    const Case cases[] = {
+        { "a shorter period that ends later", seconds(10), seconds(30), seconds(30) },
+        { "a shorter period that has ended", seconds(100), seconds(30), seconds(100) },
+        { "a shorter period that ends now", seconds(30), seconds(30), seconds(30) },
+        { "a longer period", seconds(100), seconds(1000), seconds(1000) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPollSchedule schedule;
+        schedule.PollStarted(kStart, seconds(300));
+        schedule.PollEnded(kStart + seconds(2));
+        EXPECT_TRUE(schedule.SetPeriod(kStart + c.changedAfterStart, c.period));
+        EXPECT_EQ(schedule.Due() - kStart, c.nextAfterStart);
+        // The period after the next poll is the new one.
+        schedule.PollStarted(schedule.Due(), c.period);
+        EXPECT_EQ(schedule.Due() - kStart, c.nextAfterStart + c.period);
+    }
+}
+
+TEST(PollSchedule, samePeriodOrAPollDueAfterADelay_keepsTheDueTime)
+{
+    CPollSchedule periodic;
+    periodic.PollStarted(kStart, seconds(300));
+    EXPECT_FALSE(periodic.SetPeriod(kStart + seconds(100), seconds(300)));
+    EXPECT_EQ(periodic.Due() - kStart, seconds(300));
+
+    // Neither the first poll nor one moved by a new document waits for a period.
+    for (const bool pollBefore : { false, true }) {
+        SCOPED_TRACE(pollBefore);
+        CPollSchedule schedule;
+        if (pollBefore)
+            schedule.PollStarted(kStart, seconds(300));
+        schedule.PollIn(kStart + seconds(10), milliseconds(500));
+        EXPECT_FALSE(schedule.SetPeriod(kStart + seconds(10), seconds(30)));
+        EXPECT_EQ(schedule.Due() - kStart, seconds(10) + milliseconds(500));
+    }
 }

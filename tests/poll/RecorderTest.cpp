@@ -307,22 +307,36 @@ TEST_F(Recorder, pageThatMeetsAnotherWriter_isNotAcceptedAndIsRecordedAtTheNextT
     EXPECT_EQ(outcome.stationsAdded[0].first, u"Hobart");
 }
 
-TEST_F(Recorder, pagesThatRecordNothing_sayWhy)
+TEST_F(Recorder, pagesThatRecordNothing_sayWhy_andWhetherTheyBringAnythingNotRecordedAlready)
 {
-    ASSERT_EQ(Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
+    const QString hobart = Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } });
+    ASSERT_EQ(Process(m_data, hobart, m_stamp), 1);
+    using Notice = PageOutcome::Notice;
     struct Case {
         QString page;
+        // The stamp of the latest page recorded: none after a start.
+        DateTime last;
         const char* reason;
+        Notice notice;
     };
     const Case cases[] = {
-        { QStringLiteral("<p>no stamp</p>"), "the page has no 'Last updated:' time that can be read" },
-        { QStringLiteral("Last updated: soon\n"), "the page has no 'Last updated:' time that can be read" },
-        { Page(kStamp, {}), "the page of 14:30 22 December 2026 is not newer than the last one recorded" },
-        { Page(kLater, {}), "the page holds no observations" },
+        { QStringLiteral("<p>no stamp</p>"), m_stamp, "the page has no 'Last updated:' time that can be read",
+            Notice::NoStamp },
+        { QStringLiteral("Last updated: soon\n"), m_stamp,
+            "the page has no 'Last updated:' time that can be read", Notice::NoStamp },
+        { Page(kStamp, {}), m_stamp,
+            "the page of 14:30 22 December 2026 is not newer than the last one recorded", Notice::NoNewPage },
+        { hobart, DateTime::Invalid(), "no row of the page was recorded", Notice::NoNewPage },
+        { Page(kLater, {}), m_stamp, "the page holds no observations", Notice::None },
+        { Page(kLater, { { "Hobart", "", "", "1" } }), m_stamp, "no row of the page was recorded",
+            Notice::None },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ProcessPage(m_data, c.page, m_stamp).reason, QString::fromUtf8(c.reason))
-            << qPrintable(c.page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.page));
+        const PageOutcome outcome = ProcessPage(m_data, c.page, c.last);
+        EXPECT_EQ(outcome.reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(outcome.notice, c.notice);
+    }
 }
 
 TEST_F(Recorder, damagedFile_takesNoRowOfThePageAndSaysSoOnce)

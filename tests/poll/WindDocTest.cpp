@@ -126,6 +126,27 @@ TEST_F(PollCycle, firstPollAfterHalfASecond_thenEveryPollTimeFromItsStart)
     EXPECT_EQ(m_server.Requests().size(), 1u);
 }
 
+TEST_F(PollCycle, newPollTime_movesThePollAlreadyScheduledToAPeriodAfterTheLatestStart)
+{
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(WaitForHints(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return UntilNextPoll() > 290000; }, 5000));
+    struct Case {
+        int pollTime;
+        long long atMostMs;
+    };
+    // As the options sheet hands them over: the settings changed, the document told.
+    for (const Case& c : { Case { 40, 40000 }, Case { 1000, 1000000 }, Case { 1000, 1000000 } }) {
+        SCOPED_TRACE(c.pollTime);
+        m_settings.PollTime = c.pollTime;
+        m_doc.RefreshMarks();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return UntilNextPoll() <= c.atMostMs && UntilNextPoll() > c.atMostMs - 5000; }, 2000))
+            << UntilNextPoll();
+    }
+    EXPECT_EQ(m_server.Requests().size(), 1u);
+}
+
 TEST_F(PollCycle, pollDuringAFetch_changesNothing)
 {
     m_neverAnswer = true;

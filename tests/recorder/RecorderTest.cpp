@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -10,8 +11,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTime>
 
 #include "Args.h"
+#include "LocalHttpServer.h"
 #include "DbRows.h"
 #include "PageServer.h"
 #include "PrivateBus.h"
@@ -214,6 +217,65 @@ TEST_F(BackgroundRecorder, busTellsEachPoll_andChangedSettingsApplyAtTheNextPoll
     ASSERT_TRUE(QTest::qWaitFor([&] { return ear.heard.size() == 5; }, 10000))
         << ear.heard.join(u',').toStdString();
     EXPECT_EQ(ear.heard.mid(3), QStringList({ "PollStarted", "PollEnded false" }));
+}
+
+TEST_F(BackgroundRecorder, pageThatRecordsNothing_saysWhyOnStderr_anErrorAnswerByItsStatus)
+{
+    std::mutex mutex;
+    HttpResponse answer;
+    answer.status = 404;
+    answer.body = "<html><h1>No such page</h1></html>";
+    LocalHttpServer site([&](const HttpRequest&) {
+        std::lock_guard lock(mutex);
+        return answer;
+    });
+    const QString url = site.Url(QStringLiteral("/observations.html"));
+    WriteSettings(url);
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(
+        QStringLiteral(" Nothing recorded: the server answered 404 Not Found for %1\n").arg(url)))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+    {
+        std::lock_guard lock(mutex);
+        answer.status = 200;
+    }
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(recorder.WaitForErr(
+        QStringLiteral(" Nothing recorded: the page at %1 has no 'Last updated:' time that can be read\n")
+            .arg(url)))
+        << recorder.ErrSoFar().toStdString();
+}
+
+TEST_F(BackgroundRecorder, alarm_isSaidOnStderrAsTraced_andSoIsTheSummingUpAfterQuietHours)
+{
+    const QTime now = QTime::currentTime();
+    const QByteArray options = "[Options]\nObservationsURL=" + m_server.Url().toUtf8()
+        + "\n[Display]\nSpeedUnit=kts\n[Alarms]\nRule1=|10||||1\n";
+    m_settings.WriteFile(options + "QuietFrom=" + now.addSecs(-3600).toString(u"HH:mm").toUtf8()
+        + "\nQuietTo=" + now.addSecs(3600).toString(u"HH:mm").toUtf8() + "\n");
+    const QString traceFile = m_database.FilePath(QStringLiteral("trace.log"));
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record"), QStringLiteral("--trace"), traceFile }));
+    const QString alarm = QStringLiteral("Alarm: Station 1 12.0kts NNE");
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
+    EXPECT_TRUE(recorder.ErrSoFar().contains(QStringLiteral(" %1\n").arg(alarm)))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+
+    // The quiet hours end with the settings that held them; the next page sums up what they held back.
+    m_settings.WriteFile(options);
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    const QString summary = QStringLiteral("Wind alarms while quiet: Station 1 12.0kts NNE at 14:30");
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral(" %1\n").arg(summary)))
+        << recorder.ErrSoFar().toStdString();
+    recorder.Signal(SIGTERM);
+    EXPECT_EQ(recorder.Finish(2000), 0);
+    const QString traced = QString::fromUtf8(ReadFileBytes(traceFile));
+    EXPECT_TRUE(traced.contains(alarm + u'\n')) << traced.toStdString();
+    EXPECT_TRUE(traced.contains(summary + u'\n')) << traced.toStdString();
 }
 
 TEST_F(BackgroundRecorder, databaseFolderThatCannotHoldIt_isSaidOnce_andRecordingStartsWhenItCan)
