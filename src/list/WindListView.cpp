@@ -648,26 +648,28 @@ void CWindListView::RestoreRows(int first)
 
 void CWindListView::FitColumns()
 {
-    // Only the run's first fill with rows: later widths are the user's, who may have dragged them. A unit
-    // column still as wide as the fit made it is the program's, and fits again to the texts of new units.
+    // A column that the settings held no width for is the program's: while the list has no rows it fits its
+    // title, at the run's first fill with rows its title and its cells. Later widths are the user's, who may
+    // have dragged them. A column still as wide as the program made it stays the program's: it fits the rows
+    // when they come, and again the texts of new units.
     const AppSettings& settings = m_doc.Settings();
     const int set = settings.ListType == 0 ? 0 : 1;
-    if (m_list->GetItemCount() == 0)
-        return;
     ColumnFit& fit = m_fits[size_t(set)];
     const auto refit = [&](int c) {
         m_list->FitColumnWidth(c, FittedWidthLimit);
         fit.widths[size_t(c)] = m_list->GetColumnWidth(c);
     };
+    const auto untouched = [&](int c) { return fit.widths[size_t(c)] == m_list->GetColumnWidth(c); };
     if (!fit.done) {
-        fit.done = true;
         for (int c = 0; c < ColumnCount; ++c) {
-            fit.widths[size_t(c)] = -1;
-            if (!settings.m_columns[size_t(set)][size_t(c)].HasStoredWidth)
+            if (!settings.m_columns[size_t(set)][size_t(c)].HasStoredWidth && (!fit.started || untouched(c)))
                 refit(c);
+            else
+                fit.widths[size_t(c)] = -1;
         }
+        fit.started = true;
+        fit.done = m_list->GetItemCount() > 0;
     } else {
-        const auto untouched = [&](int c) { return fit.widths[size_t(c)] == m_list->GetColumnWidth(c); };
         if (fit.temperatureUnit != m_temperatureUnit && untouched(TemperatureColumn))
             refit(TemperatureColumn);
         if (fit.speedUnit != m_speedUnit && untouched(SpeedColumn))

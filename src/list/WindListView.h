@@ -172,9 +172,10 @@ private:
     bool m_columnsBuilt = false;
     // The column set the shown columns were built from.
     ColumnSet m_builtColumns;
-    // A column set's fit at its first fill with rows in this run: the units it was made in and the width
-    // it gave each column, -1 for a column it left alone.
+    // A column set's fit in this run, to the titles while its list has no rows and then once to its rows:
+    // the units it was made in and the width it gave each column, -1 for a column it left alone.
     struct ColumnFit {
+        bool started = false;
         bool done = false;
         SpeedUnit speedUnit = SpeedUnit::Knots;
         TemperatureUnit temperatureUnit = TemperatureUnit::Celsius;

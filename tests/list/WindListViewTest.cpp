@@ -230,6 +230,9 @@ TEST_F(ListView, choosingAStation_showsItsReadingsNewestFirstInTheOtherColumnSet
 
 TEST_F(ListView, eachColumnSet_keepsItsWidthsAndOrderAcrossChoices)
 {
+    // Stored widths, which no fit changes.
+    for (ListColumn& column : m_settings.m_columns[1])
+        column.HasStoredWidth = true;
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     list->SetColumnWidth(2, 140);
@@ -690,7 +693,7 @@ TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntry
     EXPECT_EQ(Rows(), QStringList({ "banksia|14:30 22 December 2026|12.2|NNE|15.0" }));
 }
 
-TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
+TEST_F(ListView, columnsThatHeldNoWidth_fitTheirTitlesWhileEmpty_thenTheirRowsAtTheFirstFillUpTo250)
 {
     const QString longName(50, u'W');
     m_data.Connection().Execute(
@@ -701,13 +704,23 @@ TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
     m_settings.m_columns[0][3].Width = 70;
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
-    // A first fill without rows fits nothing.
-    for (int c = 0; c < ColumnCount; ++c)
-        EXPECT_EQ(list->GetColumnWidth(c), c == 3 ? 70 : 100) << c;
+    // The first start: no rows yet, and every title shows whole.
+    const QFontMetrics titleMetrics(list->header()->font());
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (c == 3)
+            continue;
+        const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(list->GetColumnWidth(c), list->header()->sectionSizeHint(c)) << c;
+        EXPECT_GT(list->GetColumnWidth(c), titleMetrics.horizontalAdvance(title)) << c;
+    }
+    EXPECT_EQ(list->GetColumnWidth(3), 70) << "a stored width stays";
+    // A width the user gives the empty list is the user's.
+    list->SetColumnWidth(2, 150);
 
     m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    EXPECT_EQ(list->GetColumnWidth(2), 150);
     const QFontMetrics metrics(list->font());
     QString name;
     list->GetCellText(0, 0, name);
