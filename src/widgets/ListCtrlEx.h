@@ -108,12 +108,10 @@ public:
 
     // Whether a click on a column's title asks for the rows in that column's order: the first click on a
     // column ascending, the next descending, the third the rows' own order again. The titles show the order
-    // chosen; a list that is not sortable shows none and leaves its titles unclicked.
+    // chosen; a list that is not sortable shows none and does not answer clicks on its titles.
     void SetSortable(bool sortable);
     // The order the titles show, without asking for it; column -1 (or a missing one) for none.
     void SetSortOrder(int column, Qt::SortOrder order);
-    int SortColumn() const { return m_sortColumn; }
-    Qt::SortOrder SortOrder() const { return m_sortOrder; }
     // In screen coordinates, just below the selected item's row (the current item's when none is
     // selected), which is scrolled into view; the list's top left without either.
     QPoint KeyboardMenuPosition();
