@@ -161,6 +161,16 @@ void BM_AllStationsThousand(benchmark::State& state)
 }
 BENCHMARK(BM_AllStationsThousand)->Unit(benchmark::kMillisecond);
 
+// The same list sorted by the column of the argument, which reads every row before it shows the first.
+void BM_AllStationsThousandSorted(benchmark::State& state)
+{
+    ListViewFixture fixture(1000, 1);
+    fixture.settings.SortColumn = int(state.range(0));
+    for (auto _ : state)
+        fixture.view.FillList();
+}
+BENCHMARK(BM_AllStationsThousandSorted)->DenseRange(0, ColumnCount - 1)->Unit(benchmark::kMillisecond);
+
 // A tenth of the stations from the first plus offset marked, a third of those each in alarm for a rule,
 // stale, or frozen, and every fifth of them all three.
 StationMarks TenthMarked(int stations, int offset)

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <QComboBox>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -38,6 +39,9 @@
 
 namespace {
 constexpr int kMargin = 6;
+constexpr int kStationColumn = 0;
+constexpr int kTimeColumn = 1;
+constexpr int kDirectionColumn = 3;
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
 float Stored(const CDaoField<float>& field)
@@ -137,6 +141,7 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
     m_slideTimer.setInterval(0);
     connect(&m_slideTimer, &QTimer::timeout, this, [this] { OnWindowScrolled(m_list->WindowTop()); });
     connect(m_list, &CListCtrlEx::WindowScrolled, this, &CWindListView::OnWindowScrolled);
+    connect(m_list, &CListCtrlEx::SortRequested, this, &CWindListView::OnSortRequested);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &CWindListView::KeepHistoryKeys);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -226,6 +231,20 @@ void CWindListView::OnChoiceActivated()
     // Choosing the entry already chosen asks for fresh rows.
     if (!std::exchange(m_choiceJustChanged, false))
         FillList();
+}
+
+void CWindListView::OnSortRequested(int column, Qt::SortOrder order)
+{
+    AppSettings& settings = m_doc.Settings();
+    settings.SortColumn = column;
+    settings.SortDescending = column >= 0 && order == Qt::DescendingOrder;
+    FillList();
+}
+
+int CWindListView::SortedColumn() const
+{
+    const int column = m_doc.Settings().SortColumn;
+    return column >= 0 && column < ColumnCount ? column : -1;
 }
 
 void CWindListView::OnUpdate(CView*, int hint)
@@ -343,6 +362,8 @@ void CWindListView::FillList()
         settings.ListStation = choice == 0 ? QString() : m_choice->itemText(choice);
 
     m_pending.reset();
+    m_sorted.clear();
+    m_sortedNext = 0;
     m_slideTimer.stop();
     if (choice != 0) {
         FillHistory(m_choice->itemText(choice));
@@ -354,10 +375,18 @@ void CWindListView::FillList()
         try {
             auto rs = std::make_unique<CObservationsRS>(db);
             rs->Open(CDaoRecordset::dbOpenSnapshot, CObservationsRS::LatestReadings);
-            m_pending = std::move(rs);
+            if (SortedColumn() < 0) {
+                m_pending = std::move(rs);
+            } else {
+                // A sorted list needs every row before it shows the first.
+                for (; !rs->IsBOF() && !rs->IsEOF(); rs->MoveNext())
+                    m_sorted.push_back(ReadLatestRow(*rs));
+            }
         } catch (const CDaoException& e) {
+            // The rows already read stay.
             Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
         }
+        SortRows(m_sorted);
     }
     AddRows(FirstRows);
 }
@@ -555,23 +584,103 @@ void CWindListView::WriteRow(int item, const QString& station, const DateTime& t
     m_list->SetCellText(item, SpeedColumn, SpeedCell(windSpeed, m_speedUnit));
 }
 
+CWindListView::LatestRow CWindListView::ReadLatestRow(const CObservationsRS& rs) const
+{
+    const QString* station = m_doc.Data().StationName(rs.m_StationID);
+    return { station ? *station : QStringLiteral("Station"), rs.m_ObsTime.Value(), Stored(rs.m_AirTemp),
+        rs.m_WindDirID.IsNull() ? -1 : rs.m_WindDirID.Value(), Stored(rs.m_WindSpeed) };
+}
+
+void CWindListView::SortRows(std::vector<LatestRow>& rows) const
+{
+    const int column = SortedColumn();
+    if (column < 0 || rows.size() < 2)
+        return;
+    QStringList names;
+    for (const LatestRow& row : rows)
+        names << row.station;
+    names.removeDuplicates();
+    names = SortStationNames(names);
+    QHash<QString, int> stationRank;
+    for (int rank = 0; rank < names.size(); ++rank)
+        stationRank.insert(names[rank], rank);
+
+    struct Key {
+        bool missing;
+        double value;
+        int station;
+        std::size_t row;
+    };
+    const CWindDatabase& data = m_doc.Data();
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const LatestRow& row = rows[n];
+        Key key { false, 0.0, stationRank.value(row.station), n };
+        switch (column) {
+        case kStationColumn:
+            key.value = key.station;
+            break;
+        case kTimeColumn:
+            key.missing = !row.time.IsValid();
+            key.value = key.missing ? 0.0 : row.time.DaysSince(DateTime());
+            break;
+        case TemperatureColumn:
+            key.missing = std::isnan(row.airTemp);
+            key.value = row.airTemp;
+            break;
+        case kDirectionColumn: {
+            // Stored counter-clockwise from east; a person reads a compass clockwise from north.
+            const float* angle
+                = row.windDirId < 0 ? nullptr : data.DirectionAngle(std::int16_t(row.windDirId));
+            key.missing = !angle;
+            key.value = angle ? std::fmod(std::fmod(450.0 - *angle, 360.0) + 360.0, 360.0) : 0.0;
+            break;
+        }
+        case SpeedColumn:
+            key.missing = std::isnan(row.windSpeed);
+            key.value = row.windSpeed;
+            break;
+        }
+        keys.push_back(key);
+    }
+    const bool descending = m_doc.Settings().SortDescending;
+    std::stable_sort(keys.begin(), keys.end(), [descending](const Key& a, const Key& b) {
+        if (a.missing != b.missing)
+            return b.missing;
+        if (a.value != b.value)
+            return descending ? a.value > b.value : a.value < b.value;
+        return a.station < b.station;
+    });
+    std::vector<LatestRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(rows[key.row]));
+    rows = std::move(sorted);
+}
+
 void CWindListView::AddRows(int count)
 {
-    if (m_pending) {
-        const CWindDatabase& data = m_doc.Data();
+    if (m_pending || m_sortedNext < m_sorted.size()) {
         const ColumnSet& columns = m_doc.Settings().m_columns[0];
-        CObservationsRS& rs = *m_pending;
+        const auto append = [this, &columns](const LatestRow& row) {
+            AppendRow(row.station, row.time, row.airTemp, row.windDirId, row.windSpeed, columns);
+        };
         const int first = m_list->GetItemCount();
         bool more = false;
         try {
             const CListCtrlEx::FillGuard fill(*m_list);
-            for (int n = 0; n < count && !rs.IsBOF() && !rs.IsEOF(); ++n, rs.MoveNext()) {
-                const QString* station = data.StationName(rs.m_StationID);
-                AppendRow(station ? *station : QStringLiteral("Station"), rs.m_ObsTime.Value(),
-                    Stored(rs.m_AirTemp), rs.m_WindDirID.IsNull() ? -1 : rs.m_WindDirID.Value(),
-                    Stored(rs.m_WindSpeed), columns);
+            if (m_pending) {
+                CObservationsRS& rs = *m_pending;
+                for (int n = 0; n < count && !rs.IsBOF() && !rs.IsEOF(); ++n, rs.MoveNext())
+                    append(ReadLatestRow(rs));
+                more = !rs.IsBOF() && !rs.IsEOF();
+            } else {
+                const std::size_t end = std::min(m_sorted.size(), m_sortedNext + std::size_t(count));
+                for (; m_sortedNext < end; ++m_sortedNext)
+                    append(m_sorted[m_sortedNext]);
+                more = m_sortedNext < m_sorted.size();
             }
-            more = !rs.IsBOF() && !rs.IsEOF();
         } catch (const CDaoException& e) {
             // The rows already added stay.
             Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
@@ -584,6 +693,8 @@ void CWindListView::AddRows(int count)
             return;
         }
         m_pending.reset();
+        m_sorted.clear();
+        m_sortedNext = 0;
     }
     EndFill();
 }
@@ -648,26 +759,28 @@ void CWindListView::RestoreRows(int first)
 
 void CWindListView::FitColumns()
 {
-    // Only the run's first fill with rows: later widths are the user's, who may have dragged them. A unit
-    // column still as wide as the fit made it is the program's, and fits again to the texts of new units.
+    // A column that the settings held no width for is the program's: while the list has no rows it fits its
+    // title, at the run's first fill with rows its title and its cells. Later widths are the user's, who may
+    // have dragged them. A column still as wide as the program made it stays the program's: it fits the rows
+    // when they come, and again the texts of new units.
     const AppSettings& settings = m_doc.Settings();
     const int set = settings.ListType == 0 ? 0 : 1;
-    if (m_list->GetItemCount() == 0)
-        return;
     ColumnFit& fit = m_fits[size_t(set)];
     const auto refit = [&](int c) {
         m_list->FitColumnWidth(c, FittedWidthLimit);
         fit.widths[size_t(c)] = m_list->GetColumnWidth(c);
     };
+    const auto untouched = [&](int c) { return fit.widths[size_t(c)] == m_list->GetColumnWidth(c); };
     if (!fit.done) {
-        fit.done = true;
         for (int c = 0; c < ColumnCount; ++c) {
-            fit.widths[size_t(c)] = -1;
-            if (!settings.m_columns[size_t(set)][size_t(c)].HasStoredWidth)
+            if (!settings.m_columns[size_t(set)][size_t(c)].HasStoredWidth && (!fit.started || untouched(c)))
                 refit(c);
+            else
+                fit.widths[size_t(c)] = -1;
         }
+        fit.started = true;
+        fit.done = m_list->GetItemCount() > 0;
     } else {
-        const auto untouched = [&](int c) { return fit.widths[size_t(c)] == m_list->GetColumnWidth(c); };
         if (fit.temperatureUnit != m_temperatureUnit && untouched(TemperatureColumn))
             refit(TemperatureColumn);
         if (fit.speedUnit != m_speedUnit && untouched(SpeedColumn))
@@ -754,6 +867,11 @@ void CWindListView::BuildColumns(int choice)
     if (!valid)
         std::iota(order.begin(), order.end(), 0);
     m_list->SetColumnOrderArray(order);
+    // Only the all-stations list sorts: a station's history stays newest first.
+    m_list->SetSortable(choice == 0);
+    if (choice == 0)
+        m_list->SetSortOrder(
+            SortedColumn(), m_doc.Settings().SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_columnsBuilt = true;
 }
 

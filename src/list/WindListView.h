@@ -112,12 +112,29 @@ private:
     void FillChoiceList();
     void OnChoiceChanged();
     void OnChoiceActivated();
+    // The all-stations list in the order the user chose, kept in the settings.
+    void OnSortRequested(int column, Qt::SortOrder order);
+    // The column of the settings' sort, -1 for the table's own order.
+    int SortedColumn() const;
     void KeepRows();
     // Puts the kept rows back among the rows from first on; a row still to come is looked for then.
     void RestoreRows(int first);
     void FitColumns();
     bool CompassShown() const;
     void BuildColumns(int choice);
+    // A row of the all-stations list as read, so that rows can be sorted before they are shown.
+    struct LatestRow {
+        QString station;
+        DateTime time;
+        float airTemp;
+        int windDirId;
+        float windSpeed;
+    };
+    LatestRow ReadLatestRow(const CObservationsRS& rs) const;
+    // In the order of the sorted column: numbers by value, the time by time, the direction clockwise from
+    // north, the station in the choice list's order; rows without a value last in either direction, and rows
+    // alike in the order of their stations, then as read.
+    void SortRows(std::vector<LatestRow>& rows) const;
     void AddRows(int count);
     // The station's history in a window of its own, or the window kept with the rows recorded since.
     void FillHistory(const QString& station);
@@ -148,6 +165,9 @@ private:
 
     CWindDoc& m_doc;
     std::unique_ptr<CObservationsRS> m_pending; // the rows of the all-stations fill still to come
+    // Those of a sorted fill, read at once, from m_sortedNext on.
+    std::vector<LatestRow> m_sorted;
+    std::size_t m_sortedNext = 0;
     // The one-station list's rows, the file and the station they come from, and their count under way.
     std::unique_ptr<CHistoryWindow> m_window;
     QString m_windowPath;
@@ -172,9 +192,10 @@ private:
     bool m_columnsBuilt = false;
     // The column set the shown columns were built from.
     ColumnSet m_builtColumns;
-    // A column set's fit at its first fill with rows in this run: the units it was made in and the width
-    // it gave each column, -1 for a column it left alone.
+    // A column set's fit in this run, to the titles while its list has no rows and then once to its rows:
+    // the units it was made in and the width it gave each column, -1 for a column it left alone.
     struct ColumnFit {
+        bool started = false;
         bool done = false;
         SpeedUnit speedUnit = SpeedUnit::Knots;
         TemperatureUnit temperatureUnit = TemperatureUnit::Celsius;

@@ -161,6 +161,8 @@ void LoadSettings(AppSettings& settings, QSettings& store)
     settings.GraphFollowsToday = ReadInt(store, QStringLiteral("GraphFollowsToday"), 0) != 0;
     settings.StaleMinutes = ReadInt(store, QStringLiteral("StaleMinutes"), 60);
     settings.FrozenCount = ReadInt(store, QStringLiteral("FrozenCount"), 12);
+    settings.SortColumn = ReadInt(store, QStringLiteral("SortColumn"), -1);
+    settings.SortDescending = ReadInt(store, QStringLiteral("SortDescending"), 0) != 0;
     store.endGroup();
 
     store.beginGroup(QLatin1String(AlarmsGroup));
@@ -204,6 +206,8 @@ void SaveSettings(const AppSettings& settings, QSettings& store)
     store.setValue(QStringLiteral("GraphFollowsToday"), settings.GraphFollowsToday ? 1 : 0);
     store.setValue(QStringLiteral("StaleMinutes"), settings.StaleMinutes);
     store.setValue(QStringLiteral("FrozenCount"), settings.FrozenCount);
+    store.setValue(QStringLiteral("SortColumn"), settings.SortColumn);
+    store.setValue(QStringLiteral("SortDescending"), settings.SortDescending ? 1 : 0);
     store.endGroup();
 
     store.beginGroup(QLatin1String(AlarmsGroup));

@@ -68,6 +68,11 @@ struct AppSettings {
     // one wind; 0 turns each off.
     int StaleMinutes = 60;
     int FrozenCount = 12;
+    // [Display] SortColumn and SortDescending: the column that the all-stations list is sorted by, and
+    // whether from the greatest down; a column that is not one of the five (-1) leaves the rows in the
+    // table's own order.
+    int SortColumn = -1;
+    bool SortDescending = false;
     // [Alarms] Rule1, Rule2, ...: the wind alarm rules as their stored texts, in order, read up to the first
     // missing number. A text that is not a rule is kept as it stands, so that saving never drops one.
     std::vector<QString> AlarmRules;

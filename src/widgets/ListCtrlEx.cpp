@@ -53,6 +53,7 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(false);
     columns->setSortIndicatorShown(false);
+    connect(columns, &QHeaderView::sectionClicked, this, &CListCtrlEx::OnTitleClicked);
 
     // The selection looks the same whether or not the list has focus.
     QPalette colours = palette();
@@ -338,6 +339,33 @@ bool CListCtrlEx::FitColumnWidth(int column, int maximum)
     const int wanted = std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
     header()->resizeSection(column, std::min(wanted, maximum));
     return true;
+}
+
+void CListCtrlEx::SetSortable(bool sortable)
+{
+    header()->setSectionsClickable(sortable);
+    header()->setSortIndicatorShown(sortable);
+    if (!sortable)
+        SetSortOrder(-1, Qt::AscendingOrder);
+}
+
+void CListCtrlEx::SetSortOrder(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < GetColumnCount() ? column : -1;
+    m_sortOrder = m_sortColumn >= 0 ? order : Qt::AscendingOrder;
+    header()->setSortIndicator(m_sortColumn, m_sortOrder);
+}
+
+void CListCtrlEx::OnTitleClicked(int column)
+{
+    // The header has turned its indicator its own way already; the cycle here is the same on every style.
+    if (column != m_sortColumn)
+        SetSortOrder(column, Qt::AscendingOrder);
+    else if (m_sortOrder == Qt::AscendingOrder)
+        SetSortOrder(column, Qt::DescendingOrder);
+    else
+        SetSortOrder(-1, Qt::AscendingOrder);
+    emit SortRequested(m_sortColumn, m_sortOrder);
 }
 
 QPoint CListCtrlEx::KeyboardMenuPosition()

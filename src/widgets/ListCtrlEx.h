@@ -105,6 +105,13 @@ public:
 
     // The column as wide as its title and its cells need, at most maximum; false for a missing column.
     bool FitColumnWidth(int column, int maximum);
+
+    // Whether a click on a column's title asks for the rows in that column's order: the first click on a
+    // column ascending, the next descending, the third the rows' own order again. The titles show the order
+    // chosen; a list that is not sortable shows none and does not answer clicks on its titles.
+    void SetSortable(bool sortable);
+    // The order the titles show, without asking for it; column -1 (or a missing one) for none.
+    void SetSortOrder(int column, Qt::SortOrder order);
     // In screen coordinates, just below the selected item's row (the current item's when none is
     // selected), which is scrolled into view; the list's top left without either.
     QPoint KeyboardMenuPosition();
@@ -115,6 +122,8 @@ signals:
     // In a window, the user moved to top (a position in the longer list), by the scroll bar, the wheel or
     // the keys: the rows there are to be in the window, and at the top, once this returns.
     void WindowScrolled(std::int64_t top);
+    // The user asked for the rows by column in order, column -1 for their own order; the titles show it.
+    void SortRequested(int column, Qt::SortOrder order);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -129,6 +138,7 @@ private:
     void PlaceWindowBar();
     void OnOwnBarMoved(int value);
     void OnWindowBarMoved(int value);
+    void OnTitleClicked(int column);
 
     CListModel* m_model;
     QImage m_imageStrip;
@@ -139,4 +149,6 @@ private:
     bool m_windowed = false;
     std::int64_t m_windowFirst = 0;
     std::int64_t m_windowExtent = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -152,6 +154,27 @@ protected:
         ASSERT_TRUE(m_data.LoadStations());
     }
 
+    // Two more stations beside the three, so that every column has values to order, ties and gaps.
+    void AddSortableStations()
+    {
+        CDaoDatabase& db = m_data.Connection();
+        db.Execute(
+            QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (4, 'cape'), (5, 'Dune')"));
+        db.Execute(
+            QStringLiteral("INSERT INTO LatestReadings VALUES (4, '2026-12-22 13:00:00', -3.5, 4, 3.5), "
+                           "(5, '2026-12-22 15:10:00', 20, 7, NULL)"));
+        ASSERT_TRUE(m_data.LoadStations());
+    }
+
+    // A person's click on the title of column, wherever it is shown.
+    void ClickTitle(int column)
+    {
+        QHeaderView* header = m_view->ReadingsList()->header();
+        const QPoint middle(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    }
+
     // The tooltip that a person resting the pointer on the cell sees.
     QString ToolTipAt(int item, int column) const
     {
@@ -230,6 +253,9 @@ TEST_F(ListView, choosingAStation_showsItsReadingsNewestFirstInTheOtherColumnSet
 
 TEST_F(ListView, eachColumnSet_keepsItsWidthsAndOrderAcrossChoices)
 {
+    // Stored widths, which no fit changes.
+    for (ListColumn& column : m_settings.m_columns[1])
+        column.HasStoredWidth = true;
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     list->SetColumnWidth(2, 140);
@@ -377,6 +403,118 @@ TEST_F(ListView, hints_zeroAndAboveThreeChangeNothing_twoRefills)
     }
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 4);
+}
+
+TEST_F(ListView, titleClicks_sortTheAllStationsList_ascendingDescendingThenInTheTablesOrder)
+{
+    AddSortableStations();
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    const QStringList tableOrder { "banksia", "Albany", "Station", "cape", "Dune" };
+    ASSERT_EQ(Column(0), tableOrder);
+    // Rows alike in the column follow their stations; rows without a value come last either way.
+    struct Case {
+        int column;
+        QStringList ascending;
+        QStringList descending;
+    };
+    const Case cases[] = {
+        { 0, { "Albany", "banksia", "cape", "Dune", "Station" },
+            { "Station", "Dune", "cape", "banksia", "Albany" } },
+        { 1, { "cape", "Albany", "banksia", "Station", "Dune" },
+            { "Dune", "Albany", "banksia", "Station", "cape" } },
+        { 2, { "cape", "Station", "banksia", "Dune", "Albany" },
+            { "Dune", "banksia", "Station", "cape", "Albany" } },
+        // Clockwise from north: NNE, SE, W; an unknown direction is none.
+        { 3, { "banksia", "Dune", "cape", "Albany", "Station" },
+            { "cape", "Dune", "banksia", "Albany", "Station" } },
+        { 4, { "Station", "Albany", "cape", "banksia", "Dune" },
+            { "banksia", "Albany", "cape", "Station", "Dune" } },
+    };
+    // The titles sort wherever the user dragged them.
+    list->header()->moveSection(4, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        ClickTitle(c.column);
+        EXPECT_EQ(Column(0), c.ascending);
+        EXPECT_EQ(list->header()->sortIndicatorSection(), c.column);
+        EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        EXPECT_EQ(m_settings.SortColumn, c.column);
+        EXPECT_FALSE(m_settings.SortDescending);
+        ClickTitle(c.column);
+        EXPECT_EQ(Column(0), c.descending);
+        EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        EXPECT_TRUE(m_settings.SortDescending);
+    }
+    // The third click on the last column.
+    ClickTitle(4);
+    EXPECT_EQ(Column(0), tableOrder);
+    EXPECT_EQ(list->header()->sortIndicatorSection(), -1);
+    EXPECT_EQ(m_settings.SortColumn, -1);
+}
+
+TEST_F(ListView, sortOrder_isKeptInTheSettings_andHoldsForRefills_butAStationsHistoryStaysNewestFirst)
+{
+    AddSortableStations();
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    ClickTitle(CWindListView::SpeedColumn);
+    ClickTitle(CWindListView::SpeedColumn);
+    Choose(2);
+    m_view.reset();
+    SaveSettings(m_settings, *m_store.Store());
+
+    // The next start shows the list in the order chosen, and a new page's readings take their places in it.
+    m_settings.SortColumn = -1;
+    m_settings.SortDescending = false;
+    LoadSettings(m_settings, *m_store.Store());
+    Open();
+    list = m_view->ReadingsList();
+    EXPECT_EQ(Column(0), QStringList({ "banksia", "Albany", "cape", "Station", "Dune" }));
+    EXPECT_EQ(list->header()->sortIndicatorSection(), CWindListView::SpeedColumn);
+    EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    Choose(2);
+    m_data.Connection().Execute(
+        QStringLiteral("UPDATE LatestReadings SET WindSpeed = 30 WHERE StationID = 4"));
+    m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    EXPECT_EQ(Column(0), QStringList({ "cape", "banksia", "Albany", "Station", "Dune" }));
+    QString chosen;
+    list->GetCellText(list->selectionModel()->selectedRows().value(0).row(), 0, chosen);
+    EXPECT_EQ(chosen, u"cape") << "the chosen station stays chosen where it moved";
+
+    // A station's history: no indicator, and a click changes neither the rows nor the settings.
+    m_view->ChoiceList()->setCurrentIndex(2);
+    ASSERT_EQ(m_view->ChoiceList()->currentText(), u"Albany");
+    const QStringList history = Rows();
+    ClickTitle(2);
+    EXPECT_EQ(Rows(), history);
+    EXPECT_EQ(list->header()->sortIndicatorSection(), -1);
+    EXPECT_EQ(m_settings.SortColumn, CWindListView::SpeedColumn);
+    EXPECT_TRUE(m_settings.SortDescending);
+    m_view->ChoiceList()->setCurrentIndex(0);
+    EXPECT_EQ(list->header()->sortIndicatorSection(), CWindListView::SpeedColumn);
+    EXPECT_EQ(Column(0).first(), u"cape");
+}
+
+TEST_F(ListView, sortedListOfThousands_showsItsFirstRowsAtOnce_andTheRestInOrderBetweenEvents)
+{
+    CDaoDatabase& db = m_data.Connection();
+    db.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2500) "
+                       "INSERT INTO Station (Station) SELECT 'Gauge ' || x FROM n"));
+    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, '2026-12-22 14:30:00', 10, 5, "
+                              "(StationID * 7919) % 1000 / 10.0 FROM Station WHERE StationID > 3"));
+    ASSERT_TRUE(m_data.LoadStations());
+    m_settings.SortColumn = CWindListView::SpeedColumn;
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    EXPECT_EQ(list->GetItemCount(), CWindListView::FirstRows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetItemCount() == 2503; }, 5000));
+    const QStringList speeds = Column(CWindListView::SpeedColumn);
+    const auto slower = [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); };
+    EXPECT_TRUE(std::is_sorted(speeds.begin(), speeds.end(), slower));
+    EXPECT_EQ(speeds.first(), u"0.0");
+    EXPECT_EQ(speeds.last(), u"99.9");
 }
 
 TEST_F(ListView, markedStations_getTheirPicturesOnlyInTheAllStationsList)
@@ -690,7 +828,7 @@ TEST_F(ListView, stationsThatAPollAdds_joinTheChoiceListInOrderAndTheChosenEntry
     EXPECT_EQ(Rows(), QStringList({ "banksia|14:30 22 December 2026|12.2|NNE|15.0" }));
 }
 
-TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
+TEST_F(ListView, columnsThatHeldNoWidth_fitTheirTitlesWhileEmpty_thenTheirRowsAtTheFirstFillUpTo250)
 {
     const QString longName(50, u'W');
     m_data.Connection().Execute(
@@ -701,13 +839,23 @@ TEST_F(ListView, firstFillWithRows_fitsTheColumnsThatHeldNoWidthUpTo250)
     m_settings.m_columns[0][3].Width = 70;
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
-    // A first fill without rows fits nothing.
-    for (int c = 0; c < ColumnCount; ++c)
-        EXPECT_EQ(list->GetColumnWidth(c), c == 3 ? 70 : 100) << c;
+    // The first start: no rows yet, and every title shows whole, sort indicator and all.
+    const QFontMetrics titleMetrics(list->header()->font());
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (c == 3)
+            continue;
+        const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(list->GetColumnWidth(c), list->header()->sectionSizeHint(c)) << c;
+        EXPECT_GT(list->GetColumnWidth(c), titleMetrics.horizontalAdvance(title)) << c;
+    }
+    EXPECT_EQ(list->GetColumnWidth(3), 70) << "a stored width stays";
+    // A width the user gives the empty list is the user's.
+    list->SetColumnWidth(2, 150);
 
     m_data.Connection().Execute(
         QStringLiteral("INSERT INTO LatestReadings VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+    EXPECT_EQ(list->GetColumnWidth(2), 150);
     const QFontMetrics metrics(list->font());
     QString name;
     list->GetCellText(0, 0, name);

@@ -71,6 +71,8 @@ TEST(Settings, emptyStore_givesEveryDefault)
     EXPECT_FALSE(s.GraphFollowsToday);
     EXPECT_EQ(s.StaleMinutes, 60);
     EXPECT_EQ(s.FrozenCount, 12);
+    EXPECT_EQ(s.SortColumn, -1);
+    EXPECT_FALSE(s.SortDescending);
     EXPECT_TRUE(s.AlarmRules.empty());
     EXPECT_TRUE(s.QuietFrom.isEmpty());
     EXPECT_TRUE(s.QuietTo.isEmpty());
@@ -109,6 +111,8 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     s.GraphFollowsToday = true;
     s.StaleMinutes = 0;
     s.FrozenCount = 30;
+    s.SortColumn = 4;
+    s.SortDescending = true;
     s.AlarmRules = { QStringLiteral("Tarifa|15|25|SW|W|1"), QStringLiteral("not a rule, ; \"at all\""),
         QStringLiteral("|30||||1"), QStringLiteral("Île de Ré|0|0.1|NNW|NNE|0") };
     s.QuietFrom = QStringLiteral("22:30");
@@ -145,6 +149,8 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     EXPECT_TRUE(back.GraphFollowsToday);
     EXPECT_EQ(back.StaleMinutes, 0);
     EXPECT_EQ(back.FrozenCount, 30);
+    EXPECT_EQ(back.SortColumn, 4);
+    EXPECT_TRUE(back.SortDescending);
     EXPECT_EQ(back.AlarmRules, s.AlarmRules);
     EXPECT_EQ(back.QuietFrom, u"22:30");
     EXPECT_EQ(back.QuietTo, u"06:00");
@@ -192,6 +198,8 @@ TEST(Settings, storedKeys_haveTheirNamesAndForms)
     EXPECT_EQ(store->value(QStringLiteral("Display/GraphFollowsToday")).toString(), u"0");
     EXPECT_EQ(store->value(QStringLiteral("Display/StaleMinutes")).toString(), u"60");
     EXPECT_EQ(store->value(QStringLiteral("Display/FrozenCount")).toString(), u"12");
+    EXPECT_EQ(store->value(QStringLiteral("Display/SortColumn")).toString(), u"-1");
+    EXPECT_EQ(store->value(QStringLiteral("Display/SortDescending")).toString(), u"0");
     // Without alarm rules or quiet hours the file gains no alarm group.
     EXPECT_FALSE(store->childGroups().contains(u"Alarms"));
     EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("Alarms"));
