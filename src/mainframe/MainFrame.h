@@ -47,9 +47,10 @@ public:
     // The client rectangle of a first start within a screen's available area: centred, 60 % of the
     // area's width and height, at least 800 x 560 where the area has room, never larger than the area.
     static QRect FirstStartRect(const QRect& available);
-    // Where a stored client rectangle goes: unchanged while its frame's top strip shows on a screen,
-    // else onto the primary screen. frame holds the frame's margins around the client rectangle.
-    static QRect KeepReachable(const QRect& client, const QMargins& frame);
+    // Where a stored client rectangle goes: moved, and shrunk where needed, so that its whole frame lies
+    // within the screen it lies on most (ScreenPlacement::KeepWithin); unchanged where it does already.
+    // frame holds the frame's margins around the client rectangle.
+    static QRect KeepOnScreen(const QRect& client, const QMargins& frame);
 
 protected:
     // While a purge runs, the window closes only once it has ended: the user is asked whether it stops
@@ -59,6 +60,8 @@ protected:
 private:
     // Places the window and gives the upper pane's height.
     int PlaceWindow();
+    // Gives the upper pane split pixels, or its first start's share where either pane would be too low.
+    void ApplySplit(int split);
     void CreateStatusBar();
     void CreateLockPanes();
     void ShowLockStates();
