@@ -596,3 +596,38 @@ TEST(Options, unitsPageThatWasNotShownChangesNothing_evenANameTheProgramDoesNotK
     EXPECT_EQ(sheet.settings.SpeedUnitName, QStringLiteral("furlongs per fortnight"));
     EXPECT_TRUE(sheet.settings.TemperatureUnitName.isNull());
 }
+
+TEST(Options, ctrlTabCyclesThroughEveryPage_andCtrlShiftTabBackwards_bothWrappingAround)
+{
+    GuiApp gui;
+    // Ctrl+Shift+Tab as the display server sends it (Shift turns Tab into Backtab), and as Tab with Shift.
+    for (const Qt::Key backwardsKey : { Qt::Key_Backtab, Qt::Key_Tab }) {
+        SCOPED_TRACE(backwardsKey == Qt::Key_Backtab ? "Backtab" : "Tab");
+        Sheet sheet;
+        auto* tabs = sheet.Find<QTabWidget>("tabs");
+        const int pages = tabs->count();
+        ASSERT_GE(pages, 4);
+        // From whatever control the page focuses: the Compass page's is a list.
+        const auto press = [&](bool backwards) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, backwards ? backwardsKey : Qt::Key_Tab,
+                backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        };
+        for (int step = 1; step <= pages; ++step) {
+            press(false);
+            EXPECT_EQ(tabs->currentIndex(), step % pages) << "forwards, step " << step;
+        }
+        for (int step = 1; step <= pages; ++step) {
+            press(true);
+            EXPECT_EQ(tabs->currentIndex(), (pages - step) % pages) << "backwards, step " << step;
+        }
+
+        // A field that is refused keeps the sheet on its page, as a click on another tab does.
+        sheet.Type("pollTime", QStringLiteral("29"));
+        press(false);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        ASSERT_EQ(sheet.prompt.Messages().size(), 1u);
+        EXPECT_TRUE(sheet.Find("pollTime")->hasFocus());
+    }
+}
