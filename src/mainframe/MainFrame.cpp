@@ -124,19 +124,32 @@ int CMainFrame::PlaceWindow()
         client = primary ? FirstStartRect(primary->availableGeometry()) : QRect(QPoint(), kFirstStartMinimum);
         split = client.height() * kFirstStartSplitPercent / 100;
     } else {
-        // The frame's margins are known once the window has been shown; before that they count as none.
-        // Where only the size applies, the fitted size still keeps the window within a screen.
-        const QRect frame = frameGeometry();
-        const QRect inner = geometry();
-        client = KeepOnScreen(stored,
-            QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                frame.bottom() - inner.bottom()));
+        // The frame's margins count once the window is shown (showEvent). Where only the size applies, the
+        // fitted size still keeps the window within a screen.
+        client = KeepOnScreen(stored, QMargins());
     }
     if (sizeOnly)
         resize(client.size());
     else
         setGeometry(client);
     return split;
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    CFrameWnd::showEvent(event);
+    if (m_frameKept || QGuiApplication::platformName() == u"wayland")
+        return;
+    m_frameKept = true;
+    // The frame's margins are known now where the platform tells them, and the frame, not only the
+    // client area, has to come onto the screen.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QRect kept = KeepOnScreen(inner,
+        QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()));
+    if (kept != inner)
+        setGeometry(kept);
 }
 
 void CMainFrame::ApplySplit(int split)

@@ -56,6 +56,8 @@ protected:
     // While a purge runs, the window closes only once it has ended: the user is asked whether it stops
     // or finishes; an unattended close stops it.
     void closeEvent(QCloseEvent* event) override;
+    // The first showing brings the whole frame, as the platform tells its margins, onto the screen.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Places the window and gives the upper pane's height.
@@ -76,6 +78,7 @@ private:
     CMessagePane* m_messagePane = nullptr;
     CPurgeRunner* m_purge;
     bool m_closeAfterPurge = false;
+    bool m_frameKept = false;
     // Null where the platform does not tell the lock keys' states; their panes are left out then.
     std::unique_ptr<LockKeys> m_lockKeys;
     std::array<QLabel*, LockKeys::KeyCount> m_lockPanes {};

@@ -125,9 +125,10 @@ TEST_F(WindAppTest, normalStart_showsTheMainWindowAndSavesSettingsAtExit)
     EXPECT_EQ(app.ExitInstance(0), 0);
     auto store = m_settings.Store();
     EXPECT_EQ(store->value(QStringLiteral("Options/PollTime")).toInt(), 60);
-    // A stored rectangle a little above the screen comes down onto it, keeping its size.
-    EXPECT_EQ(store->value(QStringLiteral("Options/Top")).toInt(), 0);
-    EXPECT_EQ(store->value(QStringLiteral("Options/Bottom")).toInt(), 512);
+    // A stored rectangle a little above the screen comes down onto it with its frame, keeping its size.
+    const int top = store->value(QStringLiteral("Options/Top")).toInt();
+    EXPECT_GE(top, 0);
+    EXPECT_EQ(store->value(QStringLiteral("Options/Bottom")).toInt() - top, 512);
     EXPECT_EQ(store->value(QStringLiteral("Options/Series")).toString(), u"A|Wind Speed|Dash|Blue|");
 }
 

@@ -1,3 +1,4 @@
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -65,17 +66,17 @@ QRect Centred(const QSize& size, const QRect& area)
 }
 
 // A widget application on offscreen screens of these geometries, the first one primary. Its windows have
-// no frame, which the platform would otherwise keep on the screen.
+// no frame unless asked for, a frame that the platform tells once a window is shown.
 class ScreensApp {
 public:
-    explicit ScreensApp(const QList<QRect>& screens)
-        : m_configured(Configure(m_dir, screens))
+    explicit ScreensApp(const QList<QRect>& screens, bool frames = false)
+        : m_configured(Configure(m_dir, screens, frames))
     { }
 
     bool Configured() const { return m_configured; }
 
 private:
-    static bool Configure(const QTemporaryDir& dir, const QList<QRect>& screens)
+    static bool Configure(const QTemporaryDir& dir, const QList<QRect>& screens, bool frames)
     {
         QJsonArray list;
         for (const QRect& screen : screens) {
@@ -87,7 +88,7 @@ private:
         QFile file(path);
         if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QJsonDocument(QJsonObject { { "screens", list }, { "windowFrameMargins", false } }).toJson());
+        file.write(QJsonDocument(QJsonObject { { "screens", list }, { "windowFrameMargins", frames } }).toJson());
         file.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
         return true;
@@ -308,6 +309,44 @@ TEST(MainFrame, theWholeFrameComesOntoTheScreen_whereItsMarginsAreKnown)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CMainFrame::KeepOnScreen(c.client, c.frame), c.expected) << testing::PrintToString(c.client);
+}
+
+TEST(MainFrame, theWholeFrameComesOntoTheScreen_onceShownWithTheMarginsThePlatformTells)
+{
+    const QRect screen(0, 0, 1024, 700);
+    ScreensApp app({ screen }, true);
+    ASSERT_TRUE(app.Configured());
+    const auto unchanged = [](const QRect& frame, const QRect& client, const QRect& stored) {
+        return client == stored && frame.contains(client);
+    };
+    const auto intoTopLeft = [&screen](const QRect& frame, const QRect& client, const QRect& stored) {
+        return frame.topLeft() == screen.topLeft() && client.size() == stored.size();
+    };
+    const auto intoBottomRight = [&screen](const QRect& frame, const QRect& client, const QRect& stored) {
+        return frame.bottomRight() == screen.bottomRight() && client.size() == stored.size();
+    };
+    const auto fillsTheScreen = [&screen](const QRect& frame, const QRect&, const QRect&) { return frame == screen; };
+    struct Case {
+        QRect stored;
+        std::function<bool(const QRect&, const QRect&, const QRect&)> expected;
+    };
+    const Case cases[] = {
+        { QRect(100, 100, 400, 300), unchanged },
+        { QRect(0, 0, 400, 300), intoTopLeft },
+        { QRect(700, 500, 324, 200), intoBottomRight },
+        { screen, fillsTheScreen },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.stored));
+        AppSettings settings = Stored(c.stored, 100);
+        Frame f(settings);
+        const QRect frame = f.frame->frameGeometry();
+        const QRect client = f.frame->geometry();
+        ASSERT_NE(frame, client) << "the platform tells no frame";
+        EXPECT_TRUE(screen.contains(frame)) << testing::PrintToString(frame);
+        EXPECT_TRUE(c.expected(frame, client, c.stored))
+            << testing::PrintToString(frame) << " around " << testing::PrintToString(client);
+    }
 }
 
 TEST(MainFrame, statusBar_showsReadyAndTheApplicationMenu_withoutLockPanesWhereThePlatformTellsNoStates)
