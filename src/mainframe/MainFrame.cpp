@@ -117,7 +117,8 @@ int CMainFrame::PlaceWindow()
     const bool fits = stored.width() > 0 && stored.height() > 0;
     if (!m_settings.HasWindowRect || !fits) {
         if (m_settings.HasWindowRect) {
-            Trace("The stored window rectangle %d,%d,%d,%d does not fit; the window opens as at a first start\n",
+            Trace("The stored window rectangle %d,%d,%d,%d does not fit; the window opens as at a first "
+                  "start\n",
                 m_settings.Left, m_settings.Top, m_settings.Right, m_settings.Bottom);
         }
         const QScreen* primary = QGuiApplication::primaryScreen();

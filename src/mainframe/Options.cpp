@@ -57,8 +57,8 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     connect(nextPage, &QShortcut::activated, this, [this] { StepPage(1); });
     auto* previousPage = new QShortcut(this);
-    previousPage->setKeys(
-        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) });
+    previousPage->setKeys({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) });
     connect(previousPage, &QShortcut::activated, this, [this] { StepPage(-1); });
     for (CPropertyPage* page : m_pages)
         connect(page, &CPropertyPage::modifiedChanged, this, &COptions::UpdateApply);

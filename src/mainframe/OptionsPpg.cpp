@@ -118,9 +118,10 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     m_formatEdit = place.Edit("columnFormat", 34, 105, 128, 14);
     m_titleEdit->setEnabled(false);
     m_formatEdit->setEnabled(false);
-    m_formatEdit->setToolTip(QStringLiteral("How the Observation Time column shows the time, in strftime notation: "
-                                            "for example %d/%m %H:%M. Empty shows the hour, the day, the month "
-                                            "and the year. The other columns have no format."));
+    m_formatEdit->setToolTip(
+        QStringLiteral("How the Observation Time column shows the time, in strftime notation: "
+                       "for example %d/%m %H:%M. Empty shows the hour, the day, the month "
+                       "and the year. The other columns have no format."));
 
     place.Label("&Database", m_databaseEdit, 2, 8, 32, 8);
     place.Label("&URL", m_urlEdit, 2, 25, 16, 8);

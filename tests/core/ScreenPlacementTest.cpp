@@ -35,7 +35,9 @@ TEST(ScreenPlacement, aFrameComesWhollyOntoTheAreaItOverlapsMost_shrunkWhereLarg
 
     // Saved centred on 1920 x 1080, started on a lone 1024 x 700 screen.
     const QRect small(0, 0, 1024, 700);
-    EXPECT_EQ(ScreenPlacement::KeepWithin(QRect(384, 216, 1152, 648), { small }, small), QRect(0, 52, 1024, 648));
-    EXPECT_EQ(ScreenPlacement::KeepWithin(QRect(-5000, 300, 300, 200), {}, QRect()), QRect(-5000, 300, 300, 200))
+    EXPECT_EQ(
+        ScreenPlacement::KeepWithin(QRect(384, 216, 1152, 648), { small }, small), QRect(0, 52, 1024, 648));
+    EXPECT_EQ(
+        ScreenPlacement::KeepWithin(QRect(-5000, 300, 300, 200), {}, QRect()), QRect(-5000, 300, 300, 200))
         << "no screen at all";
 }

@@ -88,7 +88,8 @@ private:
         QFile file(path);
         if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QJsonDocument(QJsonObject { { "screens", list }, { "windowFrameMargins", frames } }).toJson());
+        file.write(
+            QJsonDocument(QJsonObject { { "screens", list }, { "windowFrameMargins", frames } }).toJson());
         file.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
         return true;
@@ -308,7 +309,8 @@ TEST(MainFrame, theWholeFrameComesOntoTheScreen_whereItsMarginsAreKnown)
         { QRect(0, 0, 1024, 700), titleBar, QRect(4, 30, 1016, 666) },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CMainFrame::KeepOnScreen(c.client, c.frame), c.expected) << testing::PrintToString(c.client);
+        EXPECT_EQ(CMainFrame::KeepOnScreen(c.client, c.frame), c.expected)
+            << testing::PrintToString(c.client);
 }
 
 TEST(MainFrame, theWholeFrameComesOntoTheScreen_onceShownWithTheMarginsThePlatformTells)
@@ -325,7 +327,8 @@ TEST(MainFrame, theWholeFrameComesOntoTheScreen_onceShownWithTheMarginsThePlatfo
     const auto intoBottomRight = [&screen](const QRect& frame, const QRect& client, const QRect& stored) {
         return frame.bottomRight() == screen.bottomRight() && client.size() == stored.size();
     };
-    const auto fillsTheScreen = [&screen](const QRect& frame, const QRect&, const QRect&) { return frame == screen; };
+    const auto fillsTheScreen
+        = [&screen](const QRect& frame, const QRect&, const QRect&) { return frame == screen; };
     struct Case {
         QRect stored;
         std::function<bool(const QRect&, const QRect&, const QRect&)> expected;
