@@ -31,7 +31,7 @@ bool CCompassWnd::Create(const QRect& mainFrame)
     QRect frame(m_settings.CompassLeft, m_settings.CompassTop,
         m_settings.CompassRight - m_settings.CompassLeft, m_settings.CompassBottom - m_settings.CompassTop);
     if (m_settings.HasCompassRect) {
-        frame = ScreenPlacement::KeepReachable(frame);
+        frame = ScreenPlacement::KeepWithin(frame);
     } else if (mainFrame.isValid()) {
         const QScreen* screen = QGuiApplication::screenAt(mainFrame.center());
         if (!screen)

@@ -22,8 +22,9 @@ public:
 
     explicit CCompassWnd(AppSettings& settings);
 
-    // Shows the window and makes the fonts. A stored rectangle is used as it is unless its top strip shows
-    // on no screen, when it moves onto the primary screen; without one the window opens beside mainFrame.
+    // Shows the window and makes the fonts. A stored rectangle is used as it is where it lies within a
+    // screen, and is otherwise moved, and shrunk where needed, to lie wholly within the screen it lies on
+    // most (or the primary one); without one the window opens beside mainFrame.
     bool Create(const QRect& mainFrame = QRect());
     // The stored reading's time goes into the tooltip.
     void ShowReading(const QString& station, float angle, const QString& directionName, float speed,

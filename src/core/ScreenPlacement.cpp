@@ -1,40 +1,42 @@
 #include "ScreenPlacement.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
-constexpr int kStripWidth = 100;
-constexpr int kStripHeight = 50;
+qint64 Overlap(const QRect& a, const QRect& b)
+{
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+}
 } // namespace
 
-QRect ScreenPlacement::TopStrip(const QRect& frame)
+QRect ScreenPlacement::KeepWithin(const QRect& frame, const QList<QRect>& areas, const QRect& fallback)
 {
-    return QRect(frame.topLeft(), QSize(qMin(kStripWidth, frame.width()), qMin(kStripHeight, frame.height())));
-}
-
-QRect ScreenPlacement::KeepReachable(
-    const QRect& frame, const QList<QRect>& screens, const QRect& primaryAvailable)
-{
-    const QRect strip = TopStrip(frame);
-    for (const QRect& screen : screens) {
-        if (screen.intersects(strip))
-            return frame;
+    QRect area = fallback;
+    qint64 most = 0;
+    for (const QRect& candidate : areas) {
+        const qint64 overlap = Overlap(frame, candidate);
+        if (overlap > most) {
+            most = overlap;
+            area = candidate;
+        }
     }
-    if (primaryAvailable.isEmpty())
+    if (area.isEmpty())
         return frame;
-    QRect placed(primaryAvailable.topLeft(), frame.size().boundedTo(primaryAvailable.size()));
-    placed.moveCenter(primaryAvailable.center());
+    QRect placed(frame.topLeft(), frame.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - placed.width() + 1));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - placed.height() + 1));
     return placed;
 }
 
-QRect ScreenPlacement::KeepReachable(const QRect& frame)
+QRect ScreenPlacement::KeepWithin(const QRect& frame)
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return frame;
-    QList<QRect> screens;
+    QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
-        screens.append(screen->geometry());
-    return KeepReachable(frame, screens, primary->availableGeometry());
+        areas.append(screen->availableGeometry());
+    return KeepWithin(frame, areas, primary ? primary->availableGeometry() : QRect());
 }

@@ -3,16 +3,14 @@
 #include <QList>
 #include <QRect>
 
-// Where a window goes so that nobody loses it: a person moves a window by its top edge, so a window whose
-// top strip shows on some screen stays exactly where it was put.
+// Where a window goes so that all of it can be reached: a rectangle stored on a larger screen, or left
+// mostly off the screens, comes back whole onto the screen it lies on most.
 struct ScreenPlacement {
-    // The part of a frame's top edge that must show: 100 px wide, 50 px high, from the frame's top left.
-    static QRect TopStrip(const QRect& frame);
+    // frame moved, and shrunk where it is larger, so that it lies within the one of areas that it overlaps
+    // most, or within fallback when it overlaps none; a frame that lies within one of them is kept as it
+    // is. frame as it is when there is no area at all.
+    static QRect KeepWithin(const QRect& frame, const QList<QRect>& areas, const QRect& fallback);
 
-    // frame as it is when its top strip meets one of screens; otherwise centred in primaryAvailable,
-    // keeping its size where it fits.
-    static QRect KeepReachable(const QRect& frame, const QList<QRect>& screens, const QRect& primaryAvailable);
-
-    // The same against the screens the application has now; frame as it is when there is none.
-    static QRect KeepReachable(const QRect& frame);
+    // The same against the available areas of the application's screens, the primary one as fallback.
+    static QRect KeepWithin(const QRect& frame);
 };

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMargins>
 #include <QMenu>
 #include <QProgressDialog>
@@ -37,6 +38,8 @@ namespace {
 constexpr int kFirstStartPercent = 60;
 constexpr QSize kFirstStartMinimum(800, 560);
 constexpr int kFirstStartSplitPercent = 40;
+// Below this a pane shows no more than a sliver of its controls.
+constexpr int kMinPaneHeight = 48;
 constexpr std::array<const char*, LockKeys::KeyCount> kLockNames { "CAP", "NUM", "SCRL" };
 constexpr int kLockPollMs = 250;
 } // namespace
@@ -61,12 +64,11 @@ CMainFrame::CMainFrame(CDocument& document, AppSettings& settings, CWindDatabase
     m_splitter->addWidget(upperPane(m_splitter));
     m_splitter->addWidget(lowerPane(m_splitter));
     setCentralWidget(m_splitter);
-    // The upper pane starts split pixels high; the lower takes the rest.
-    m_splitter->setSizes({ split, qMax(1, height() - split) });
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
 
     CreateStatusBar();
+    ApplySplit(split);
 
     // The views show what a purge left as soon as it has told its count: the graph's series are read
     // again, and their reload's hint refills the list.
@@ -103,9 +105,9 @@ QRect CMainFrame::FirstStartRect(const QRect& available)
     return rect;
 }
 
-QRect CMainFrame::KeepReachable(const QRect& client, const QMargins& frame)
+QRect CMainFrame::KeepOnScreen(const QRect& client, const QMargins& frame)
 {
-    return ScreenPlacement::KeepReachable(client + frame) - frame;
+    return ScreenPlacement::KeepWithin(client + frame) - frame;
 }
 
 int CMainFrame::PlaceWindow()
@@ -116,29 +118,58 @@ int CMainFrame::PlaceWindow()
     int split = m_settings.Split;
     // A Wayland client cannot place its window; only the size applies there.
     const bool sizeOnly = QGuiApplication::platformName() == u"wayland";
-    const bool fits = stored.width() > 0 && stored.height() > 0 && split <= stored.height();
+    const bool fits = stored.width() > 0 && stored.height() > 0;
     if (!m_settings.HasWindowRect || !fits) {
         if (m_settings.HasWindowRect) {
-            Trace("The stored window rectangle %d,%d,%d,%d and Split %d do not fit; the window opens as at "
-                  "a first start\n",
-                m_settings.Left, m_settings.Top, m_settings.Right, m_settings.Bottom, m_settings.Split);
+            Trace("The stored window rectangle %d,%d,%d,%d does not fit; the window opens as at a first "
+                  "start\n",
+                m_settings.Left, m_settings.Top, m_settings.Right, m_settings.Bottom);
         }
         const QScreen* primary = QGuiApplication::primaryScreen();
         client = primary ? FirstStartRect(primary->availableGeometry()) : QRect(QPoint(), kFirstStartMinimum);
         split = client.height() * kFirstStartSplitPercent / 100;
-    } else if (!sizeOnly) {
-        // The frame's margins are known once the window has been shown; before that they count as none.
-        const QRect frame = frameGeometry();
-        const QRect inner = geometry();
-        client = KeepReachable(stored,
-            QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                frame.bottom() - inner.bottom()));
+    } else {
+        // The frame's margins count once the window is shown (showEvent). Where only the size applies, the
+        // fitted size still keeps the window within a screen.
+        client = KeepOnScreen(stored, QMargins());
     }
     if (sizeOnly)
         resize(client.size());
     else
         setGeometry(client);
     return split;
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    CFrameWnd::showEvent(event);
+    if (m_frameKept || QGuiApplication::platformName() == u"wayland")
+        return;
+    m_frameKept = true;
+    // The frame's margins are known now where the platform tells them, and the frame, not only the
+    // client area, has to come onto the screen.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QRect kept = KeepOnScreen(inner,
+        QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()));
+    if (kept != inner)
+        setGeometry(kept);
+}
+
+void CMainFrame::ApplySplit(int split)
+{
+    // The splitter's height is known once the frame has laid out the status bar below it.
+    layout()->activate();
+    const int room = m_splitter->height() - m_splitter->handleWidth();
+    if (split < kMinPaneHeight || room - split < kMinPaneHeight) {
+        Trace("A Split of %d leaves a pane of the splitter's %d px too low to use; the panes open as at a "
+              "first start\n",
+            split, room);
+        split = height() * kFirstStartSplitPercent / 100;
+    }
+    // The upper pane starts split pixels high; the lower takes the rest.
+    m_splitter->setSizes({ split, qMax(1, room - split) });
 }
 
 void CMainFrame::CreateStatusBar()

@@ -47,18 +47,23 @@ public:
     // The client rectangle of a first start within a screen's available area: centred, 60 % of the
     // area's width and height, at least 800 x 560 where the area has room, never larger than the area.
     static QRect FirstStartRect(const QRect& available);
-    // Where a stored client rectangle goes: unchanged while its frame's top strip shows on a screen,
-    // else onto the primary screen. frame holds the frame's margins around the client rectangle.
-    static QRect KeepReachable(const QRect& client, const QMargins& frame);
+    // Where a stored client rectangle goes: moved, and shrunk where needed, so that its whole frame lies
+    // within the screen it lies on most (ScreenPlacement::KeepWithin); unchanged where it does already.
+    // frame holds the frame's margins around the client rectangle.
+    static QRect KeepOnScreen(const QRect& client, const QMargins& frame);
 
 protected:
     // While a purge runs, the window closes only once it has ended: the user is asked whether it stops
     // or finishes; an unattended close stops it.
     void closeEvent(QCloseEvent* event) override;
+    // The first showing brings the whole frame, as the platform tells its margins, onto the screen.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Places the window and gives the upper pane's height.
     int PlaceWindow();
+    // Gives the upper pane split pixels, or its first start's share where either pane would be too low.
+    void ApplySplit(int split);
     void CreateStatusBar();
     void CreateLockPanes();
     void ShowLockStates();
@@ -73,6 +78,7 @@ private:
     CMessagePane* m_messagePane = nullptr;
     CPurgeRunner* m_purge;
     bool m_closeAfterPurge = false;
+    bool m_frameKept = false;
     // Null where the platform does not tell the lock keys' states; their panes are left out then.
     std::unique_ptr<LockKeys> m_lockKeys;
     std::array<QLabel*, LockKeys::KeyCount> m_lockPanes {};

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -51,6 +52,14 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     layout->addWidget(m_buttons);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &COptions::OnPageChanged);
+    // The sheet, not the tabs, takes Ctrl+Tab and Ctrl+Shift+Tab: a list with the focus would take the tab
+    // as a letter to search its entries by and keep it from the tabs. Shift turns Tab into Backtab.
+    auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(nextPage, &QShortcut::activated, this, [this] { StepPage(1); });
+    auto* previousPage = new QShortcut(this);
+    previousPage->setKeys({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) });
+    connect(previousPage, &QShortcut::activated, this, [this] { StepPage(-1); });
     for (CPropertyPage* page : m_pages)
         connect(page, &CPropertyPage::modifiedChanged, this, &COptions::UpdateApply);
     connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -102,6 +111,12 @@ void COptions::OnPageChanged(int index)
     m_tabs->setCurrentIndex(index);
     m_switching = false;
     SetActive(index);
+}
+
+void COptions::StepPage(int step)
+{
+    const int count = m_tabs->count();
+    m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + count) % count);
 }
 
 bool COptions::ApplyPages()

@@ -37,6 +37,8 @@ private:
     bool KillActive(int index);
     void SetActive(int index);
     void OnPageChanged(int index);
+    // The next page for 1, the one before for -1, round from the last to the first and back.
+    void StepPage(int step);
     bool ApplyPages();
     void UpdateApply();
 

@@ -17,6 +17,9 @@
 namespace {
 const DialogTemplate PageTemplate { 142, "General", 166, 125, "MS Sans Serif", 8, {} };
 
+// The one column of a set whose Format the list uses: "Observation Time".
+constexpr int TimeColumn = 1;
+
 // A path or an address reads from its start: the cursor at the beginning keeps the view there.
 void ShowStart(QLineEdit* edit, const QString& text)
 {
@@ -118,6 +121,10 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     m_formatEdit = place.Edit("columnFormat", 34, 105, 128, 14);
     m_titleEdit->setEnabled(false);
     m_formatEdit->setEnabled(false);
+    m_formatEdit->setToolTip(
+        QStringLiteral("How the Observation Time column shows the time, in strftime notation: "
+                       "for example %d/%m %H:%M. Empty shows the hour, the day, the month "
+                       "and the year. The other columns have no format."));
 
     place.Label("&Database", m_databaseEdit, 2, 8, 32, 8);
     place.Label("&URL", m_urlEdit, 2, 25, 16, 8);
@@ -213,7 +220,7 @@ void COptionsPpg::OnColumnChanged(int index)
     m_titleEdit->setText(chosen ? m_columnsCopy[index].Name : QString());
     m_formatEdit->setText(chosen ? m_columnsCopy[index].Format : QString());
     m_titleEdit->setEnabled(chosen);
-    m_formatEdit->setEnabled(chosen);
+    m_formatEdit->setEnabled(chosen && index % ColumnCount == TimeColumn);
     m_bUpdatingFields = false;
 }
 

@@ -125,8 +125,10 @@ TEST_F(WindAppTest, normalStart_showsTheMainWindowAndSavesSettingsAtExit)
     EXPECT_EQ(app.ExitInstance(0), 0);
     auto store = m_settings.Store();
     EXPECT_EQ(store->value(QStringLiteral("Options/PollTime")).toInt(), 60);
-    // A stored rectangle whose top strip shows is kept as it is, a little above the screen included.
-    EXPECT_EQ(store->value(QStringLiteral("Options/Top")).toInt(), -12);
+    // A stored rectangle a little above the screen comes down onto it with its frame, keeping its size.
+    const int top = store->value(QStringLiteral("Options/Top")).toInt();
+    EXPECT_GE(top, 0);
+    EXPECT_EQ(store->value(QStringLiteral("Options/Bottom")).toInt() - top, 512);
     EXPECT_EQ(store->value(QStringLiteral("Options/Series")).toString(), u"A|Wind Speed|Dash|Blue|");
 }
 

@@ -412,7 +412,7 @@ TEST(CompassWnd, tooltipNamesTheStationAndTheTimeOfItsReading)
     EXPECT_EQ(wnd.toolTip(), "Tarifa");
 }
 
-TEST(CompassWnd, opensAtItsStoredRectangleWhereItShows_elseOnThePrimaryScreen_elseBesideTheMainWindow)
+TEST(CompassWnd, opensAtItsStoredRectangleWhereItFits_elseWhollyOnTheScreen_elseBesideTheMainWindow)
 {
     GuiApp gui;
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -424,11 +424,19 @@ TEST(CompassWnd, opensAtItsStoredRectangleWhereItShows_elseOnThePrimaryScreen_el
         QRect expected;
     };
     const Case cases[] = {
-        { "a stored rectangle whose top strip shows", true, QRect(-60, 20, 120, 90),
-            QRect(100, 100, 300, 200), QRect(-60, 20, 120, 90) },
-        { "a stored rectangle off every screen", true, QRect(screen.right() + 500, 40, 120, 90),
-            QRect(100, 100, 300, 200),
-            QRect(screen.center().x() - 60 + 1, screen.center().y() - 45 + 1, 120, 90) },
+        { "a stored rectangle within the screen", true, QRect(30, 20, 120, 90), QRect(100, 100, 300, 200),
+            QRect(30, 20, 120, 90) },
+        { "a stored rectangle half off the left edge: moved in", true, QRect(-60, 20, 120, 90),
+            QRect(100, 100, 300, 200), QRect(screen.left(), 20, 120, 90) },
+        { "a stored rectangle past the bottom right corner: moved in", true,
+            QRect(screen.right() - 20, screen.bottom() - 20, 120, 90), QRect(100, 100, 300, 200),
+            QRect(screen.right() - 119, screen.bottom() - 89, 120, 90) },
+        { "a stored rectangle off every screen: onto the primary one", true,
+            QRect(screen.right() + 500, 40, 120, 90), QRect(100, 100, 300, 200),
+            QRect(screen.right() - 119, 40, 120, 90) },
+        { "a stored rectangle larger than the screen: shrunk to it", true,
+            QRect(screen.left() - 10, screen.top(), screen.width() + 200, screen.height() + 10),
+            QRect(100, 100, 300, 200), screen },
         { "none stored: right of the main window", false, QRect(0, 0, 120, 90), QRect(100, 60, 300, 200),
             QRect(400 + CCompassWnd::BesideGap, 60, 120, 90) },
         { "none stored, no room on the right: left of it", false, QRect(0, 0, 120, 90),

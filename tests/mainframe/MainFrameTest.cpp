@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -70,17 +71,17 @@ QRect Centred(const QSize& size, const QRect& area)
 }
 
 // A widget application on offscreen screens of these geometries, the first one primary. Its windows have
-// no frame, which the platform would otherwise keep on the screen.
+// no frame unless asked for, a frame that the platform tells once a window is shown.
 class ScreensApp {
 public:
-    explicit ScreensApp(const QList<QRect>& screens)
-        : m_configured(Configure(m_dir, screens))
+    explicit ScreensApp(const QList<QRect>& screens, bool frames = false)
+        : m_configured(Configure(m_dir, screens, frames))
     { }
 
     bool Configured() const { return m_configured; }
 
 private:
-    static bool Configure(const QTemporaryDir& dir, const QList<QRect>& screens)
+    static bool Configure(const QTemporaryDir& dir, const QList<QRect>& screens, bool frames)
     {
         QJsonArray list;
         for (const QRect& screen : screens) {
@@ -92,7 +93,8 @@ private:
         QFile file(path);
         if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QJsonDocument(QJsonObject { { "screens", list }, { "windowFrameMargins", false } }).toJson());
+        file.write(
+            QJsonDocument(QJsonObject { { "screens", list }, { "windowFrameMargins", frames } }).toJson());
         file.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
         return true;
@@ -189,24 +191,23 @@ TEST(MainFrame, firstStart_opensCentredOnThePrimaryScreenWithTheUpperPaneAtTwoFi
     }
 }
 
-TEST(MainFrame, storedRectangleOrSplitThatDoesNotFit_opensAsAtAFirstStartAndSaysSo)
+TEST(MainFrame, storedRectangleThatDoesNotFit_opensAsAtAFirstStartAndSaysSo)
 {
     struct Case {
-        int left, top, right, bottom, split;
+        int left, top, right, bottom;
         const char* told;
     };
     const Case cases[] = {
-        { 100, 100, 100, 300, 100, "100,100,100,300 and Split 100" },
-        { 100, 100, 300, 100, 100, "100,100,300,100 and Split 100" },
-        { 300, 100, 100, 300, 50, "300,100,100,300 and Split 50" },
-        { 100, 300, 300, 100, 50, "100,300,300,100 and Split 50" },
-        { 100, 100, 300, 300, 201, "100,100,300,300 and Split 201" },
+        { 100, 100, 100, 300, "100,100,100,300" },
+        { 100, 100, 300, 100, "100,100,300,100" },
+        { 300, 100, 100, 300, "300,100,100,300" },
+        { 100, 300, 300, 100, "100,300,300,100" },
     };
     const QRect screen(0, 0, 1024, 700);
     ScreensApp app({ screen });
     ASSERT_TRUE(app.Configured());
     for (const Case& c : cases) {
-        AppSettings settings = Stored(QRect(), c.split);
+        AppSettings settings = Stored(QRect(), 100);
         settings.Left = c.left;
         settings.Top = c.top;
         settings.Right = c.right;
@@ -217,49 +218,84 @@ TEST(MainFrame, storedRectangleOrSplitThatDoesNotFit_opensAsAtAFirstStartAndSays
         EXPECT_EQ(f.frame->Splitter()->sizes().value(0), 224) << c.told;
         EXPECT_TRUE(trace.Contains(QString::fromUtf8(c.told))) << trace.All().toStdString();
     }
-
-    // A Split of the whole client height still fits.
-    TraceCapture trace;
-    AppSettings settings = Stored(QRect(100, 100, 200, 200), 200);
-    Frame f(settings);
-    EXPECT_EQ(f.frame->geometry(), QRect(100, 100, 200, 200));
-    EXPECT_TRUE(trace.All().isEmpty()) << trace.All().toStdString();
 }
 
-TEST(MainFrame, storedRectangle_staysWhereItsTopStripShows_elseMovesOntoThePrimaryScreen)
+TEST(MainFrame, storedSplitThatLeavesEitherPaneTooLowToUse_isTakenAsAtAFirstStart_inTheWindowAsPlaced)
 {
-    const QRect primary(0, 0, 1024, 700);
-    const QRect second(1024, 0, 1280, 1024);
-    ScreensApp app({ primary, second });
+    ScreensApp app({ QRect(0, 0, 1024, 700) });
     ASSERT_TRUE(app.Configured());
+    const QRect window(100, 100, 400, 500);
+    const int firstStart = window.height() * 2 / 5;
+    int room = 0;
+    {
+        AppSettings settings = Stored(window, firstStart);
+        Frame f(settings);
+        room = f.frame->Splitter()->height() - f.frame->Splitter()->handleWidth();
+    }
+    ASSERT_GT(room, 2 * 48);
     struct Case {
         QRect stored;
-        bool stays;
+        int split;
+        int expected;
     };
     const Case cases[] = {
-        // The strip meets the primary screen in its corner pixel only.
-        { QRect(-99, 699, 400, 300), true },
-        { QRect(-99, -49, 400, 300), true },
-        { QRect(-100, 100, 400, 300), false },
-        // Most of the window shows, but not its top edge.
-        { QRect(100, -50, 400, 300), false },
-        // Below the primary screen, on the second one.
-        { QRect(1100, 900, 400, 300), true },
-        { QRect(2300, 1023, 400, 300), true },
-        { QRect(2304, 100, 400, 300), false },
-        { QRect(600, 700, 400, 300), false },
-        { QRect(-5000, -4000, 300, 200), false },
-        { QRect(90000, 10, 99999, 99999), false },
+        { window, 10, firstStart },
+        { window, 47, firstStart },
+        { window, 48, 48 },
+        { window, room - 48, room - 48 },
+        { window, room - 47, firstStart },
+        { window, room, firstStart },
+        { window, window.height(), firstStart },
+        { window, -40, firstStart },
+        // Stored on a taller screen: the window is shrunk to 700 px, where the stored split leaves the
+        // lower pane nothing.
+        { QRect(100, 0, 400, 900), 690, 700 * 2 / 5 },
     };
     for (const Case& c : cases) {
-        AppSettings settings = Stored(c.stored, 100);
+        SCOPED_TRACE(testing::Message() << c.split << " in " << testing::PrintToString(c.stored));
+        AppSettings settings = Stored(c.stored, c.split);
+        TraceCapture trace;
         Frame f(settings);
-        EXPECT_EQ(f.frame->geometry(), c.stays ? c.stored : Centred(c.stored.size(), primary))
-            << testing::PrintToString(c.stored);
+        EXPECT_EQ(f.frame->Splitter()->sizes().value(0), c.expected);
+        EXPECT_EQ(trace.Contains(QStringLiteral("A Split of %1 ").arg(c.split)), c.expected != c.split)
+            << trace.All().toStdString();
     }
 }
 
-TEST(MainFrame, topStripCountsFromTheFrameTop_whereTheFrameIsKnown)
+TEST(MainFrame, storedRectangle_comesWhollyOntoTheScreenItLiesOnMost_shrunkWhereLarger_elseStaysAsStored)
+{
+    const QRect primary(0, 0, 1024, 700);
+    const QRect second(1024, 0, 1920, 1080);
+    struct Case {
+        QList<QRect> screens;
+        QRect stored;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { { primary, second }, QRect(100, 100, 400, 300), QRect(100, 100, 400, 300) },
+        { { primary, second }, primary, primary },
+        { { primary, second }, QRect(1408, 216, 1152, 648), QRect(1408, 216, 1152, 648) },
+        // Saved centred on 1920 x 1080 and started on 1024 x 700 alone.
+        { { primary }, QRect(384, 216, 1152, 648), QRect(0, 52, 1024, 648) },
+        // Only a 20 px corner shows.
+        { { primary }, QRect(-780, -540, 800, 560), QRect(0, 0, 800, 560) },
+        { { primary, second }, QRect(1004, 1060, 400, 300), QRect(1024, 780, 400, 300) },
+        // Across both screens, most of it on the primary one.
+        { { primary, second }, QRect(800, 100, 400, 300), QRect(624, 100, 400, 300) },
+        { { primary, second }, QRect(-5000, -4000, 300, 200), QRect(0, 0, 300, 200) },
+        { { primary, second }, QRect(90000, 10, 99999, 99999), primary },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.stored));
+        ScreensApp app(c.screens);
+        ASSERT_TRUE(app.Configured());
+        AppSettings settings = Stored(c.stored, 100);
+        Frame f(settings);
+        EXPECT_EQ(f.frame->geometry(), c.expected);
+    }
+}
+
+TEST(MainFrame, theWholeFrameComesOntoTheScreen_whereItsMarginsAreKnown)
 {
     ScreensApp app({ QRect(0, 0, 1024, 700) });
     ASSERT_TRUE(app.Configured());
@@ -267,23 +303,57 @@ TEST(MainFrame, topStripCountsFromTheFrameTop_whereTheFrameIsKnown)
     struct Case {
         QRect client;
         QMargins frame;
-        bool stays;
+        QRect expected;
     };
     const Case cases[] = {
-        { QRect(100, 20, 400, 300), titleBar, true },
-        { QRect(100, -19, 400, 300), titleBar, true },
-        { QRect(100, -20, 400, 300), titleBar, false },
-        { QRect(100, -20, 400, 300), QMargins(), true },
-        { QRect(-99, 100, 400, 300), titleBar, false },
+        { QRect(100, 30, 400, 300), titleBar, QRect(100, 30, 400, 300) },
+        { QRect(100, 29, 400, 300), titleBar, QRect(100, 30, 400, 300) },
+        { QRect(100, 0, 400, 300), QMargins(), QRect(100, 0, 400, 300) },
+        { QRect(3, 500, 400, 300), titleBar, QRect(4, 396, 400, 300) },
+        // The client area of a window that filled the screen without a frame.
+        { QRect(0, 0, 1024, 700), titleBar, QRect(4, 30, 1016, 666) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::KeepOnScreen(c.client, c.frame), c.expected)
+            << testing::PrintToString(c.client);
+}
+
+TEST(MainFrame, theWholeFrameComesOntoTheScreen_onceShownWithTheMarginsThePlatformTells)
+{
+    const QRect screen(0, 0, 1024, 700);
+    ScreensApp app({ screen }, true);
+    ASSERT_TRUE(app.Configured());
+    const auto unchanged = [](const QRect& frame, const QRect& client, const QRect& stored) {
+        return client == stored && frame.contains(client);
+    };
+    const auto intoTopLeft = [&screen](const QRect& frame, const QRect& client, const QRect& stored) {
+        return frame.topLeft() == screen.topLeft() && client.size() == stored.size();
+    };
+    const auto intoBottomRight = [&screen](const QRect& frame, const QRect& client, const QRect& stored) {
+        return frame.bottomRight() == screen.bottomRight() && client.size() == stored.size();
+    };
+    const auto fillsTheScreen
+        = [&screen](const QRect& frame, const QRect&, const QRect&) { return frame == screen; };
+    struct Case {
+        QRect stored;
+        std::function<bool(const QRect&, const QRect&, const QRect&)> expected;
+    };
+    const Case cases[] = {
+        { QRect(100, 100, 400, 300), unchanged },
+        { QRect(0, 0, 400, 300), intoTopLeft },
+        { QRect(700, 500, 324, 200), intoBottomRight },
+        { screen, fillsTheScreen },
     };
     for (const Case& c : cases) {
-        const QRect placed = CMainFrame::KeepReachable(c.client, c.frame);
-        if (c.stays) {
-            EXPECT_EQ(placed, c.client) << testing::PrintToString(c.client);
-        } else {
-            EXPECT_EQ(placed + c.frame, Centred(c.client.size() + QSize(8, 34), QRect(0, 0, 1024, 700)))
-                << testing::PrintToString(c.client);
-        }
+        SCOPED_TRACE(testing::PrintToString(c.stored));
+        AppSettings settings = Stored(c.stored, 100);
+        Frame f(settings);
+        const QRect frame = f.frame->frameGeometry();
+        const QRect client = f.frame->geometry();
+        ASSERT_NE(frame, client) << "the platform tells no frame";
+        EXPECT_TRUE(screen.contains(frame)) << testing::PrintToString(frame);
+        EXPECT_TRUE(c.expected(frame, client, c.stored))
+            << testing::PrintToString(frame) << " around " << testing::PrintToString(client);
     }
 }
 

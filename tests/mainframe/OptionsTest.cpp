@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "GuiApp.h"
 #include "Mnemonics.h"
@@ -203,14 +204,15 @@ TEST(Options, eighthEntryShowsColumnTwoOfTheSecondColumnSet)
     EXPECT_EQ(sheet.Find("columnTitle")->text(), QStringLiteral("Title 1.2"));
     EXPECT_EQ(sheet.Find("columnFormat")->text(), QStringLiteral("1.2"));
     EXPECT_TRUE(sheet.Find("columnTitle")->isEnabled());
-    EXPECT_TRUE(sheet.Find("columnFormat")->isEnabled());
+    // The list uses the Format of the time column alone.
+    EXPECT_FALSE(sheet.Find("columnFormat")->isEnabled());
 }
 
 TEST(Options, choosingAnEntryLeavesApplyDisabledAndEditingItEnablesApply)
 {
     GuiApp gui;
     Sheet sheet;
-    sheet.Choose("columnChoice", 3);
+    sheet.Choose("columnChoice", 1);
     EXPECT_FALSE(sheet.Find<QPushButton>("apply")->isEnabled());
     QTest::keyClicks(sheet.Find("columnFormat"), QStringLiteral("x"));
     EXPECT_TRUE(sheet.Find<QPushButton>("apply")->isEnabled());
@@ -346,7 +348,7 @@ TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
         sheet.ShowPage(page);
         // An edit enables Apply; on the General page a chosen entry enables the column fields.
         if (page == 0) {
-            sheet.Choose("columnChoice", 2);
+            sheet.Choose("columnChoice", 1);
             sheet.Type("columnTitle", QStringLiteral("Where"));
         } else if (page == 1) {
             sheet.Choose("compassType", 0);
@@ -609,4 +611,74 @@ TEST(Options, unitsPageThatWasNotShownChangesNothing_evenANameTheProgramDoesNotK
     EXPECT_FALSE(sheet.dialog.UnitsPage()->WasShown());
     EXPECT_EQ(sheet.settings.SpeedUnitName, QStringLiteral("furlongs per fortnight"));
     EXPECT_TRUE(sheet.settings.TemperatureUnitName.isNull());
+}
+
+TEST(Options, ctrlTabCyclesThroughEveryPage_andCtrlShiftTabBackwards_bothWrappingAround)
+{
+    GuiApp gui;
+    // Ctrl+Shift+Tab as the display server sends it (Shift turns Tab into Backtab), and as Tab with Shift.
+    for (const Qt::Key backwardsKey : { Qt::Key_Backtab, Qt::Key_Tab }) {
+        SCOPED_TRACE(backwardsKey == Qt::Key_Backtab ? "Backtab" : "Tab");
+        Sheet sheet;
+        auto* tabs = sheet.Find<QTabWidget>("tabs");
+        const int pages = tabs->count();
+        ASSERT_GE(pages, 4);
+        // From whatever control the page focuses: the Compass page's is a list.
+        const auto press = [&](bool backwards) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, backwards ? backwardsKey : Qt::Key_Tab,
+                backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        };
+        for (int step = 1; step <= pages; ++step) {
+            press(false);
+            EXPECT_EQ(tabs->currentIndex(), step % pages) << "forwards, step " << step;
+        }
+        for (int step = 1; step <= pages; ++step) {
+            press(true);
+            EXPECT_EQ(tabs->currentIndex(), (pages - step) % pages) << "backwards, step " << step;
+        }
+
+        // A field that is refused keeps the sheet on its page, as a click on another tab does.
+        sheet.Type("pollTime", QStringLiteral("29"));
+        press(false);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        ASSERT_EQ(sheet.prompt.Messages().size(), 1u);
+        EXPECT_TRUE(sheet.Find("pollTime")->hasFocus());
+    }
+}
+
+TEST(Options, formatFieldIsEnabledForTheObservationTimeColumnsAlone_andItsTooltipSaysWhatAFormatIs)
+{
+    GuiApp gui;
+    Sheet sheet;
+    auto* columns = sheet.Find<QComboBox>("columnChoice");
+    QLineEdit* format = sheet.Find("columnFormat");
+    for (int entry = 0; entry < columns->count(); ++entry) {
+        sheet.Choose("columnChoice", entry);
+        SCOPED_TRACE(columns->currentText().toStdString());
+        ASSERT_EQ(columns->currentIndex(), entry);
+        const bool time = columns->currentText().endsWith(u"Observation Time");
+        EXPECT_EQ(format->isEnabled(), time);
+        EXPECT_TRUE(sheet.Find("columnTitle")->isEnabled());
+    }
+
+    // The tooltip shows over the field also while it is disabled.
+    sheet.Choose("columnChoice", 0);
+    ASSERT_FALSE(format->isEnabled());
+    const QPoint inside = format->rect().center();
+    QHelpEvent help(QEvent::ToolTip, inside, format->mapToGlobal(inside));
+    QApplication::sendEvent(format, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    for (const char* part : { "strftime", "%d/%m %H:%M", "Observation Time" })
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(part))) << part << " in " << tip.toStdString();
+    QToolTip::hideText();
+
+    // A format typed for the single stations' times is stored on OK.
+    sheet.Choose("columnChoice", 6);
+    sheet.Type("columnFormat", QStringLiteral("%d/%m %H:%M"));
+    sheet.Press("ok");
+    EXPECT_EQ(sheet.settings.m_columns[1][1].Format, u"%d/%m %H:%M");
+    EXPECT_EQ(sheet.settings.m_columns[1][2].Format, sheet.before.m_columns[1][2].Format);
 }
