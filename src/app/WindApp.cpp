@@ -30,6 +30,7 @@
 #include "mainframe/MainFrame.h"
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 const QString kBusName = QStringLiteral("zephyrix");
@@ -53,6 +54,12 @@ void SayStartFailure(const QString& reason)
     const QString line = reason.simplified();
     std::fprintf(stderr, "zephyrix: %s\n", qUtf8Printable(line));
 }
+
+// A reason that closes a line elsewhere ("Nothing recorded: the database ..."), standing on its own.
+QString Sentence(const QString& reason)
+{
+    return reason.left(1).toUpper() + reason.mid(1);
+}
 } // namespace
 
 CWindApp::CWindApp(int& argc, char** argv)
@@ -70,6 +77,7 @@ CWindApp::CWindApp(int& argc, char** argv)
 
 CWindApp::~CWindApp()
 {
+    SetSettingsStore({});
     m_automation.reset();
     m_docTemplate.reset();
     // The closed document's recording worker has ended, and with it every use of libcurl.
@@ -195,6 +203,7 @@ bool CWindApp::InitInstance()
     ConnectRecordingElsewhere(
         static_cast<CWindDoc&>(*m_docTemplate->Document()), static_cast<CMainFrame&>(*frame));
     frame->show();
+    m_windowShown = true;
     frame->repaint();
     return true;
 }
@@ -269,9 +278,16 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
             m_fetchFailure.clear();
             if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
                 m_fileGone = outcome.reason;
+            else if (outcome.fileProblem == PageOutcome::FileProblem::Unavailable && m_fileGone.isEmpty())
+                m_fileGone = Sentence(outcome.reason);
             else if (outcome.accepted)
                 m_fileGone.clear();
         }
+        showMessage();
+    });
+    // A database newly named in the options that cannot be had is said at once, not at the next poll.
+    connect(&document, &CWindDoc::databaseFollowed, &frame, [this, showMessage](const QString& problem) {
+        m_fileGone = Sentence(problem);
         showMessage();
     });
     if (!m_sessionBus)
@@ -362,6 +378,9 @@ void CWindApp::LoadSettings()
     QSettings store;
     ::LoadSettings(m_settings, store);
     m_settingsLoaded = true;
+    // From now on a confirmed change reaches the file at once, so that a background recorder takes it at
+    // its next poll and a crash does not lose it.
+    SetSettingsStore([this] { SaveSettings(); });
 }
 
 void CWindApp::SaveSettings()
@@ -371,6 +390,8 @@ void CWindApp::SaveSettings()
     // what a normal instance stored meanwhile.
     if (!m_settingsLoaded || m_commandLine.RunAutomated())
         return;
-    QSettings store;
-    ::SaveSettings(m_settings, store);
+    // A window never shown has no places to give: what its frame and compass hold before that are
+    // defaults and the sizes of panes never laid out.
+    WriteSettingsFile(
+        m_settings, QSettings().fileName(), m_windowShown ? WindowPlaces::Write : WindowPlaces::Keep);
 }

@@ -35,6 +35,7 @@
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 constexpr int kMargin = 6;
@@ -153,6 +154,7 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
 CWindListView::~CWindListView()
 {
     SaveColumnLayout(m_doc.Settings().ListType);
+    StoreSettingsNow();
     m_counter.reset();
     m_compass.reset();
 }
@@ -879,6 +881,7 @@ void CWindListView::OnShowInTitleBar(const QString& chosen)
         if (item >= 0)
             m_list->SetItemImage(item, 1);
     }
+    StoreSettingsNow();
     UpdateTitleText();
 }
 
@@ -898,6 +901,7 @@ void CWindListView::OnShowInCompass(const QString& chosen)
         if (item >= 0)
             m_list->SetItemStateImage(item, 3);
     }
+    StoreSettingsNow();
     UpdateCompass();
     // A compass that the window manager closed comes back for the station chosen.
     if (!marked.isEmpty() && m_compass)

@@ -44,8 +44,9 @@ struct PageOutcome {
     QString reason;
     // The address asked for when no page came from it, reason then saying why; empty once a page came.
     QString unfetchedUrl;
-    // Something a person must hear of beyond this poll: the database file has gone, or is damaged.
-    enum class FileProblem { None, Gone, Damaged } fileProblem = FileProblem::None;
+    // Something a person must hear of beyond this poll: the database file has gone, cannot be had at the
+    // path the settings name (missing, unreadable), or is damaged.
+    enum class FileProblem { None, Gone, Unavailable, Damaged } fileProblem = FileProblem::None;
 };
 
 // What a person is told, once, of a damaged database file, and how to recover what it holds.
