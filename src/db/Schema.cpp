@@ -144,6 +144,12 @@ bool CreateDatabase(const QString& path, QString* error)
         removeBuilding();
         return false;
     }
+    // What a file that left the path kept beside it belongs to no file there: SQLite would read its log
+    // into the new one.
+    for (const char* suffix : { "-wal", "-shm" }) {
+        if (!QFileInfo::exists(path))
+            QFile::remove(path + QLatin1String(suffix));
+    }
     // Never over a file that another program made at the path meanwhile.
     if (::renameat2(AT_FDCWD, QFile::encodeName(building).constData(), AT_FDCWD,
             QFile::encodeName(path).constData(), RENAME_NOREPLACE)
