@@ -31,6 +31,7 @@
 #include "mainframe/MessagePane.h"
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 const QString kBusName = QStringLiteral("zephyrix");
@@ -71,6 +72,7 @@ CWindApp::CWindApp(int& argc, char** argv)
 
 CWindApp::~CWindApp()
 {
+    SetSettingsStore({});
     m_automation.reset();
     m_docTemplate.reset();
     // The closed document's recording worker has ended, and with it every use of libcurl.
@@ -196,6 +198,7 @@ bool CWindApp::InitInstance()
     ConnectRecordingElsewhere(
         static_cast<CWindDoc&>(*m_docTemplate->Document()), static_cast<CMainFrame&>(*frame));
     frame->show();
+    m_windowShown = true;
     frame->repaint();
     return true;
 }
@@ -268,11 +271,18 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
             if (outcome.unfetchedUrl.isEmpty()) {
                 if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
                     m_fileGone = outcome.reason;
+                else if (outcome.fileProblem == PageOutcome::FileProblem::Unavailable && m_fileGone.isEmpty())
+                    m_fileGone = Sentence(outcome.reason);
                 else if (outcome.accepted)
                     m_fileGone.clear();
             }
             showMessage();
         });
+    // A database newly named in the options that cannot be had is said at once, not at the next poll.
+    connect(&document, &CWindDoc::databaseFollowed, &frame, [this, showMessage](const QString& problem) {
+        m_fileGone = Sentence(problem);
+        showMessage();
+    });
     if (!m_sessionBus)
         return;
     m_recorder = std::make_unique<CRecorderClient>();
@@ -361,6 +371,9 @@ void CWindApp::LoadSettings()
     QSettings store;
     ::LoadSettings(m_settings, store);
     m_settingsLoaded = true;
+    // From now on a confirmed change reaches the file at once, so that a background recorder takes it at
+    // its next poll and a crash does not lose it.
+    SetSettingsStore([this] { SaveSettings(); });
 }
 
 void CWindApp::SaveSettings()
@@ -370,6 +383,8 @@ void CWindApp::SaveSettings()
     // what a normal instance stored meanwhile.
     if (!m_settingsLoaded || m_commandLine.RunAutomated())
         return;
-    QSettings store;
-    ::SaveSettings(m_settings, store);
+    // A window never shown has no places to give: what its frame and compass hold before that are
+    // defaults and the sizes of panes never laid out.
+    WriteSettingsFile(
+        m_settings, QSettings().fileName(), m_windowShown ? WindowPlaces::Write : WindowPlaces::Keep);
 }

@@ -34,7 +34,7 @@ public:
 
     AppSettings m_settings;
     // The observations database and its caches; closed when the application goes.
-    CWindDatabase m_data { m_settings };
+    CWindDatabase m_data { m_settings, CWindDatabase::Questions::Once };
 
     const CommandLineInfo& CommandLine() const { return m_commandLine; }
     CSingleDocTemplate* DocTemplate() const { return m_docTemplate.get(); }
@@ -62,6 +62,7 @@ private:
     // The document and its window; a failure says why on standard error.
     bool OpenDocument();
     void LoadSettings();
+    // Writes the settings file whole: at exit, and whenever a person confirms a change (StoreSettingsNow).
     void SaveSettings();
     // Publishes the automation object; every client reaches the one document.
     void RegisterAutomation();
@@ -79,6 +80,8 @@ private:
     bool m_sessionBus = false;
     bool m_networkInitialized = false;
     bool m_settingsLoaded = false;
+    // The main window has been shown: from then on the windows' places are written with the settings.
+    bool m_windowShown = false;
     bool m_inMainLoop = false;
     bool m_closeRequested = false;
     bool m_handedOver = false;

@@ -1,9 +1,16 @@
 #include "Schema.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
+#include <fcntl.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include "DaoDatabase.h"
@@ -103,9 +110,22 @@ bool CreateDatabase(const QString& path, QString* error)
             *error = QStringLiteral("the folder %1 cannot be made").arg(folder);
         return false;
     }
+    // Built under another name in the same folder and renamed into place once complete: a creation that
+    // fails part-way (a full disk) leaves no file that the next start would take for a database.
+    QString building;
+    do {
+        building = QStringLiteral("%1.new-%2").arg(path).arg(QRandomGenerator::global()->generate(), 8, 16,
+            QLatin1Char('0'));
+    } while (QFileInfo::exists(building));
+    const auto removeBuilding = [&building] {
+        for (const char* suffix : { "", "-wal", "-shm", "-journal" })
+            QFile::remove(building + QLatin1String(suffix));
+    };
     CDaoDatabase db;
     try {
-        db.Create(path);
+        if (QFileInfo::exists(path))
+            throw CDaoException(3204, QStringLiteral("Database already exists."));
+        db.Create(building);
         for (const char* table : kTables)
             db.Execute(QString::fromLatin1(table));
         for (const Direction& d : kDirections) {
@@ -116,14 +136,32 @@ bool CreateDatabase(const QString& path, QString* error)
         for (const char* view : kViews)
             db.Execute(QString::fromLatin1(view));
         db.Close();
-        return true;
     } catch (const CDaoException& e) {
         Trace("DAO Exception while creating database: '%s'\n", qUtf8Printable(e.m_strDescription));
         if (error)
             *error = e.m_strDescription;
         db.Close();
+        removeBuilding();
         return false;
     }
+    // What a file that left the path kept beside it belongs to no file there: SQLite would read its log
+    // into the new one.
+    for (const char* suffix : { "-wal", "-shm" }) {
+        if (!QFileInfo::exists(path))
+            QFile::remove(path + QLatin1String(suffix));
+    }
+    // Never over a file that another program made at the path meanwhile.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(building).constData(), AT_FDCWD,
+            QFile::encodeName(path).constData(), RENAME_NOREPLACE)
+        != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        Trace("Cannot put the new database in place at '%s': %s\n", qUtf8Printable(path), qUtf8Printable(why));
+        if (error)
+            *error = why;
+        removeBuilding();
+        return false;
+    }
+    return true;
 }
 
 bool AddStationNameIndex(CDaoDatabase& db)

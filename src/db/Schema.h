@@ -5,8 +5,9 @@
 class CDaoDatabase;
 
 // Builds a new observations database at path: the four tables with their checks, the unique index of
-// Observations, the sixteen directions and the two saved queries. False, with a trace, when any step
-// fails, and why in error when it is given; what was built before the failure stays in the file.
+// Observations, the sixteen directions and the two saved queries. The file appears at path only once it
+// is complete. False, with a trace, when any step fails, and why in error when it is given; nothing is
+// left at path then, nor beside it.
 bool CreateDatabase(const QString& path, QString* error = nullptr);
 
 // Adds the index on station names to a file made before it existed. When it cannot be added now (another

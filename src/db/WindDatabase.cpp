@@ -24,6 +24,11 @@ QString UserDataFolder()
         + QStringLiteral("/Brackenfold/Zephyrix");
 }
 
+QString MissingDatabaseMessage(const QString& path)
+{
+    return QStringLiteral("the database %1 does not exist").arg(path);
+}
+
 QString StoredDatabasePath()
 {
     QSettings store;
@@ -47,11 +52,14 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
 
     const QString path = DatabasePath();
     m_lastError.clear();
-    if (!QFileInfo::exists(path) && m_questions == Questions::Never) {
-        m_lastError = QStringLiteral("the database %1 does not exist").arg(path);
+    const bool ask
+        = m_questions == Questions::Ask || (m_questions == Questions::Once && m_askedFor != path);
+    if (!QFileInfo::exists(path) && !ask) {
+        m_lastError = MissingDatabaseMessage(path);
         return nullptr;
     }
     if (!QFileInfo::exists(path)) {
+        m_askedFor = path;
         const QString question
             = QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n")
                   .arg(path);
@@ -75,8 +83,9 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
                   .arg(path, e.m_strDescription);
         Trace("%s", qUtf8Printable(message));
         m_lastError = QStringLiteral("cannot open the database %1: %2").arg(path, e.m_strDescription);
-        if (m_questions == Questions::Ask)
+        if (ask)
             Prompt::Current().Message(message, PromptButtons::Ok, PromptIcon::Error);
+        m_askedFor = path;
         return nullptr;
     }
     // Files made by earlier versions get the index and the fast saved query here; one that cannot take
@@ -181,6 +190,7 @@ void CWindDatabase::RememberStation(const QString& name, std::int32_t id)
 
 void CWindDatabase::ForgetFile()
 {
+    m_askedFor.clear();
     m_insertStation.reset();
     m_database.Close();
     m_cachesLoaded = false;

@@ -17,8 +17,10 @@ struct AppSettings;
 class CWindDatabase {
 public:
     // Whether a missing or unreadable file is taken to the user, or only traced and kept as LastError(),
-    // for a connection on a thread that has nobody to ask.
-    enum class Questions { Ask, Never };
+    // for a connection on a thread that has nobody to ask. Once asks about a path the first time only:
+    // later uses give null quietly until ForgetFile, so that a running window's views, which open the
+    // database at every refill, do not ask again what the person has just answered.
+    enum class Questions { Ask, Once, Never };
 
     explicit CWindDatabase(const AppSettings& settings, Questions questions = Questions::Ask);
 
@@ -60,6 +62,8 @@ private:
 
     const AppSettings& m_settings;
     Questions m_questions;
+    // With Questions::Once: the path the person was asked about or told of.
+    QString m_askedFor;
     QString m_lastError;
     CDaoDatabase m_database;
     std::optional<CDaoStatement> m_insertStation; // of the open connection, and gone before it
@@ -73,6 +77,9 @@ private:
 
 // $XDG_DATA_HOME/Brackenfold/Zephyrix
 QString UserDataFolder();
+
+// Why nothing is open at path when no file is there.
+QString MissingDatabaseMessage(const QString& path);
 
 // The database that the stored settings name, found as the window finds it, for a command that reads the
 // settings and nothing else of them.

@@ -24,6 +24,7 @@
 #include "SeriesDlg.h"
 #include "analysis/Units.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingsFile.h"
 #include "core/DateTime.h"
 #include "core/DialogUnits.h"
 #include "core/Hints.h"
@@ -268,6 +269,7 @@ void CWindGraphView::OnSeries()
     settings.m_series.clear();
     for (const GraphSeries& series : dialog.m_series)
         settings.m_series.push_back(series);
+    StoreSettingsNow();
     m_doc.ReloadGraphData();
 }
 

@@ -36,6 +36,7 @@
 #include "res/DialogTemplates.h"
 #include "res/Strings.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 constexpr int kMargin = 6;
@@ -158,6 +159,7 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
 CWindListView::~CWindListView()
 {
     SaveColumnLayout(m_doc.Settings().ListType);
+    StoreSettingsNow();
     m_counter.reset();
     m_compass.reset();
 }
@@ -997,6 +999,7 @@ void CWindListView::OnShowInTitleBar(const QString& chosen)
         if (item >= 0)
             m_list->SetItemImage(item, 1);
     }
+    StoreSettingsNow();
     UpdateTitleText();
 }
 
@@ -1016,6 +1019,7 @@ void CWindListView::OnShowInCompass(const QString& chosen)
         if (item >= 0)
             m_list->SetItemStateImage(item, 3);
     }
+    StoreSettingsNow();
     UpdateCompass();
     // A compass that the window manager closed comes back for the station chosen.
     if (!marked.isEmpty() && m_compass)

@@ -25,6 +25,7 @@
 #include "PurgeRunner.h"
 #include "core/Prompt.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingsFile.h"
 #include "core/Document.h"
 #include "core/Hints.h"
 #include "db/WindDatabase.h"
@@ -254,17 +255,28 @@ void CMainFrame::OnSysCommand(int id)
     }
     case IDM_OPTIONS: {
         COptions sheet(m_settings, this);
-        const auto settingsChanged = [this] {
+        auto* doc = qobject_cast<CWindDoc*>(&GetDocument());
+        const auto settingsChanged = [this, doc] {
+            // Another database is opened, or offered for creation, before the views read it.
+            if (doc)
+                doc->FollowDatabaseSetting();
             GetDocument().UpdateAllViews(nullptr, HINT_SETTINGS_CHANGED);
             // The polls from now on take them; other rules or health limits give other marks.
-            if (auto* doc = qobject_cast<CWindDoc*>(&GetDocument()))
+            if (doc)
                 doc->RefreshMarks();
         };
+        // What is confirmed reaches the file at once, for a background recorder's next poll.
+        const auto confirmed = [settingsChanged] {
+            StoreSettingsNow();
+            settingsChanged();
+        };
         // Apply shows the views the new settings while the sheet stays open.
-        connect(&sheet, &COptions::applied, this, settingsChanged);
-        m_runModal(sheet);
+        connect(&sheet, &COptions::applied, this, confirmed);
         // The views take the settings again whether the sheet was confirmed or not.
-        settingsChanged();
+        if (m_runModal(sheet) == QDialog::Accepted)
+            confirmed();
+        else
+            settingsChanged();
         break;
     }
     case IDM_PURGE: {

@@ -44,6 +44,11 @@ void CMessagePane::UpdateToolTip()
     setToolTip(ShownText() == text() ? QString() : text());
 }
 
+QString Sentence(const QString& reason)
+{
+    return reason.left(1).toUpper() + reason.mid(1);
+}
+
 QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp)
 {
     if (!outcome.unfetchedUrl.isEmpty())
@@ -51,8 +56,7 @@ QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp)
     switch (outcome.notice) {
     case PageOutcome::Notice::ErrorAnswer:
     case PageOutcome::Notice::NoStamp:
-        // The reason ends a sentence of the recorder's, in lower case; here it is the whole sentence.
-        return outcome.reason.left(1).toUpper() + outcome.reason.mid(1);
+        return Sentence(outcome.reason);
     case PageOutcome::Notice::NoNewPage:
         // As the list shows a page's time.
         return QStringLiteral("No new page since %1").arg(lastStamp.Format(QStringLiteral("%H:%M %d %B %Y")));

@@ -44,8 +44,9 @@ struct PageOutcome {
     QString reason;
     // The address asked for when no page came from it, reason then saying why; empty once a page came.
     QString unfetchedUrl;
-    // Something a person must hear of beyond this poll: the database file has gone, or is damaged.
-    enum class FileProblem { None, Gone, Damaged } fileProblem = FileProblem::None;
+    // Something a person must hear of beyond this poll: the database file has gone, cannot be had at the
+    // path the settings name (missing, unreadable), or is damaged.
+    enum class FileProblem { None, Gone, Unavailable, Damaged } fileProblem = FileProblem::None;
     // Why a page that came recorded nothing, where a person is told until a page is recorded: the server
     // answered with an error status, the page has no stamp that can be read, or it brings nothing that
     // is not recorded already (its stamp is no later than the last one, or the file holds all its rows).

@@ -293,6 +293,9 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
         return false;
     }
     if (!m_data || m_dataSettings->Database != databasePath) {
+        // The stamp of the last page is the last one that file took: another file takes the page as new.
+        if (m_dataSettings && m_dataSettings->Database != databasePath)
+            m_pageStamp = DateTime();
         m_dataSettings = std::make_unique<AppSettings>();
         m_dataSettings->Database = databasePath;
         m_data = std::make_unique<CWindDatabase>(*m_dataSettings, CWindDatabase::Questions::Never);
@@ -309,6 +312,7 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
     if (!m_data->LoadCaches()) {
         outcome.reason = m_data->LastError().isEmpty() ? QStringLiteral("the database cannot be read")
                                                        : m_data->LastError();
+        outcome.fileProblem = PageOutcome::FileProblem::Unavailable;
         return false;
     }
     m_file = file;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QFileInfo>
 #include <QTimerEvent>
 
 #include "AlarmRaiser.h"
@@ -35,6 +36,7 @@ bool CWindDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
+    m_databasePath = m_data.DatabasePath();
     if (!m_data.LoadCaches())
         return false;
     ReloadGraphData();
@@ -98,6 +100,28 @@ std::optional<std::chrono::milliseconds> CWindDoc::UntilNextPoll() const
     return m_worker ? m_worker->UntilNextPoll() : std::nullopt;
 }
 
+void CWindDoc::FollowDatabaseSetting()
+{
+    const QString path = m_data.DatabasePath();
+    if (path == m_databasePath)
+        return;
+    m_databasePath = path;
+    m_data.ForgetFile();
+    const bool opened = m_data.LoadCaches();
+    // Until then the views keep to the file that the recording side opens once it can.
+    m_fileGone = !opened;
+    QString problem;
+    if (!opened) {
+        problem = m_data.LastError();
+        if (problem.isEmpty())
+            problem = QFileInfo::exists(path) ? QStringLiteral("cannot read the database %1").arg(path)
+                                              : MissingDatabaseMessage(path);
+    }
+    ReloadGraphData();
+    RefreshMarks();
+    emit databaseFollowed(problem);
+}
+
 void CWindDoc::StartPoll()
 {
     if (m_polling)
@@ -140,8 +164,9 @@ void CWindDoc::OnPageOutcome(const PageOutcome& outcome)
         return;
     if (outcome.accepted)
         m_timePageStamp = outcome.stamp;
-    // The views read the file that came back in its place, not the one that went.
-    if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
+    // The views read the file that came back in its place, not the one that went or was missing.
+    if (outcome.fileProblem == PageOutcome::FileProblem::Gone
+        || outcome.fileProblem == PageOutcome::FileProblem::Unavailable)
         m_fileGone = true;
     const bool reopened = m_fileGone && outcome.accepted;
     if (reopened) {

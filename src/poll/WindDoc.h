@@ -78,6 +78,11 @@ public:
     // Reloads when another connection has written to the database since the last look.
     void LookForOtherWriters();
 
+    // After a change of the settings: when they name another database than the document opened, opens
+    // it as at start (a missing file is offered for creation), gives the recording side the new path and
+    // reloads; databaseFollowed tells how that went.
+    void FollowDatabaseSetting();
+
     // Limits for the fetches that later polls start.
     void SetFetchLimits(const FetchLimits& limits);
     // How long until the recording worker's next scheduled poll; nothing while the document is closed.
@@ -92,6 +97,8 @@ signals:
     void pollStarted();
     // Once the poll is over, after the hints it brought: what it recorded, or why it recorded nothing.
     void pollEnded(const PageOutcome& outcome);
+    // The settings named another database: problem says why it cannot be had, empty once it is open.
+    void databaseFollowed(const QString& problem);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -113,6 +120,8 @@ private:
 
     AppSettings& m_settings;
     CWindDatabase& m_data;
+    // The database path the document last opened or tried, as the settings named it.
+    QString m_databasePath;
     DateTime m_timePageStamp;
     DateTime m_timeLastPoll;
     bool m_polling = false;

@@ -158,6 +158,9 @@ void CRecorderApp::OnPollDue()
     // Only a database the settings name anew is created; one that went from its path is waited for.
     if (m_data.DatabasePath() != m_ensuredPath)
         EnsureDatabase();
+    // This side's connection follows too, so that it reads what the recording side writes.
+    if (m_docOpen)
+        m_doc->FollowDatabaseSetting();
 }
 
 void CRecorderApp::OnPollEnded(const PageOutcome& outcome)

@@ -20,15 +20,17 @@ struct TextField {
 struct ScalarKey {
     const char* key;
     std::variant<IntField, TextField> field;
+    // One of the windows' places.
+    bool place = false;
 };
 
 // The scalar keys in the order in which they are read and written, with their defaults.
 const ScalarKey kScalarKeys[] = {
-    { "Top", IntField { &AppSettings::Top, 100 } },
-    { "Bottom", IntField { &AppSettings::Bottom, 300 } },
-    { "Left", IntField { &AppSettings::Left, 100 } },
-    { "Right", IntField { &AppSettings::Right, 300 } },
-    { "Split", IntField { &AppSettings::Split, 100 } },
+    { "Top", IntField { &AppSettings::Top, 100 }, true },
+    { "Bottom", IntField { &AppSettings::Bottom, 300 }, true },
+    { "Left", IntField { &AppSettings::Left, 100 }, true },
+    { "Right", IntField { &AppSettings::Right, 300 }, true },
+    { "Split", IntField { &AppSettings::Split, 100 }, true },
     { "Database", TextField { &AppSettings::Database, "Data.db" } },
     { "ListType", IntField { &AppSettings::ListType, 0 } },
     { "ObservationsURL",
@@ -36,10 +38,10 @@ const ScalarKey kScalarKeys[] = {
     { "PollTime", IntField { &AppSettings::PollTime, 300 } },
     { "TitleBarStation", TextField { &AppSettings::TitleBarStation, "" } },
     { "CompassStation", TextField { &AppSettings::CompassStation, "" } },
-    { "CompassTop", IntField { &AppSettings::CompassTop, 0 } },
-    { "CompassBottom", IntField { &AppSettings::CompassBottom, 100 } },
-    { "CompassLeft", IntField { &AppSettings::CompassLeft, 0 } },
-    { "CompassRight", IntField { &AppSettings::CompassRight, 100 } },
+    { "CompassTop", IntField { &AppSettings::CompassTop, 0 }, true },
+    { "CompassBottom", IntField { &AppSettings::CompassBottom, 100 }, true },
+    { "CompassLeft", IntField { &AppSettings::CompassLeft, 0 }, true },
+    { "CompassRight", IntField { &AppSettings::CompassRight, 100 }, true },
     { "CompassType", IntField { &AppSettings::CompassType, 1 } },
 };
 
@@ -174,10 +176,12 @@ void LoadSettings(AppSettings& settings, QSettings& store)
     store.endGroup();
 }
 
-void SaveSettings(const AppSettings& settings, QSettings& store)
+void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces places)
 {
     store.beginGroup(QLatin1String(SettingsGroup));
     for (const ScalarKey& key : kScalarKeys) {
+        if (key.place && places == WindowPlaces::Keep)
+            continue;
         const QString name = QLatin1String(key.key);
         std::visit([&](const auto& f) { store.setValue(name, settings.*f.member); }, key.field);
     }

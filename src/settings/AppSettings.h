@@ -32,8 +32,8 @@ inline constexpr std::array<const char*, ColumnCount> DefaultColumnNames {
     "Wind Speed (kts)",
 };
 
-// Every setting of the program. Read once at start-up, written once at normal exit; in between the
-// subsystems read and change the fields directly. Empty (zeros and empty texts) until loaded.
+// Every setting of the program. Read once at start-up; written whenever a person confirms a change and
+// once at normal exit; in between the subsystems read and change the fields directly. Empty (zeros and empty texts) until loaded.
 struct AppSettings {
     int Left = 0;
     int Top = 0;
@@ -98,10 +98,14 @@ inline constexpr const char* AlarmsGroup = "Alarms";
 // Fills every field from the store's "Options", "Display" and "Alarms" groups, with the defaults for what
 // is missing or not a number; values are taken as they are, without range checks.
 void LoadSettings(AppSettings& settings, QSettings& store);
-// Writes every field. In "Alarms" it writes the rules as Rule1 to RuleN and removes the RuleN keys beyond
+// Whether a write stores the windows' places: the main window's and the compass window's rectangles and
+// the splitter's height.
+enum class WindowPlaces { Write, Keep };
+
+// Writes every field; with Keep, the windows' places stay as the store holds them. In "Alarms" it writes the rules as Rule1 to RuleN and removes the RuleN keys beyond
 // them, and empty quiet hours are no keys at all, so that without rules or quiet hours the group stays as
 // it was; the group's other keys are left alone.
-void SaveSettings(const AppSettings& settings, QSettings& store);
+void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces places = WindowPlaces::Write);
 
 // Takes the text before the first "|" out of remaining (all of it when there is none).
 QString TakeField(QString& remaining);

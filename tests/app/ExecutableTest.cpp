@@ -108,7 +108,9 @@ TEST_F(Executable, terminationSignalWhileTheDatabaseQuestionIsOpen_exitsWithZero
     const QString err = program.Err();
     EXPECT_FALSE(err.contains(u"zephyrix: ")) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_database.DataPath()));
-    EXPECT_TRUE(m_settings.Store()->contains(QStringLiteral("Options/Left")));
+    // The settings read are written back, without the places of windows that were never shown.
+    EXPECT_TRUE(m_settings.Store()->contains(QStringLiteral("Options/Database")));
+    EXPECT_FALSE(m_settings.Store()->contains(QStringLiteral("Options/Left")));
 }
 
 TEST_F(Executable, refusedCommandLine_saysWhyAndExitsWithOneWithOrWithoutADisplay)

@@ -333,3 +333,42 @@ TEST_F(WindAppTest, startDeclinedAtTheDatabaseQuestion_endsWithoutAWordOnStandar
     EXPECT_TRUE(err.Lines().isEmpty()) << err.Lines().join(u'\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_database.DataPath(QStringLiteral("Missing.db"))));
 }
+TEST_F(WindAppTest, startEndedBeforeItsWindowShowed_writesTheSettingsButNoWindowPlaces)
+{
+    const QStringList places { "Left", "Top", "Right", "Bottom", "Split", "CompassLeft", "CompassTop",
+        "CompassRight", "CompassBottom" };
+    struct Case {
+        const char* rule;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        { "a first start", "" },
+        { "stored places stay as they were",
+            "[Options]\nLeft=10\nTop=20\nRight=650\nBottom=500\nSplit=180\nCompassLeft=700\nCompassTop=40\n"
+            "CompassRight=800\nCompassBottom=140\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const QString missing = m_database.DataPath(QStringLiteral("Missing.db"));
+        m_settings.WriteFile((c.stored.isEmpty() ? QByteArray("[Options]\n") : c.stored) + "Database="
+            + missing.toUtf8() + "\n");
+        TestPrompt prompt;
+        prompt.SetNextAnswer(PromptAnswer::Cancel);
+        {
+            Args args({});
+            CWindApp app(args.argc(), args.argv());
+            EXPECT_EQ(app.Run(), 1);
+        }
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        auto store = m_settings.Store();
+        EXPECT_EQ(store->value(QStringLiteral("Options/PollTime")).toInt(), 300);
+        for (const QString& key : places) {
+            const QString name = QStringLiteral("Options/") + key;
+            if (c.stored.isEmpty())
+                EXPECT_FALSE(store->contains(name)) << name.toStdString();
+            else
+                EXPECT_TRUE(c.stored.contains("\n" + key.toUtf8() + "=" + store->value(name).toByteArray() + "\n"))
+                    << name.toStdString() << " = " << store->value(name).toString().toStdString();
+        }
+    }
+}

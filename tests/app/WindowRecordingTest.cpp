@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <QDialog>
 #include <mutex>
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,9 +20,12 @@
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "TestPrompt.h"
+#include "DbRows.h"
 #include "app/WindApp.h"
 #include "core/FrameWnd.h"
 #include "core/SingleDocTemplate.h"
+#include "mainframe/MainFrame.h"
+#include "res/Resource.h"
 #include "db/RecordingClaim.h"
 #include "db/Schema.h"
 #include "widgets/ListCtrlEx.h"
@@ -45,6 +50,19 @@ protected:
     static QString MessagePane(const CWindApp& app)
     {
         return app.DocTemplate()->Frame()->findChild<QLabel*>(QStringLiteral("messagePane"))->text();
+    }
+
+    // The options sheet run from the window's menu, its field set to text and confirmed with OK.
+    static void ConfirmOption(CWindApp& app, const char* field, const QString& text)
+    {
+        auto& frame = static_cast<CMainFrame&>(*app.DocTemplate()->Frame());
+        frame.SetModalRunner([&](QDialog& sheet) {
+            sheet.show();
+            sheet.findChild<QLineEdit*>(QString::fromLatin1(field))->setText(text);
+            sheet.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+            return sheet.result();
+        });
+        frame.OnSysCommand(IDM_OPTIONS);
     }
 
     static int ListRows(const CWindApp& app)
@@ -291,4 +309,102 @@ TEST_F(WindowRecording, pollThatRecordsNothing_saysWhyInTheMessagePaneUntilAPage
         EXPECT_FALSE(doc.IsPolling());
     }
     app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindowRecording, optionsConfirmedInTheWindow_reachARunningRecorderAtItsNextPoll)
+{
+    ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.RecordingElsewhere() == ClaimHolder::Recorder; }, 3000));
+
+    ConfirmOption(app, "url", m_server.Url(QStringLiteral("/elsewhere.html")));
+    ASSERT_TRUE(app.DocTemplate()->Frame()->isVisible());
+    // The file is whole at every moment: never a half-written one beside it.
+    EXPECT_EQ(QDir(QFileInfo(m_settings.FilePath()).absolutePath()).entryList(QDir::Files),
+        QStringList({ QStringLiteral("Zephyrix.conf") }));
+    m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
+    // The window asks the recorder, which polls at the address the window stored.
+    doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 2; }, 10000));
+    EXPECT_EQ(m_server.Requests().back().target, "/elsewhere.html");
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 2 observations")))
+        << recorder.ErrSoFar().toStdString();
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindowRecording, databaseNamedInTheOptions_isOpenedOrOfferedAsAtStart_andWhatCannotBeHadIsSaid)
+{
+    const QString blocker = m_database.FilePath(QStringLiteral("blocker"));
+    WriteFileBytes(blocker, "not a folder");
+    struct Case {
+        const char* rule;
+        QString path;
+        PromptAnswer answer;
+        // What the message pane says at once and after the next poll; empty: the new file records.
+        QString said;
+    };
+    const QString missing = m_database.DataPath(QStringLiteral("Missing.db"));
+    const QString blocked = blocker + QStringLiteral("/Other.db");
+    const Case cases[] = {
+        { "made when the person agrees", m_database.DataPath(QStringLiteral("Other.db")), PromptAnswer::Ok,
+            QString() },
+        { "declined", missing, PromptAnswer::Cancel,
+            QStringLiteral("The database %1 does not exist").arg(missing) },
+        { "cannot be made", blocked, PromptAnswer::Ok,
+            QStringLiteral("Cannot create the database %1: ").arg(blocked) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        for (const char* suffix : { "", "-wal", "-shm" })
+            QFile::remove(m_path + QLatin1String(suffix));
+        ASSERT_TRUE(CreateDatabase(m_path));
+        m_server.SetPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1);
+        m_settings.WriteFile("[Options]\nLeft=0\nTop=0\nRight=640\nBottom=480\nSplit=200\nObservationsURL="
+            + m_server.Url().toUtf8() + "\n");
+        TestPrompt prompt;
+        Args args({});
+        CWindApp app(args.argc(), args.argv());
+        ASSERT_TRUE(app.InitInstance());
+        auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 1; }, 5000));
+
+        prompt.SetNextAnswer(c.answer);
+        ConfirmOption(app, "database", c.path);
+        ASSERT_FALSE(prompt.Messages().empty());
+        EXPECT_EQ(prompt.Messages()[0].text,
+            QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n").arg(c.path));
+        const size_t asked = prompt.Messages().size();
+        if (!c.said.isEmpty()) {
+            EXPECT_TRUE(MessagePane(app).startsWith(c.said)) << MessagePane(app).toStdString();
+        }
+
+        int ended = 0;
+        QObject::connect(&doc, &CWindDoc::pollEnded, [&] { ++ended; });
+        m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
+        doc.StartPoll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 5000));
+        // Asked once: the views' refills and the poll do not ask again.
+        EXPECT_EQ(prompt.Messages().size(), asked);
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 2; }, 5000));
+            EXPECT_EQ(MessagePane(app), u"Ready");
+            CDaoDatabase db;
+            db.Open(c.path);
+            EXPECT_EQ(Rows(db, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "2" }));
+        } else {
+            EXPECT_TRUE(MessagePane(app).startsWith(c.said)) << MessagePane(app).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(c.path));
+        }
+        CDaoDatabase old;
+        old.Open(m_path);
+        EXPECT_EQ(Rows(old, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "1" }));
+        app.DocTemplate()->CloseAllDocuments();
+    }
 }

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 
 #include "DbRows.h"
 #include "TempDatabase.h"
+#include "TestPrompt.h"
 #include "TraceCapture.h"
 #include "db/Schema.h"
+#include "db/WindDatabase.h"
+#include "settings/AppSettings.h"
 
 TEST(Schema, newDatabase_holdsTheTablesTheDirectionsAndTheSavedQueries)
 {
@@ -63,15 +72,35 @@ TEST(Schema, somethingAtThePath_isNeverReplaced)
     EXPECT_EQ(trace.All(), u"DAO Exception while creating database: 'Database already exists.'\n");
 }
 
-TEST(Schema, creationThatFailsPartWay_leavesItsFile)
+TEST(Schema, creationThatFailsPartWay_leavesNoFile_andTheNextOpenAsksAgain)
 {
-    TempDatabase temp;
-    const QString path = temp.FilePath(QStringLiteral("Data.db"));
-    // The write-ahead log cannot be made where a folder stands, so the first table is never written.
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-wal")));
-    TraceCapture trace;
-    EXPECT_FALSE(CreateDatabase(path));
-    EXPECT_TRUE(QFileInfo(path).isFile());
-    EXPECT_TRUE(trace.All().startsWith(u"DAO Exception while creating database: '"))
-        << trace.All().toStdString();
+    // A child process that may write files of at most limit bytes: SQLite meets a full disk at some step
+    // of the creation, the later the larger the limit.
+    for (const rlim_t limit : { rlim_t(0), rlim_t(4096), rlim_t(12288), rlim_t(24576) }) {
+        SCOPED_TRACE(limit);
+        TempDatabase temp;
+        const QString path = temp.FilePath(QStringLiteral("Data.db"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fsize { limit, limit };
+            ::setrlimit(RLIMIT_FSIZE, &fsize);
+            ::_exit(CreateDatabase(path) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(QDir(temp.FilePath(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+
+        AppSettings settings;
+        settings.Database = path;
+        CWindDatabase data(settings);
+        TestPrompt prompt;
+        EXPECT_EQ(data.OpenDatabase(), nullptr);
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_TRUE(prompt.Messages()[0].text.startsWith(u"Unable to find observations database"));
+    }
 }

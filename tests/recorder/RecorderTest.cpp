@@ -354,3 +354,38 @@ TEST_F(BackgroundRecorder, killedWhileWriting_leavesAWholeFileAndNoHalfPage)
 }
 
 #include "RecorderTest.moc"
+
+TEST_F(BackgroundRecorder, databaseNamedAnewInTheSettings_isMadeAndTakesThePage_orIsSaidWhenItCannotBe)
+{
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+
+    // The same page again: the new file has not taken it yet.
+    const QString other = m_database.DataPath(QStringLiteral("Other.db"));
+    WriteSettings(m_server.Url(), other);
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Created the database %1\n").arg(other)))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            recorder.WaitForErr(QStringLiteral("\n\n"), 50);
+            return recorder.ErrSoFar().count(QStringLiteral("Recorded 1 observation")) == 2;
+        },
+        10000))
+        << recorder.ErrSoFar().toStdString();
+    CDaoDatabase db;
+    db.Open(other);
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "1" }));
+
+    const QString blocker = m_database.FilePath(QStringLiteral("blocker"));
+    WriteFileBytes(blocker, "not a folder");
+    const QString blocked = blocker + QStringLiteral("/Data.db");
+    WriteSettings(m_server.Url(), blocked);
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Cannot create the database %1: ").arg(blocked)))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Nothing recorded: the database %1 does not exist\n").arg(blocked)))
+        << recorder.ErrSoFar().toStdString();
+}
