@@ -140,10 +140,12 @@ void CSeriesDlg::OnAdd()
     if (listed != m_series.end()) {
         listed->SetStyle(style);
         listed->SetColour(colour);
-        // The rows follow m_series one to one, so the pair's row has the element's index.
-        const int item = int(listed - m_series.begin());
-        m_list->SetCellText(item, ColourColumn, colour);
-        m_list->SetCellText(item, StyleColumn, style);
+        // After a Delete of a pair listed twice the rows no longer follow the elements by index.
+        const int item = FindRow(station, reading);
+        if (item >= 0) {
+            m_list->SetCellText(item, ColourColumn, colour);
+            m_list->SetCellText(item, StyleColumn, style);
+        }
         return;
     }
 
@@ -161,16 +163,35 @@ void CSeriesDlg::OnDelete()
     const QModelIndexList selected = m_list->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    // The selected row goes with its own element, which keeps the two in step also for a pair that a
-    // hand-edited list holds twice, or a text longer than a cell shows.
     const int item = std::ranges::min(selected, {}, &QModelIndex::row).row();
-    if (item >= int(m_series.size()))
+    QString station;
+    QString reading;
+    m_list->GetCellText(item, StationColumn, station);
+    m_list->GetCellText(item, ReadingColumn, reading);
+    // The pair's first element goes, which is the selected row's own unless a hand-edited list holds the
+    // pair twice.
+    const auto listed = std::ranges::find_if(
+        m_series, [&](const GraphSeries& s) { return s.m_station == station && s.m_reading == reading; });
+    if (listed == m_series.end())
         return;
-    m_series.erase(m_series.begin() + item);
+    m_series.erase(listed);
     // With no current row the list picks no neighbour to select in the deleted row's place, so a
     // second Delete removes nothing the user did not choose.
     m_list->selectionModel()->clear();
     m_list->DeleteItem(item);
+}
+
+int CSeriesDlg::FindRow(const QString& station, const QString& reading) const
+{
+    for (int item = 0; item < m_list->GetItemCount(); ++item) {
+        QString rowStation;
+        QString rowReading;
+        m_list->GetCellText(item, StationColumn, rowStation);
+        m_list->GetCellText(item, ReadingColumn, rowReading);
+        if (rowStation == station && rowReading == reading)
+            return item;
+    }
+    return -1;
 }
 
 void CSeriesDlg::OnRowSelectionChanged(const QItemSelection& selected)
