@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "analysis/StationOrder.h"
 #include "core/DialogBuilder.h"
 #include "db/WindDatabase.h"
 #include "widgets/ListCtrlEx.h"
@@ -23,10 +25,37 @@ QComboBox* AddDropDownList(QDialog& dialog, const char* name, const QRect& rect)
 {
     auto* selector = new QComboBox(&dialog);
     selector->setObjectName(QString::fromLatin1(name));
+    // The size hint then follows the entries as they come, for the row to fit them.
+    selector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const int height = selector->sizeHint().height();
     selector->setGeometry(rect.x(), rect.y(), rect.width(), height);
     selector->setMaxVisibleItems(std::max(1, rect.height() / std::max(1, height)));
     return selector;
+}
+
+// In the desktop's font the template's widths cut "Wind Direction" and "DashDotDot" short. Each selector
+// after the first widens to show its longest entry whole, pushing those before it to the left with their
+// labels, and the first (the station's, the widest) gives up the room: the row keeps both its ends.
+void FitSelectorRow(std::initializer_list<QComboBox*> row, const std::vector<QWidget*>& labels)
+{
+    const std::vector<QComboBox*> selectors(row);
+    int right = selectors.back()->geometry().right();
+    for (std::size_t i = selectors.size() - 1; i > 0; --i) {
+        QComboBox* selector = selectors[i];
+        const QRect was = selector->geometry();
+        const int gap = was.left() - selectors[i - 1]->geometry().right();
+        const int width = std::max(was.width(), selector->sizeHint().width());
+        const QRect placed(right - width + 1, was.y(), width, was.height());
+        for (QWidget* label : labels) {
+            if (label->x() == was.x())
+                label->move(placed.x(), label->y());
+        }
+        selector->setGeometry(placed);
+        right = placed.left() - gap;
+    }
+    QRect first = selectors.front()->geometry();
+    first.setRight(right);
+    selectors.front()->setGeometry(first);
 }
 
 template <class Table> void AddNames(QComboBox& selector, const Table& table)
@@ -49,6 +78,7 @@ CSeriesDlg::CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDataba
     setObjectName(QStringLiteral("SeriesDlg"));
     const DialogTemplate& form = SeriesTemplate();
     const DialogUnits units = SetUpDialog(*this, form);
+    std::vector<QWidget*> labels;
     // Made in the template's order, which is also the order of the focus chain.
     for (const DialogItem& item : form.items) {
         const QRect rect = units.Rect(item);
@@ -78,19 +108,26 @@ CSeriesDlg::CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDataba
             m_delete = qobject_cast<QPushButton*>(AddStandardItem(*this, item, rect));
             m_delete->setObjectName(QStringLiteral("delete"));
             break;
-        default:
-            AddStandardItem(*this, item, rect);
+        default: {
+            QWidget* made = AddStandardItem(*this, item, rect);
+            if (item.kind == DialogItemKind::Label && made)
+                labels.push_back(made);
             break;
+        }
         }
     }
 
     AddNames(*m_colour, ColourTable);
     AddNames(*m_style, PenStyleTable);
     AddNames(*m_reading, ReadingTable);
-    data.ForEachStation([this](const QString& name, std::int32_t) { m_station->addItem(name); });
+    // In the order of the station chooser beside the latest readings.
+    QStringList stations;
+    data.ForEachStation([&stations](const QString& name, std::int32_t) { stations << name; });
+    m_station->addItems(SortStationNames(stations));
     // A combo box selects its first entry as it fills; the dialog starts with none chosen.
     for (QComboBox* selector : { m_station, m_reading, m_colour, m_style })
         selector->setCurrentIndex(-1);
+    FitSelectorRow({ m_station, m_reading, m_colour, m_style }, labels);
 
     const std::array<int, 4> widths = SeriesColumnWidths(m_list->width());
     const char* const headings[] = { "Station", "Reading", "Colour", "Style" };

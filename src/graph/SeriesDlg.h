@@ -22,7 +22,7 @@ std::array<int, 4> SeriesColumnWidths(int listWidth);
 class CSeriesDlg : public QDialog {
     Q_OBJECT
 public:
-    // Stations are those of the station cache, in its order; the database is not opened.
+    // Stations are those of the station cache, in the list's order; the database is not opened.
     CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDatabase& data, QWidget* parent);
 
     // One element per row of the list, in the same order, except after a Delete of a pair that the list

@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,7 +78,8 @@ protected:
         m_settings.Database = m_temp.Create();
         CDaoDatabase* db = m_data.OpenDatabase();
         ASSERT_NE(db, nullptr);
-        for (const char* name : { "Rottnest", "Albany", "Esperance", "Albany Airport", "Cape Leeuwin" })
+        for (const char* name :
+            { "Rottnest", "Albany", "Esperance", "Albany Airport", "Cape Leeuwin", "Buoy 10", "Buoy 9" })
             db->Execute(
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
         ASSERT_TRUE(m_data.LoadCaches());
@@ -159,13 +162,12 @@ protected:
 };
 } // namespace
 
-TEST_F(SeriesDlg, start_fillsTheSelectorsInTableOrderAndTheStationsInCacheOrder)
+TEST_F(SeriesDlg, start_fillsTheSelectorsInTableOrderAndTheStationsInTheListsOrder)
 {
     Open();
     EXPECT_EQ(m_dialog->windowTitle(), u"Graph Series");
-    // Buckets 0, 5, 13 (its newest station first) and 16 of the station cache.
     EXPECT_EQ(Entries(Selector("station")),
-        Lines({ "Cape Leeuwin", "Albany", "Albany Airport", "Rottnest", "Esperance" }));
+        Lines({ "Albany", "Albany Airport", "Buoy 9", "Buoy 10", "Cape Leeuwin", "Esperance", "Rottnest" }));
     EXPECT_EQ(Entries(Selector("reading")), Lines({ "Wind Direction", "Wind Speed", "Temperature" }));
     EXPECT_EQ(Entries(Selector("colour")), Lines({ "Black", "White", "Red", "Green", "Blue" }));
     EXPECT_EQ(Entries(Selector("style")), Lines({ "Solid", "Dash", "Dot", "DashDot", "DashDotDot" }));
@@ -176,6 +178,51 @@ TEST_F(SeriesDlg, start_fillsTheSelectorsInTableOrderAndTheStationsInCacheOrder)
     }
     EXPECT_FALSE(Button("add").isEnabled());
     EXPECT_FALSE(Button("delete").isEnabled());
+}
+
+TEST_F(SeriesDlg, start_showsEverySelectorsLongestEntryWholeInTheTemplatesRow)
+{
+    struct Case {
+        bool dark;
+        const char* picture;
+    };
+    for (const Case& c : { Case { false, "series-light.png" }, Case { true, "series-dark.png" } }) {
+        SCOPED_TRACE(c.picture);
+        Open(SeriesList({ { "Albany Airport", "Wind Direction", "Green", "DashDotDot" } }));
+        if (c.dark) {
+            QPalette dark = m_dialog->palette();
+            for (const auto role : { QPalette::Window, QPalette::Button, QPalette::Base })
+                dark.setColor(role, QColor(45, 45, 48));
+            for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+                dark.setColor(role, QColor(230, 230, 230));
+            m_dialog->setPalette(dark);
+        }
+        SelectRow(0);
+        ASSERT_EQ(Chosen(), u"Albany Airport|Wind Direction|Green|DashDotDot");
+        // For a person to look at; nothing compares it.
+        EXPECT_TRUE(m_dialog->grab().save(QString::fromLatin1(c.picture)));
+
+        const char* const row[] = { "station", "reading", "colour", "style" };
+        const QStringList headings = Lines({ "Station", "Reading", "Colour", "Style" });
+        const QRect list = List().geometry();
+        int right = list.left() - 1;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(row[i]);
+            const QComboBox& selector = Selector(row[i]);
+            // A box as wide as its size hint shows its longest entry whole.
+            EXPECT_GE(selector.width(), selector.sizeHint().width());
+            EXPECT_GT(selector.x(), right);
+            right = selector.geometry().right();
+            QLabel* label = nullptr;
+            for (QLabel* candidate : m_dialog->findChildren<QLabel*>())
+                label = candidate->text() == headings[i] ? candidate : label;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->x(), selector.x());
+        }
+        // The row spans the list, as the template has it.
+        EXPECT_EQ(Selector("station").x(), list.x());
+        EXPECT_EQ(right, list.right());
+    }
 }
 
 TEST_F(SeriesDlg, start_listsEverySeriesInOrderUnderFourColumns)
