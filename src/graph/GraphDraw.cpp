@@ -88,8 +88,14 @@ struct Range {
     }
 };
 
-void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTimeFields& last, int textWidth,
-    int width, int left)
+// Centred on its tick, as the one-day axis has its labels.
+int CentredLeft(int x, const QString& label, const TextMeasure& measure)
+{
+    return x - measure.Size(label).width() / 2;
+}
+
+void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTimeFields& last,
+    const TextMeasure& measure, int textWidth, int width, int left)
 {
     // When no step fits, the loop ends on the largest one, which is the one to take.
     for (const int step : HourSteps) {
@@ -108,52 +114,58 @@ void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTi
         return;
     axis.pixelStep = width / axis.steps;
     int hour = axis.startHour;
-    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step)
-        axis.ticks.push_back({ x, HourLabel(hour) });
+    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step) {
+        const QString label = HourLabel(hour);
+        axis.ticks.push_back({ x, label, CentredLeft(x, label, measure) });
+    }
 }
 
-// Over several days, hours count from origin, the midnight of the first point's day. The step is the
-// first whose widest label (an hour or a day mark) fits twice over per tick; with none, the week's,
-// thinned below so that no label touches the one before.
-void LayOutDays(HourAxisLayout& axis, const DateTime& first, const DateTime& last, const TextMeasure& measure,
-    int width, int left)
+// Over several days the axis spans the period exactly, from the midnight that begins its first day to a
+// second before the one that ends its last, whatever the points. The step is the first whose widest label
+// (an hour or a day mark) fits twice over per tick; with none, the week's. A label that would cross the
+// plot's edge moves inside it, and one that would touch the label before it is left out, as is the mark
+// of the day after the period, at the axis' end.
+void LayOutDays(HourAxisLayout& axis, const GraphPeriod& period, const TextMeasure& measure, int width,
+    int left, const QRect& plot)
 {
     axis.overDays = true;
-    const DateTimeFields date = first.Fields();
-    const DateTime origin(date.year, date.month, date.day);
-    // Seconds are not looked at; half a second absorbs the rounding of times held in days.
-    const auto lastMinutes
-        = static_cast<long long>(std::floor(last.DaysSince(origin) * MinutesPerDay + 0.5 / 60));
-    const int lastDay = static_cast<int>(lastMinutes / 1440);
+    const DateTimeFields date = period.lastDay.Fields();
+    const DateTime origin = DateTime(date.year, date.month, date.day).AddDays(1 - period.days);
+    const int hours = 24 * period.days;
     int widest = measure.Size(QStringLiteral("24:00")).width();
-    for (int d = 0; d <= lastDay + 7; ++d)
+    for (int d = 0; d < period.days; ++d)
         widest = std::max(widest, measure.Size(DayMark(origin.AddDays(d))).width());
 
     for (const int step : MultiDayHourSteps) {
         axis.step = step;
-        axis.startHour = date.hour / step * step;
-        const long long stepMinutes = step * 60LL;
-        axis.endHour = static_cast<int>((lastMinutes + stepMinutes - 1) / stepMinutes * step);
-        axis.steps = (axis.endHour - axis.startHour) / step;
+        axis.steps = hours / step;
         if (2LL * widest * (axis.steps + 1) < width)
             break;
     }
-    axis.start = origin.Days() + axis.startHour / 24.0;
-    axis.span = static_cast<float>((axis.endHour * 3600.0 - 1) / SecondsPerDay - axis.startHour / 24.0);
+    axis.startHour = 0;
+    axis.endHour = hours;
+    axis.start = origin.Days();
+    axis.span = static_cast<float>((hours * 3600.0 - 1) / SecondsPerDay);
 
-    if (width < 0 || axis.steps <= 0 || width / axis.steps <= 0)
+    if (width < 0)
         return;
-    axis.pixelStep = width / axis.steps;
-    int hour = axis.startHour;
+    axis.pixelStep = static_cast<int>(static_cast<long long>(width) * axis.step / hours);
+    // Inside the frame's border.
+    const int leftmost = plot.left() + 1;
+    const int rightmost = plot.right();
     int shownRight = std::numeric_limits<int>::min();
-    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step) {
-        QString label = hour % 24 == 0 ? DayMark(origin.AddDays(hour / 24)) : HourLabel(hour % 24);
+    for (int hour = 0; hour <= hours; hour += axis.step) {
+        const int x = left + static_cast<int>(static_cast<long long>(hour) * width / hours);
+        QString label = hour == hours ? QString()
+            : hour % 24 == 0          ? DayMark(origin.AddDays(hour / 24))
+                                      : HourLabel(hour % 24);
         const int labelWidth = measure.Size(label).width();
-        if (x - labelWidth / 2 <= shownRight)
+        const int labelLeft = std::max(leftmost, std::min(x - labelWidth / 2, rightmost - labelWidth));
+        if (labelLeft <= shownRight || labelLeft + labelWidth > rightmost)
             label.clear();
-        else
-            shownRight = x - labelWidth / 2 + labelWidth;
-        axis.ticks.push_back({ x, label });
+        else if (!label.isEmpty())
+            shownRight = labelLeft + labelWidth;
+        axis.ticks.push_back({ x, label, labelLeft });
     }
 }
 
@@ -300,7 +312,7 @@ void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& t
     for (const HourTick& tick : layout.hours.ticks) {
         painter.drawLine(tick.x, layout.bottom, tick.x, layout.bottom + TickLength);
         if (!tick.label.isEmpty())
-            text.Draw(tick.label, tick.x, layout.bottom + TickLength, Align::Centre, Anchor::Top);
+            text.Draw(tick.label, tick.labelLeft, layout.bottom + TickLength, Align::Left, Anchor::Top);
     }
     for (const ValueTick& tick : layout.speed.ticks) {
         painter.drawLine(layout.right, tick.y, layout.right + TickLength, tick.y);
@@ -333,7 +345,7 @@ QSize FontTextMeasure::Size(const QString& text) const
 }
 
 GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure,
-    const GraphUnits& units, int days)
+    const GraphUnits& units, const GraphPeriod& period)
 {
     GraphLayout layout;
     DateTime first = DateTime::Invalid();
@@ -396,10 +408,11 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     layout.width = plot.width() - 2 * layout.margin;
     layout.left = plot.x() + layout.margin;
     layout.right = layout.left + layout.width;
-    if (days > 1)
-        LayOutDays(layout.hours, first, last, measure, layout.width, layout.left);
+    if (period.days > 1)
+        LayOutDays(layout.hours, period, measure, layout.width, layout.left, plot);
     else
-        LayOutHours(layout.hours, first.Fields(), last.Fields(), hourText.width(), layout.width, layout.left);
+        LayOutHours(layout.hours, first.Fields(), last.Fields(), measure, hourText.width(), layout.width,
+            layout.left);
     return layout;
 }
 
@@ -482,14 +495,14 @@ std::vector<QPolygon> SeriesLines(const GraphLayout& layout, const GraphSeries& 
 }
 
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const GraphUnits& units, int days)
+    const GraphUnits& units, const GraphPeriod& period)
 {
     const FontTextMeasure measure(QFontMetrics(DrawingFont(painter.font(), snapshot), painter.device()));
-    DrawGraph(painter, plot, series, snapshot, measure, units, days);
+    DrawGraph(painter, plot, series, snapshot, measure, units, period);
 }
 
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const TextMeasure& measure, const GraphUnits& units, int days)
+    const TextMeasure& measure, const GraphUnits& units, const GraphPeriod& period)
 {
     painter.save();
     if (snapshot) {
@@ -498,7 +511,7 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
         painter.setFont(DrawingFont(painter.font(), true));
     }
     painter.fillRect(plot, Background);
-    const GraphLayout layout = LayoutGraph(series, plot, measure, units, days);
+    const GraphLayout layout = LayoutGraph(series, plot, measure, units, period);
     if (layout.drawn) {
         DrawAxes(painter, layout, TextPainter(painter, measure), plot.y());
         DrawLines(painter, layout, series);
