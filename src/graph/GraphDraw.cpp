@@ -24,6 +24,10 @@ constexpr int HighestForce = 12;
 constexpr int TickLength = 4;
 // Between the plot's edge and the empty graph's note.
 constexpr int NotePadding = 8;
+// The legend: between its box and the axes, inside its box, and the length of a line's sample.
+constexpr int LegendInset = 4;
+constexpr int LegendPadding = 4;
+constexpr int LegendSample = 24;
 constexpr double SecondsPerDay = 86400.0;
 constexpr double MinutesPerDay = 1440.0;
 constexpr double ShortestGap = 15.0 / MinutesPerDay;
@@ -236,6 +240,11 @@ QString SpeedAxisTitle(SpeedUnit unit)
     return unit == SpeedUnit::Beaufort ? QStringLiteral("Bft") : UnitName(unit);
 }
 
+QString LegendText(const GraphSeries& series)
+{
+    return series.m_station + QLatin1Char(' ') + series.m_reading;
+}
+
 QColor LineColour(const QString& name)
 {
     for (const ColourRow& row : ColourTable) {
@@ -335,6 +344,41 @@ void DrawLines(QPainter& painter, const GraphLayout& layout, const std::vector<G
         painter.setPen(CosmeticPen(LineColour(s.m_colour), LineStyle(s.m_style)));
         for (const QPolygon& line : lines)
             painter.drawPolyline(line);
+    }
+}
+// A row's text: in the line's colour, ringed in black or white, whichever stands out from that colour,
+// so that it reads on the plot's teal whatever the colour.
+void DrawRingedText(QPainter& painter, const QString& text, int x, int baseline, const QColor& colour)
+{
+    painter.setPen(qGray(colour.rgb()) >= 128 ? Qt::black : Qt::white);
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx != 0 || dy != 0)
+                painter.drawText(x + dx, baseline + dy, text);
+        }
+    }
+    painter.setPen(colour);
+    painter.drawText(x, baseline, text);
+}
+
+void DrawLegend(QPainter& painter, const LegendLayout& legend, const std::vector<GraphSeries>& series)
+{
+    if (legend.box.isEmpty())
+        return;
+    painter.fillRect(legend.box, Background);
+    painter.setPen(CosmeticPen(AxisColour, Qt::SolidLine));
+    painter.drawRect(legend.box.adjusted(0, 0, -1, -1));
+    const int ascent = painter.fontMetrics().ascent();
+    int top = legend.box.top() + LegendPadding;
+    for (const std::size_t index : legend.rows) {
+        const GraphSeries& s = series[index];
+        const QColor colour = LineColour(s.m_colour);
+        const int x = legend.box.left() + LegendPadding;
+        const int middle = top + legend.rowHeight / 2;
+        painter.setPen(CosmeticPen(colour, LineStyle(s.m_style)));
+        painter.drawLine(x, middle, x + LegendSample, middle);
+        DrawRingedText(painter, LegendText(s), x + LegendSample + LegendPadding, top + 1 + ascent, colour);
+        top += legend.rowHeight;
     }
 }
 } // namespace
@@ -515,8 +559,52 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
     if (layout.drawn) {
         DrawAxes(painter, layout, TextPainter(painter, measure), plot.y());
         DrawLines(painter, layout, series);
+        if (!snapshot)
+            DrawLegend(painter, LayoutLegend(layout, series, measure), series);
     }
     painter.restore();
+}
+
+LegendLayout LayoutLegend(const GraphLayout& layout, const std::vector<GraphSeries>& series,
+    const TextMeasure& measure)
+{
+    LegendLayout legend;
+    std::vector<QPolygon> pixels;
+    int textWidth = 0;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        QPolygon drawn = SeriesPixels(layout, series[i]);
+        if (drawn.isEmpty())
+            continue;
+        pixels.push_back(std::move(drawn));
+        legend.rows.push_back(i);
+        const QSize text = measure.Size(LegendText(series[i]));
+        textWidth = std::max(textWidth, text.width());
+        // A ring of one pixel above and below the text.
+        legend.rowHeight = std::max(legend.rowHeight, text.height() + 2);
+    }
+    const QSize size(3 * LegendPadding + LegendSample + textWidth + 2,
+        2 * LegendPadding + legend.rowHeight * int(legend.rows.size()));
+    const QRect inside = QRect(QPoint(layout.left, layout.top), QPoint(layout.right, layout.bottom))
+                             .adjusted(LegendInset, LegendInset, -LegendInset, -LegendInset);
+    if (legend.rows.empty() || size.width() > inside.width() || size.height() > inside.height())
+        return {};
+    const QRect corners[] = {
+        QRect(QPoint(inside.right() - size.width() + 1, inside.top()), size),
+        QRect(inside.topLeft(), size),
+        QRect(QPoint(inside.left(), inside.bottom() - size.height() + 1), size),
+        QRect(QPoint(inside.right() - size.width() + 1, inside.bottom() - size.height() + 1), size),
+    };
+    qsizetype fewest = std::numeric_limits<qsizetype>::max();
+    for (const QRect& corner : corners) {
+        qsizetype covered = 0;
+        for (const QPolygon& line : pixels)
+            covered += std::ranges::count_if(line, [&corner](const QPoint& p) { return corner.contains(p); });
+        if (covered < fewest) {
+            fewest = covered;
+            legend.box = corner;
+        }
+    }
+    return legend;
 }
 
 void DrawNoSeriesNote(QPainter& painter, const QRect& plot)

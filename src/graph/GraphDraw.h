@@ -130,9 +130,22 @@ bool IsGap(double interval, double median);
 // of points, only the lowest and the highest, in their order: every extreme stays drawn.
 std::vector<QPolygon> SeriesLines(const GraphLayout& layout, const GraphSeries& series);
 
-// Fills plot with the background, then draws the axes, their ticks and labels and one line per series,
-// in units, measuring and drawing texts in the painter's font. With snapshot nothing is antialiased, so
-// that every pixel is one of the painted colours. The painter is left as it was given.
+// The legend of the lines: one row per series that draws points, in list order, each a sample of its line
+// and "station reading" in its colour. Its box lies inside the axes, at the corner where it covers the
+// fewest points (top right, top left, bottom left, bottom right on a tie); there is none when no series
+// draws points or the box does not fit.
+struct LegendLayout {
+    QRect box; // empty: no legend
+    std::vector<std::size_t> rows; // indexes into the series, top to bottom
+    int rowHeight = 0;
+};
+LegendLayout LayoutLegend(const GraphLayout& layout, const std::vector<GraphSeries>& series,
+    const TextMeasure& measure);
+
+// Fills plot with the background, then draws the axes, their ticks and labels, one line per series and,
+// unless snapshot, the legend, in units, measuring and drawing texts in the painter's font. With snapshot
+// nothing is antialiased, so that every pixel is one of the painted colours. The painter is left as it
+// was given.
 // period is the one the series were loaded for, as for LayoutGraph.
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
     const GraphUnits& units = {}, const GraphPeriod& period = {});

@@ -933,3 +933,104 @@ TEST(GraphHover, readsTheNearestRecordedTimeAndEachSeriesValueThen)
     }
     EXPECT_FALSE(HoverAt(LayoutGraph({}, QRect(0, 0, 900, 300), FixedMeasure()), {}, 100, names));
 }
+
+namespace {
+// A day of wind speeds from 6:00 to 18:00 every ten minutes, at value(fraction of the day's span).
+template <typename Value> GraphSeries SpeedDay(const char* station, const char* colour, Value value)
+{
+    GraphSeries series = Series("Wind Speed", {}, colour);
+    series.SetStation(QString::fromUtf8(station));
+    for (int i = 72; i >= 0; --i)
+        series.AddPoint(At(6 + i / 6, i % 6 * 10), value(i / 72.0));
+    // The speed axis runs from 0 to 30 knots whatever the values.
+    series.m_maxValue = 30.0f;
+    return series;
+}
+
+QRect Corner(const GraphLayout& layout, const QRect& box, bool top, bool left)
+{
+    const QRect inside
+        = QRect(QPoint(layout.left, layout.top), QPoint(layout.right, layout.bottom)).adjusted(4, 4, -4, -4);
+    QRect corner(QPoint(), box.size());
+    corner.moveTop(top ? inside.top() : inside.bottom() - box.height() + 1);
+    corner.moveLeft(left ? inside.left() : inside.right() - box.width() + 1);
+    return corner;
+}
+} // namespace
+
+TEST(GraphLegend, liesInTheCornerThatCoversTheFewestPoints_andListsOnlyTheSeriesThatDrawPoints)
+{
+    struct Case {
+        const char* rule;
+        std::vector<float (*)(double)> lines;
+        bool top, left;
+    };
+    const Case cases[] = {
+        { "a line through the middle covers no corner: top right", { [](double) { return 15.0f; } }, true,
+            false },
+        { "a line along the top: bottom left", { [](double) { return 28.0f; } }, false, true },
+        { "rising from bottom left to top right: top left", { [](double f) { return float(30 * f); } }, true,
+            true },
+        { "high on the right and low on the left: bottom right",
+            { [](double f) { return f < 0.5 ? 2.0f : 28.0f; }, [](double f) { return f < 0.5 ? 28.0f : 15.0f; } },
+            false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::vector<GraphSeries> list;
+        for (float (*line)(double) : c.lines)
+            list.push_back(SpeedDay("Tarifa", "Blue", line));
+        // Listed without a line: a direction and a station without points.
+        list.push_back(Series("Wind Direction", { { At(9, 0), 3 }, { At(8, 0), 4 } }));
+        list.push_back(Series("Temperature", {}));
+        const GraphLayout layout = LayoutGraph(list, QRect(0, 0, 600, 300), FixedMeasure());
+        const LegendLayout legend = LayoutLegend(layout, list, FixedMeasure());
+        ASSERT_FALSE(legend.box.isEmpty());
+        EXPECT_EQ(legend.rows.size(), c.lines.size());
+        EXPECT_EQ(legend.rows.front(), 0u);
+        EXPECT_EQ(legend.box, Corner(layout, legend.box, c.top, c.left));
+        // "Tarifa Wind Speed" 17 characters of 7 pixels, after a sample of 24 and padding.
+        EXPECT_EQ(legend.box.width(), 3 * 4 + 24 + 17 * 7 + 2);
+        EXPECT_EQ(legend.box.height(), 2 * 4 + 15 * int(c.lines.size()));
+    }
+
+    // No room, or nothing drawn: no legend.
+    const auto line = List(SpeedDay("Tarifa", "Blue", [](double) { return 15.0f; }));
+    EXPECT_TRUE(LayoutLegend(LayoutGraph(line, QRect(0, 0, 150, 300), FixedMeasure()), line, FixedMeasure())
+                    .box.isEmpty());
+    const auto direction = List(Series("Wind Direction", { { At(9, 0), 3 }, { At(8, 0), 4 } }));
+    EXPECT_TRUE(
+        LayoutLegend(LayoutGraph(direction, QRect(0, 0, 600, 300), FixedMeasure()), direction, FixedMeasure())
+            .box.isEmpty());
+}
+
+TEST(GraphLegend, drawnOnTheScreensGraphInEachLinesColourAndStyle_neverInTheSnapshot)
+{
+    GuiApp gui;
+    const auto list = List(SpeedDay("Tarifa", "Red", [](double) { return 15.0f; }),
+        SpeedDay("Levante", "White", [](double f) { return float(10 + 5 * f); }));
+    const QRect plot(0, 0, 600, 300);
+    for (const bool snapshot : { false, true }) {
+        SCOPED_TRACE(snapshot);
+        QImage image(plot.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setFont(TestFont());
+        const FontTextMeasure measure(painter.fontMetrics());
+        const GraphLayout layout = LayoutGraph(list, plot, measure);
+        const LegendLayout legend = LayoutLegend(layout, list, measure);
+        ASSERT_FALSE(legend.box.isEmpty());
+        DrawGraph(painter, plot, list, snapshot);
+        painter.end();
+        // The box's black border, and each row's sample line in its series' colour.
+        EXPECT_EQ(image.pixelColor(legend.box.topLeft()) == Black, !snapshot);
+        EXPECT_EQ(image.pixelColor(legend.box.bottomRight()) == Black, !snapshot);
+        const QColor colours[] = { Red, White };
+        for (std::size_t row = 0; row < legend.rows.size(); ++row) {
+            const int y = legend.box.top() + 4 + int(row) * legend.rowHeight + legend.rowHeight / 2;
+            int inColour = 0;
+            for (int x = legend.box.left() + 4; x < legend.box.left() + 4 + 24; ++x)
+                inColour += image.pixelColor(x, y) == colours[row];
+            EXPECT_EQ(inColour == 24, !snapshot) << row;
+        }
+    }
+}
