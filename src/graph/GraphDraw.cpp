@@ -565,8 +565,8 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
     painter.restore();
 }
 
-LegendLayout LayoutLegend(const GraphLayout& layout, const std::vector<GraphSeries>& series,
-    const TextMeasure& measure)
+LegendLayout LayoutLegend(
+    const GraphLayout& layout, const std::vector<GraphSeries>& series, const TextMeasure& measure)
 {
     LegendLayout legend;
     std::vector<QPolygon> pixels;

@@ -139,8 +139,8 @@ struct LegendLayout {
     std::vector<std::size_t> rows; // indexes into the series, top to bottom
     int rowHeight = 0;
 };
-LegendLayout LayoutLegend(const GraphLayout& layout, const std::vector<GraphSeries>& series,
-    const TextMeasure& measure);
+LegendLayout LayoutLegend(
+    const GraphLayout& layout, const std::vector<GraphSeries>& series, const TextMeasure& measure);
 
 // Fills plot with the background, then draws the axes, their ticks and labels, one line per series and,
 // unless snapshot, the legend, in units, measuring and drawing texts in the painter's font. With snapshot

@@ -749,8 +749,8 @@ TEST(GraphDays, axisSpansThePeriodExactly_takesTheFirstStepWhoseLabelsFit_andMar
     const auto series = List(Series("Wind Speed", { { OnDay(22, 17, 45), 10 }, { OnDay(20, 6, 10), 4 } }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plotWidth);
-        const GraphLayout layout
-            = LayoutGraph(series, QRect(0, 0, c.plotWidth, 300), FixedMeasure(), {}, { 3, OnDay(22, 14, 35) });
+        const GraphLayout layout = LayoutGraph(
+            series, QRect(0, 0, c.plotWidth, 300), FixedMeasure(), {}, { 3, OnDay(22, 14, 35) });
         ASSERT_TRUE(layout.drawn);
         EXPECT_TRUE(layout.hours.overDays);
         EXPECT_EQ(layout.hours.step, c.step);
@@ -843,7 +843,8 @@ TEST(GraphDays, lineBreaksAtAGapOverSeveralDaysOnly)
     for (const GraphPoint& p : Every(10, OnDay(20, 6, 0), OnDay(21, 0, 0)).m_points)
         series.AddPoint(p.time, p.value);
     const auto list = List(std::move(series));
-    const GraphLayout days = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure(), {}, { 3, OnDay(22, 0, 0) });
+    const GraphLayout days
+        = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure(), {}, { 3, OnDay(22, 0, 0) });
     const std::vector<QPolygon> lines = SeriesLines(days, list.front());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 73);
@@ -972,7 +973,8 @@ TEST(GraphLegend, liesInTheCornerThatCoversTheFewestPoints_andListsOnlyTheSeries
         { "rising from bottom left to top right: top left", { [](double f) { return float(30 * f); } }, true,
             true },
         { "high on the right and low on the left: bottom right",
-            { [](double f) { return f < 0.5 ? 2.0f : 28.0f; }, [](double f) { return f < 0.5 ? 28.0f : 15.0f; } },
+            { [](double f) { return f < 0.5 ? 2.0f : 28.0f; },
+                [](double f) { return f < 0.5 ? 28.0f : 15.0f; } },
             false, false },
     };
     for (const Case& c : cases) {

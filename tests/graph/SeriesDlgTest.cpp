@@ -379,8 +379,8 @@ TEST_F(SeriesDlg, deleteOfAPairListedTwice_removesThePairsFirstElementAndTheSele
 {
     // A hand-edited list; the rows and the elements part ways, and Add then finds the pair's row by its
     // texts.
-    Open(SeriesList({ { "Albany", "Temperature", "Red", "Solid" }, { "Rottnest", "Wind Speed", "Blue", "Dash" },
-        { "Albany", "Temperature", "Green", "Dot" } }));
+    Open(SeriesList({ { "Albany", "Temperature", "Red", "Solid" },
+        { "Rottnest", "Wind Speed", "Blue", "Dash" }, { "Albany", "Temperature", "Green", "Dot" } }));
     SelectRow(2);
     Click("delete");
     EXPECT_EQ(Rows(), Lines({ "Albany|Temperature|Red|Solid", "Rottnest|Wind Speed|Blue|Dash" }));
