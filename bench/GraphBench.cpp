@@ -200,7 +200,8 @@ void BM_DrawThirtyDaysOfTenSeries(benchmark::State& state)
     QImage image(1200, 500, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     for (auto _ : state)
-        DrawGraph(painter, image.rect(), graph.settings.m_series, false, GraphUnits {}, kRangeDays);
+        DrawGraph(painter, image.rect(), graph.settings.m_series, false, GraphUnits {},
+            GraphPeriod { kRangeDays, graph.lastDay });
 }
 BENCHMARK(BM_DrawThirtyDaysOfTenSeries)->Unit(benchmark::kMillisecond);
 } // namespace

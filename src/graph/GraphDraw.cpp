@@ -24,6 +24,10 @@ constexpr int HighestForce = 12;
 constexpr int TickLength = 4;
 // Between the plot's edge and the empty graph's note.
 constexpr int NotePadding = 8;
+// The legend: between its box and the axes, inside its box, and the length of a line's sample.
+constexpr int LegendInset = 4;
+constexpr int LegendPadding = 4;
+constexpr int LegendSample = 24;
 constexpr double SecondsPerDay = 86400.0;
 constexpr double MinutesPerDay = 1440.0;
 constexpr double ShortestGap = 15.0 / MinutesPerDay;
@@ -88,8 +92,14 @@ struct Range {
     }
 };
 
-void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTimeFields& last, int textWidth,
-    int width, int left)
+// Centred on its tick, as the one-day axis has its labels.
+int CentredLeft(int x, const QString& label, const TextMeasure& measure)
+{
+    return x - measure.Size(label).width() / 2;
+}
+
+void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTimeFields& last,
+    const TextMeasure& measure, int textWidth, int width, int left)
 {
     // When no step fits, the loop ends on the largest one, which is the one to take.
     for (const int step : HourSteps) {
@@ -108,52 +118,58 @@ void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTi
         return;
     axis.pixelStep = width / axis.steps;
     int hour = axis.startHour;
-    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step)
-        axis.ticks.push_back({ x, HourLabel(hour) });
+    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step) {
+        const QString label = HourLabel(hour);
+        axis.ticks.push_back({ x, label, CentredLeft(x, label, measure) });
+    }
 }
 
-// Over several days, hours count from origin, the midnight of the first point's day. The step is the
-// first whose widest label (an hour or a day mark) fits twice over per tick; with none, the week's,
-// thinned below so that no label touches the one before.
-void LayOutDays(HourAxisLayout& axis, const DateTime& first, const DateTime& last, const TextMeasure& measure,
-    int width, int left)
+// Over several days the axis spans the period exactly, from the midnight that begins its first day to a
+// second before the one that ends its last, whatever the points. The step is the first whose widest label
+// (an hour or a day mark) fits twice over per tick; with none, the week's. A label that would cross the
+// plot's edge moves inside it, and one that would touch the label before it is left out, as is the mark
+// of the day after the period, at the axis' end.
+void LayOutDays(HourAxisLayout& axis, const GraphPeriod& period, const TextMeasure& measure, int width,
+    int left, const QRect& plot)
 {
     axis.overDays = true;
-    const DateTimeFields date = first.Fields();
-    const DateTime origin(date.year, date.month, date.day);
-    // Seconds are not looked at; half a second absorbs the rounding of times held in days.
-    const auto lastMinutes
-        = static_cast<long long>(std::floor(last.DaysSince(origin) * MinutesPerDay + 0.5 / 60));
-    const int lastDay = static_cast<int>(lastMinutes / 1440);
+    const DateTimeFields date = period.lastDay.Fields();
+    const DateTime origin = DateTime(date.year, date.month, date.day).AddDays(1 - period.days);
+    const int hours = 24 * period.days;
     int widest = measure.Size(QStringLiteral("24:00")).width();
-    for (int d = 0; d <= lastDay + 7; ++d)
+    for (int d = 0; d < period.days; ++d)
         widest = std::max(widest, measure.Size(DayMark(origin.AddDays(d))).width());
 
     for (const int step : MultiDayHourSteps) {
         axis.step = step;
-        axis.startHour = date.hour / step * step;
-        const long long stepMinutes = step * 60LL;
-        axis.endHour = static_cast<int>((lastMinutes + stepMinutes - 1) / stepMinutes * step);
-        axis.steps = (axis.endHour - axis.startHour) / step;
+        axis.steps = hours / step;
         if (2LL * widest * (axis.steps + 1) < width)
             break;
     }
-    axis.start = origin.Days() + axis.startHour / 24.0;
-    axis.span = static_cast<float>((axis.endHour * 3600.0 - 1) / SecondsPerDay - axis.startHour / 24.0);
+    axis.startHour = 0;
+    axis.endHour = hours;
+    axis.start = origin.Days();
+    axis.span = static_cast<float>((hours * 3600.0 - 1) / SecondsPerDay);
 
-    if (width < 0 || axis.steps <= 0 || width / axis.steps <= 0)
+    if (width < 0)
         return;
-    axis.pixelStep = width / axis.steps;
-    int hour = axis.startHour;
+    axis.pixelStep = static_cast<int>(static_cast<long long>(width) * axis.step / hours);
+    // Inside the frame's border.
+    const int leftmost = plot.left() + 1;
+    const int rightmost = plot.right();
     int shownRight = std::numeric_limits<int>::min();
-    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step) {
-        QString label = hour % 24 == 0 ? DayMark(origin.AddDays(hour / 24)) : HourLabel(hour % 24);
+    for (int hour = 0; hour <= hours; hour += axis.step) {
+        const int x = left + static_cast<int>(static_cast<long long>(hour) * width / hours);
+        QString label = hour == hours ? QString()
+            : hour % 24 == 0          ? DayMark(origin.AddDays(hour / 24))
+                                      : HourLabel(hour % 24);
         const int labelWidth = measure.Size(label).width();
-        if (x - labelWidth / 2 <= shownRight)
+        const int labelLeft = std::max(leftmost, std::min(x - labelWidth / 2, rightmost - labelWidth));
+        if (labelLeft <= shownRight || labelLeft + labelWidth > rightmost)
             label.clear();
-        else
-            shownRight = x - labelWidth / 2 + labelWidth;
-        axis.ticks.push_back({ x, label });
+        else if (!label.isEmpty())
+            shownRight = labelLeft + labelWidth;
+        axis.ticks.push_back({ x, label, labelLeft });
     }
 }
 
@@ -222,6 +238,11 @@ double ShownValue(const GraphUnits& units, ReadingKind kind, double value)
 QString SpeedAxisTitle(SpeedUnit unit)
 {
     return unit == SpeedUnit::Beaufort ? QStringLiteral("Bft") : UnitName(unit);
+}
+
+QString LegendText(const GraphSeries& series)
+{
+    return series.m_station + QLatin1Char(' ') + series.m_reading;
 }
 
 QColor LineColour(const QString& name)
@@ -300,7 +321,7 @@ void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& t
     for (const HourTick& tick : layout.hours.ticks) {
         painter.drawLine(tick.x, layout.bottom, tick.x, layout.bottom + TickLength);
         if (!tick.label.isEmpty())
-            text.Draw(tick.label, tick.x, layout.bottom + TickLength, Align::Centre, Anchor::Top);
+            text.Draw(tick.label, tick.labelLeft, layout.bottom + TickLength, Align::Left, Anchor::Top);
     }
     for (const ValueTick& tick : layout.speed.ticks) {
         painter.drawLine(layout.right, tick.y, layout.right + TickLength, tick.y);
@@ -325,6 +346,41 @@ void DrawLines(QPainter& painter, const GraphLayout& layout, const std::vector<G
             painter.drawPolyline(line);
     }
 }
+// A row's text: in the line's colour, ringed in black or white, whichever stands out from that colour,
+// so that it reads on the plot's teal whatever the colour.
+void DrawRingedText(QPainter& painter, const QString& text, int x, int baseline, const QColor& colour)
+{
+    painter.setPen(qGray(colour.rgb()) >= 128 ? Qt::black : Qt::white);
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx != 0 || dy != 0)
+                painter.drawText(x + dx, baseline + dy, text);
+        }
+    }
+    painter.setPen(colour);
+    painter.drawText(x, baseline, text);
+}
+
+void DrawLegend(QPainter& painter, const LegendLayout& legend, const std::vector<GraphSeries>& series)
+{
+    if (legend.box.isEmpty())
+        return;
+    painter.fillRect(legend.box, Background);
+    painter.setPen(CosmeticPen(AxisColour, Qt::SolidLine));
+    painter.drawRect(legend.box.adjusted(0, 0, -1, -1));
+    const int ascent = painter.fontMetrics().ascent();
+    int top = legend.box.top() + LegendPadding;
+    for (const std::size_t index : legend.rows) {
+        const GraphSeries& s = series[index];
+        const QColor colour = LineColour(s.m_colour);
+        const int x = legend.box.left() + LegendPadding;
+        const int middle = top + legend.rowHeight / 2;
+        painter.setPen(CosmeticPen(colour, LineStyle(s.m_style)));
+        painter.drawLine(x, middle, x + LegendSample, middle);
+        DrawRingedText(painter, LegendText(s), x + LegendSample + LegendPadding, top + 1 + ascent, colour);
+        top += legend.rowHeight;
+    }
+}
 } // namespace
 
 QSize FontTextMeasure::Size(const QString& text) const
@@ -333,7 +389,7 @@ QSize FontTextMeasure::Size(const QString& text) const
 }
 
 GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure,
-    const GraphUnits& units, int days)
+    const GraphUnits& units, const GraphPeriod& period)
 {
     GraphLayout layout;
     DateTime first = DateTime::Invalid();
@@ -396,10 +452,11 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     layout.width = plot.width() - 2 * layout.margin;
     layout.left = plot.x() + layout.margin;
     layout.right = layout.left + layout.width;
-    if (days > 1)
-        LayOutDays(layout.hours, first, last, measure, layout.width, layout.left);
+    if (period.days > 1)
+        LayOutDays(layout.hours, period, measure, layout.width, layout.left, plot);
     else
-        LayOutHours(layout.hours, first.Fields(), last.Fields(), hourText.width(), layout.width, layout.left);
+        LayOutHours(layout.hours, first.Fields(), last.Fields(), measure, hourText.width(), layout.width,
+            layout.left);
     return layout;
 }
 
@@ -482,14 +539,14 @@ std::vector<QPolygon> SeriesLines(const GraphLayout& layout, const GraphSeries& 
 }
 
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const GraphUnits& units, int days)
+    const GraphUnits& units, const GraphPeriod& period)
 {
     const FontTextMeasure measure(QFontMetrics(DrawingFont(painter.font(), snapshot), painter.device()));
-    DrawGraph(painter, plot, series, snapshot, measure, units, days);
+    DrawGraph(painter, plot, series, snapshot, measure, units, period);
 }
 
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const TextMeasure& measure, const GraphUnits& units, int days)
+    const TextMeasure& measure, const GraphUnits& units, const GraphPeriod& period)
 {
     painter.save();
     if (snapshot) {
@@ -498,12 +555,56 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
         painter.setFont(DrawingFont(painter.font(), true));
     }
     painter.fillRect(plot, Background);
-    const GraphLayout layout = LayoutGraph(series, plot, measure, units, days);
+    const GraphLayout layout = LayoutGraph(series, plot, measure, units, period);
     if (layout.drawn) {
         DrawAxes(painter, layout, TextPainter(painter, measure), plot.y());
         DrawLines(painter, layout, series);
+        if (!snapshot)
+            DrawLegend(painter, LayoutLegend(layout, series, measure), series);
     }
     painter.restore();
+}
+
+LegendLayout LayoutLegend(
+    const GraphLayout& layout, const std::vector<GraphSeries>& series, const TextMeasure& measure)
+{
+    LegendLayout legend;
+    std::vector<QPolygon> pixels;
+    int textWidth = 0;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        QPolygon drawn = SeriesPixels(layout, series[i]);
+        if (drawn.isEmpty())
+            continue;
+        pixels.push_back(std::move(drawn));
+        legend.rows.push_back(i);
+        const QSize text = measure.Size(LegendText(series[i]));
+        textWidth = std::max(textWidth, text.width());
+        // A ring of one pixel above and below the text.
+        legend.rowHeight = std::max(legend.rowHeight, text.height() + 2);
+    }
+    const QSize size(3 * LegendPadding + LegendSample + textWidth + 2,
+        2 * LegendPadding + legend.rowHeight * int(legend.rows.size()));
+    const QRect inside = QRect(QPoint(layout.left, layout.top), QPoint(layout.right, layout.bottom))
+                             .adjusted(LegendInset, LegendInset, -LegendInset, -LegendInset);
+    if (legend.rows.empty() || size.width() > inside.width() || size.height() > inside.height())
+        return {};
+    const QRect corners[] = {
+        QRect(QPoint(inside.right() - size.width() + 1, inside.top()), size),
+        QRect(inside.topLeft(), size),
+        QRect(QPoint(inside.left(), inside.bottom() - size.height() + 1), size),
+        QRect(QPoint(inside.right() - size.width() + 1, inside.bottom() - size.height() + 1), size),
+    };
+    qsizetype fewest = std::numeric_limits<qsizetype>::max();
+    for (const QRect& corner : corners) {
+        qsizetype covered = 0;
+        for (const QPolygon& line : pixels)
+            covered += std::ranges::count_if(line, [&corner](const QPoint& p) { return corner.contains(p); });
+        if (covered < fewest) {
+            fewest = covered;
+            legend.box = corner;
+        }
+    }
+    return legend;
 }
 
 void DrawNoSeriesNote(QPainter& painter, const QRect& plot)

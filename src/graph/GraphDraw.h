@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "analysis/Units.h"
+#include "core/DateTime.h"
 #include "settings/GraphSeries.h"
 
 class QPainter;
@@ -40,7 +41,8 @@ struct GraphUnits {
 
 struct HourTick {
     int x = 0;
-    QString label; // " 6:00", "10:00"
+    QString label; // " 6:00", "10:00", "Tue 22"; empty for a tick without one
+    int labelLeft = 0; // where the label's cell begins
 };
 
 struct ValueTick {
@@ -49,8 +51,9 @@ struct ValueTick {
 };
 
 // The time axis: hours startHour to endHour in steps of step hours, one tick every pixelStep pixels.
-// Over several days the hours count from the midnight that begins the first point's day, and a tick at
-// a midnight is labelled with the day ("Tue 22").
+// Over several days the hours count from the midnight that begins the period's first day and end at the
+// one after its last, the ticks lie where their times do (pixelStep is then their nearest whole
+// spacing), and a tick at a midnight is labelled with the day ("Tue 22").
 struct HourAxisLayout {
     bool overDays = false; // start is then a date-time in days (DateTime::Days), not a time of day
     int step = 0; // m
@@ -92,14 +95,21 @@ struct GraphLayout {
     ValueAxisLayout temperature; // left axis
 };
 
+// The days the series were loaded for: days of them, the last being lastDay's date.
+struct GraphPeriod {
+    int days = 1;
+    DateTime lastDay;
+};
+
 // The layout of the graph of series in plot, with texts measured by measure and values shown in units.
 // Every axis whose steps do not fit (no whole steps, a pixel step below one) has no ticks. In Beaufort
 // the speed axis runs from force 0 to 12 whatever the speeds.
-// Over more than one day (days above 1) the time axis takes its step among 1, 2, 3, 4, 6 and 12 hours and
-// 1, 2 and 7 days, and its labels never overlap: where even a week's step is too dense, labels that would
-// touch the one before are left out.
+// Over one day the time axis runs over the points' hours. Over more than one day it spans the period's
+// days exactly, takes its step among 1, 2, 3, 4, 6 and 12 hours and 1, 2 and 7 days, and its labels lie
+// inside plot and never overlap: where even a week's step is too dense, labels that would touch the one
+// before are left out.
 GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure,
-    const GraphUnits& units = {}, int days = 1);
+    const GraphUnits& units = {}, const GraphPeriod& period = {});
 
 // Where a time lies on the axis (in the axis' start and span terms), and its pixel column.
 double AxisTime(const HourAxisLayout& axis, const DateTime& time);
@@ -120,15 +130,28 @@ bool IsGap(double interval, double median);
 // of points, only the lowest and the highest, in their order: every extreme stays drawn.
 std::vector<QPolygon> SeriesLines(const GraphLayout& layout, const GraphSeries& series);
 
-// Fills plot with the background, then draws the axes, their ticks and labels and one line per series,
-// in units, measuring and drawing texts in the painter's font. With snapshot nothing is antialiased, so
-// that every pixel is one of the painted colours. The painter is left as it was given.
-// days is the range the series were loaded for, as for LayoutGraph.
+// The legend of the lines: one row per series that draws points, in list order, each a sample of its line
+// and "station reading" in its colour. Its box lies inside the axes, at the corner where it covers the
+// fewest points (top right, top left, bottom left, bottom right on a tie); there is none when no series
+// draws points or the box does not fit.
+struct LegendLayout {
+    QRect box; // empty: no legend
+    std::vector<std::size_t> rows; // indexes into the series, top to bottom
+    int rowHeight = 0;
+};
+LegendLayout LayoutLegend(
+    const GraphLayout& layout, const std::vector<GraphSeries>& series, const TextMeasure& measure);
+
+// Fills plot with the background, then draws the axes, their ticks and labels, one line per series and,
+// unless snapshot, the legend, in units, measuring and drawing texts in the painter's font. With snapshot
+// nothing is antialiased, so that every pixel is one of the painted colours. The painter is left as it
+// was given.
+// period is the one the series were loaded for, as for LayoutGraph.
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const GraphUnits& units = {}, int days = 1);
+    const GraphUnits& units = {}, const GraphPeriod& period = {});
 // The same, with texts measured by measure.
 void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeries>& series, bool snapshot,
-    const TextMeasure& measure, const GraphUnits& units = {}, int days = 1);
+    const TextMeasure& measure, const GraphUnits& units = {}, const GraphPeriod& period = {});
 
 // What an empty graph tells a person: in the axis colour, centred in plot and wrapped to its width, on
 // whatever plot already holds.

@@ -111,8 +111,7 @@ CWindGraphView::CWindGraphView(CWindDoc& document, QWidget* parent)
 
     connect(m_seriesButton, &QPushButton::clicked, this, &CWindGraphView::OnSeries);
     connect(m_rangeBox, &QComboBox::currentIndexChanged, this, &CWindGraphView::OnRangeChanged);
-    connect(m_followToday, &QCheckBox::toggled, this,
-        [this](bool on) { m_doc.Settings().GraphFollowsToday = on; });
+    connect(m_followToday, &QCheckBox::toggled, this, &CWindGraphView::OnFollowToday);
     connect(m_clockWatch, &QTimer::timeout, this, &CWindGraphView::OnClockTick);
     m_clockWatch->start(kClockWatchMs);
     setMouseTracking(true);
@@ -198,6 +197,15 @@ void CWindGraphView::OnRangeChanged()
     m_doc.ReloadGraphData();
 }
 
+void CWindGraphView::OnFollowToday(bool on)
+{
+    m_doc.Settings().GraphFollowsToday = on;
+    if (!on || !m_dayPicker)
+        return;
+    m_lastToday = Today();
+    m_dayPicker->setDate(m_lastToday);
+}
+
 void CWindGraphView::OnClockTick()
 {
     const QDate today = Today();
@@ -212,8 +220,8 @@ void CWindGraphView::HoverAt(const QPoint& pos)
 {
     const QRect plot = m_frame->geometry();
     const std::vector<GraphSeries>& series = m_doc.Settings().m_series;
-    const GraphLayout layout = LayoutGraph(
-        series, plot, FontTextMeasure(QFontMetrics(font(), this)), m_units, ShownGraphDays(m_doc.Settings()));
+    const GraphLayout layout
+        = LayoutGraph(series, plot, FontTextMeasure(QFontMetrics(font(), this)), m_units, Period());
     const bool over = layout.drawn && pos.x() >= layout.left && pos.x() <= layout.right
         && pos.y() >= plot.top() && pos.y() <= plot.bottom();
     const CWindDatabase& data = m_doc.Data();
@@ -283,11 +291,15 @@ void CWindGraphView::DrawGraph(QPainter& painter, bool snapshot) const
 void CWindGraphView::DrawPlot(QPainter& painter, const QRect& plot, bool snapshot) const
 {
     painter.setFont(font());
-    ::DrawGraph(
-        painter, plot, m_doc.Settings().m_series, snapshot, m_units, ShownGraphDays(m_doc.Settings()));
+    ::DrawGraph(painter, plot, m_doc.Settings().m_series, snapshot, m_units, Period());
     // The snapshot of an empty graph stays the bare background that clients know.
     if (!snapshot && m_doc.Settings().m_series.empty())
         DrawNoSeriesNote(painter, plot.adjusted(1, 1, -1, -1));
+}
+
+GraphPeriod CWindGraphView::Period() const
+{
+    return { ShownGraphDays(m_doc.Settings()), m_doc.m_graphDay };
 }
 
 void CWindGraphView::OnWindRose()

@@ -87,8 +87,12 @@ protected:
 private:
     void OnDayChanged();
     void OnRangeChanged();
+    // Ticked, the picked day becomes today at once.
+    void OnFollowToday(bool on);
     void TakeUnits();
     void ClearHover();
+    // The days the series are loaded for.
+    GraphPeriod Period() const;
     // The graph as DrawGraph draws it on screen, into plot.
     void DrawPlot(QPainter& painter, const QRect& plot, bool snapshot) const;
     // Places the day control (the placeholder, then the picker), the range choice and the check box in a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "analysis/StationOrder.h"
 #include "core/DialogBuilder.h"
 #include "db/WindDatabase.h"
 #include "widgets/ListCtrlEx.h"
@@ -23,10 +25,37 @@ QComboBox* AddDropDownList(QDialog& dialog, const char* name, const QRect& rect)
 {
     auto* selector = new QComboBox(&dialog);
     selector->setObjectName(QString::fromLatin1(name));
+    // The size hint then follows the entries as they come, for the row to fit them.
+    selector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const int height = selector->sizeHint().height();
     selector->setGeometry(rect.x(), rect.y(), rect.width(), height);
     selector->setMaxVisibleItems(std::max(1, rect.height() / std::max(1, height)));
     return selector;
+}
+
+// In the desktop's font the template's widths cut "Wind Direction" and "DashDotDot" short. Each selector
+// after the first widens to show its longest entry whole, pushing those before it to the left with their
+// labels, and the first (the station's, the widest) gives up the room: the row keeps both its ends.
+void FitSelectorRow(std::initializer_list<QComboBox*> row, const std::vector<QWidget*>& labels)
+{
+    const std::vector<QComboBox*> selectors(row);
+    int right = selectors.back()->geometry().right();
+    for (std::size_t i = selectors.size() - 1; i > 0; --i) {
+        QComboBox* selector = selectors[i];
+        const QRect was = selector->geometry();
+        const int gap = was.left() - selectors[i - 1]->geometry().right();
+        const int width = std::max(was.width(), selector->sizeHint().width());
+        const QRect placed(right - width + 1, was.y(), width, was.height());
+        for (QWidget* label : labels) {
+            if (label->x() == was.x())
+                label->move(placed.x(), label->y());
+        }
+        selector->setGeometry(placed);
+        right = placed.left() - gap;
+    }
+    QRect first = selectors.front()->geometry();
+    first.setRight(right);
+    selectors.front()->setGeometry(first);
 }
 
 template <class Table> void AddNames(QComboBox& selector, const Table& table)
@@ -49,6 +78,7 @@ CSeriesDlg::CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDataba
     setObjectName(QStringLiteral("SeriesDlg"));
     const DialogTemplate& form = SeriesTemplate();
     const DialogUnits units = SetUpDialog(*this, form);
+    std::vector<QWidget*> labels;
     // Made in the template's order, which is also the order of the focus chain.
     for (const DialogItem& item : form.items) {
         const QRect rect = units.Rect(item);
@@ -78,19 +108,26 @@ CSeriesDlg::CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDataba
             m_delete = qobject_cast<QPushButton*>(AddStandardItem(*this, item, rect));
             m_delete->setObjectName(QStringLiteral("delete"));
             break;
-        default:
-            AddStandardItem(*this, item, rect);
+        default: {
+            QWidget* made = AddStandardItem(*this, item, rect);
+            if (item.kind == DialogItemKind::Label && made)
+                labels.push_back(made);
             break;
+        }
         }
     }
 
     AddNames(*m_colour, ColourTable);
     AddNames(*m_style, PenStyleTable);
     AddNames(*m_reading, ReadingTable);
-    data.ForEachStation([this](const QString& name, std::int32_t) { m_station->addItem(name); });
+    // In the order of the station chooser beside the latest readings.
+    QStringList stations;
+    data.ForEachStation([&stations](const QString& name, std::int32_t) { stations << name; });
+    m_station->addItems(SortStationNames(stations));
     // A combo box selects its first entry as it fills; the dialog starts with none chosen.
     for (QComboBox* selector : { m_station, m_reading, m_colour, m_style })
         selector->setCurrentIndex(-1);
+    FitSelectorRow({ m_station, m_reading, m_colour, m_style }, labels);
 
     const std::array<int, 4> widths = SeriesColumnWidths(m_list->width());
     const char* const headings[] = { "Station", "Reading", "Colour", "Style" };
@@ -140,10 +177,12 @@ void CSeriesDlg::OnAdd()
     if (listed != m_series.end()) {
         listed->SetStyle(style);
         listed->SetColour(colour);
-        // The rows follow m_series one to one, so the pair's row has the element's index.
-        const int item = int(listed - m_series.begin());
-        m_list->SetCellText(item, ColourColumn, colour);
-        m_list->SetCellText(item, StyleColumn, style);
+        // After a Delete of a pair listed twice the rows no longer follow the elements by index.
+        const int item = FindRow(station, reading);
+        if (item >= 0) {
+            m_list->SetCellText(item, ColourColumn, colour);
+            m_list->SetCellText(item, StyleColumn, style);
+        }
         return;
     }
 
@@ -161,16 +200,35 @@ void CSeriesDlg::OnDelete()
     const QModelIndexList selected = m_list->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    // The selected row goes with its own element, which keeps the two in step also for a pair that a
-    // hand-edited list holds twice, or a text longer than a cell shows.
     const int item = std::ranges::min(selected, {}, &QModelIndex::row).row();
-    if (item >= int(m_series.size()))
+    QString station;
+    QString reading;
+    m_list->GetCellText(item, StationColumn, station);
+    m_list->GetCellText(item, ReadingColumn, reading);
+    // The pair's first element goes, which is the selected row's own unless a hand-edited list holds the
+    // pair twice.
+    const auto listed = std::ranges::find_if(
+        m_series, [&](const GraphSeries& s) { return s.m_station == station && s.m_reading == reading; });
+    if (listed == m_series.end())
         return;
-    m_series.erase(m_series.begin() + item);
+    m_series.erase(listed);
     // With no current row the list picks no neighbour to select in the deleted row's place, so a
     // second Delete removes nothing the user did not choose.
     m_list->selectionModel()->clear();
     m_list->DeleteItem(item);
+}
+
+int CSeriesDlg::FindRow(const QString& station, const QString& reading) const
+{
+    for (int item = 0; item < m_list->GetItemCount(); ++item) {
+        QString rowStation;
+        QString rowReading;
+        m_list->GetCellText(item, StationColumn, rowStation);
+        m_list->GetCellText(item, ReadingColumn, rowReading);
+        if (rowStation == station && rowReading == reading)
+            return item;
+    }
+    return -1;
 }
 
 void CSeriesDlg::OnRowSelectionChanged(const QItemSelection& selected)

@@ -22,10 +22,11 @@ std::array<int, 4> SeriesColumnWidths(int listWidth);
 class CSeriesDlg : public QDialog {
     Q_OBJECT
 public:
-    // Stations are those of the station cache, in its order; the database is not opened.
+    // Stations are those of the station cache, in the list's order; the database is not opened.
     CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDatabase& data, QWidget* parent);
 
-    // One element per row of the list, in the same order.
+    // One element per row of the list, in the same order, except after a Delete of a pair that the list
+    // holds twice: the pair's first element goes with the selected row.
     std::vector<GraphSeries> m_series;
 
 private:
@@ -35,6 +36,8 @@ private:
     void OnDelete();
     void OnRowSelectionChanged(const QItemSelection& selected);
     void ShowRowInSelectors(int item);
+    // The first row showing station and reading, or -1.
+    int FindRow(const QString& station, const QString& reading) const;
 
     QComboBox* m_station = nullptr;
     QComboBox* m_reading = nullptr;

@@ -21,6 +21,8 @@ TEST(StationOrder, namesSortAsAPersonReadsThem_caseAndAccentsAside)
         { "names differing only in case keep a fixed order", { "île", "Île", "ÎLE" },
             { "ÎLE", "Île", "île" } },
         { "accents order only otherwise equal names", { "Rè", "Re", "Ré" }, { "Re", "Ré", "Rè" } },
+        { "numbers by their value", { "Buoy 10", "Pier 12", "Buoy 9", "Buoy 100", "Buoy", "Pier 2 West" },
+            { "Buoy", "Buoy 9", "Buoy 10", "Buoy 100", "Pier 2 West", "Pier 12" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);

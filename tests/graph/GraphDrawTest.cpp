@@ -730,56 +730,87 @@ GraphSeries Every(int interval, const DateTime& first, const DateTime& last, flo
 }
 } // namespace
 
-TEST(GraphDays, axisTakesTheFirstStepWhoseLabelsFit_andMarksEachMidnightWithTheDay)
+TEST(GraphDays, axisSpansThePeriodExactly_takesTheFirstStepWhoseLabelsFit_andMarksEachMidnightWithTheDay)
 {
     struct Case {
         int plotWidth;
-        int step, startHour, endHour;
-        QStringList labels;
+        int step;
+        QStringList labels; // the last tick, at the end of the period, has none
     };
-    // From Sunday 20 December 6:10 to Tuesday 22 17:45; day marks 42 pixels wide, the widest label.
+    // Three days ending on Tuesday 22 December, with points from Sunday 6:10 to Tuesday 17:45; day marks
+    // 42 pixels wide, the widest label.
     const Case cases[] = {
-        { 1000, 6, 6, 66,
-            { " 6:00", "12:00", "18:00", "Mon 21", " 6:00", "12:00", "18:00", "Tue 22", " 6:00", "12:00",
-                "18:00" } },
-        { 640, 12, 0, 72, { "Sun 20", "12:00", "Mon 21", "12:00", "Tue 22", "12:00", "Wed 23" } },
-        { 500, 24, 0, 72, { "Sun 20", "Mon 21", "Tue 22", "Wed 23" } },
-        { 300, 48, 0, 96, { "Sun 20", "Tue 22", "Thu 24" } },
-        // No step fits: a week's.
-        { 150, 168, 0, 168, { "Sun 20", "Sun 27" } },
+        { 1000, 12, { "Sun 20", "12:00", "Mon 21", "12:00", "Tue 22", "12:00", "" } },
+        { 500, 24, { "Sun 20", "Mon 21", "Tue 22", "" } },
+        { 300, 48, { "Sun 20", "Tue 22" } },
+        // No step fits: a week's, which the period does not reach the end of.
+        { 150, 168, { "Sun 20" } },
     };
     const auto series = List(Series("Wind Speed", { { OnDay(22, 17, 45), 10 }, { OnDay(20, 6, 10), 4 } }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plotWidth);
-        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, c.plotWidth, 300), FixedMeasure(), {}, 3);
+        const GraphLayout layout = LayoutGraph(
+            series, QRect(0, 0, c.plotWidth, 300), FixedMeasure(), {}, { 3, OnDay(22, 14, 35) });
         ASSERT_TRUE(layout.drawn);
         EXPECT_TRUE(layout.hours.overDays);
         EXPECT_EQ(layout.hours.step, c.step);
-        EXPECT_EQ(layout.hours.startHour, c.startHour);
-        EXPECT_EQ(layout.hours.endHour, c.endHour);
+        EXPECT_EQ(layout.hours.startHour, 0);
+        EXPECT_EQ(layout.hours.endHour, 72);
         EXPECT_EQ(TickLabels(layout.hours), c.labels);
-        // The first point lies on its hour's place along the axis, the last one before the end.
-        const int first = TimeColumn(layout, OnDay(20, 6, 10));
-        EXPECT_EQ(first,
-            layout.left + int((6 + 10 / 60.0 - c.startHour) / (c.endHour - c.startHour) * layout.width));
-        EXPECT_LE(TimeColumn(layout, OnDay(22, 17, 45)), layout.right);
+        EXPECT_EQ(TimeColumn(layout, OnDay(20, 0, 0)), layout.left);
+        EXPECT_EQ(TimeColumn(layout, DateTime(2026, 12, 22, 23, 59, 59)), layout.right);
+        // The points lie where their times do along the period.
+        EXPECT_EQ(
+            TimeColumn(layout, OnDay(20, 6, 10)), layout.left + int((6 + 10 / 60.0) / 72 * layout.width));
+        EXPECT_EQ(
+            TimeColumn(layout, OnDay(22, 17, 45)), layout.left + int((65 + 45 / 60.0) / 72 * layout.width));
     }
 }
 
-TEST(GraphDays, labelsNeverOverlapAtAnyWidth)
+TEST(GraphDays, aMonthEndsAtThePickedDayWhereverThePointsStop)
+{
+    // Thirty days ending on 20 January, recorded up to 5 January only.
+    const auto series = List(Series(
+        "Wind Speed", { { DateTime(2027, 1, 5, 12, 0, 0), 10 }, { DateTime(2026, 12, 22, 3, 0, 0), 4 } }));
+    const FixedMeasure measure;
+    for (const int width : { 320, 700, 1400 }) {
+        SCOPED_TRACE(width);
+        const GraphLayout layout
+            = LayoutGraph(series, QRect(0, 0, width, 300), measure, {}, { 30, DateTime(2027, 1, 20) });
+        ASSERT_TRUE(layout.drawn);
+        EXPECT_EQ(layout.hours.start, DateTime(2026, 12, 22).Days());
+        // The axis ends a second before the midnight after the picked day.
+        EXPECT_GE(TimeColumn(layout, DateTime(2027, 1, 20, 23, 59, 59)), layout.right - 1);
+        EXPECT_EQ(TimeColumn(layout, DateTime(2027, 1, 21)), layout.right);
+        ASSERT_FALSE(layout.hours.ticks.empty());
+        EXPECT_EQ(layout.hours.ticks.front().label, u"Tue 22");
+        EXPECT_LE(layout.hours.ticks.back().x, layout.right);
+        // No label names a day after the period.
+        for (const HourTick& tick : layout.hours.ticks)
+            EXPECT_NE(tick.label, u"Thu 21") << tick.x;
+    }
+}
+
+TEST(GraphDays, labelsNeverOverlapNorCrossThePlotsEdgesAtAnyWidth)
 {
     const auto series = List(Series("Wind Speed", { { OnDay(31, 23, 0), 10 }, { OnDay(2, 0, 0), 4 } }));
     const FixedMeasure measure;
-    for (int width = 40; width <= 3000; width += 3) {
-        SCOPED_TRACE(width);
-        const GraphLayout layout = LayoutGraph(series, QRect(0, 0, width, 300), measure, {}, 30);
-        int right = std::numeric_limits<int>::min();
-        for (const HourTick& tick : layout.hours.ticks) {
-            if (tick.label.isEmpty())
-                continue;
-            const int labelWidth = measure.Size(tick.label).width();
-            EXPECT_GT(tick.x - labelWidth / 2, right) << tick.label.toStdString();
-            right = tick.x - labelWidth / 2 + labelWidth;
+    for (const int days : { 2, 7, 30 }) {
+        for (int width = 40; width <= 3000; width += 3) {
+            SCOPED_TRACE(testing::Message() << days << " days, " << width);
+            const QRect plot(10, 0, width, 300);
+            const GraphLayout layout = LayoutGraph(series, plot, measure, {}, { days, OnDay(31, 0, 0) });
+            int right = std::numeric_limits<int>::min();
+            for (const HourTick& tick : layout.hours.ticks) {
+                if (tick.label.isEmpty())
+                    continue;
+                const int labelWidth = measure.Size(tick.label).width();
+                EXPECT_GT(tick.labelLeft, right) << tick.label.toStdString();
+                // Inside the frame's border.
+                EXPECT_GT(tick.labelLeft, plot.left()) << tick.label.toStdString();
+                EXPECT_LT(tick.labelLeft + labelWidth - 1, plot.right()) << tick.label.toStdString();
+                right = tick.labelLeft + labelWidth;
+            }
         }
     }
 }
@@ -812,7 +843,8 @@ TEST(GraphDays, lineBreaksAtAGapOverSeveralDaysOnly)
     for (const GraphPoint& p : Every(10, OnDay(20, 6, 0), OnDay(21, 0, 0)).m_points)
         series.AddPoint(p.time, p.value);
     const auto list = List(std::move(series));
-    const GraphLayout days = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure(), {}, 3);
+    const GraphLayout days
+        = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure(), {}, { 3, OnDay(22, 0, 0) });
     const std::vector<QPolygon> lines = SeriesLines(days, list.front());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 73);
@@ -833,7 +865,8 @@ TEST(GraphDays, moreReadingsThanColumns_keepEachColumnsLowestAndHighestInOrder)
     const auto list = List(std::move(series));
     for (const int width : { 4000, 400 }) {
         SCOPED_TRACE(width);
-        const GraphLayout layout = LayoutGraph(list, QRect(0, 0, width, 300), FixedMeasure(), {}, 2);
+        const GraphLayout layout
+            = LayoutGraph(list, QRect(0, 0, width, 300), FixedMeasure(), {}, { 2, OnDay(22, 0, 0) });
         const QPolygon pixels = SeriesPixels(layout, list.front());
         const std::vector<QPolygon> lines = SeriesLines(layout, list.front());
         ASSERT_EQ(lines.size(), 1u);
@@ -900,4 +933,106 @@ TEST(GraphHover, readsTheNearestRecordedTimeAndEachSeriesValueThen)
         EXPECT_EQ(hover->text, c.text);
     }
     EXPECT_FALSE(HoverAt(LayoutGraph({}, QRect(0, 0, 900, 300), FixedMeasure()), {}, 100, names));
+}
+
+namespace {
+// A day of wind speeds from 6:00 to 18:00 every ten minutes, at value(fraction of the day's span).
+template <typename Value> GraphSeries SpeedDay(const char* station, const char* colour, Value value)
+{
+    GraphSeries series = Series("Wind Speed", {}, colour);
+    series.SetStation(QString::fromUtf8(station));
+    for (int i = 72; i >= 0; --i)
+        series.AddPoint(At(6 + i / 6, i % 6 * 10), value(i / 72.0));
+    // The speed axis runs from 0 to 30 knots whatever the values.
+    series.m_maxValue = 30.0f;
+    return series;
+}
+
+QRect Corner(const GraphLayout& layout, const QRect& box, bool top, bool left)
+{
+    const QRect inside
+        = QRect(QPoint(layout.left, layout.top), QPoint(layout.right, layout.bottom)).adjusted(4, 4, -4, -4);
+    QRect corner(QPoint(), box.size());
+    corner.moveTop(top ? inside.top() : inside.bottom() - box.height() + 1);
+    corner.moveLeft(left ? inside.left() : inside.right() - box.width() + 1);
+    return corner;
+}
+} // namespace
+
+TEST(GraphLegend, liesInTheCornerThatCoversTheFewestPoints_andListsOnlyTheSeriesThatDrawPoints)
+{
+    struct Case {
+        const char* rule;
+        std::vector<float (*)(double)> lines;
+        bool top, left;
+    };
+    const Case cases[] = {
+        { "a line through the middle covers no corner: top right", { [](double) { return 15.0f; } }, true,
+            false },
+        { "a line along the top: bottom left", { [](double) { return 28.0f; } }, false, true },
+        { "rising from bottom left to top right: top left", { [](double f) { return float(30 * f); } }, true,
+            true },
+        { "high on the right and low on the left: bottom right",
+            { [](double f) { return f < 0.5 ? 2.0f : 28.0f; },
+                [](double f) { return f < 0.5 ? 28.0f : 15.0f; } },
+            false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::vector<GraphSeries> list;
+        for (float (*line)(double) : c.lines)
+            list.push_back(SpeedDay("Tarifa", "Blue", line));
+        // Listed without a line: a direction and a station without points.
+        list.push_back(Series("Wind Direction", { { At(9, 0), 3 }, { At(8, 0), 4 } }));
+        list.push_back(Series("Temperature", {}));
+        const GraphLayout layout = LayoutGraph(list, QRect(0, 0, 600, 300), FixedMeasure());
+        const LegendLayout legend = LayoutLegend(layout, list, FixedMeasure());
+        ASSERT_FALSE(legend.box.isEmpty());
+        EXPECT_EQ(legend.rows.size(), c.lines.size());
+        EXPECT_EQ(legend.rows.front(), 0u);
+        EXPECT_EQ(legend.box, Corner(layout, legend.box, c.top, c.left));
+        // "Tarifa Wind Speed" 17 characters of 7 pixels, after a sample of 24 and padding.
+        EXPECT_EQ(legend.box.width(), 3 * 4 + 24 + 17 * 7 + 2);
+        EXPECT_EQ(legend.box.height(), 2 * 4 + 15 * int(c.lines.size()));
+    }
+
+    // No room, or nothing drawn: no legend.
+    const auto line = List(SpeedDay("Tarifa", "Blue", [](double) { return 15.0f; }));
+    EXPECT_TRUE(LayoutLegend(LayoutGraph(line, QRect(0, 0, 150, 300), FixedMeasure()), line, FixedMeasure())
+                    .box.isEmpty());
+    const auto direction = List(Series("Wind Direction", { { At(9, 0), 3 }, { At(8, 0), 4 } }));
+    EXPECT_TRUE(
+        LayoutLegend(LayoutGraph(direction, QRect(0, 0, 600, 300), FixedMeasure()), direction, FixedMeasure())
+            .box.isEmpty());
+}
+
+TEST(GraphLegend, drawnOnTheScreensGraphInEachLinesColourAndStyle_neverInTheSnapshot)
+{
+    GuiApp gui;
+    const auto list = List(SpeedDay("Tarifa", "Red", [](double) { return 15.0f; }),
+        SpeedDay("Levante", "White", [](double f) { return float(10 + 5 * f); }));
+    const QRect plot(0, 0, 600, 300);
+    for (const bool snapshot : { false, true }) {
+        SCOPED_TRACE(snapshot);
+        QImage image(plot.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setFont(TestFont());
+        const FontTextMeasure measure(painter.fontMetrics());
+        const GraphLayout layout = LayoutGraph(list, plot, measure);
+        const LegendLayout legend = LayoutLegend(layout, list, measure);
+        ASSERT_FALSE(legend.box.isEmpty());
+        DrawGraph(painter, plot, list, snapshot);
+        painter.end();
+        // The box's black border, and each row's sample line in its series' colour.
+        EXPECT_EQ(image.pixelColor(legend.box.topLeft()) == Black, !snapshot);
+        EXPECT_EQ(image.pixelColor(legend.box.bottomRight()) == Black, !snapshot);
+        const QColor colours[] = { Red, White };
+        for (std::size_t row = 0; row < legend.rows.size(); ++row) {
+            const int y = legend.box.top() + 4 + int(row) * legend.rowHeight + legend.rowHeight / 2;
+            int inColour = 0;
+            for (int x = legend.box.left() + 4; x < legend.box.left() + 4 + 24; ++x)
+                inColour += image.pixelColor(x, y) == colours[row];
+            EXPECT_EQ(inColour == 24, !snapshot) << row;
+        }
+    }
 }

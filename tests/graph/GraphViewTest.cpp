@@ -481,9 +481,28 @@ TEST_F(GraphView, rangeChoice_storesTheDaysAndReloadsThemEndingOnThePickedDay)
     EXPECT_GT(loaded.m_points.size(), oneDay);
     EXPECT_GE(loaded.m_firstTime, DateTime(2026, 12, 16));
     EXPECT_LT(loaded.m_firstTime, DateTime(2026, 12, 22));
+
+    // The axis spans the seven days ending on the picked day, which the points need not reach.
+    for (const QDate day : { QDate(2026, 12, 22), QDate(2026, 12, 25) }) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        view->DayPicker()->setDate(day);
+        QImage shown(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
+        {
+            QPainter painter(&shown);
+            view->DrawGraph(painter, true);
+        }
+        QImage expected(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
+        {
+            QPainter painter(&expected);
+            painter.setFont(view->font());
+            DrawGraph(painter, expected.rect(), m_settings.m_series, true, {},
+                { 7, DateTime(day.year(), day.month(), day.day()) });
+        }
+        EXPECT_EQ(shown, expected);
+    }
 }
 
-TEST_F(GraphView, followToday_movesThePickedDayAtMidnightOnlyWhenOn)
+TEST_F(GraphView, followToday_movesThePickedDayToTodayWhenTickedAndAtMidnightOnlyWhenOn)
 {
     const auto view = Open();
     view->DayPicker()->setDate(QDate(2026, 12, 20));
@@ -491,8 +510,15 @@ TEST_F(GraphView, followToday_movesThePickedDayAtMidnightOnlyWhenOn)
     view->OnClockTick();
     EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 20));
 
+    HintLog log;
+    m_doc.AddView(&log);
     QTest::mouseClick(view->FollowTodayBox(), Qt::LeftButton);
     EXPECT_TRUE(m_settings.GraphFollowsToday);
+    EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 23));
+    EXPECT_EQ(m_doc.m_graphDay, DateTime(2026, 12, 23));
+    EXPECT_EQ(log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
+    m_doc.RemoveView(&log);
+    view->DayPicker()->setDate(QDate(2026, 12, 20));
     view->OnClockTick();
     EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 20)); // the same day as at the last look
     m_clock.Set(DateTime(2026, 12, 24, 0, 0, 1));

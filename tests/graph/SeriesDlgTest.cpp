@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,7 +78,8 @@ protected:
         m_settings.Database = m_temp.Create();
         CDaoDatabase* db = m_data.OpenDatabase();
         ASSERT_NE(db, nullptr);
-        for (const char* name : { "Rottnest", "Albany", "Esperance", "Albany Airport", "Cape Leeuwin" })
+        for (const char* name :
+            { "Rottnest", "Albany", "Esperance", "Albany Airport", "Cape Leeuwin", "Buoy 10", "Buoy 9" })
             db->Execute(
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
         ASSERT_TRUE(m_data.LoadCaches());
@@ -159,13 +162,12 @@ protected:
 };
 } // namespace
 
-TEST_F(SeriesDlg, start_fillsTheSelectorsInTableOrderAndTheStationsInCacheOrder)
+TEST_F(SeriesDlg, start_fillsTheSelectorsInTableOrderAndTheStationsInTheListsOrder)
 {
     Open();
     EXPECT_EQ(m_dialog->windowTitle(), u"Graph Series");
-    // Buckets 0, 5, 13 (its newest station first) and 16 of the station cache.
     EXPECT_EQ(Entries(Selector("station")),
-        Lines({ "Cape Leeuwin", "Albany", "Albany Airport", "Rottnest", "Esperance" }));
+        Lines({ "Albany", "Albany Airport", "Buoy 9", "Buoy 10", "Cape Leeuwin", "Esperance", "Rottnest" }));
     EXPECT_EQ(Entries(Selector("reading")), Lines({ "Wind Direction", "Wind Speed", "Temperature" }));
     EXPECT_EQ(Entries(Selector("colour")), Lines({ "Black", "White", "Red", "Green", "Blue" }));
     EXPECT_EQ(Entries(Selector("style")), Lines({ "Solid", "Dash", "Dot", "DashDot", "DashDotDot" }));
@@ -176,6 +178,51 @@ TEST_F(SeriesDlg, start_fillsTheSelectorsInTableOrderAndTheStationsInCacheOrder)
     }
     EXPECT_FALSE(Button("add").isEnabled());
     EXPECT_FALSE(Button("delete").isEnabled());
+}
+
+TEST_F(SeriesDlg, start_showsEverySelectorsLongestEntryWholeInTheTemplatesRow)
+{
+    struct Case {
+        bool dark;
+        const char* picture;
+    };
+    for (const Case& c : { Case { false, "series-light.png" }, Case { true, "series-dark.png" } }) {
+        SCOPED_TRACE(c.picture);
+        Open(SeriesList({ { "Albany Airport", "Wind Direction", "Green", "DashDotDot" } }));
+        if (c.dark) {
+            QPalette dark = m_dialog->palette();
+            for (const auto role : { QPalette::Window, QPalette::Button, QPalette::Base })
+                dark.setColor(role, QColor(45, 45, 48));
+            for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+                dark.setColor(role, QColor(230, 230, 230));
+            m_dialog->setPalette(dark);
+        }
+        SelectRow(0);
+        ASSERT_EQ(Chosen(), u"Albany Airport|Wind Direction|Green|DashDotDot");
+        // For a person to look at; nothing compares it.
+        EXPECT_TRUE(m_dialog->grab().save(QString::fromLatin1(c.picture)));
+
+        const char* const row[] = { "station", "reading", "colour", "style" };
+        const QStringList headings = Lines({ "Station", "Reading", "Colour", "Style" });
+        const QRect list = List().geometry();
+        int right = list.left() - 1;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(row[i]);
+            const QComboBox& selector = Selector(row[i]);
+            // A box as wide as its size hint shows its longest entry whole.
+            EXPECT_GE(selector.width(), selector.sizeHint().width());
+            EXPECT_GT(selector.x(), right);
+            right = selector.geometry().right();
+            QLabel* label = nullptr;
+            for (QLabel* candidate : m_dialog->findChildren<QLabel*>())
+                label = candidate->text() == headings[i] ? candidate : label;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->x(), selector.x());
+        }
+        // The row spans the list, as the template has it.
+        EXPECT_EQ(Selector("station").x(), list.x());
+        EXPECT_EQ(right, list.right());
+    }
 }
 
 TEST_F(SeriesDlg, start_listsEverySeriesInOrderUnderFourColumns)
@@ -316,10 +363,6 @@ TEST_F(SeriesDlg, delete_removesTheSelectedSeriesAndKeepsTheRestInOrder)
         { "one whose reading names no kind", listed, 3,
             Lines({ "Rottnest|Wind Speed|Blue|Dash", "Albany|Temperature|Red|Solid",
                 "Esperance|Wind Direction|Black|Dot" }) },
-        { "a pair listed twice loses the selected one",
-            SeriesList({ { "Albany", "Temperature", "Red", "Solid" },
-                { "Rottnest", "Wind Speed", "Blue", "Dash" }, { "Albany", "Temperature", "Green", "Dot" } }),
-            2, Lines({ "Albany|Temperature|Red|Solid", "Rottnest|Wind Speed|Blue|Dash" }) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -332,17 +375,37 @@ TEST_F(SeriesDlg, delete_removesTheSelectedSeriesAndKeepsTheRestInOrder)
     }
 }
 
-TEST_F(SeriesDlg, delete_removesARowWhoseTextACellCutsShort)
+TEST_F(SeriesDlg, deleteOfAPairListedTwice_removesThePairsFirstElementAndTheSelectedRow)
 {
-    // A restored reading longer than a cell holds shows cut short, yet its row can still be deleted.
+    // A hand-edited list; the rows and the elements part ways, and Add then finds the pair's row by its
+    // texts.
+    Open(SeriesList({ { "Albany", "Temperature", "Red", "Solid" },
+        { "Rottnest", "Wind Speed", "Blue", "Dash" }, { "Albany", "Temperature", "Green", "Dot" } }));
+    SelectRow(2);
+    Click("delete");
+    EXPECT_EQ(Rows(), Lines({ "Albany|Temperature|Red|Solid", "Rottnest|Wind Speed|Blue|Dash" }));
+    EXPECT_EQ(Elements(m_dialog->m_series),
+        Lines({ "Rottnest|Wind Speed|Blue|Dash", "Albany|Temperature|Green|Dot" }));
+
+    Choose({ "Albany", "Temperature", "Black", "DashDot" });
+    Click("add");
+    EXPECT_EQ(Rows(), Lines({ "Albany|Temperature|Black|DashDot", "Rottnest|Wind Speed|Blue|Dash" }));
+    EXPECT_EQ(Elements(m_dialog->m_series),
+        Lines({ "Rottnest|Wind Speed|Blue|Dash", "Albany|Temperature|Black|DashDot" }));
+}
+
+TEST_F(SeriesDlg, deleteOfARowThatMatchesNoElement_changesNothing)
+{
+    // A restored reading longer than a cell holds shows cut short, so its row names no element.
     std::vector<GraphSeries> listed = SeriesList({ { "Albany", "Temperature", "Red", "Solid" } });
     listed.push_back(Series({ "Rottnest", "", "Blue", "Dash" }));
     listed.back().SetReading(QString(300, u'r'));
     Open(listed);
+    const QStringList rows = Rows();
     SelectRow(1);
     Click("delete");
-    EXPECT_EQ(Rows(), Lines({ "Albany|Temperature|Red|Solid" }));
-    EXPECT_EQ(Elements(m_dialog->m_series), Rows());
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Elements(m_dialog->m_series), Elements(listed));
 }
 
 TEST_F(SeriesDlg, delete_isEnabledExactlyWhileARowIsSelected)
