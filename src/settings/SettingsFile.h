@@ -6,11 +6,10 @@
 
 #include "AppSettings.h"
 
-// Writes every setting into the file at path, replacing the file whole: its other keys are copied into a
-// new file in the same folder, the settings are written over them there, and the new file is renamed into
-// place, so that a reader never meets half a file and a crash leaves the last whole one. With Keep, the
-// windows' places stay as the file holds them (or absent). False, with a trace, when it cannot be
-// written; the file then stays as it was.
+// Writes every setting into the file at path, keeping its other keys and replacing the file whole (a new
+// file in the same folder, renamed into place), so that a reader never meets half a file and a crash
+// leaves the last whole one. With Keep, the windows' places stay as the file holds them (or absent).
+// False, with a trace, when it cannot be written; the file then stays as it was.
 bool WriteSettingsFile(const AppSettings& settings, const QString& path, WindowPlaces places);
 
 // Stores the settings now, when a person has confirmed a change, through the function the application
