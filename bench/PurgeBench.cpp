@@ -38,6 +38,36 @@ QString Copy(const QString& source, const QString& name)
     return path;
 }
 
+// The event loop's longest stall while runner purges, and when it came after purgeTime started: a probe
+// every millisecond, the longest time between two of them.
+struct Stall {
+    double longestMs = 0;
+    double atMs = 0;
+};
+
+Stall RunUntilFinished(CPurgeRunner& runner, const QElapsedTimer& purgeTime)
+{
+    Stall stall;
+    QElapsedTimer sinceProbe;
+    sinceProbe.start();
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const double ms = double(sinceProbe.nsecsElapsed()) / 1e6;
+        if (ms > stall.longestMs) {
+            stall.longestMs = ms;
+            stall.atMs = double(purgeTime.nsecsElapsed()) / 1e6;
+        }
+        sinceProbe.restart();
+    });
+    probe.start();
+    bool finished = false;
+    QObject::connect(&runner, &CPurgeRunner::finished, [&] { finished = true; });
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return stall;
+}
+
 // The purge in the window: the event loop's longest stall while the purge runs on its thread, and its
 // whole time beside the same DELETE in the sqlite3 tool on a copy of the same file.
 void BM_PurgeOldestTenthOf10M(benchmark::State& state)
@@ -62,27 +92,13 @@ void BM_PurgeOldestTenthOf10M(benchmark::State& state)
         QElapsedTimer purgeTime;
         purgeTime.start();
         runner.Start(window, kBefore);
-        // A probe every millisecond: the longest time between two of them is the longest stall.
-        QElapsedTimer sinceProbe;
-        sinceProbe.start();
-        double longestStall = 0;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longestStall = std::max(longestStall, double(sinceProbe.nsecsElapsed()) / 1e6);
-            sinceProbe.restart();
-        });
-        probe.start();
-        bool finished = false;
-        QObject::connect(&runner, &CPurgeRunner::finished, [&] { finished = true; });
-        while (!finished)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Stall stall = RunUntilFinished(runner, purgeTime);
         const double purgeMs = double(purgeTime.nsecsElapsed()) / 1e6;
 
         state.counters["tool_ms"] = toolMs;
         state.counters["purge_ms"] = purgeMs;
         state.counters["ratio"] = purgeMs / toolMs;
-        state.counters["longest_stall_ms"] = longestStall;
+        state.counters["longest_stall_ms"] = stall.longestMs;
     }
 }
 BENCHMARK(BM_PurgeOldestTenthOf10M)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -119,28 +135,10 @@ void BM_PurgeAllOf3MUnderAShownWindow(benchmark::State& state)
         runner.Start(path, DateTime(2027, 1, 1));
         ResizeCount count;
         runner.ProgressDialog()->installEventFilter(&count);
-        QElapsedTimer sinceProbe;
-        sinceProbe.start();
-        double longestStall = 0;
-        double stallAt = 0;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const double stall = double(sinceProbe.nsecsElapsed()) / 1e6;
-            if (stall > longestStall) {
-                longestStall = stall;
-                stallAt = double(purgeTime.nsecsElapsed()) / 1e6;
-            }
-            sinceProbe.restart();
-        });
-        probe.start();
-        bool finished = false;
-        QObject::connect(&runner, &CPurgeRunner::finished, [&] { finished = true; });
-        while (!finished)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Stall stall = RunUntilFinished(runner, purgeTime);
 
-        state.counters["longest_stall_ms"] = longestStall;
-        state.counters["stall_at_ms"] = stallAt;
+        state.counters["longest_stall_ms"] = stall.longestMs;
+        state.counters["stall_at_ms"] = stall.atMs;
         state.counters["purge_ms"] = double(purgeTime.nsecsElapsed()) / 1e6;
         state.counters["progress_resizes"] = count.resizes;
     }
