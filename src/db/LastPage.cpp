@@ -35,8 +35,9 @@ void WriteLastPageStamp(CDaoDatabase& db, const DateTime& stamp)
     db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS LastPage (Id INTEGER PRIMARY KEY CHECK (Id = 1), "
                               "Stamp DATETIME NOT NULL)"));
     // Never back in time, whatever page a caller took: the text form sorts as the times do.
-    CDaoStatement write = db.Prepare(QStringLiteral("INSERT INTO LastPage (Id, Stamp) VALUES (1, ?1) "
-                                                    "ON CONFLICT (Id) DO UPDATE SET Stamp = max(Stamp, excluded.Stamp)"));
+    CDaoStatement write
+        = db.Prepare(QStringLiteral("INSERT INTO LastPage (Id, Stamp) VALUES (1, ?1) "
+                                    "ON CONFLICT (Id) DO UPDATE SET Stamp = max(Stamp, excluded.Stamp)"));
     write.BindDateTime(1, stamp);
     write.Step();
 }
