@@ -22,3 +22,9 @@ bool CDaoException::IsDamage() const
     const int primary = m_nErrorCode == DuplicateKey ? 0 : (m_nErrorCode & 0xFF);
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
+
+bool CDaoException::IsLock() const
+{
+    const int primary = m_nErrorCode == DuplicateKey ? 0 : (m_nErrorCode & 0xFF);
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}

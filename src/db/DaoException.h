@@ -20,6 +20,9 @@ public:
 
     // The file is damaged, or is not a database at all.
     bool IsDamage() const;
+    // Another connection held a lock beyond the busy timeout (SQLITE_BUSY, SQLITE_LOCKED): the same write
+    // can work later.
+    bool IsLock() const;
 
     int m_nErrorCode;
     QString m_strDescription;

@@ -56,6 +56,7 @@ QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp)
     switch (outcome.notice) {
     case PageOutcome::Notice::ErrorAnswer:
     case PageOutcome::Notice::NoStamp:
+    case PageOutcome::Notice::NotWritten:
         return Sentence(outcome.reason);
     case PageOutcome::Notice::NoNewPage:
         // As the list shows a page's time.

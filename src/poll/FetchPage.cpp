@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -250,7 +251,7 @@ public:
     QString ProxyQuestion(const QUrl& url) const;
 
 private:
-    enum class Outcome { Done, Aborted };
+    enum class Outcome { Done, Aborted, TimedOut };
     Outcome Perform(CURLcode& code);
     bool WentThroughProxy(const QUrl& url) const;
     bool IsAborted() const { return m_request.abort && m_request.abort->load(); }
@@ -261,6 +262,8 @@ private:
     HeaderList m_headerList;
     Exchange m_exchange;
     bool m_proxyAsked = false;
+    // The time the requests so far spent on the network.
+    qint64 m_spentMs = 0;
     char m_error[CURL_ERROR_SIZE] = {};
 };
 
@@ -305,9 +308,16 @@ bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, l
     }
 
     CURLcode code = CURLE_OK;
-    if (Perform(code) == Outcome::Aborted) {
+    switch (Perform(code)) {
+    case Outcome::Aborted:
         Fail(m_request, "Fetch abandoned\n");
         return false;
+    case Outcome::TimedOut:
+        Fail(m_request, qPrintable(QStringLiteral("Error: the server took longer than %1 s\n")
+                                       .arg(m_request.limits.totalTimeSeconds)));
+        return false;
+    case Outcome::Done:
+        break;
     }
     if (code != CURLE_OK) {
         // Through a proxy, an https address fails at the CONNECT the proxy refused.
@@ -347,15 +357,27 @@ bool Fetcher::WentThroughProxy(const QUrl& url) const
     return port == proxy.port(kProxyDefaultPort);
 }
 
-// Runs the transfer in short turns so that the abort flag is seen even while nothing arrives.
+// Runs the transfer in short turns so that the abort flag and the time limit are seen even while nothing
+// arrives, or while a server sends a byte now and then, which no speed limit catches.
 Fetcher::Outcome Fetcher::Perform(CURLcode& code)
 {
     const MultiAttachment attachment(m_multi.Get(), m_easy.Get());
     CURLMcode multiCode = attachment.Result();
+    const qint64 limitMs = m_request.limits.totalTimeSeconds * 1000;
+    QElapsedTimer transfer;
+    transfer.start();
+    // Whatever way the transfer ends, its time counts towards the next request's.
+    const struct Spent {
+        qint64& total;
+        const QElapsedTimer& timer;
+        ~Spent() { total += timer.elapsed(); }
+    } spent { m_spentMs, transfer };
     int running = 1;
     while (multiCode == CURLM_OK && running) {
         if (IsAborted())
             return Outcome::Aborted;
+        if (limitMs > 0 && m_spentMs + transfer.elapsed() >= limitMs)
+            return Outcome::TimedOut;
         multiCode = curl_multi_perform(m_multi.Get(), &running);
         if (multiCode == CURLM_OK && running)
             multiCode = curl_multi_poll(m_multi.Get(), nullptr, 0, kPollMs, nullptr);

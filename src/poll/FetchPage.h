@@ -17,6 +17,9 @@ struct FetchLimits {
     long connectTimeoutSeconds = 60;
     long lowSpeedTimeSeconds = 60; // a transfer under 1 byte/s for this long is given up
     qint64 maxBodyBytes = 64LL * 1024 * 1024;
+    // The whole fetch, every request of it, gives up after this long on the network; 0: no limit. The time
+    // a person takes to answer a proxy's question does not count.
+    long totalTimeSeconds = 0;
 };
 
 // Asks the user for proxy credentials (the caller takes the question to the user-interface thread);

@@ -8,6 +8,7 @@
 
 #include "core/Trace.h"
 #include "db/DaoException.h"
+#include "db/LastPage.h"
 #include "db/ObservationsRS.h"
 #include "db/WindDatabase.h"
 
@@ -135,11 +136,17 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 // A station registered just now has no latest reading yet: nothing to look for.
                 latestReading.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::LatestReadingOfStation,
                     known ? CDaoRecordset::dbSeeChanges : CDaoRecordset::dbAppendOnly, { qint64(station) });
-                if (latestReading.IsBOF() && latestReading.IsEOF())
+                if (latestReading.IsBOF() && latestReading.IsEOF()) {
                     latestReading.AddNew();
-                else
+                    WriteReadings(latestReading, station, stamp, values);
+                } else if (latestReading.IsFieldNull(latestReading.m_ObsTime)
+                    || !(stamp < latestReading.m_ObsTime.Value())) {
                     latestReading.Edit();
-                WriteReadings(latestReading, station, stamp, values);
+                    WriteReadings(latestReading, station, stamp, values);
+                } else {
+                    // A station's latest reading only moves forward in time; the older row joins the history.
+                    latestReading.Close();
+                }
                 ++count;
                 stored.push_back({ name, values.windSpeed, values.windDirection });
             } catch (const CDaoException& e) {
@@ -158,6 +165,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 }
             }
         }
+        WriteLastPageStamp(*db, stamp);
         transaction.Commit();
     } catch (const CDaoException& e) {
         TraceDaoException(e);
@@ -168,8 +176,15 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             damaged.stamp = stamp;
             return damaged;
         }
-        outcome.reason = QStringLiteral("the page could not be written (%1); the next poll tries it again")
-                             .arg(e.m_strDescription);
+        outcome.writeLocked = e.IsLock();
+        outcome.notice = PageOutcome::Notice::NotWritten;
+        const QString page = stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"));
+        outcome.reason = outcome.writeLocked
+            ? QStringLiteral("the page of %1 could not be written (%2); it is kept and written once the "
+                             "database is free")
+                  .arg(page, e.m_strDescription)
+            : QStringLiteral("the page of %1 could not be written (%2) and is given up")
+                  .arg(page, e.m_strDescription);
         return outcome;
     }
     outcome.count = count;

@@ -29,9 +29,14 @@ struct PageOutcome {
     int count = 0;
     // The page's stamp, invalid when it has none that parses.
     DateTime stamp = DateTime::Invalid();
-    // The page is newer than the last one and its transaction committed: its stamp becomes the last one.
-    // A page that could not be written is not accepted, so the next poll records it again.
+    // The page is newer than the last one and its transaction committed: its stamp becomes the last one,
+    // kept in the file with its rows. A page that could not be written is not accepted.
     bool accepted = false;
+    // The page could not be written because another connection held the write lock beyond the busy
+    // timeout: the same page can be written later.
+    bool writeLocked = false;
+    // The stamp of the last page the file accepted, once this one was dealt with; invalid when unknown.
+    DateTime lastStamp = DateTime::Invalid();
     // The stations the page registered, once it committed.
     std::vector<std::pair<QString, std::int32_t>> stationsAdded;
     // The observations the page stored, once it committed; the recording side keeps them.
@@ -49,8 +54,9 @@ struct PageOutcome {
     enum class FileProblem { None, Gone, Unavailable, Damaged } fileProblem = FileProblem::None;
     // Why a page that came recorded nothing, where a person is told until a page is recorded: the server
     // answered with an error status, the page has no stamp that can be read, or it brings nothing that
-    // is not recorded already (its stamp is no later than the last one, or the file holds all its rows).
-    enum class Notice { None, ErrorAnswer, NoStamp, NoNewPage } notice = Notice::None;
+    // is not recorded already (its stamp is no later than the last one, or the file holds all its rows), or
+    // it could not be written (kept until the lock is free, or given up for another reason).
+    enum class Notice { None, ErrorAnswer, NoStamp, NoNewPage, NotWritten } notice = Notice::None;
 };
 
 // What a person is told, once, of a damaged database file, and how to recover what it holds.

@@ -8,10 +8,12 @@
 
 #include <QFile>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include "core/Trace.h"
 #include "db/DaoException.h"
+#include "db/LastPage.h"
 #include "db/WindDatabase.h"
 #include "settings/AppSettings.h"
 
@@ -38,7 +40,40 @@ std::chrono::milliseconds PeriodOf(const PollSettings& settings)
     const long long periodMs = std::max(settings.pollSeconds, CRecordingWorker::MinPollSeconds) * 1000LL;
     return std::chrono::milliseconds(std::min<long long>(periodMs, INT_MAX));
 }
+
+// Adds a later page of the same poll to what the earlier ones came to: the rows, stations and alarms add
+// up, and the later page tells the rest. A page recorded in the poll says more than a later one that
+// brought nothing new.
+void Merge(PageOutcome& earlier, PageOutcome later)
+{
+    if (later.count == 0 && earlier.count > 0 && later.notice != PageOutcome::Notice::NotWritten) {
+        later.reason.clear();
+        later.notice = PageOutcome::Notice::None;
+    }
+    if (!later.accepted && earlier.accepted)
+        later.stamp = earlier.stamp;
+    later.count += earlier.count;
+    later.accepted = later.accepted || earlier.accepted;
+    later.stationsAdded.insert(later.stationsAdded.begin(), earlier.stationsAdded.begin(),
+        earlier.stationsAdded.end());
+    later.alarmsRaised.insert(
+        later.alarmsRaised.begin(), earlier.alarmsRaised.begin(), earlier.alarmsRaised.end());
+    if (!later.marks)
+        later.marks = std::move(earlier.marks);
+    earlier = std::move(later);
+}
+
+qint64 BytesOf(const QString& text)
+{
+    return text.size() * qint64(sizeof(QChar));
+}
 } // namespace
+
+long CRecordingWorker::FetchSecondsFor(int pollSeconds)
+{
+    const long period = std::max(pollSeconds, MinPollSeconds);
+    return period - period / 10;
+}
 
 // A question to the owner's thread. It is shared with the call queued there, which may run after the
 // worker stopped waiting, or never.
@@ -51,12 +86,11 @@ struct CRecordingWorker::Answer {
     ProxyCredentials credentials;
 };
 
-CRecordingWorker::CRecordingWorker(CRecordingListener& listener, QObject* context,
-    std::optional<CRecordingClaim::Kind> claim, const DateTime& pageStamp)
+CRecordingWorker::CRecordingWorker(
+    CRecordingListener& listener, QObject* context, std::optional<CRecordingClaim::Kind> claim)
     : m_listener(listener)
     , m_context(context)
     , m_claimKind(claim)
-    , m_pageStamp(pageStamp)
     , m_worker(QStringLiteral("recording"))
 { }
 
@@ -254,6 +288,10 @@ PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page,
     request.url = settings.url;
     request.credentials = m_credentials;
     request.limits = settings.limits;
+    // A fetch that outlasts the period would hold up every poll after it.
+    const long withinPeriod = FetchSecondsFor(settings.pollSeconds);
+    if (request.limits.totalTimeSeconds <= 0 || request.limits.totalTimeSeconds > withinPeriod)
+        request.limits.totalTimeSeconds = withinPeriod;
     request.abort = &m_stopping;
     request.askCredentials = [this](const QString& text, ProxyCredentials& credentials) {
         auto answer = std::make_shared<Answer>();
@@ -293,9 +331,6 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
         return false;
     }
     if (!m_data || m_dataSettings->Database != databasePath) {
-        // The stamp of the last page is the last one that file took: another file takes the page as new.
-        if (m_dataSettings && m_dataSettings->Database != databasePath)
-            m_pageStamp = DateTime();
         m_dataSettings = std::make_unique<AppSettings>();
         m_dataSettings->Database = databasePath;
         m_data = std::make_unique<CWindDatabase>(*m_dataSettings, CWindDatabase::Questions::Never);
@@ -340,10 +375,70 @@ PageOutcome CRecordingWorker::RecordPage(
     PageOutcome outcome;
     if (!OpenFor(settings.databasePath, outcome))
         return outcome;
-    outcome = ProcessPage(*m_data, page, m_pageStamp);
+    while (!m_kept.empty()) {
+        PageOutcome kept = WritePage(settings, m_kept.front().page, m_kept.front().errorAnswer);
+        const bool stillLocked = kept.writeLocked;
+        const bool damaged = kept.fileProblem == PageOutcome::FileProblem::Damaged;
+        Merge(outcome, std::move(kept));
+        if (stillLocked || damaged)
+            break;
+        m_keptBytes -= BytesOf(m_kept.front().page);
+        m_kept.pop_front();
+    }
+    QString lost;
+    if (m_kept.empty()) {
+        PageOutcome latest = WritePage(settings, page, errorAnswer);
+        if (latest.writeLocked)
+            lost = Keep({ page, errorAnswer, latest.stamp });
+        Merge(outcome, std::move(latest));
+    } else if (outcome.writeLocked) {
+        // Tried after the pages before it, once the lock is free; a page the feed still shows is kept once.
+        const DateTime stamp = ReadPageStamp(page);
+        if (stamp.IsValid() && m_kept.back().stamp < stamp)
+            lost = Keep({ page, errorAnswer, stamp });
+    }
+    if (outcome.writeLocked && m_kept.size() > 1)
+        outcome.reason = QStringLiteral("the database is locked by another program; %1 pages are kept and "
+                                        "written once it is free")
+                             .arg(m_kept.size());
+    if (!lost.isEmpty())
+        outcome.reason += QStringLiteral("; ") + lost;
+    return outcome;
+}
+
+QString CRecordingWorker::Keep(KeptPage page)
+{
+    m_keptBytes += BytesOf(page.page);
+    m_kept.push_back(std::move(page));
+    QStringList lost;
+    while (m_kept.size() > 1 && (m_kept.size() > size_t(MaxKeptPages) || m_keptBytes > MaxKeptBytes)) {
+        const QString said = QStringLiteral("the page of %1, kept longest, is given up: no more than %2 "
+                                            "pages are kept while the database is locked")
+                                 .arg(m_kept.front().stamp.FormatC(QStringLiteral("%H:%M %d %B %Y")))
+                                 .arg(MaxKeptPages);
+        Trace("%s\n", qUtf8Printable(said));
+        lost << said;
+        m_keptBytes -= BytesOf(m_kept.front().page);
+        m_kept.pop_front();
+    }
+    return lost.join(QStringLiteral("; "));
+}
+
+PageOutcome CRecordingWorker::WritePage(
+    const PollSettings& settings, const QString& page, const QString& errorAnswer)
+{
+    // The file keeps the stamp of the last page it took, whoever recorded it and however long ago.
+    DateTime lastStamp = DateTime::Invalid();
+    try {
+        lastStamp = ReadLastPageStamp(m_data->Connection());
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+    }
+    PageOutcome outcome = ProcessPage(*m_data, page, lastStamp);
+    outcome.lastStamp = outcome.accepted ? outcome.stamp : lastStamp;
     // A person hears which address gave what, as for a fetch that failed.
     if (outcome.count == 0 && outcome.fileProblem == PageOutcome::FileProblem::None
-        && !errorAnswer.isEmpty()) {
+        && outcome.notice != PageOutcome::Notice::NotWritten && !errorAnswer.isEmpty()) {
         outcome.notice = PageOutcome::Notice::ErrorAnswer;
         outcome.reason = QStringLiteral("the server answered %1 for %2").arg(errorAnswer, settings.url);
     } else if (outcome.notice == PageOutcome::Notice::NoStamp) {
@@ -354,11 +449,8 @@ PageOutcome CRecordingWorker::RecordPage(
         m_damaged = true;
         Trace("%s\n", qUtf8Printable(DamagedFileMessage(settings.databasePath)));
     }
-    if (outcome.accepted) {
-        m_pageStamp = outcome.stamp;
-        if (outcome.count != 0)
-            outcome.marks = m_watch.AfterPage(*m_data, settings.watch, outcome, outcome.alarmsRaised);
-    }
+    if (outcome.accepted && outcome.count != 0)
+        outcome.marks = m_watch.AfterPage(*m_data, settings.watch, outcome, outcome.alarmsRaised);
     // The observations stay on this side.
     outcome.observations.clear();
     return outcome;

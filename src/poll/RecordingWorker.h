@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,12 +65,22 @@ public:
     static constexpr int FirstPollMs = 500;
     // The options page's lower bound: a hand-edited PollTime of 0 must not poll the server without pause.
     static constexpr int MinPollSeconds = 30;
+    // Pages that could not be written because another program held the database's write lock are kept,
+    // oldest first, and written before the next page once the lock is free; beyond these bounds the oldest
+    // is given up.
+    static constexpr int MaxKeptPages = 24;
+    static constexpr qint64 MaxKeptBytes = 64LL * 1024 * 1024;
+
+    // How long a fetch may take at this PollTime: a tenth of the period less than the period, so that the
+    // page is recorded and the next poll starts on time whatever the server does. The connect limit holds
+    // within it.
+    static long FetchSecondsFor(int pollSeconds);
 
     // Tells listener through context, which is the listener's object and outlives this one. With a claim
-    // kind, every poll first takes the database's recording claim of that kind. pageStamp: the stamp of the
-    // latest page recorded; only a later one is recorded.
-    CRecordingWorker(CRecordingListener& listener, QObject* context,
-        std::optional<CRecordingClaim::Kind> claim, const DateTime& pageStamp);
+    // kind, every poll first takes the database's recording claim of that kind. Only a page later than the
+    // last one the database accepted is recorded.
+    CRecordingWorker(
+        CRecordingListener& listener, QObject* context, std::optional<CRecordingClaim::Kind> claim);
     ~CRecordingWorker();
     CRecordingWorker(const CRecordingWorker&) = delete;
     CRecordingWorker& operator=(const CRecordingWorker&) = delete;
@@ -90,6 +101,12 @@ public:
 
 private:
     struct Answer;
+    // A page whose write met another program's lock.
+    struct KeptPage {
+        QString page;
+        QString errorAnswer;
+        DateTime stamp;
+    };
 
     // On the worker's thread.
     void Poll(bool asked);
@@ -98,7 +115,11 @@ private:
     void Arm();
     // errorAnswer: the error status the page came with, as "404 Not Found"; empty after a 2xx answer.
     PageOutcome Fetch(const PollSettings& settings, QString& page, QString& errorAnswer);
+    // Writes the kept pages, in order, then the page, or keeps it while the lock is still held.
     PageOutcome RecordPage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
+    PageOutcome WritePage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
+    // Keeps a page to write later; beyond the bounds gives the oldest up, and says which.
+    QString Keep(KeptPage page);
     // The database of the path, opened or kept; false, with outcome saying why, when there is none to use.
     bool OpenFor(const QString& databasePath, PageOutcome& outcome);
     // Runs question on the owner's thread and waits for it; false when the worker stops first.
@@ -123,7 +144,8 @@ private:
     QTimer* m_timer = nullptr;
     std::uint64_t m_startedPolls = 0;
     ProxyCredentials m_credentials;
-    DateTime m_pageStamp;
+    std::deque<KeptPage> m_kept;
+    qint64 m_keptBytes = 0;
     // The settings that name its database, and that database.
     std::unique_ptr<AppSettings> m_dataSettings;
     std::unique_ptr<CWindDatabase> m_data;

@@ -50,7 +50,7 @@ CRecordingWorker& CWindDoc::Worker()
 {
     if (!m_worker) {
         CRecordingListener& listener = *this;
-        m_worker = std::make_unique<CRecordingWorker>(listener, this, m_claimKind, m_timePageStamp);
+        m_worker = std::make_unique<CRecordingWorker>(listener, this, m_claimKind);
         if (m_readSettings)
             m_worker->AskBeforeEachPoll();
     }
@@ -162,8 +162,8 @@ void CWindDoc::OnPageOutcome(const PageOutcome& outcome)
     m_lastOutcome = outcome;
     if (!outcome.unfetchedUrl.isEmpty())
         return;
-    if (outcome.accepted)
-        m_timePageStamp = outcome.stamp;
+    if (outcome.lastStamp.IsValid())
+        m_timePageStamp = outcome.lastStamp;
     // The views read the file that came back in its place, not the one that went or was missing.
     if (outcome.fileProblem == PageOutcome::FileProblem::Gone
         || outcome.fileProblem == PageOutcome::FileProblem::Unavailable)

@@ -396,6 +396,29 @@ TEST_F(Fetch, networkFailure_tracesLibcurlsMessageInBoundedTime)
     }
 }
 
+TEST_F(Fetch, serverThatTricklesFasterThanAnySpeedLimit_isGivenUpAtTheTotalLimitAcrossARedirect)
+{
+    HttpResponse trickle = Answer(200, QByteArray(100, 'x'));
+    trickle.dripDelayMs = 300;
+    LocalHttpServer server([&](const HttpRequest& request) {
+        if (request.target == "/old.html") {
+            // The redirect's own slow answer counts towards the same limit.
+            HttpResponse moved = Answer(302, "moved");
+            moved.headers = { { "Location", "/obs.html" } };
+            moved.dripDelayMs = 100;
+            return moved;
+        }
+        return trickle;
+    });
+    FetchLimits limits;
+    limits.totalTimeSeconds = 1;
+    const Outcome outcome = FetchNow(server.Url(QStringLiteral("/old.html")), limits);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.trace, QStringLiteral("Error: the server took longer than 1 s\n"));
+    EXPECT_GE(outcome.took, std::chrono::milliseconds(1000));
+    EXPECT_LT(outcome.took, std::chrono::milliseconds(1500));
+}
+
 TEST_F(Fetch, abortFlag_endsAFetchTheServerNeverAnswers)
 {
     HttpResponse silent;

@@ -8,6 +8,7 @@
 #include "TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "db/DaoDatabase.h"
+#include "db/LastPage.h"
 #include "db/WindDatabase.h"
 #include "poll/Recorder.h"
 
@@ -233,6 +234,31 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
         QStringList({ "2" }));
 }
 
+TEST_F(Recorder, lastPagesStampIsKeptInTheFile_andALatestReadingNeverMovesBackInTime)
+{
+    const std::vector<Cells> sandy = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
+    EXPECT_FALSE(ReadLastPageStamp(m_data.Connection()).IsValid());
+    ASSERT_EQ(ProcessPage(m_data, Page("12:00:00 local time, Sunday 3 January 2027", sandy), DateTime()).count, 1);
+    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2027, 1, 3, 12, 0, 0));
+
+    // A caller that knows no stamp takes an older page: it joins the history, but neither the station's
+    // latest reading nor the file's last page goes back.
+    const PageOutcome older = ProcessPage(m_data,
+        Page("09:00:00 local time, Friday 1 January 1999", { { "Sandy Point", "", "", "3", "", "", "S", "", "40" } }),
+        DateTime());
+    EXPECT_EQ(older.count, 1);
+    EXPECT_EQ(Rows("SELECT ObsTime, AirTemp, WindSpeed FROM LatestReadings"),
+        QStringList({ "2027-01-03 12:00:00|12.0|10.0" }));
+    EXPECT_EQ(Rows("SELECT count(*) FROM Observations"), QStringList({ "2" }));
+    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2027, 1, 3, 12, 0, 0));
+
+    // A file recorded before the stamp was kept gives its latest reading's time.
+    m_data.Connection().Execute(QStringLiteral("DROP TABLE LastPage"));
+    m_data.Connection().Execute(
+        QStringLiteral("UPDATE LatestReadings SET ObsTime = '2026-12-31 23:50:00'"));
+    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2026, 12, 31, 23, 50, 0));
+}
+
 TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCounted)
 {
     ASSERT_EQ(
@@ -296,7 +322,9 @@ TEST_F(Recorder, pageThatMeetsAnotherWriter_isNotAcceptedAndIsRecordedAtTheNextT
         const PageOutcome outcome = ProcessPage(m_data, page, m_stamp);
         EXPECT_FALSE(outcome.accepted);
         EXPECT_EQ(outcome.count, 0);
-        EXPECT_TRUE(outcome.reason.contains(u"next poll")) << qPrintable(outcome.reason);
+        EXPECT_TRUE(outcome.writeLocked);
+        EXPECT_EQ(outcome.notice, PageOutcome::Notice::NotWritten);
+        EXPECT_TRUE(outcome.reason.contains(u"it is kept")) << qPrintable(outcome.reason);
         EXPECT_TRUE(outcome.stationsAdded.empty());
     }
     const PageOutcome outcome = ProcessPage(m_data, page, m_stamp);

@@ -18,6 +18,7 @@
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
 #include "db/DaoDatabase.h"
+#include "db/LastPage.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
 #include "poll/WindDoc.h"
@@ -64,6 +65,7 @@ protected:
         response.body = m_page;
         response.status = m_status;
         response.neverAnswer = m_neverAnswer;
+        response.dripDelayMs = m_dripMs;
         return response;
     }
 
@@ -88,6 +90,7 @@ protected:
     QByteArray m_page = ObservationsPage("14:30:00 local time, Tuesday 22 December 2026");
     int m_status = 200;
     bool m_neverAnswer = false;
+    int m_dripMs = 0;
     LocalHttpServer m_server { [this](const HttpRequest& r) { return Answer(r); } };
     AppSettings m_settings;
     CWindDatabase m_data { m_settings };
@@ -416,4 +419,128 @@ TEST_F(PollCycle, databaseFileThatGoes_isSaidAndNothingIsWrittenUntilItIsBack)
     EXPECT_EQ(::Rows(m_data.Connection(), QStringLiteral("SELECT ObsTime FROM Observations")),
         QStringList({ "2026-12-22 15:00:00" }));
     EXPECT_EQ(m_log.hints.back(), HINT_DATA_CHANGED);
+}
+
+TEST_F(PollCycle, feedThatTricklesItsPage_isGivenUpWithinTheLimitAndTheNextPollComesOnTime)
+{
+    // A byte every half second: no speed limit ever catches it.
+    m_dripMs = 500;
+    m_page = ObservationsPage("14:30:00 local time, Tuesday 22 December 2026") + QByteArray(400, ' ');
+    m_doc.SetFetchLimits({ 60, 60, 1024 * 1024, 1 });
+    std::vector<PageOutcome> ended;
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    QElapsedTimer sinceStart;
+    QObject::connect(&m_doc, &CWindDoc::pollStarted, [&] { sinceStart.start(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+    EXPECT_LT(sinceStart.elapsed(), 1800);
+    EXPECT_EQ(ended[0].unfetchedUrl, m_settings.ObservationsURL);
+    EXPECT_EQ(ended[0].reason, u"the server took longer than 1 s");
+    // The next poll stays a period after this one's start, and a press of Poll is heard at once.
+    EXPECT_NEAR(double(UntilNextPoll()), 300000.0 - double(sinceStart.elapsed()), 100);
+    EXPECT_FALSE(m_doc.IsPolling());
+    m_dripMs = 0;
+    ASSERT_TRUE(PollAndWait());
+    EXPECT_EQ(ended.back().count, 1);
+}
+
+TEST(FetchTimeLimit, isATenthOfThePeriodUnderIt)
+{
+    const std::pair<int, long> cases[] = { { 0, 27 }, { 30, 27 }, { 45, 41 }, { 300, 270 }, { 1000, 900 } };
+    for (const auto& [pollSeconds, limit] : cases)
+        EXPECT_EQ(CRecordingWorker::FetchSecondsFor(pollSeconds), limit) << pollSeconds;
+}
+
+TEST_F(PollCycle, pagesThatMeetAnotherWritersLock_areKeptAndWrittenInOrderOnceItIsFree)
+{
+    constexpr int busyTimeoutMs = 200;
+    const ScopedBusyTimeout shortWait(busyTimeoutMs);
+    std::vector<PageOutcome> ended;
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+    auto other = std::make_unique<CDaoDatabase>();
+    other->Open(m_settings.Database);
+    auto holding = std::make_unique<CDaoTransaction>(*other);
+
+    const char* const stamps[] = { "14:35:00 local time, Tuesday 22 December 2026",
+        "14:40:00 local time, Tuesday 22 December 2026", "14:40:00 local time, Tuesday 22 December 2026" };
+    for (size_t i = 0; i < std::size(stamps); ++i) {
+        m_page = ObservationsPage(stamps[i], 20 + double(i));
+        ASSERT_TRUE(PollAndWait());
+        const PageOutcome& locked = ended.back();
+        EXPECT_FALSE(locked.accepted);
+        EXPECT_EQ(locked.notice, PageOutcome::Notice::NotWritten);
+        // The feed showing the same page again keeps it once.
+        EXPECT_EQ(locked.reason,
+            i == 0 ? u"the page of 14:35 22 December 2026 could not be written (database is locked); it is "
+                     u"kept and written once the database is free"
+                   : u"the database is locked by another program; 2 pages are kept and written once it is free");
+    }
+    holding.reset();
+
+    m_page = ObservationsPage("14:45:00 local time, Tuesday 22 December 2026", 30);
+    ASSERT_TRUE(PollAndWait());
+    EXPECT_EQ(ended.back().count, 3);
+    EXPECT_TRUE(ended.back().reason.isEmpty()) << qPrintable(ended.back().reason);
+    EXPECT_EQ(m_doc.PageStamp(), DateTime(2026, 12, 22, 14, 45, 0));
+    EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM Observations ORDER BY rowid")),
+        QStringList({ "2026-12-22 14:30:00|12.0", "2026-12-22 14:35:00|20.0", "2026-12-22 14:40:00|21.0",
+            "2026-12-22 14:45:00|30.0" }));
+    EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM LatestReadings")),
+        QStringList({ "2026-12-22 14:45:00|30.0" }));
+}
+
+TEST_F(PollCycle, keptPages_areBoundedAndTheOldestIsGivenUpAndSaid)
+{
+    const ScopedBusyTimeout shortWait(20);
+    std::vector<PageOutcome> ended;
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    CDaoDatabase other;
+    other.Open(m_settings.Database);
+    auto holding = std::make_unique<CDaoTransaction>(other);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+    for (int minute = 1; minute <= CRecordingWorker::MaxKeptPages; ++minute) {
+        m_page = ObservationsPage(qPrintable(
+            QStringLiteral("15:%1:00 local time, Tuesday 22 December 2026").arg(minute, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(PollAndWait());
+    }
+    EXPECT_EQ(ended.back().reason,
+        u"the database is locked by another program; 24 pages are kept and written once it is free; the page "
+        u"of 14:30 22 December 2026, kept longest, is given up: no more than 24 pages are kept while the "
+        u"database is locked");
+    holding.reset();
+    ASSERT_TRUE(PollAndWait());
+    EXPECT_EQ(ended.back().count, CRecordingWorker::MaxKeptPages);
+    EXPECT_EQ(::Rows(other, QStringLiteral("SELECT min(ObsTime), count(*) FROM Observations")),
+        QStringList({ "2026-12-22 15:01:00|24" }));
+}
+
+TEST_F(PollCycle, stampOfTheLastPageOutlivesARestart_soAnOlderPageMovesNothingBack)
+{
+    m_page = ObservationsPage("12:00:00 local time, Sunday 3 January 2027", 10);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_doc.PageStamp().IsValid() && m_doc.PageStamp().Year() == 2027; }, 5000));
+    m_doc.OnCloseDocument();
+
+    // Another run of the program, on the same file, meets a page of long ago.
+    m_page = ObservationsPage("09:00:00 local time, Friday 1 January 1999", 40);
+    CWindDatabase data { m_settings };
+    CWindDoc restarted { m_settings, data };
+    std::vector<PageOutcome> ended;
+    QObject::connect(
+        &restarted, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    ASSERT_TRUE(restarted.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+    EXPECT_FALSE(ended[0].accepted);
+    EXPECT_EQ(ended[0].notice, PageOutcome::Notice::NoNewPage);
+    EXPECT_EQ(restarted.PageStamp(), DateTime(2027, 1, 3, 12, 0, 0));
+    EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT ObsTime, WindSpeed FROM LatestReadings")),
+        QStringList({ "2027-01-03 12:00:00|10.0" }));
+    EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "1" }));
+    restarted.OnCloseDocument();
 }

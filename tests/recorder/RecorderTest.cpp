@@ -116,9 +116,9 @@ TEST_F(BackgroundRecorder, createsTheDatabaseRecordsAndSaysEachPollOnStderr_andA
         { SIGTERM,
             { QStringLiteral("Created the database ") + m_database.DataPath(),
                 QStringLiteral("Recorded 1 observation of 14:30 22 December 2026") } },
-        // A restart records the page again, which the file refuses row by row.
-        { SIGINT, { QStringLiteral("Nothing recorded: no row of the page was recorded") } },
-        { SIGHUP, { QStringLiteral("Nothing recorded: no row of the page was recorded") } },
+        // The file keeps the last page's stamp: after a restart the same page is not newer.
+        { SIGINT, { notNewer } },
+        { SIGHUP, { notNewer } },
     };
     static const QRegularExpression time(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
     for (const Case& c : cases) {
@@ -128,7 +128,15 @@ TEST_F(BackgroundRecorder, createsTheDatabaseRecordsAndSaysEachPollOnStderr_andA
         ASSERT_TRUE(recorder.WaitForErr(c.firstPoll.back())) << recorder.ErrSoFar().toStdString();
         ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
         ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-        ASSERT_TRUE(recorder.WaitForErr(notNewer)) << recorder.ErrSoFar().toStdString();
+        // The asked poll's line, after any the first poll said.
+        const qsizetype said = c.firstPoll.count(notNewer);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                recorder.WaitForErr(notNewer + u'\n', 100);
+                return recorder.ErrSoFar().count(notNewer) > said;
+            },
+            20000))
+            << recorder.ErrSoFar().toStdString();
         recorder.Signal(c.signal);
         EXPECT_EQ(recorder.Finish(2000), 0);
 
