@@ -103,10 +103,12 @@ TEST_F(VerbOutput, fileThatCannotGrow_failsInOneLineWithTheSystemsReason_andLeav
     for (const QString& stem : { m_database.FilePath(QStringLiteral("new")), m_database.FilePath(QStringLiteral("kept")) }) {
         for (const QStringList& arguments : Writers(stem)) {
             SCOPED_TRACE(arguments.join(u' ').toStdString());
-            // Files may not grow and the signal that would kill the writer is ignored, so that a write fails
-            // as on a full disk.
+            // Files may not grow past 8 KiB, a picture's part-way, nor a table's at all, and the signal that
+            // would kill the writer is ignored, so that a write fails as on a full disk.
+            const QString kib = arguments[1].endsWith(QLatin1String(".csv")) ? QStringLiteral("0") : QStringLiteral("8");
             Program program(QStringLiteral("/bin/bash"), false);
-            QStringList shell = { "-c", "ulimit -f 0 && trap '' XFSZ && exec \"$0\" \"$@\"", kZephyrix };
+            QStringList shell
+                = { "-c", "ulimit -f " + kib + " && trap '' XFSZ && exec \"$0\" \"$@\"", kZephyrix };
             shell << arguments;
             ASSERT_TRUE(program.Start(shell));
             EXPECT_EQ(program.Finish(), 1);
@@ -121,7 +123,7 @@ TEST_F(VerbOutput, exportEndedBySignal_removesItsFileBeside_andOneThatAKillLeftG
 {
     AddManyObservations(20);
     const QString out = m_database.FilePath(QStringLiteral("out.csv"));
-    const QString prefix = QStringLiteral(".out.csv.zephyrix-");
+    const QString prefix = QStringLiteral(".out.csv.");
     // The export, held still once its file beside the place is there, then sent number.
     const auto exportSent = [&](int number) {
         Program program(kZephyrix, false);
