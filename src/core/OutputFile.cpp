@@ -67,7 +67,8 @@ void RemoveLeftTemporaries(const std::string& target)
         return;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
-        if (name.size() != namePrefix.size() + kUniqueLength || name.compare(0, namePrefix.size(), namePrefix) != 0)
+        if (name.size() != namePrefix.size() + kUniqueLength
+            || name.compare(0, namePrefix.size(), namePrefix) != 0)
             continue;
         const std::string path = folder + name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -39,14 +39,15 @@ TEST(OutputFile, linkInASharedFolder_isFollowedOnlyWhereTheKernelsRuleFollowsIt)
     };
     const uid_t me = ::geteuid();
     const Case cases[] = {
-        { "another user's link in a sticky world-writable folder", 01777, me, SharedFolder::OtherUser, false },
-        { "another user's link in a sticky world-writable folder of a third", 01777, SharedFolder::FolderOwner,
-            SharedFolder::OtherUser, false },
+        { "another user's link in a sticky world-writable folder", 01777, me, SharedFolder::OtherUser,
+            false },
+        { "another user's link in a sticky world-writable folder of a third", 01777,
+            SharedFolder::FolderOwner, SharedFolder::OtherUser, false },
         { "the user's own link", 01777, SharedFolder::FolderOwner, me, true },
         { "the folder owner's link", 01777, SharedFolder::FolderOwner, SharedFolder::FolderOwner, true },
         { "another user's link in a folder without the sticky bit", 0777, me, SharedFolder::OtherUser, true },
-        { "another user's link in a sticky folder that only its owner writes", 01755, me, SharedFolder::OtherUser,
-            true },
+        { "another user's link in a sticky folder that only its owner writes", 01755, me,
+            SharedFolder::OtherUser, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,7 +68,8 @@ TEST(OutputFile, linkInASharedFolder_isFollowedOnlyWhereTheKernelsRuleFollowsIt)
                 WriteFileBytes(shared.Victim(), SharedFolder::VictimText);
             } else {
                 EXPECT_EQ(error,
-                    QStringLiteral("Cannot write '%1': the link '%2' belongs to another user of a shared folder")
+                    QStringLiteral(
+                        "Cannot write '%1': the link '%2' belongs to another user of a shared folder")
                         .arg(path, link));
                 EXPECT_TRUE(shared.VictimUntouched());
             }
@@ -84,8 +86,9 @@ TEST(OutputFile, filesLeftBesideThePlace_areRemovedWhenNoWriterHoldsThem_andOthe
     const QString target = dir.filePath(QStringLiteral("out.csv"));
     const QString left = dir.filePath(QStringLiteral(".out.csv.zephyrix-Ab3dEf"));
     const QString held = dir.filePath(QStringLiteral(".out.csv.zephyrix-Gh5jKl"));
-    const QStringList kept = { QStringLiteral(".out.csv.zephyrix-Gh5jKl"), QStringLiteral(".out.csv.zephyrix-x"),
-        QStringLiteral(".other.csv.zephyrix-Ab3dEf"), QStringLiteral("out.csv.zephyrix-Ab3dEf") };
+    const QStringList kept
+        = { QStringLiteral(".out.csv.zephyrix-Gh5jKl"), QStringLiteral(".out.csv.zephyrix-x"),
+              QStringLiteral(".other.csv.zephyrix-Ab3dEf"), QStringLiteral("out.csv.zephyrix-Ab3dEf") };
     for (const QString& name : kept)
         WriteFileBytes(dir.filePath(name), "another's\n");
     WriteFileBytes(left, "half an export");

@@ -26,8 +26,9 @@ protected:
         CDaoDatabase db;
         db.Open(m_path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth')"));
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
-                                  "(1, '2026-12-22 15:00:00', 21, 3, 20)"));
+        db.Execute(
+            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
+                           "(1, '2026-12-22 15:00:00', 21, 3, 20)"));
     }
 
     // Each verb that writes a file, writing to path.
@@ -49,10 +50,11 @@ protected:
         db.Execute(QStringLiteral("INSERT INTO Station (Station) SELECT 'Station ' || value FROM "
                                   "(WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n "
                                   "WHERE value < 10) SELECT value FROM n)"));
-        db.Execute(QStringLiteral("INSERT INTO Observations SELECT 2 + minute % 10, "
-                                  "datetime('2020-01-01', '+' || (minute / 10) || ' minutes'), 20, 3, 12 FROM "
-                                  "(WITH RECURSIVE m(minute) AS (SELECT 0 UNION ALL SELECT minute + 1 FROM m "
-                                  "WHERE minute < %1) SELECT minute FROM m)")
+        db.Execute(
+            QStringLiteral("INSERT INTO Observations SELECT 2 + minute % 10, "
+                           "datetime('2020-01-01', '+' || (minute / 10) || ' minutes'), 20, 3, 12 FROM "
+                           "(WITH RECURSIVE m(minute) AS (SELECT 0 UNION ALL SELECT minute + 1 FROM m "
+                           "WHERE minute < %1) SELECT minute FROM m)")
                 .arg(days * 24 * 60 * 10));
     }
 
@@ -78,7 +80,8 @@ TEST_F(VerbOutput, linkThatAnotherUserPlantedInASharedFolder_isRefusedInOneLine)
         const ProgramRun run = RunScripted(kZephyrix, arguments);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err,
-            QStringLiteral("Cannot write '%1': the link '%1' belongs to another user of a shared folder\n").arg(link));
+            QStringLiteral("Cannot write '%1': the link '%1' belongs to another user of a shared folder\n")
+                .arg(link));
         EXPECT_TRUE(shared.VictimUntouched());
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         QFile::remove(link);
@@ -100,12 +103,14 @@ TEST_F(VerbOutput, fileThatCannotGrow_failsInOneLineWithTheSystemsReason_andLeav
     held.OpenReadOnly(m_path);
     held.Execute(QStringLiteral("SELECT count(*) FROM Observations"));
     WriteFileBytes(m_database.FilePath(QStringLiteral("kept.svg")), "kept");
-    for (const QString& stem : { m_database.FilePath(QStringLiteral("new")), m_database.FilePath(QStringLiteral("kept")) }) {
+    for (const QString& stem :
+        { m_database.FilePath(QStringLiteral("new")), m_database.FilePath(QStringLiteral("kept")) }) {
         for (const QStringList& arguments : Writers(stem)) {
             SCOPED_TRACE(arguments.join(u' ').toStdString());
             // Files may not grow past 8 KiB, a picture's part-way, nor a table's at all, and the signal that
             // would kill the writer is ignored, so that a write fails as on a full disk.
-            const QString kib = arguments[1].endsWith(QLatin1String(".csv")) ? QStringLiteral("0") : QStringLiteral("8");
+            const QString kib
+                = arguments[1].endsWith(QLatin1String(".csv")) ? QStringLiteral("0") : QStringLiteral("8");
             Program program(QStringLiteral("/bin/bash"), false);
             QStringList shell
                 = { "-c", "ulimit -f " + kib + " && trap '' XFSZ && exec \"$0\" \"$@\"", kZephyrix };
