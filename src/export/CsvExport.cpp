@@ -298,7 +298,7 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
             output.Advance(writer.Write(out, rows));
             if (++result.rows == nextReport) {
                 nextReport += kProgressRows;
-                if (progress && !progress(result.rows, total)) {
+                if ((progress && !progress(result.rows, total)) || (request.stop && *request.stop)) {
                     result.cancelled = true;
                     result.rows = 0;
                     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,9 @@ struct CsvExportRequest {
     std::optional<QDate> to; // last local day, inclusive; none: up to the last observation
     SpeedUnit speedUnit = SpeedUnit::Knots;
     TemperatureUnit temperatureUnit = TemperatureUnit::Celsius;
+    // When it turns true the export stops as a cancel by the progress callback does, without the count
+    // that the callback needs; none: only the callback stops it.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct CsvExportResult {
@@ -33,8 +37,8 @@ using CsvExportProgress = std::function<bool(long long written, long long total)
 
 // Writes the observations the request names, ordered by station as the station list orders names, then
 // by time. The file is written beside its place and renamed into it, so that a failure or a cancel
-// leaves no file and an existing file as it was. Safe to run on any thread, while another connection
-// records into the same database.
+// leaves no file and an existing file as it was (COutputFile). Safe to run on any thread, while another
+// connection records into the same database.
 CsvExportResult ExportCsv(const CsvExportRequest& request, const CsvExportProgress& progress = {});
 
 // The station names of a database in the order of the export, for a choice of stations; nothing, with the

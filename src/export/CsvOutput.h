@@ -1,20 +1,20 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #include <QString>
 
+#include "core/OutputFile.h"
+
 // Where an export's bytes go: standard output for "-", a device or pipe as it is, and any other path
 // through a file of its own beside it that takes the path's place only when the export commits, so that
-// a failure leaves nothing new and an existing file as it was. Writes in large blocks.
+// a failure leaves nothing new and an existing file as it was (COutputFile). Writes in large blocks.
 class CCsvOutput {
 public:
     static constexpr std::size_t BlockSize = 1 << 20;
 
     CCsvOutput() = default;
-    ~CCsvOutput();
     CCsvOutput(const CCsvOutput&) = delete;
     CCsvOutput& operator=(const CCsvOutput&) = delete;
 
@@ -29,18 +29,12 @@ public:
     // Removes what was written beside the place.
     void Discard();
 
-    const QString& Error() const { return m_error; }
+    QString Error() const { return m_file.Error(); }
 
 private:
     bool Flush();
-    bool Fail(int error);
 
-    int m_fd = -1;
-    bool m_ownsFd = false;
-    std::string m_temporary; // the file beside the place, while it is there
-    std::string m_target;
-    QString m_path;
+    COutputFile m_file;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
-    QString m_error;
 };

@@ -1,9 +1,10 @@
 #include "PictureFile.h"
 
+#include <QBuffer>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
+#include "core/OutputFile.h"
 #include "core/Prompt.h"
 #include "core/UserFiles.h"
 
@@ -29,17 +30,14 @@ bool WritePictureFile(const QString& path, const QSize& size, const QString& tit
         *error = QStringLiteral("'%1' does not end in .png or .svg").arg(path);
         return false;
     }
-    QSaveFile file(path);
-    const auto fail = [&] {
-        *error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
+    // Drawn in memory first: the file's writes then fail with the system's reason, never inside an encoder
+    // that has only its own words for it.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator generator;
-        generator.setOutputDevice(&file);
+        generator.setOutputDevice(&buffer);
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(), size));
         generator.setTitle(title);
@@ -49,11 +47,16 @@ bool WritePictureFile(const QString& path, const QSize& size, const QString& tit
         painter.fillRect(QRect(QPoint(), size), background);
         draw(painter, QRect(QPoint(), size));
         painter.end();
-    } else if (!PictureImage(size, background, draw).save(&file, "PNG")) {
-        return fail();
+    } else if (!PictureImage(size, background, draw).save(&buffer, "PNG")) {
+        *error = QStringLiteral("Cannot write '%1': the picture cannot be encoded").arg(path);
+        return false;
     }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        return fail();
+    COutputFile file;
+    if (!file.Open(path, COutputFile::Others::Refuse)
+        || !file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) || !file.Commit()) {
+        *error = file.Error();
+        return false;
+    }
     return true;
 }
 

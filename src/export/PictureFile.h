@@ -21,8 +21,9 @@ bool IsPictureFileName(const QString& path);
 
 // Writes the picture drawn at size over background to path by its ending, in any case: ".png" or ".svg"
 // with title as the drawing's title. The file is written beside its place and renamed into it, so that a
-// failure leaves no file and an existing one as it was. False, with one line saying why in error, when it
-// is not written.
+// failure leaves no file and an existing one as it was (COutputFile); a link at path is followed only where
+// the kernel's rule for shared folders would, and what is not a regular file is left alone. False, with one
+// line saying why in error, when it is not written.
 bool WritePictureFile(const QString& path, const QSize& size, const QString& title, const QColor& background,
     const PictureDrawing& draw, QString* error);
 

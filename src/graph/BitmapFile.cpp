@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
+#include "core/OutputFile.h"
 #include "core/Trace.h"
 
 namespace {
@@ -95,23 +94,17 @@ bool WriteBitmapFile(const QString& path, const BitmapInfo& info, const QImage& 
     for (std::uint32_t colour : info.colourTable)
         Put32(head, colour);
 
-    // Opening a pipe or a device would wait for a reader, or write where no picture belongs.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        Trace("Cannot write the bitmap file '%s': it is not a regular file\n", qUtf8Printable(path));
-        return false;
-    }
-    // Written under a new name and renamed over path at the end: the path itself is never opened, and a
-    // failure half-way leaves what was there.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly) && file.write(head) == head.size();
+    // A pipe or a device is left alone: opening one would wait for a reader, or write where no picture
+    // belongs.
+    COutputFile file;
+    bool written = file.Open(path, COutputFile::Others::Refuse)
+        && file.Write(head.constData(), static_cast<std::size_t>(head.size()));
     for (qsizetype at = 0; written && at < pixels.size(); at += kMaxPiece) {
         const qsizetype piece = std::min(kMaxPiece, pixels.size() - at);
-        written = file.write(pixels.constData() + at, piece) == piece;
+        written = file.Write(pixels.constData() + at, static_cast<std::size_t>(piece));
     }
-    if (!written || !file.commit()) {
-        Trace("Cannot write the bitmap file '%s': %s\n", qUtf8Printable(path),
-            qUtf8Printable(file.errorString()));
+    if (!written || !file.Commit()) {
+        Trace("Cannot write the bitmap file '%s': %s\n", qUtf8Printable(path), qUtf8Printable(file.Reason()));
         return false;
     }
     return true;

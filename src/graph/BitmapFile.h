@@ -27,7 +27,8 @@ struct BitmapInfo {
 BitmapInfo BuildBitmapInfo(int width, int height, int planes = 1);
 
 // Writes the picture as a 4-bit bitmap file, replacing the regular file at path; each pixel takes the
-// nearest of the 16 colours. The file appears whole or not at all. False, traced, when it cannot be
+// nearest of the 16 colours. The file appears whole or not at all (COutputFile), and a link at path is
+// followed only where the kernel's rule for shared folders would. False, traced, when it cannot be
 // written or when path is something other than a regular file (a pipe, a device, a folder), which is
 // left as it is; a folder that does not exist gets nothing.
 bool WriteBitmapFile(const QString& path, const BitmapInfo& info, const QImage& image);

@@ -2,10 +2,11 @@
 
 #include <QCoreApplication>
 
-#include "export/CsvExport.h"
+#include "StopSignals.h"
 #include "core/CommandLine.h"
 #include "core/CommandStart.h"
 #include "db/WindDatabase.h"
+#include "export/CsvExport.h"
 
 int RunExportCommand(const CommandLineInfo& info, int& argc, char** argv)
 {
@@ -36,7 +37,11 @@ int RunExportCommand(const CommandLineInfo& info, int& argc, char** argv)
     }
     request.database = options.database.isEmpty() ? StoredDatabasePath() : options.database;
 
+    // A termination signal stops the export, which then removes the file it wrote beside its place.
+    const StopSignals stopSignals;
+    request.stop = &StopSignals::Stop();
     const CsvExportResult result = ExportCsv(request);
+    StopSignals::EndBySignal();
     if (!result.written)
         return RefuseCommand(result.error);
     return 0;

@@ -1,8 +1,5 @@
 #include "PurgeCommand.h"
 
-#include <array>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -11,10 +8,10 @@
 
 #include <QCoreApplication>
 
+#include "StopSignals.h"
 #include "core/CommandLine.h"
 #include "core/CommandStart.h"
 #include "core/DateTime.h"
-#include "core/SignalWatcher.h"
 #include "core/Trace.h"
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
@@ -23,44 +20,6 @@
 #include "db/WindDatabase.h"
 
 namespace {
-// Set by a termination signal while the purge runs. Lock-free, so that the handler may set them.
-std::atomic<bool> g_stop { false };
-std::atomic<int> g_signal { 0 };
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
-
-extern "C" void OnStopSignal(int number)
-{
-    g_signal = number;
-    g_stop = true;
-}
-
-// Holds the termination signals while the purge deletes, so that it stops between chunks and tells what
-// it did; a signal that was ignored stays ignored, and the handlers that were there come back after.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        struct sigaction action { };
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t k = 0; k < CSignalWatcher::Watched.size(); ++k) {
-            sigaction(CSignalWatcher::Watched[k], nullptr, &m_previous[k]);
-            if (m_previous[k].sa_handler != SIG_IGN)
-                sigaction(CSignalWatcher::Watched[k], &action, nullptr);
-        }
-    }
-    ~StopSignals()
-    {
-        for (std::size_t k = 0; k < CSignalWatcher::Watched.size(); ++k)
-            sigaction(CSignalWatcher::Watched[k], &m_previous[k], nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    std::array<struct sigaction, CSignalWatcher::Watched.size()> m_previous {};
-};
-
 // Why the file at path cannot be purged, or the empty text. A reader's connection looks, so that a file
 // that is missing or holds something else is never written, nor made.
 QString Unpurgeable(const QString& path)
@@ -92,16 +51,16 @@ int Purge(const QString& path, const DateTime& before)
     QString failure;
     try {
         CDaoDatabase db;
-        db.StopWaitingWhen(&g_stop);
+        db.StopWaitingWhen(&StopSignals::Stop());
         db.Open(path);
         CObservationPurge purge(db, before);
         deleted = purge.Run([&deleted](long long done, long long) {
             deleted = done;
-            return !g_stop;
+            return !StopSignals::Stop();
         });
     } catch (const CDaoException& e) {
         // A wait for another writer's lock that a signal cut short is a stop, not a failure.
-        if (!g_stop)
+        if (!StopSignals::Stop())
             failure = e.m_strDescription;
     }
     if (!failure.isEmpty()) {
@@ -113,11 +72,7 @@ int Purge(const QString& path, const DateTime& before)
     }
     std::fputs(qUtf8Printable(QStringLiteral("%1 Records deleted!\n").arg(deleted)), stdout);
     std::fflush(stdout);
-    if (const int number = g_signal) {
-        // Whoever sent the signal learns that it ended the purge, as it would have ended any program.
-        std::signal(number, SIG_DFL);
-        std::raise(number);
-    }
+    StopSignals::EndBySignal();
     return 0;
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "ListenedPipe.h"
+#include "SharedFolder.h"
 #include "TraceCapture.h"
 #include "graph/BitmapFile.h"
 
@@ -142,4 +143,21 @@ TEST(BitmapFile, writeFailingHalfWay_leavesTheFileThatWasThereAndNothingElse)
     EXPECT_EXIT(std::_Exit(WriteWithFilesCappedAt(50000, path)), testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "graph.bmp" }));
+}
+
+TEST(BitmapFile, linkThatAnotherUserPlantedInASharedFolder_isRefusedAndTheFileItNamesKept)
+{
+    if (!SharedFolder::CanPlant())
+        GTEST_SKIP() << "only root can give a link to another user";
+    const SharedFolder shared;
+    const QString link = shared.Path(QStringLiteral("graph.bmp"));
+    ASSERT_TRUE(shared.Plant(QStringLiteral("graph.bmp"), shared.Victim(), SharedFolder::OtherUser));
+    TraceCapture trace;
+    EXPECT_FALSE(WriteBitmapFile(link, BuildBitmapInfo(600, 300), WhitePicture()));
+    EXPECT_EQ(trace.All(),
+        QStringLiteral(
+            "Cannot write the bitmap file '%1': the link '%1' belongs to another user of a shared folder\n")
+            .arg(link));
+    EXPECT_TRUE(shared.VictimUntouched());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
