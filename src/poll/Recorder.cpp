@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 
 namespace {
 constexpr size_t kCellsUsed = 9;
+// U+2212 MINUS SIGN in UTF-8.
+constexpr char kUnicodeMinus[] = "\xE2\x88\x92";
 
 bool IsCSpace(char c)
 {
@@ -55,8 +58,13 @@ std::optional<float> ReadCellNumber(QStringView cell)
     while (p < end && IsCSpace(*p))
         ++p;
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
+    if (p < end && (*p == '+' || *p == '-')) {
         negative = *p++ == '-';
+    } else if (end - p >= 3 && std::memcmp(p, kUnicodeMinus, 3) == 0) {
+        // Typeset pages write the minus sign, U+2212, or "&minus;", for a temperature below zero.
+        negative = true;
+        p += 3;
+    }
     // Digits or a point and a digit must come next: no "inf", "nan" or hexadecimal.
     const bool digitNext = p < end && *p >= '0' && *p <= '9';
     const bool pointDigit = p + 1 < end && *p == '.' && p[1] >= '0' && p[1] <= '9';
@@ -66,7 +74,12 @@ std::optional<float> ReadCellNumber(QStringView cell)
     const auto result = std::from_chars(p, end, value, std::chars_format::general);
     if (result.ec != std::errc())
         return std::nullopt;
-    return float(negative ? -value : value);
+    // A number beyond a float's range is no reading: stored as infinity, it would raise alarms and export
+    // as "inf".
+    const float stored = float(negative ? -value : value);
+    if (!std::isfinite(stored))
+        return std::nullopt;
+    return stored;
 }
 
 PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table)

@@ -14,7 +14,8 @@
 class CWindDatabase;
 
 // A number at the start of a cell, read as the "C" locale writes it whatever the user's locale:
-// optional white space, sign, digits with an optional point and exponent; the rest is ignored.
+// optional white space, sign (the minus sign U+2212 too), digits with an optional point and exponent; the
+// rest is ignored. A number beyond a float's range is none.
 std::optional<float> ReadCellNumber(QStringView cell);
 
 // One observation a page stored.

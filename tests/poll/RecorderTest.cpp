@@ -91,6 +91,14 @@ TEST(RecorderCells, numbers_areReadAtTheStartInTheCLocale)
         { "nan", {} },
         { "- 3", {} },
         { ".", {} },
+        { "\u22123.5", -3.5f },
+        { " \u22122", -2.0f },
+        { "\u2212", {} },
+        { "\u2212-2", {} },
+        { "3e38", 3e38f },
+        { "1e39", {} },
+        { "-1e39", {} },
+        { "1e400", {} },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadCellNumber(QString::fromUtf8(c.cell)), c.value) << '"' << c.cell << '"';
@@ -411,4 +419,21 @@ TEST_F(Recorder, stationNamesWithControlCharacters_areSkippedAndWrappedNamesKept
     EXPECT_EQ(Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
                                   "ORDER BY StationID")),
         QStringList({ "Sandy\n\tPoint|3.0", "Cape\r\nHorn|4.0" }));
+}
+
+TEST_F(Recorder, characterReferencesAndTypesetMinus_areRead_andNumbersBeyondRangeGetNoValue)
+{
+    ASSERT_EQ(Process(m_data,
+                  Page(kStamp, { { "Pointe-&agrave;-Pitre &amp; Co", "", "", "&minus;2.5", "", "", "N", "", "12" } }),
+                  m_stamp),
+        1);
+    ASSERT_EQ(Process(m_data,
+                  Page(kLater, { { "Pointe-\u00E0-Pitre & Co", "", "", "1e39", "", "", "S", "", "1e39" } }),
+                  m_stamp),
+        1);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Station FROM Station")), QStringList({ "Pointe-\u00E0-Pitre & Co" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindSpeed FROM Observations ORDER BY ObsTime")),
+        QStringList({ "2026-12-22 14:30:00|-2.5|12.0", "2026-12-22 15:00:00|NULL|NULL" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindSpeed FROM LatestReadings")),
+        QStringList({ "2026-12-22 15:00:00|-2.5|12.0" }));
 }
