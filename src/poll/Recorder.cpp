@@ -1,5 +1,6 @@
 #include "Recorder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
+#include "db/Schema.h"
 #include "db/WindDatabase.h"
 
 namespace {
@@ -42,6 +44,12 @@ void WriteReadings(CObservationsRS& rs, std::int32_t station, const DateTime& st
         rs.m_WindDirID = *values.windDirection;
     rs.Update();
     rs.Close();
+}
+
+// Characters as SQLite's length() counts them: a pair of surrogates is one.
+qsizetype CodePoints(QStringView text)
+{
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
 }
 
 void TraceDaoException(const CDaoException& e)
@@ -129,6 +137,15 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             if (known) {
                 station = *cached;
             } else {
+                // The schema's check would refuse it at every poll, and only the trace would say why.
+                if (CodePoints(name) > LongestStationName) {
+                    Trace("Skipping a station name longer than %d characters: '%s'\n", LongestStationName,
+                        qUtf8Printable(name));
+                    if (std::find(outcome.longNames.begin(), outcome.longNames.end(), name)
+                        == outcome.longNames.end())
+                        outcome.longNames.push_back(name);
+                    continue;
+                }
                 const int id = data.AddStation(name);
                 if (id == -1)
                     continue;
@@ -197,6 +214,24 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             outcome.notice = PageOutcome::Notice::NoNewPage;
     }
     return outcome;
+}
+
+QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told)
+{
+    QStringList names;
+    for (const QString& name : outcome.longNames) {
+        if (!told.contains(name)) {
+            told.insert(name);
+            names << u'\'' + name + u'\'';
+        }
+    }
+    if (names.isEmpty())
+        return QString();
+    return (names.size() == 1 ? QStringLiteral("The station name %1 is longer than %2 characters, so its rows are "
+                                               "not recorded")
+                              : QStringLiteral("The station names %1 are longer than %2 characters, so their "
+                                               "rows are not recorded"))
+        .arg(names.join(QStringLiteral(", ")), QString::number(LongestStationName));
 }
 
 QString DamagedFileMessage(const QString& path)

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <QSet>
 #include <QString>
 
 #include "PageParser.h"
@@ -41,6 +42,8 @@ struct PageOutcome {
     // stations' marks, when it worked them out.
     std::vector<AlarmRaised> alarmsRaised;
     std::optional<StationMarks> marks;
+    // The names of the page longer than table Station takes, once each: their rows are not recorded.
+    std::vector<QString> longNames;
     // Why nothing was recorded, in words for a person; empty when count is not 0.
     QString reason;
     // The address asked for when no page came from it, reason then saying why; empty once a page came.
@@ -53,6 +56,10 @@ struct PageOutcome {
     // is not recorded already (its stamp is no later than the last one, or the file holds all its rows).
     enum class Notice { None, ErrorAnswer, NoStamp, NoNewPage } notice = Notice::None;
 };
+
+// What a person is told of the page's names too long to record that told does not hold yet, which it then
+// holds, so that each name is told once; empty when there is none.
+QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told);
 
 // What a person is told, once, of a damaged database file, and how to recover what it holds.
 QString DamagedFileMessage(const QString& path);

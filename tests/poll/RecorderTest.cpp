@@ -437,3 +437,36 @@ TEST_F(Recorder, characterReferencesAndTypesetMinus_areRead_andNumbersBeyondRang
     EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindSpeed FROM LatestReadings")),
         QStringList({ "2026-12-22 15:00:00|-2.5|12.0" }));
 }
+
+TEST_F(Recorder, namesLongerThanTheStationTableTakes_areToldOnceEach_andTheRestOfThePageIsRecorded)
+{
+    const QByteArray tooLong(51, 'x');
+    // Fifty characters outside the basic plane are a hundred UTF-16 units, and fit.
+    QString astral;
+    for (int i = 0; i < 50; ++i)
+        astral += QStringView(u"\U0001D538");
+    const QByteArray fits = astral.toUtf8();
+    const std::vector<Cells> rows = { { tooLong.constData(), "", "", "1", "", "", "N", "", "1" },
+        { "Sandy Point", "", "", "2", "", "", "N", "", "2" }, { tooLong.constData(), "", "", "3", "", "", "N", "", "3" },
+        { fits.constData(), "", "", "4", "", "", "N", "", "4" } };
+    const PageOutcome first = ProcessPage(m_data, Page(kStamp, rows), m_stamp);
+    EXPECT_TRUE(first.accepted);
+    EXPECT_EQ(first.count, 2);
+    EXPECT_EQ(first.longNames, std::vector<QString>({ QString::fromLatin1(tooLong) }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
+                                  "ORDER BY StationID")),
+        QStringList({ "Sandy Point|2.0", astral + "|4.0" }));
+
+    QSet<QString> told;
+    EXPECT_EQ(TellLongNames(first, told),
+        QStringLiteral("The station name '%1' is longer than 50 characters, so its rows are not recorded")
+            .arg(QString::fromLatin1(tooLong)));
+    const PageOutcome second = ProcessPage(m_data, Page(kLater, rows), first.stamp);
+    EXPECT_EQ(second.count, 2);
+    EXPECT_EQ(TellLongNames(second, told), QString());
+    PageOutcome two;
+    two.longNames = { QStringLiteral("%2 y"), QString::fromLatin1(tooLong), QStringLiteral("z") };
+    EXPECT_EQ(TellLongNames(two, told),
+        QStringLiteral("The station names '%2 y', 'z' are longer than 50 characters, so their rows are not "
+                       "recorded"));
+}
