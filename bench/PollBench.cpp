@@ -221,10 +221,11 @@ void BM_FollowStuckStations(benchmark::State& state)
         CDaoDatabase db;
         db.Open(settings.Database);
         AddStations(db, kStuck);
-        db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
-                                  "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
-                                  "SELECT s.StationID, strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', "
-                                  "'+' || (x * 10) || ' minutes'), 14, 9, 12 FROM Station s, n"),
+        db.Execute(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
+                           "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
+                           "SELECT s.StationID, strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', "
+                           "'+' || (x * 10) || ' minutes'), 14, 9, 12 FROM Station s, n"),
             { qint64(kRun) });
         db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12 "
                                   "FROM Observations GROUP BY StationID"));
@@ -244,7 +245,8 @@ void BM_FollowStuckStations(benchmark::State& state)
         state.PauseTiming();
         const QString time = PageStamp(step++).FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S"));
         writer.Execute(QStringLiteral("BEGIN"));
-        writer.Execute(QStringLiteral("INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12 FROM Station"),
+        writer.Execute(
+            QStringLiteral("INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12 FROM Station"),
             { time });
         writer.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTime = ?1"), { time });
         writer.Execute(QStringLiteral("COMMIT"));

@@ -17,6 +17,12 @@ CDaoException CDaoException::FromConnection(sqlite3* db, int rc)
     return CDaoException(extended, message);
 }
 
+bool CDaoException::IsLocked() const
+{
+    return m_nErrorCode != DuplicateKey
+        && ((m_nErrorCode & 0xFF) == SQLITE_BUSY || (m_nErrorCode & 0xFF) == SQLITE_LOCKED);
+}
+
 bool CDaoException::IsDamage() const
 {
     const int primary = m_nErrorCode == DuplicateKey ? 0 : (m_nErrorCode & 0xFF);

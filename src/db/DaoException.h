@@ -20,6 +20,8 @@ public:
 
     // The file is damaged, or is not a database at all.
     bool IsDamage() const;
+    // Another connection held the lock it needed beyond the busy timeout.
+    bool IsLocked() const;
 
     int m_nErrorCode;
     QString m_strDescription;

@@ -227,10 +227,11 @@ QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told)
     }
     if (names.isEmpty())
         return QString();
-    return (names.size() == 1 ? QStringLiteral("The station name %1 is longer than %2 characters, so its rows are "
-                                               "not recorded")
-                              : QStringLiteral("The station names %1 are longer than %2 characters, so their "
-                                               "rows are not recorded"))
+    return (names.size() == 1
+            ? QStringLiteral("The station name %1 is longer than %2 characters, so its rows are "
+                             "not recorded")
+            : QStringLiteral("The station names %1 are longer than %2 characters, so their "
+                             "rows are not recorded"))
         .arg(names.join(QStringLiteral(", ")), QString::number(LongestStationName));
 }
 

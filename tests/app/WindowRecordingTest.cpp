@@ -331,7 +331,8 @@ TEST_F(WindowRecording, stationNameTooLongToRecord_isSaidInTheMessagePaneOnce_an
     const QString said
         = QStringLiteral("The station name '%1' is longer than 50 characters, so its rows are not recorded")
               .arg(QString::fromLatin1(tooLong));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) == said; }, 5000)) << MessagePane(app).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) == said; }, 5000))
+        << MessagePane(app).toStdString();
     EXPECT_EQ(ListRows(app), 1);
 
     {

@@ -424,14 +424,16 @@ TEST_F(Recorder, stationNamesWithControlCharacters_areSkippedAndWrappedNamesKept
 TEST_F(Recorder, characterReferencesAndTypesetMinus_areRead_andNumbersBeyondRangeGetNoValue)
 {
     ASSERT_EQ(Process(m_data,
-                  Page(kStamp, { { "Pointe-&agrave;-Pitre &amp; Co", "", "", "&minus;2.5", "", "", "N", "", "12" } }),
+                  Page(kStamp,
+                      { { "Pointe-&agrave;-Pitre &amp; Co", "", "", "&minus;2.5", "", "", "N", "", "12" } }),
                   m_stamp),
         1);
     ASSERT_EQ(Process(m_data,
                   Page(kLater, { { "Pointe-\u00E0-Pitre & Co", "", "", "1e39", "", "", "S", "", "1e39" } }),
                   m_stamp),
         1);
-    EXPECT_EQ(Rows(QStringLiteral("SELECT Station FROM Station")), QStringList({ "Pointe-\u00E0-Pitre & Co" }));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT Station FROM Station")), QStringList({ "Pointe-\u00E0-Pitre & Co" }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindSpeed FROM Observations ORDER BY ObsTime")),
         QStringList({ "2026-12-22 14:30:00|-2.5|12.0", "2026-12-22 15:00:00|NULL|NULL" }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindSpeed FROM LatestReadings")),
@@ -447,14 +449,16 @@ TEST_F(Recorder, namesLongerThanTheStationTableTakes_areToldOnceEach_andTheRestO
         astral += QStringView(u"\U0001D538");
     const QByteArray fits = astral.toUtf8();
     const std::vector<Cells> rows = { { tooLong.constData(), "", "", "1", "", "", "N", "", "1" },
-        { "Sandy Point", "", "", "2", "", "", "N", "", "2" }, { tooLong.constData(), "", "", "3", "", "", "N", "", "3" },
+        { "Sandy Point", "", "", "2", "", "", "N", "", "2" },
+        { tooLong.constData(), "", "", "3", "", "", "N", "", "3" },
         { fits.constData(), "", "", "4", "", "", "N", "", "4" } };
     const PageOutcome first = ProcessPage(m_data, Page(kStamp, rows), m_stamp);
     EXPECT_TRUE(first.accepted);
     EXPECT_EQ(first.count, 2);
     EXPECT_EQ(first.longNames, std::vector<QString>({ QString::fromLatin1(tooLong) }));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
-                                  "ORDER BY StationID")),
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
+                            "ORDER BY StationID")),
         QStringList({ "Sandy Point|2.0", astral + "|4.0" }));
 
     QSet<QString> told;

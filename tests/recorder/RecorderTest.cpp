@@ -260,13 +260,15 @@ TEST_F(BackgroundRecorder, stationNameTooLongToRecord_isSaidOnStderrOnce_andTheR
         return answer;
     });
     WriteSettings(site.Url(QStringLiteral("/observations.html")));
-    const QString said = QStringLiteral(" The station name '%1' is longer than 50 characters, so its rows are not "
-                                        "recorded\n")
-                             .arg(QString::fromLatin1(tooLong));
+    const QString said
+        = QStringLiteral(" The station name '%1' is longer than 50 characters, so its rows are not "
+                         "recorded\n")
+              .arg(QString::fromLatin1(tooLong));
     Program recorder(kZephyrix, false);
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
     ASSERT_TRUE(recorder.WaitForErr(said)) << recorder.ErrSoFar().toStdString();
-    EXPECT_TRUE(recorder.ErrSoFar().contains(QStringLiteral(" Recorded 1 observation of 14:30 22 December 2026")))
+    EXPECT_TRUE(
+        recorder.ErrSoFar().contains(QStringLiteral(" Recorded 1 observation of 14:30 22 December 2026")))
         << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
     {
