@@ -20,6 +20,7 @@
 #include "db/WindDatabase.h"
 #include "poll/PageParser.h"
 #include "poll/Recorder.h"
+#include "poll/StationWatch.h"
 #include "recorder/RecorderApp.h"
 
 #include "BenchData.h"
@@ -201,6 +202,62 @@ void BM_RecorderOverPlain1000Into1M(benchmark::State& state)
     state.counters["ratio_median"] = Median(ms[0]) / Median(ms[1]);
     state.counters["ratio_p90"] = P90(ms[0]) / P90(ms[1]);
 }
+// A window that follows a recorder: 200 stuck stations with 20,000 identical observations each, and a
+// page of one more identical observation each between looks. Timed: the look at what the recorder wrote,
+// in CPU time.
+void BM_FollowStuckStations(benchmark::State& state)
+{
+    constexpr int kStuck = 200;
+    constexpr int kRun = 20000;
+    QTemporaryDir dir;
+    AppSettings settings;
+    settings.Database = dir.filePath(QStringLiteral("Data.db"));
+    if (!CreateDatabase(settings.Database)) {
+        state.SkipWithError("cannot create the database");
+        return;
+    }
+    int step = 0;
+    {
+        CDaoDatabase db;
+        db.Open(settings.Database);
+        AddStations(db, kStuck);
+        db.Execute(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
+                           "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
+                           "SELECT s.StationID, strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', "
+                           "'+' || (x * 10) || ' minutes'), 14, 9, 12 FROM Station s, n"),
+            { qint64(kRun) });
+        db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12 "
+                                  "FROM Observations GROUP BY StationID"));
+        step = kRun;
+    }
+    CWindDatabase data(settings);
+    CDaoDatabase writer;
+    writer.Open(settings.Database);
+    if (!data.LoadCaches()) {
+        state.SkipWithError("cannot read the database");
+        return;
+    }
+    CStationWatch watch;
+    const WatchSettings watching;
+    watch.Examine(data, watching);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString time = PageStamp(step++).FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S"));
+        writer.Execute(QStringLiteral("BEGIN"));
+        writer.Execute(
+            QStringLiteral("INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12 FROM Station"),
+            { time });
+        writer.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTime = ?1"), { time });
+        writer.Execute(QStringLiteral("COMMIT"));
+        state.ResumeTiming();
+        const StationMarks marks = watch.Examine(data, watching);
+        if (marks.size() != size_t(kStuck))
+            state.SkipWithError("the stuck stations are not all marked");
+    }
+}
+BENCHMARK(BM_FollowStuckStations)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 BENCHMARK(BM_RecorderOverPlain1000Into1M)
     ->Arg(CDaoDatabase::DefaultCacheKiB)
     ->Arg(CRecorderApp::CacheKiB)

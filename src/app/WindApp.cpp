@@ -29,6 +29,7 @@
 #include "list/WindListView.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MessagePane.h"
+#include "poll/Recorder.h"
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
 #include "settings/SettingsFile.h"
@@ -268,6 +269,8 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
     connect(
         &document, &CWindDoc::pollEnded, &frame, [this, &document, showMessage](const PageOutcome& outcome) {
             m_pollMessage = PollMessage(outcome, document.PageStamp());
+            if (m_pollMessage.isEmpty())
+                m_pollMessage = TellLongNames(outcome, m_longNamesTold);
             if (outcome.unfetchedUrl.isEmpty()) {
                 if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
                     m_fileGone = outcome.reason;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QSet>
 
 #include "settings/AppSettings.h"
 #include "core/CommandLine.h"
@@ -89,5 +90,7 @@ private:
     // What the message pane tells of the latest polls; empty once it no longer holds.
     QString m_pollMessage;
     QString m_fileGone;
+    // The station names too long to record that the pane has told of.
+    QSet<QString> m_longNamesTold;
     static constexpr int kActivateTimeoutMs = 5000;
 };

@@ -15,6 +15,7 @@ protected:
         case PromptButtons::Ok:
             return PromptAnswer::Ok;
         case PromptButtons::OkCancel:
+        case PromptButtons::RetryCancel:
             return PromptAnswer::Cancel;
         case PromptButtons::YesNo:
             return PromptAnswer::No;

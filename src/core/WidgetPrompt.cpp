@@ -37,6 +37,8 @@ QMessageBox::StandardButtons ToButtons(PromptButtons buttons)
         return QMessageBox::Ok | QMessageBox::Cancel;
     case PromptButtons::YesNo:
         return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -54,6 +56,8 @@ PromptAnswer WidgetPrompt::ShowMessage(const PromptMessage& message)
         return PromptAnswer::Yes;
     case QMessageBox::No:
         return PromptAnswer::No;
+    case QMessageBox::Retry:
+        return PromptAnswer::Retry;
     default:
         return PromptAnswer::Cancel;
     }

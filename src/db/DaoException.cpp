@@ -23,7 +23,7 @@ bool CDaoException::IsDamage() const
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-bool CDaoException::IsLock() const
+bool CDaoException::IsLocked() const
 {
     const int primary = m_nErrorCode == DuplicateKey ? 0 : (m_nErrorCode & 0xFF);
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;

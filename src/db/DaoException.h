@@ -22,7 +22,7 @@ public:
     bool IsDamage() const;
     // Another connection held a lock beyond the busy timeout (SQLITE_BUSY, SQLITE_LOCKED): the same write
     // can work later.
-    bool IsLock() const;
+    bool IsLocked() const;
 
     int m_nErrorCode;
     QString m_strDescription;

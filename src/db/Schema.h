@@ -4,6 +4,9 @@
 
 class CDaoDatabase;
 
+// The most characters (code points, as SQLite counts them) that table Station's check takes in a name.
+inline constexpr int LongestStationName = 50;
+
 // Builds a new observations database at path: the four tables with their checks, the unique index of
 // Observations, the sixteen directions and the two saved queries. The file appears at path only once it
 // is complete. False, with a trace, when any step fails, and why in error when it is given; nothing is

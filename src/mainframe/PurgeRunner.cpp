@@ -108,6 +108,7 @@ bool CPurgeRunner::Start(const QString& path, const DateTime& before)
     m_worker.Post([this, path, before] {
         long long deleted = 0;
         QString error;
+        bool locked = false;
         try {
             CDaoDatabase db;
             db.StopWaitingWhen(&m_stop);
@@ -120,10 +121,13 @@ bool CPurgeRunner::Start(const QString& path, const DateTime& before)
             });
         } catch (const CDaoException& e) {
             // A wait for another writer's lock that Cancel cut short is a stop, not a failure.
-            if (!m_stop)
+            if (!m_stop) {
                 error = e.m_strDescription;
+                locked = e.IsLocked();
+            }
         }
-        CWorker::Report(this, [this, deleted, error] { Finish(deleted, error); });
+        CWorker::Report(this,
+            [this, path, before, deleted, error, locked] { Finish(path, before, deleted, error, locked); });
     });
     return true;
 }
@@ -145,7 +149,8 @@ void CPurgeRunner::ShowProgress(long long deleted, long long total)
     m_progress->setValue(total > 0 ? int(double(deleted) / double(total) * kBarSteps) : 0);
 }
 
-void CPurgeRunner::Finish(long long deleted, const QString& error)
+void CPurgeRunner::Finish(
+    const QString& path, const DateTime& before, long long deleted, const QString& error, bool locked)
 {
     m_running = false;
     m_pace.Reset();
@@ -153,8 +158,18 @@ void CPurgeRunner::Finish(long long deleted, const QString& error)
     if (error.isEmpty()) {
         Prompt::Current().Message(QStringLiteral("%1 Records deleted!").arg(deleted), PromptButtons::Ok,
             PromptIcon::None, QStringLiteral("Purge"), m_window);
-    } else {
-        Trace("DAO Exception: '%s'\n", qUtf8Printable(error));
+        emit finished(deleted);
+        return;
     }
+    Trace("DAO Exception: '%s'\n", qUtf8Printable(error));
     emit finished(deleted);
+    // As --purge-before says it. Another program's write lock frees in time, so the purge may be tried
+    // again at once.
+    const QString text = QStringLiteral("The purge of '%1' stopped after %2 records deleted: %3")
+                             .arg(path, QString::number(deleted), error);
+    const PromptAnswer answer
+        = Prompt::Current().Message(text, locked ? PromptButtons::RetryCancel : PromptButtons::Ok,
+            PromptIcon::Warning, QStringLiteral("Purge"), m_window);
+    if (answer == PromptAnswer::Retry)
+        Start(path, before);
 }

@@ -36,7 +36,9 @@ signals:
 
 private:
     void ShowProgress(long long deleted, long long total);
-    void Finish(long long deleted, const QString& error);
+    // A purge that failed says why; one that met another writer's lock offers to try again.
+    void Finish(
+        const QString& path, const DateTime& before, long long deleted, const QString& error, bool locked);
 
     QWidget* m_window;
     QProgressDialog* m_progress = nullptr;

@@ -46,9 +46,13 @@ public:
     // Text of the page for the given cell of the last row: a cell beyond the row's end makes it grow,
     // an existing cell takes the text after one blank.
     void AddText(size_t cell, QStringView text);
+    // The same for a text of its own, not of the page (a decoded one), which the table copies.
+    void AddDecodedText(size_t cell, QStringView text);
 
 private:
     friend class PageRow;
+    void Add(size_t cell, QStringView text, bool inPage);
+
     struct Span {
         qsizetype begin = 0;
         qsizetype length = 0;
@@ -76,10 +80,15 @@ ClassifiedToken ClassifyToken(QStringView& token);
 // text without blanks, then its first word, then the blanks after it. Only the blank separates words.
 QStringView SkipWord(QStringView text);
 
+// text with its character references decoded: the named ones of HTML 4 and "apos", and numeric ones
+// ("&#233;", "&#xE9;"), each ended by ";". Any other "&" stays as written.
+QString DecodeCharacterReferences(QStringView text);
+
 // The "Last updated:" stamp of the page, with the traces of each step. Invalid when there is no marker or
 // the stamp does not parse; a stamp text of more than 256 characters is not parsed.
 DateTime ReadPageStamp(QStringView page);
-// The rows of the first table, from its first table tag to the first closing table tag.
+// The rows of the first table, from its first table tag to the first closing table tag; cell texts with
+// their character references decoded.
 PageTable ReadFirstTable(const QString& page);
 // Whether text holds a C0 control character (a NUL among them) other than the tab, line feed and carriage
 // return that wrap text in a page's source.

@@ -1,7 +1,9 @@
 #include "Recorder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -10,10 +12,13 @@
 #include "db/DaoException.h"
 #include "db/LastPage.h"
 #include "db/ObservationsRS.h"
+#include "db/Schema.h"
 #include "db/WindDatabase.h"
 
 namespace {
 constexpr size_t kCellsUsed = 9;
+// U+2212 MINUS SIGN in UTF-8.
+constexpr char kUnicodeMinus[] = "\xE2\x88\x92";
 
 bool IsCSpace(char c)
 {
@@ -42,6 +47,12 @@ void WriteReadings(CObservationsRS& rs, std::int32_t station, const DateTime& st
     rs.Close();
 }
 
+// Characters as SQLite's length() counts them: a pair of surrogates is one.
+qsizetype CodePoints(QStringView text)
+{
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
 void TraceDaoException(const CDaoException& e)
 {
     Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
@@ -56,8 +67,13 @@ std::optional<float> ReadCellNumber(QStringView cell)
     while (p < end && IsCSpace(*p))
         ++p;
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
+    if (p < end && (*p == '+' || *p == '-')) {
         negative = *p++ == '-';
+    } else if (end - p >= 3 && std::memcmp(p, kUnicodeMinus, 3) == 0) {
+        // Typeset pages write the minus sign, U+2212, or "&minus;", for a temperature below zero.
+        negative = true;
+        p += 3;
+    }
     // Digits or a point and a digit must come next: no "inf", "nan" or hexadecimal.
     const bool digitNext = p < end && *p >= '0' && *p <= '9';
     const bool pointDigit = p + 1 < end && *p == '.' && p[1] >= '0' && p[1] <= '9';
@@ -67,7 +83,12 @@ std::optional<float> ReadCellNumber(QStringView cell)
     const auto result = std::from_chars(p, end, value, std::chars_format::general);
     if (result.ec != std::errc())
         return std::nullopt;
-    return float(negative ? -value : value);
+    // A number beyond a float's range is no reading: stored as infinity, it would raise alarms and export
+    // as "inf".
+    const float stored = float(negative ? -value : value);
+    if (!std::isfinite(stored))
+        return std::nullopt;
+    return stored;
 }
 
 PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table)
@@ -117,6 +138,15 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             if (known) {
                 station = *cached;
             } else {
+                // The schema's check would refuse it at every poll, and only the trace would say why.
+                if (CodePoints(name) > LongestStationName) {
+                    Trace("Skipping a station name longer than %d characters: '%s'\n", LongestStationName,
+                        qUtf8Printable(name));
+                    if (std::find(outcome.longNames.begin(), outcome.longNames.end(), name)
+                        == outcome.longNames.end())
+                        outcome.longNames.push_back(name);
+                    continue;
+                }
                 const int id = data.AddStation(name);
                 if (id == -1)
                     continue;
@@ -176,7 +206,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             damaged.stamp = stamp;
             return damaged;
         }
-        outcome.writeLocked = e.IsLock();
+        outcome.writeLocked = e.IsLocked();
         outcome.notice = PageOutcome::Notice::NotWritten;
         const QString page = stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"));
         outcome.reason = outcome.writeLocked
@@ -199,6 +229,25 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
             outcome.notice = PageOutcome::Notice::NoNewPage;
     }
     return outcome;
+}
+
+QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told)
+{
+    QStringList names;
+    for (const QString& name : outcome.longNames) {
+        if (!told.contains(name)) {
+            told.insert(name);
+            names << u'\'' + name + u'\'';
+        }
+    }
+    if (names.isEmpty())
+        return QString();
+    return (names.size() == 1
+            ? QStringLiteral("The station name %1 is longer than %2 characters, so its rows are "
+                             "not recorded")
+            : QStringLiteral("The station names %1 are longer than %2 characters, so their "
+                             "rows are not recorded"))
+        .arg(names.join(QStringLiteral(", ")), QString::number(LongestStationName));
 }
 
 QString DamagedFileMessage(const QString& path)

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <QSet>
 #include <QString>
 
 #include "PageParser.h"
@@ -14,7 +15,8 @@
 class CWindDatabase;
 
 // A number at the start of a cell, read as the "C" locale writes it whatever the user's locale:
-// optional white space, sign, digits with an optional point and exponent; the rest is ignored.
+// optional white space, sign (the minus sign U+2212 too), digits with an optional point and exponent; the
+// rest is ignored. A number beyond a float's range is none.
 std::optional<float> ReadCellNumber(QStringView cell);
 
 // One observation a page stored.
@@ -45,6 +47,8 @@ struct PageOutcome {
     // stations' marks, when it worked them out.
     std::vector<AlarmRaised> alarmsRaised;
     std::optional<StationMarks> marks;
+    // The names of the page longer than table Station takes, once each: their rows are not recorded.
+    std::vector<QString> longNames;
     // Why nothing was recorded, in words for a person; empty when count is not 0.
     QString reason;
     // The address asked for when no page came from it, reason then saying why; empty once a page came.
@@ -58,6 +62,10 @@ struct PageOutcome {
     // it could not be written (kept until the lock is free, or given up for another reason).
     enum class Notice { None, ErrorAnswer, NoStamp, NoNewPage, NotWritten } notice = Notice::None;
 };
+
+// What a person is told of the page's names too long to record that told does not hold yet, which it then
+// holds, so that each name is told once; empty when there is none.
+QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told);
 
 // What a person is told, once, of a damaged database file, and how to recover what it holds.
 QString DamagedFileMessage(const QString& path);

@@ -1,13 +1,12 @@
 #include "StationWatch.h"
 
-#include <algorithm>
-
 #include "analysis/AlarmRule.h"
 #include "analysis/WindRose.h"
 #include "core/Trace.h"
 #include "db/AlarmStates.h"
 #include "db/DaoException.h"
 #include "db/DaoStatement.h"
+#include "db/StationRuns.h"
 #include "db/WindDatabase.h"
 #include "settings/AppSettings.h"
 
@@ -43,49 +42,40 @@ void CStationWatch::TakeSettings(const WatchSettings& settings)
 void CStationWatch::ReadLatest(CWindDatabase& data)
 {
     CDaoDatabase& db = data.Connection();
-    const int needed = m_health.Needed();
     CDaoStatement latest
         = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.ObsTime FROM LatestReadings l JOIN "
                                     "Station s ON s.StationID = l.StationID "
                                     "WHERE s.Station IS NOT NULL AND l.ObsTime IS NOT NULL"));
-    std::vector<std::pair<std::int64_t, QString>> moved;
+    struct Moved {
+        std::int64_t id;
+        QString station;
+        // The latest observation known before, whose run the observations after it go on; invalid when
+        // the run is read anew.
+        DateTime known;
+    };
+    std::vector<Moved> moved;
     while (latest.Step()) {
         const QString station = latest.ColumnText(1);
         const DateTime time = latest.ColumnDateTime(2);
         auto [place, added] = m_latest.try_emplace(station, time);
-        if (added || place->second != time || !m_read)
-            moved.emplace_back(latest.ColumnInt(0), station);
+        if (added || place->second != time || !m_read) {
+            const bool goesOn = m_read && !added && time > place->second && m_health.IsSeeded(station);
+            moved.push_back({ latest.ColumnInt(0), station, goesOn ? place->second : DateTime::Invalid() });
+        }
         place->second = time;
         if (!m_newest.IsValid() || time > m_newest)
             m_newest = time;
     }
-    if (needed > 0) {
-        // The unchanged run the station's observations end with, newest first, read as far back as it goes.
-        CDaoStatement rows
-            = db.Prepare(QStringLiteral("SELECT ObsTime, WindSpeed, WindDirID FROM Observations WHERE "
-                                        "StationID = ?1 ORDER BY ObsTime DESC"));
-        for (const auto& [id, station] : moved) {
-            rows.Reset();
-            rows.BindInt(1, id);
-            std::vector<HealthObservation> run;
-            while (rows.Step()) {
-                HealthObservation observation;
-                observation.time = rows.ColumnDateTime(0);
-                if (!rows.ColumnIsNull(1))
-                    observation.knots = rows.ColumnDouble(1);
-                if (!rows.ColumnIsNull(2))
-                    observation.directionId = int(rows.ColumnInt(2));
-                const bool unchanged = !run.empty() && observation.knots == run.front().knots
-                    && observation.directionId == run.front().directionId;
-                if (!run.empty() && !unchanged)
-                    break;
-                run.push_back(observation);
-                // A reading without speed or direction, or below the frozen floor, ends no stuck run.
-                if (!observation.knots || !observation.directionId || *observation.knots < FrozenKnots)
-                    break;
+    if (m_health.Needed() > 0) {
+        // A stuck station's run grows by a row a page: only its first look goes back along it.
+        CStationRuns runs(db);
+        for (const Moved& station : moved) {
+            if (station.known.IsValid()) {
+                for (const HealthObservation& observation : runs.After(station.id, station.known))
+                    m_health.Add(station.station, observation);
+            } else {
+                m_health.Seed(station.station, runs.LatestRun(station.id));
             }
-            std::reverse(run.begin(), run.end());
-            m_health.Seed(station, std::move(run));
         }
     }
     m_read = true;

@@ -38,8 +38,8 @@ public:
 
 private:
     void TakeSettings(const WatchSettings& settings);
-    // Reads every station's latest time, and the latest observations of those that moved since the last
-    // read (all of them the first time).
+    // Reads every station's latest time, and the observations of those that moved since the last read:
+    // those after the latest one known, or the unchanged run they end with at a station's first read.
     void ReadLatest(CWindDatabase& data);
     StationMarks Marks() const;
 

@@ -16,6 +16,7 @@
 #include "db/DaoDatabase.h"
 #include "db/Schema.h"
 #include "poll/AlarmRaiser.h"
+#include "poll/Recorder.h"
 #include "poll/WindDoc.h"
 #include "res/Strings.h"
 
@@ -177,6 +178,8 @@ void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
     } else {
         Say(QStringLiteral("Nothing recorded: %1").arg(outcome.reason));
     }
+    if (const QString longNames = TellLongNames(outcome, m_longNamesTold); !longNames.isEmpty())
+        Say(longNames);
     if (outcome.fileProblem == PageOutcome::FileProblem::Damaged)
         SayProblem(DamagedFileMessage(m_data.DatabasePath()));
     if (m_bus)

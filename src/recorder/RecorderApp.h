@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include "core/CommandLine.h"
@@ -62,6 +63,8 @@ private:
     QString m_settingsFile;
     QDateTime m_settingsStamp;
     QString m_lastProblem;
+    // The station names too long to record that stderr has told of.
+    QSet<QString> m_longNamesTold;
     // The database path that EnsureDatabase last found or made.
     QString m_ensuredPath;
 };

@@ -311,6 +311,43 @@ TEST_F(WindowRecording, pollThatRecordsNothing_saysWhyInTheMessagePaneUntilAPage
     app.DocTemplate()->CloseAllDocuments();
 }
 
+TEST_F(WindowRecording, stationNameTooLongToRecord_isSaidInTheMessagePaneOnce_andTheRestIsShown)
+{
+    const QByteArray tooLong(51, 'x');
+    std::mutex mutex;
+    QString stamp = QStringLiteral("14:30:00 local time, Tuesday 22 December 2026");
+    LocalHttpServer site([&](const HttpRequest&) {
+        std::lock_guard lock(mutex);
+        HttpResponse answer;
+        answer.body = ObservationsPage(stamp, 2).replace("Station 1<", tooLong + "<");
+        return answer;
+    });
+    m_settings.WriteFile("[Options]\nLeft=0\nTop=0\nRight=640\nBottom=480\nSplit=200\nObservationsURL="
+        + site.Url(QStringLiteral("/observations.html")).toUtf8() + "\n");
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    const QString said
+        = QStringLiteral("The station name '%1' is longer than 50 characters, so its rows are not recorded")
+              .arg(QString::fromLatin1(tooLong));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) == said; }, 5000))
+        << MessagePane(app).toStdString();
+    EXPECT_EQ(ListRows(app), 1);
+
+    {
+        std::lock_guard lock(mutex);
+        stamp = QStringLiteral("15:00:00 local time, Tuesday 22 December 2026");
+    }
+    int ended = 0;
+    QObject::connect(&doc, &CWindDoc::pollEnded, [&] { ++ended; });
+    doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 5000));
+    EXPECT_EQ(MessagePane(app), u"Ready");
+    EXPECT_EQ(ListRows(app), 1);
+    app.DocTemplate()->CloseAllDocuments();
+}
+
 TEST_F(WindowRecording, optionsConfirmedInTheWindow_reachARunningRecorderAtItsNextPoll)
 {
     ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";

@@ -14,6 +14,7 @@
 
 #include "DbRows.h"
 #include "GuiApp.h"
+#include "ScopedBusyTimeout.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
@@ -148,6 +149,42 @@ TEST_F(Purge, cancelWhileAnotherWriterHoldsTheFile_stopsWithTheCountOfWhatWasDel
     EXPECT_EQ(m_prompt.Messages().back().text, u"0 Records deleted!");
     EXPECT_EQ(Remaining().size(), 4);
     EXPECT_EQ(Scalar(m_data.Connection(), QStringLiteral("PRAGMA integrity_check")), u"ok");
+}
+
+TEST_F(Purge, writeLockHeldBeyondTheBusyTimeout_isSaidAndOffersToTryAgain)
+{
+    const ScopedBusyTimeout busy(200);
+    CDaoDatabase writer;
+    writer.Open(m_data.DatabasePath());
+    auto lock = std::make_unique<CDaoTransaction>(writer);
+    const QString said
+        = QStringLiteral("The purge of '%1' stopped after 0 records deleted: database is locked")
+              .arg(m_data.DatabasePath());
+    // Retried while the other writer still holds the lock, then once it has let go.
+    m_prompt.SetNextAnswer(PromptAnswer::Ok);
+    m_prompt.SetNextAnswer(PromptAnswer::Retry);
+    m_prompt.SetNextAnswer(PromptAnswer::Retry);
+    int failures = 0;
+    QObject::connect(&m_runner, &CPurgeRunner::finished, [&] {
+        if (++failures == 2)
+            lock.reset();
+    });
+    QSignalSpy finished(&m_runner, &CPurgeRunner::finished);
+    CPurgeDlg dialog(m_data, m_runner, nullptr);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 3; }, 10000)) << finished.size();
+    ASSERT_EQ(m_prompt.Messages().size(), 4u);
+    for (size_t i : { 1u, 2u }) {
+        const PromptMessage& message = m_prompt.Messages()[i];
+        EXPECT_EQ(message.text, said);
+        EXPECT_EQ(message.buttons, PromptButtons::RetryCancel);
+        EXPECT_EQ(message.icon, PromptIcon::Warning);
+        EXPECT_EQ(message.caption, u"Purge");
+    }
+    EXPECT_EQ(m_prompt.Messages()[3].text, u"2 Records deleted!");
+    EXPECT_FALSE(m_runner.ProgressDialog()->isVisible());
+    EXPECT_EQ(Remaining(), QStringList({ "2026-12-15 00:00:00", "2026-12-22 12:00:00" }));
 }
 
 TEST_F(Purge, progress_tellsHowManyRecordsGoBeforeTheFirstIsDeleted_inTheLocalesDigits_atOneSize)

@@ -85,8 +85,11 @@ TEST(PageParser, firstTable_becomesRowsOfCells)
             "Station|Temp/x|1" },
         { "pieces of one cell are joined by a blank", "<table><tr><td>12 <b>3</b><br>kts<td>x</table>",
             "12 3 kts|x" },
-        { "entities stay as written", "<table><tr><td>Cape&nbsp;Point &amp; co<td>x</table>",
-            "Cape&nbsp;Point &amp; co|x" },
+        { "character references are decoded",
+            "<table><tr><td>Pointe-&agrave;-Pitre &amp; Co<td>&minus;3<td>AT&T &#233;t&#xE9;</table>",
+            "Pointe-\u00E0-Pitre & Co|\u22123|AT&T \u00E9t\u00E9" },
+        { "decoded and page texts join in any order",
+            "<table><tr><td>&lt;a<b>b</b><td>c<i>&gt;</i> d<td>e<tr><td>&amp;</table>", "<a b|c > d|e/&" },
         { "white space alone fills no cell", "<table><tr><td> <td>\n<td>c<td> </table>", "||c" },
         { "a nested table ends the scan", "<table><tr><td>a<table><tr><td>b</table><tr><td>c</table>",
             "a/b" },
@@ -143,6 +146,29 @@ TEST(PageParser, stamp_keepsWordsOneFourAndFiveOn)
     TraceCapture trace;
     EXPECT_FALSE(ReadPageStamp(u"<html>last updated: 14:30</html>").IsValid());
     EXPECT_EQ(trace.Texts(), QStringList({ "Could not find 'Last updated:' text\n" }));
+}
+
+TEST(PageParser, characterReferences_namedOfHtml4AndNumericEndedBySemicolon)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* decoded;
+    };
+    const Case cases[] = {
+        { u"&AElig;&zwnj;&apos;&nbsp;&eacute;&Eacute;", u"\u00C6\u200C'\u00A0\u00E9\u00C9" },
+        { u"&#65;&#x42;&#X43;&#0233;", u"ABC\u00E9" },
+        { u"&#128512;", u"\U0001F600" },
+        // As HTML 5 reads them: NUL, surrogates and codes beyond Unicode are the replacement character,
+        // the C1 range is Windows-1252's.
+        { u"&#0;&#xD800;&#x110000;&#99999999999999999999;", u"\uFFFD\uFFFD\uFFFD\uFFFD" },
+        { u"&#150;&#x80;", u"\u2013\u20AC" },
+        { u"AT&T, &amp &Amp; &unknown; &#; &#x; &#12a; &", u"AT&T, &amp &Amp; &unknown; &#; &#x; &#12a; &" },
+        { u"&&amp;;", u"&&;" },
+        { u"no reference", u"no reference" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeCharacterReferences(QStringView(c.text)), QStringView(c.decoded))
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(PageParser, tableTrace_listsEveryCell)

@@ -92,6 +92,14 @@ TEST(RecorderCells, numbers_areReadAtTheStartInTheCLocale)
         { "nan", {} },
         { "- 3", {} },
         { ".", {} },
+        { "\u22123.5", -3.5f },
+        { " \u22122", -2.0f },
+        { "\u2212", {} },
+        { "\u2212-2", {} },
+        { "3e38", 3e38f },
+        { "1e39", {} },
+        { "-1e39", {} },
+        { "1e400", {} },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadCellNumber(QString::fromUtf8(c.cell)), c.value) << '"' << c.cell << '"';
@@ -439,4 +447,58 @@ TEST_F(Recorder, stationNamesWithControlCharacters_areSkippedAndWrappedNamesKept
     EXPECT_EQ(Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
                                   "ORDER BY StationID")),
         QStringList({ "Sandy\n\tPoint|3.0", "Cape\r\nHorn|4.0" }));
+}
+
+TEST_F(Recorder, characterReferencesAndTypesetMinus_areRead_andNumbersBeyondRangeGetNoValue)
+{
+    ASSERT_EQ(Process(m_data,
+                  Page(kStamp,
+                      { { "Pointe-&agrave;-Pitre &amp; Co", "", "", "&minus;2.5", "", "", "N", "", "12" } }),
+                  m_stamp),
+        1);
+    ASSERT_EQ(Process(m_data,
+                  Page(kLater, { { "Pointe-\u00E0-Pitre & Co", "", "", "1e39", "", "", "S", "", "1e39" } }),
+                  m_stamp),
+        1);
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT Station FROM Station")), QStringList({ "Pointe-\u00E0-Pitre & Co" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindSpeed FROM Observations ORDER BY ObsTime")),
+        QStringList({ "2026-12-22 14:30:00|-2.5|12.0", "2026-12-22 15:00:00|NULL|NULL" }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindSpeed FROM LatestReadings")),
+        QStringList({ "2026-12-22 15:00:00|-2.5|12.0" }));
+}
+
+TEST_F(Recorder, namesLongerThanTheStationTableTakes_areToldOnceEach_andTheRestOfThePageIsRecorded)
+{
+    const QByteArray tooLong(51, 'x');
+    // Fifty characters outside the basic plane are a hundred UTF-16 units, and fit.
+    QString astral;
+    for (int i = 0; i < 50; ++i)
+        astral += QStringView(u"\U0001D538");
+    const QByteArray fits = astral.toUtf8();
+    const std::vector<Cells> rows = { { tooLong.constData(), "", "", "1", "", "", "N", "", "1" },
+        { "Sandy Point", "", "", "2", "", "", "N", "", "2" },
+        { tooLong.constData(), "", "", "3", "", "", "N", "", "3" },
+        { fits.constData(), "", "", "4", "", "", "N", "", "4" } };
+    const PageOutcome first = ProcessPage(m_data, Page(kStamp, rows), m_stamp);
+    EXPECT_TRUE(first.accepted);
+    EXPECT_EQ(first.count, 2);
+    EXPECT_EQ(first.longNames, std::vector<QString>({ QString::fromLatin1(tooLong) }));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
+                            "ORDER BY StationID")),
+        QStringList({ "Sandy Point|2.0", astral + "|4.0" }));
+
+    QSet<QString> told;
+    EXPECT_EQ(TellLongNames(first, told),
+        QStringLiteral("The station name '%1' is longer than 50 characters, so its rows are not recorded")
+            .arg(QString::fromLatin1(tooLong)));
+    const PageOutcome second = ProcessPage(m_data, Page(kLater, rows), first.stamp);
+    EXPECT_EQ(second.count, 2);
+    EXPECT_EQ(TellLongNames(second, told), QString());
+    PageOutcome two;
+    two.longNames = { QStringLiteral("%2 y"), QString::fromLatin1(tooLong), QStringLiteral("z") };
+    EXPECT_EQ(TellLongNames(two, told),
+        QStringLiteral("The station names '%2 y', 'z' are longer than 50 characters, so their rows are not "
+                       "recorded"));
 }

@@ -153,3 +153,32 @@ TEST_F(StationWatch, frozenStationsAreMarked_andRaiseNoAlarm_staleOnesAreMarkedF
     m_watch.rules.clear();
     EXPECT_TRUE(window.Examine(m_data, m_watch).empty());
 }
+
+TEST_F(StationWatch, windowThatFollows_readsOnlyTheObservationsAfterThoseItKnows)
+{
+    m_watch.limits = { 0, 3 };
+    CStationWatch recorder;
+    CStationWatch window;
+    Record(recorder, 0, { { "Hobart", "S", "8" } });
+    for (int minutes = 60; minutes <= 180; minutes += 60)
+        Record(recorder, minutes, { { "Hobart", "N", "12" } });
+    EXPECT_EQ(window.Examine(m_data, m_watch).at(QStringLiteral("Hobart")).frozenSince,
+        DateTime(2026, 12, 22, 1, 0, 0));
+
+    // Rows the window has read already are not read again: had it gone back along the run at the next
+    // page, this change of its oldest rows would move the time it is frozen since.
+    m_data.Connection().Execute(
+        QStringLiteral("UPDATE Observations SET WindSpeed = 30 WHERE ObsTime < '2026-12-22 02:30:00'"));
+    Record(recorder, 240, { { "Hobart", "N", "12" } });
+    EXPECT_EQ(window.Examine(m_data, m_watch).at(QStringLiteral("Hobart")).frozenSince,
+        DateTime(2026, 12, 22, 1, 0, 0));
+
+    // Pages the window did not look at in between still count, in their order.
+    Record(recorder, 300, { { "Hobart", "N", "13" } });
+    Record(recorder, 360, { { "Hobart", "N", "13" } });
+    EXPECT_FALSE(window.Examine(m_data, m_watch).count(QStringLiteral("Hobart")));
+    for (int minutes = 420; minutes <= 480; minutes += 60)
+        Record(recorder, minutes, { { "Hobart", "N", "13" } });
+    EXPECT_EQ(window.Examine(m_data, m_watch).at(QStringLiteral("Hobart")).frozenSince,
+        DateTime(2026, 12, 22, 5, 0, 0));
+}

@@ -256,6 +256,39 @@ TEST_F(BackgroundRecorder, pageThatRecordsNothing_saysWhyOnStderr_anErrorAnswerB
         << recorder.ErrSoFar().toStdString();
 }
 
+TEST_F(BackgroundRecorder, stationNameTooLongToRecord_isSaidOnStderrOnce_andTheRestOfEachPageIsRecorded)
+{
+    const QByteArray tooLong(51, 'x');
+    std::mutex mutex;
+    QString stamp = QStringLiteral("14:30:00 local time, Tuesday 22 December 2026");
+    LocalHttpServer site([&](const HttpRequest&) {
+        std::lock_guard lock(mutex);
+        HttpResponse answer;
+        answer.body = ObservationsPage(stamp, 2).replace("Station 1<", tooLong + "<");
+        return answer;
+    });
+    WriteSettings(site.Url(QStringLiteral("/observations.html")));
+    const QString said
+        = QStringLiteral(" The station name '%1' is longer than 50 characters, so its rows are not "
+                         "recorded\n")
+              .arg(QString::fromLatin1(tooLong));
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(said)) << recorder.ErrSoFar().toStdString();
+    EXPECT_TRUE(
+        recorder.ErrSoFar().contains(QStringLiteral(" Recorded 1 observation of 14:30 22 December 2026")))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+    {
+        std::lock_guard lock(mutex);
+        stamp = QStringLiteral("15:00:00 local time, Tuesday 22 December 2026");
+    }
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral(" Recorded 1 observation of 15:00 22 December 2026\n")))
+        << recorder.ErrSoFar().toStdString();
+    EXPECT_EQ(recorder.ErrSoFar().count(said), 1) << recorder.ErrSoFar().toStdString();
+}
+
 TEST_F(BackgroundRecorder, alarm_isSaidOnStderrAsTraced_andSoIsTheSummingUpAfterQuietHours)
 {
     const QTime now = QTime::currentTime();

@@ -24,6 +24,7 @@ PromptAnswer TestPrompt::ShowMessage(const PromptMessage& message)
     case PromptButtons::YesNo:
         return PromptAnswer::No;
     case PromptButtons::OkCancel:
+    case PromptButtons::RetryCancel:
         break;
     }
     return PromptAnswer::Cancel;
