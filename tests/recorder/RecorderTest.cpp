@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/resource.h>
 #include <mutex>
 
 #include <QCoreApplication>
@@ -388,4 +390,27 @@ TEST_F(BackgroundRecorder, databaseNamedAnewInTheSettings_isMadeAndTakesThePage_
         << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Nothing recorded: the database %1 does not exist\n").arg(blocked)))
         << recorder.ErrSoFar().toStdString();
+}
+
+TEST_F(BackgroundRecorder, fileSizeLimit_failsThePageAsAFullDiskDoes_andTheRecorderGoesOn)
+{
+    m_database.Create();
+    m_server.SetPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 5000);
+    Program recorder(kZephyrix, false);
+    // Room for the file as it is and the log's first pages, not for the page's rows.
+    recorder.SetChildSetup([] {
+        const rlimit limit { 64 * 1024, 64 * 1024 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(
+        QStringLiteral(" Nothing recorded: the page could not be written (disk I/O error); the next poll tries "
+                       "it again\n"),
+        10000))
+        << recorder.ErrSoFar().toStdString();
+    recorder.Signal(SIGTERM);
+    EXPECT_EQ(recorder.Finish(2000), 0);
+    CDaoDatabase db;
+    db.Open(m_database.DataPath());
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
 }
