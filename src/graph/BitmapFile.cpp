@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
 
+#include "core/FileKind.h"
 #include "core/Trace.h"
 
 namespace {
@@ -96,8 +96,7 @@ bool WriteBitmapFile(const QString& path, const BitmapInfo& info, const QImage& 
         Put32(head, colour);
 
     // Opening a pipe or a device would wait for a reader, or write where no picture belongs.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
+    if (NotARegularFile(path)) {
         Trace("Cannot write the bitmap file '%s': it is not a regular file\n", qUtf8Printable(path));
         return false;
     }
