@@ -18,6 +18,9 @@ struct CsvExportRequest {
     std::optional<QDate> to; // last local day, inclusive; none: up to the last observation
     SpeedUnit speedUnit = SpeedUnit::Knots;
     TemperatureUnit temperatureUnit = TemperatureUnit::Celsius;
+    // Text fields that a spreadsheet would run as a formula start with an apostrophe; otherwise every
+    // text is written exactly as stored.
+    bool spreadsheetSafe = false;
 };
 
 struct CsvExportResult {
