@@ -37,7 +37,8 @@ template <class Refuse> std::optional<QDate> DayOf(QStringView option, const QSt
     }
     if (day < FirstNamedDay() || day > LastNamedDay()) {
         refuse(QStringLiteral("option '%1' needs a day from %2 to %3, not '%4'")
-                   .arg(option, FirstNamedDay().toString(Qt::ISODate), LastNamedDay().toString(Qt::ISODate), text));
+                   .arg(option, FirstNamedDay().toString(Qt::ISODate), LastNamedDay().toString(Qt::ISODate),
+                       text));
         return std::nullopt;
     }
     return day;

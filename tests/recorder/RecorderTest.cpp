@@ -404,8 +404,9 @@ TEST_F(BackgroundRecorder, fileSizeLimit_failsThePageAsAFullDiskDoes_andTheRecor
     });
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
     ASSERT_TRUE(recorder.WaitForErr(
-        QStringLiteral(" Nothing recorded: the page could not be written (disk I/O error); the next poll tries "
-                       "it again\n"),
+        QStringLiteral(
+            " Nothing recorded: the page could not be written (disk I/O error); the next poll tries "
+            "it again\n"),
         10000))
         << recorder.ErrSoFar().toStdString();
     recorder.Signal(SIGTERM);

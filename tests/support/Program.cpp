@@ -84,7 +84,8 @@ bool Program::WaitForBusName(const QDBusConnection& bus, const QString& name, in
     return false;
 }
 
-ProgramRun RunScripted(const QString& executable, const QStringList& arguments, std::function<void()> childSetup)
+ProgramRun RunScripted(
+    const QString& executable, const QStringList& arguments, std::function<void()> childSetup)
 {
     Program program(executable, false);
     program.SetChildSetup(std::move(childSetup));

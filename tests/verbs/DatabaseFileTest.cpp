@@ -27,7 +27,8 @@ protected:
         CDaoDatabase db;
         db.Open(m_path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth')"));
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 1, 12.5)"));
+        db.Execute(
+            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 1, 12.5)"));
     }
 
     TempSettings m_settings;
@@ -50,7 +51,8 @@ TEST_F(VerbDatabase, pipe_isRefusedInOneLineByEveryVerb_withoutWaitingForAWriter
         Program program(kZephyrix, false);
         ASSERT_TRUE(program.Start(verb + QStringList { "--database", pipe }));
         ASSERT_EQ(program.Finish(5000), 1);
-        EXPECT_EQ(program.Err(), QStringLiteral("'%1' is not a Zephyrix database: not a regular file\n").arg(pipe));
+        EXPECT_EQ(
+            program.Err(), QStringLiteral("'%1' is not a Zephyrix database: not a regular file\n").arg(pipe));
         EXPECT_EQ(program.Out(), "");
     }
     EXPECT_FALSE(QFile::exists(rose));

@@ -112,7 +112,8 @@ TEST_F(ExportCommand, firstAndLastDaysThatMayBeNamed_boundTheExportAndTheRoseWit
     db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '1900-01-01 00:00:00', 1, 1, 1), "
                               "(1, '9998-12-31 23:59:59', 2, 1, 2)"));
     db.Close();
-    const QStringList days = { "--station", "Perth", "--from", "1900-01-01", "--to", "9998-12-31", "--database", m_path };
+    const QStringList days
+        = { "--station", "Perth", "--from", "1900-01-01", "--to", "9998-12-31", "--database", m_path };
     const ProgramRun csv = Export(QStringList { "--export-csv", "-" } + days);
     EXPECT_EQ(csv.code, 0) << csv.err.toStdString();
     EXPECT_EQ(csv.out,
