@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include "DateTime.h"
+
 namespace {
 // An option with a value, as "--name VALUE" or "--name=VALUE"; false when arguments[i] is another one.
 template <class Refuse>
@@ -24,13 +26,19 @@ bool TakeValue(const QStringList& arguments, qsizetype& i, QStringView name, QSt
     return true;
 }
 
-// A day as YYYY-MM-DD, and only that.
+// A day as YYYY-MM-DD, and only that, within the days a person may name.
 template <class Refuse> std::optional<QDate> DayOf(QStringView option, const QString& text, Refuse refuse)
 {
     static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!form.match(text).hasMatch() || !day.isValid()) {
         refuse(QStringLiteral("option '%1' needs a day as YYYY-MM-DD, not '%2'").arg(option, text));
+        return std::nullopt;
+    }
+    if (day < FirstNamedDay() || day > LastNamedDay()) {
+        refuse(QStringLiteral("option '%1' needs a day from %2 to %3, not '%4'")
+                   .arg(option, FirstNamedDay().toString(Qt::ISODate), LastNamedDay().toString(Qt::ISODate),
+                       text));
         return std::nullopt;
     }
     return day;
@@ -61,6 +69,10 @@ template <class Refuse>
 bool TakeExportOption(
     const QStringList& arguments, qsizetype& i, CsvExportOptions& options, bool& seen, Refuse refuse)
 {
+    if (arguments[i] == u"--spreadsheet-safe") {
+        options.spreadsheetSafe = true;
+        return true;
+    }
     QString value;
     if (TakeValue(arguments, i, u"--export-csv", value, refuse)) {
         if (options.requested)
@@ -161,6 +173,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
     else if (csv.from && csv.to && *csv.from > *csv.to)
         refuse(QStringLiteral("--from %1 is after --to %2")
                    .arg(csv.from->toString(Qt::ISODate), csv.to->toString(Qt::ISODate)));
+    else if (csv.spreadsheetSafe && !csv.requested)
+        refuse(QStringLiteral("the option --spreadsheet-safe goes with --export-csv"));
     else if (!database.isEmpty() && !csv.requested && !purge.requested && !rose.requested)
         refuse(QStringLiteral("the option --database goes with --export-csv, --purge-before or --wind-rose"));
     else if (purge.yes && !purge.requested)
@@ -207,6 +221,10 @@ QString CommandLineHelp()
         "                      Only the days from and to these, both included.\n"
         "    --units UNIT      Wind speed in kts (the default), m/s, km/h, mph or Beaufort.\n"
         "    --temperature C|F Temperature in C (the default) or F.\n"
+        "    --spreadsheet-safe\n"
+        "                      Write a text that begins with =, +, - or @ after a ', so that a\n"
+        "                      spreadsheet shows it instead of running it as a formula. Without it,\n"
+        "                      every text is written exactly as recorded.\n"
         "    --database PATH   Read PATH instead of the database the settings name.\n"
         "  --purge-before YYYY-MM-DD\n"
         "                      Delete the observations from before that day, without a window or a\n"

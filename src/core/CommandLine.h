@@ -15,6 +15,7 @@ struct CsvExportOptions {
     std::optional<QDate> to;
     QString speedUnit; // --units as given; empty: knots
     QString temperatureUnit; // --temperature as given; empty: C
+    bool spreadsheetSafe = false; // --spreadsheet-safe: no text field that a spreadsheet runs as a formula
     QString database; // --database; empty: the Database setting
 };
 

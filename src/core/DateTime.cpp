@@ -453,3 +453,13 @@ bool operator<(const DateTime& a, const DateTime& b)
         return !a.m_valid && b.m_valid;
     return Linear(a.m_days) < Linear(b.m_days);
 }
+
+QDate FirstNamedDay()
+{
+    return QDate(1900, 1, 1);
+}
+
+QDate LastNamedDay()
+{
+    return QDate(9998, 12, 31);
+}

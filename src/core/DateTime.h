@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -78,3 +79,9 @@ private:
     double m_days = 0.0;
     bool m_valid = true;
 };
+
+// The days a person may name to bound a period or a purge. The day after the last still has a four-digit
+// year, so that it bounds the stored times, which compare as text; the first is the first whole year that
+// the date-time counts from.
+QDate FirstNamedDay();
+QDate LastNamedDay();

@@ -5,17 +5,50 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "DaoException.h"
+#include "core/FileKind.h"
 #include "core/Trace.h"
 
 namespace {
-// A connection is used by one thread only, so SQLite need not lock it at every call. Never a URI: a path
-// is a file name, whatever it looks like.
+// A connection is used by one thread only, so SQLite need not lock it at every call. A path is a file
+// name, whatever it looks like: the one URI is the immutable reader's, made from the path below.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+constexpr int kImmutableFlags = kReadOnlyFlags | SQLITE_OPEN_URI;
+
+// Whether nobody can change the file: its folder takes no new file from anyone, by its permissions or as
+// part of a read-only file system, and none from this process either, so no writer can make the log and
+// shared-memory files that SQLite writes beside it, nor a reader the ones that it reads through; and no
+// log with pages in it lies there already. Such a file is read immutably, without those files.
+bool NobodyCanWrite(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat folderStatus { };
+    struct statvfs system { };
+    if (::access(folder.constData(), W_OK) == 0 || ::stat(folder.constData(), &folderStatus) != 0
+        || ::statvfs(folder.constData(), &system) != 0)
+        return false;
+    if ((folderStatus.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && (system.f_flag & ST_RDONLY) == 0)
+        return false;
+    struct stat log { };
+    return ::stat(QFile::encodeName(path + QLatin1String("-wal")).constData(), &log) != 0 || log.st_size == 0;
+}
+
+// The immutable reader's URI: every byte of the absolute path but the unreserved ones and the slashes is
+// percent-encoded, so that a '?', '#' or '%' in a name stays part of the name.
+QByteArray ImmutableUri(const QString& path)
+{
+    return "file:" + QUrl::toPercentEncoding(QFile::encodeName(QFileInfo(path).absoluteFilePath()), "/")
+        + "?mode=ro&immutable=1";
+}
 
 std::atomic<int> g_cacheKiB { CDaoDatabase::DefaultCacheKiB };
 std::atomic<int> g_busyTimeoutMs { CDaoDatabase::DefaultBusyTimeoutMs };
@@ -59,7 +92,7 @@ void CDaoDatabase::Open(const QString& path)
 
 void CDaoDatabase::OpenReadOnly(const QString& path)
 {
-    Connect(path, kReadOnlyFlags);
+    Connect(path, NobodyCanWrite(path) ? kImmutableFlags : kReadOnlyFlags);
     try {
         // The last connection to close would copy the log into the file; a reader leaves that to a writer.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -88,8 +121,12 @@ void CDaoDatabase::Create(const QString& path)
 void CDaoDatabase::Connect(const QString& path, int flags)
 {
     Close();
+    // SQLite would wait on a pipe for a program at its other end, for ever when none comes.
+    if (NotARegularFile(path))
+        throw CDaoException(SQLITE_CANTOPEN, QStringLiteral("not a regular file"));
+    const QByteArray name = flags == kImmutableFlags ? ImmutableUri(path) : QFile::encodeName(path);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     m_db = db;
     m_path = path;
     m_busyTimeoutMs = g_busyTimeoutMs;

@@ -10,8 +10,8 @@
 
 struct sqlite3;
 
-// One connection to an observations database. Opening never creates a file; only Create does.
-// Failures raise CDaoException.
+// One connection to an observations database. Opening never creates a file; only Create does. Opening
+// something other than a regular file (a pipe, a device, a folder) is refused. Failures raise CDaoException.
 class CDaoDatabase {
 public:
     // How long a statement waits for another connection's lock before it fails with SQLITE_BUSY.
@@ -32,7 +32,9 @@ public:
     // Read-write on an existing database file, in WAL mode with full syncs.
     void Open(const QString& path);
     // Read-only on an existing database file, with SQLite's default page cache and the file's journal mode
-    // as it is: for readers that must change nothing, while a writer goes on in another connection.
+    // as it is: for readers that must change nothing, while a writer goes on in another connection. A file
+    // in a folder that nobody can write is read immutably, as nobody can write it either: SQLite could
+    // not make the side files it reads through there.
     void OpenReadOnly(const QString& path);
     // A new file; refused when something is at the path already.
     void Create(const QString& path);

@@ -87,15 +87,18 @@ std::vector<Station> ChooseStations(std::map<QString, Station> all, const QStrin
     return chosen;
 }
 
+// How a text of the file becomes a field.
+using TextField = std::string (*)(std::string_view);
+
 // Direction names by their identifier, each ready as a field.
-std::unordered_map<std::int64_t, std::string> ReadDirections(CDaoDatabase& db)
+std::unordered_map<std::int64_t, std::string> ReadDirections(CDaoDatabase& db, TextField field)
 {
     std::unordered_map<std::int64_t, std::string> directions;
     CDaoStatement list = Compile(db,
         QStringLiteral("SELECT DirectionID, Direction FROM WindDirection WHERE DirectionID IS NOT NULL "
                        "AND Direction IS NOT NULL"));
     while (list.Step())
-        directions.try_emplace(list.ColumnInt(0), CsvField(list.ColumnUtf8(1)));
+        directions.try_emplace(list.ColumnInt(0), field(list.ColumnUtf8(1)));
     return directions;
 }
 
@@ -231,13 +234,13 @@ private:
 };
 
 // The stored time with a "T" between day and time; any other text as a field of its own.
-std::string_view TimeField(std::string_view text, std::string& other)
+std::string_view TimeField(std::string_view text, std::string& other, TextField field)
 {
     if (text.size() == 19 && text[10] == ' ') {
         other.assign(text);
         other[10] = 'T';
     } else {
-        other = CsvField(text);
+        other = field(text);
     }
     return other;
 }
@@ -261,7 +264,8 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
 
     const std::vector<Station> stations = ChooseStations(ReadStations(db), request.stations);
     StationQueries queries(db, request);
-    const RowWriter writer(request, ReadDirections(db));
+    const TextField field = request.spreadsheetSafe ? SpreadsheetSafeField : CsvField;
+    const RowWriter writer(request, ReadDirections(db, field));
 
     CsvExportResult result;
     long long total = 0;
@@ -285,11 +289,11 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
     std::string time;
     long long nextReport = kProgressRows;
     for (const Station& station : stations) {
-        const std::string name = CsvField(station.name.toStdString()) + ',';
+        const std::string name = field(station.name.toStdString()) + ',';
         CDaoStatement& rows = queries.Rows(station);
         while (rows.Step()) {
             const std::string_view text = rows.ColumnUtf8(0);
-            const std::string_view when = text.data() ? TimeField(text, time) : std::string_view();
+            const std::string_view when = text.data() ? TimeField(text, time, field) : std::string_view();
             if (!output.Reserve(name.size() + when.size() + writer.MostBytes()))
                 throw ExportFailure { output.Error() };
             char* out = output.Cursor();

@@ -22,6 +22,9 @@ struct CsvExportRequest {
     // When it turns true the export stops as a cancel by the progress callback does, without the count
     // that the callback needs; none: only the callback stops it.
     const std::atomic<bool>* stop = nullptr;
+    // Text fields that a spreadsheet would run as a formula start with an apostrophe; otherwise every
+    // text is written exactly as stored.
+    bool spreadsheetSafe = false;
 };
 
 struct CsvExportResult {

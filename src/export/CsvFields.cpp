@@ -75,3 +75,10 @@ std::string CsvField(std::string_view text)
     field += '"';
     return field;
 }
+
+std::string SpreadsheetSafeField(std::string_view text)
+{
+    if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos)
+        return CsvField(text);
+    return CsvField('\'' + std::string(text));
+}

@@ -15,3 +15,7 @@ char* WriteShortestNumber(char* out, double value);
 char* WriteTwoDecimals(char* out, double value);
 // text as one field: in quotes, with its quotes doubled, when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);
+// text as one field that a spreadsheet takes as text, never as a formula: a text that begins with '=',
+// '+', '-', '@', a tab or a carriage return gets an apostrophe before it. For text fields only: a number
+// such as -3.5 is written as it is.
+std::string SpreadsheetSafeField(std::string_view text);

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 
 #include <QStringList>
@@ -24,6 +25,9 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
+    // A write past the file-size limit (ulimit -f) fails with its error, which the program reports as it
+    // does a full disk, instead of ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The command line is read before the application object exists: a refusal, help, version and the
     // graph client need no display.
     QStringList arguments;

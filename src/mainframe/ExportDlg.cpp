@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -48,6 +49,7 @@ QDateEdit* NewDayPicker(const char* name, const QDate& day, QWidget* parent)
     picker->setObjectName(QString::fromLatin1(name));
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(DayFormat());
+    picker->setDateRange(FirstNamedDay(), LastNamedDay());
     return picker;
 }
 
@@ -81,6 +83,12 @@ CExportDlg::CExportDlg(const QString& database, const AppSettings& settings, QWi
     form->addWidget(CreateDayGroup());
     form->addWidget(CreateUnitGroup(settings));
     form->addWidget(CreateFileRow());
+    // A person opens the file in a spreadsheet far more often than a script reads it: names that would
+    // run there as formulas are written as text unless they choose the exact data.
+    m_spreadsheetSafe = new QCheckBox(QStringLiteral("Safe to open in a s&preadsheet"), m_form);
+    m_spreadsheetSafe->setObjectName(QStringLiteral("spreadsheetSafe"));
+    m_spreadsheetSafe->setChecked(true);
+    form->addWidget(m_spreadsheetSafe);
 
     QPushButton* exportButton = m_buttons->button(QDialogButtonBox::Ok);
     exportButton->setObjectName(QStringLiteral("export"));
@@ -256,6 +264,7 @@ std::optional<CsvExportRequest> CExportDlg::Request()
     if (typed.isEmpty())
         return refuse(QStringLiteral("Choose the file to export to."), m_file);
     request.file = UserFilePath(QDir::fromNativeSeparators(typed));
+    request.spreadsheetSafe = m_spreadsheetSafe->isChecked();
     return request;
 }
 

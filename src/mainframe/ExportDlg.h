@@ -9,6 +9,7 @@
 #include "core/Worker.h"
 #include "export/CsvExport.h"
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDialogButtonBox;
@@ -67,6 +68,7 @@ private:
     QComboBox* m_speedUnit = nullptr;
     QComboBox* m_temperatureUnit = nullptr;
     QLineEdit* m_file = nullptr;
+    QCheckBox* m_spreadsheetSafe = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
     QProgressDialog* m_progress = nullptr;
     CProgressPace m_pace;

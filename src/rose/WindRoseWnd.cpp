@@ -116,6 +116,7 @@ QWidget* CWindRoseWnd::CreateChoices()
     for (QDateEdit* day : { m_from, m_to }) {
         day->setCalendarPopup(true);
         day->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        day->setDateRange(FirstNamedDay(), LastNamedDay());
         day->setEnabled(false);
     }
     connect(m_period, &QComboBox::currentIndexChanged, this, [this](int period) {

@@ -20,6 +20,7 @@ int RunExportCommand(const CommandLineInfo& info, int& argc, char** argv)
     request.stations = options.stations;
     request.from = options.from;
     request.to = options.to;
+    request.spreadsheetSafe = options.spreadsheetSafe;
     if (!options.speedUnit.isEmpty()) {
         const std::optional<SpeedUnit> unit = SpeedUnitNamed(options.speedUnit);
         if (!unit)

@@ -64,6 +64,12 @@ TEST(CommandLine, exportCsvOptions)
         { { "--export-csv", "o.csv", "--from", "2026-12-22", "--to=2026-12-22" }, "", {}, "2026-12-22",
             "2026-12-22" },
         { { "--export-csv", "o.csv", "--from", "2024-02-29" }, "", {}, "2024-02-29" },
+        { { "--export-csv", "o.csv", "--from", "1900-01-01", "--to", "9998-12-31" }, "", {}, "1900-01-01",
+            "9998-12-31" },
+        { { "--export-csv", "o.csv", "--from", "1899-12-31" },
+            "option '--from' needs a day from 1900-01-01 to 9998-12-31, not '1899-12-31'" },
+        { { "--export-csv", "o.csv", "--to", "9999-12-31" },
+            "option '--to' needs a day from 1900-01-01 to 9998-12-31, not '9999-12-31'" },
         { { "--export-csv" }, "option '--export-csv' needs a file name" },
         { { "--export-csv", "o.csv", "--station=" }, "option '--station' needs a station name" },
         { { "--export-csv", "o.csv", "--from", "2026-02-30" },
@@ -75,6 +81,10 @@ TEST(CommandLine, exportCsvOptions)
         { { "--export-csv", "o.csv", "--from", "2026-12-23", "--to", "2026-12-22" },
             "--from 2026-12-23 is after --to 2026-12-22" },
         { { "--export-csv", "a.csv", "--export-csv", "b.csv" }, "option '--export-csv' is given twice" },
+        { { "--spreadsheet-safe", "--export-csv", "o.csv" }, "" },
+        { { "--spreadsheet-safe" }, "the option --spreadsheet-safe goes with --export-csv" },
+        { { "--wind-rose", "r.csv", "--station", "Perth", "--spreadsheet-safe" },
+            "the option --spreadsheet-safe goes with --export-csv" },
         { { "--station", "Perth" },
             "the options --station, --from, --to, --units, --temperature and --database go with "
             "--export-csv" },
@@ -86,6 +96,7 @@ TEST(CommandLine, exportCsvOptions)
         if (!info.error.isEmpty())
             continue;
         EXPECT_TRUE(info.exportCsv.requested);
+        EXPECT_EQ(info.exportCsv.spreadsheetSafe, c.args.contains(u"--spreadsheet-safe"));
         EXPECT_EQ(info.exportCsv.stations, c.stations);
         EXPECT_EQ(
             info.exportCsv.from.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.from), Qt::ISODate));
@@ -133,6 +144,11 @@ TEST(CommandLine, purgeBeforeOptions)
         { { "--purge-before=" }, "option '--purge-before' needs a day as YYYY-MM-DD" },
         { { "--purge-before", "2026-02-30" },
             "option '--purge-before' needs a day as YYYY-MM-DD, not '2026-02-30'" },
+        { { "--purge-before", "1900-01-01" }, "", "1900-01-01" },
+        { { "--purge-before", "0001-01-01" },
+            "option '--purge-before' needs a day from 1900-01-01 to 9998-12-31, not '0001-01-01'" },
+        { { "--purge-before", "9999-01-01" },
+            "option '--purge-before' needs a day from 1900-01-01 to 9998-12-31, not '9999-01-01'" },
         { { "--purge-before", "22/12/2026" },
             "option '--purge-before' needs a day as YYYY-MM-DD, not '22/12/2026'" },
         { { "--purge-before", "2026-12-22", "--purge-before", "2026-12-23" },

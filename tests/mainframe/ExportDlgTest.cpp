@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -292,6 +293,51 @@ TEST(ExportDlg, exportWritesTheChosenStationsDaysAndUnits_saysHowManyRowsToWhich
     EXPECT_TRUE(lines.last().isEmpty());
 }
 
+TEST(ExportDlg, safeToOpenInASpreadsheet_isOnAtFirst_andOffWritesTheExactNames)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    const QString database = temp.Create();
+    Record(database, { QStringLiteral("=1+2"), QStringLiteral("-Cape") }, 1);
+    for (const bool safe : { true, false }) {
+        SCOPED_TRACE(safe);
+        const QString out = temp.FilePath(safe ? QStringLiteral("safe.csv") : QStringLiteral("exact.csv"));
+        Dialog d(database);
+        QCheckBox* box = d.Find<QCheckBox>("spreadsheetSafe");
+        EXPECT_TRUE(box->isChecked());
+        if (!safe)
+            d.Click("spreadsheetSafe");
+        d.TypeFile(out);
+        d.Export();
+        QStringList lines = Lines(ReadFileBytes(out)).mid(1, 2);
+        lines.sort();
+        EXPECT_EQ(lines,
+            safe ? QStringList({ "'-Cape,2026-12-20T00:00:00,10,N,20", "'=1+2,2026-12-20T00:00:00,10,N,20" })
+                 : QStringList({ "-Cape,2026-12-20T00:00:00,10,N,20", "=1+2,2026-12-20T00:00:00,10,N,20" }));
+    }
+}
+
+TEST(ExportDlg, theLastDayThatThePickersOffer_takesItsOwnObservations)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    const QString database = temp.Create();
+    Record(database, { QStringLiteral("Albany") }, 1);
+    {
+        CDaoDatabase db;
+        db.Open(database);
+        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '9998-12-31 23:59:59', 10, 1, 20)"));
+    }
+    const QString out = temp.FilePath(QStringLiteral("last.csv"));
+    Dialog d(database);
+    d.Days(QDate(2026, 12, 21), QDate(9999, 12, 31));
+    EXPECT_EQ(d.Find<QDateEdit>("toDay")->date(), QDate(9998, 12, 31));
+    EXPECT_EQ(d.Find<QDateEdit>("fromDay")->minimumDate(), QDate(1900, 1, 1));
+    d.TypeFile(out);
+    d.Export();
+    EXPECT_EQ(Lines(ReadFileBytes(out)).mid(1), QStringList({ "Albany,9998-12-31T23:59:59,10,N,20", "" }));
+}
+
 TEST(ExportDlg, anExistingFileIsReplacedOnlyWhenTheUserSaysYes)
 {
     GuiApp gui;
@@ -504,5 +550,5 @@ TEST(ExportDlg, everyMnemonicIsUnique_andEveryLabelNamesTheFieldItLeadsTo)
     GuiApp gui;
     const TempDatabase temp;
     Dialog d(temp.Create());
-    EXPECT_EQ(ExpectUniqueMnemonics(d.dialog, false).size(), 10u);
+    EXPECT_EQ(ExpectUniqueMnemonics(d.dialog, false).size(), 11u);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/resource.h>
 #include <mutex>
 
 #include <QCoreApplication>
@@ -429,4 +431,27 @@ TEST_F(BackgroundRecorder, databaseNamedAnewInTheSettings_isMadeAndTakesThePage_
         << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Nothing recorded: the database %1 does not exist\n").arg(blocked)))
         << recorder.ErrSoFar().toStdString();
+}
+
+TEST_F(BackgroundRecorder, fileSizeLimit_givesThePageUpAsAFullDiskDoes_andTheRecorderGoesOn)
+{
+    m_database.Create();
+    m_server.SetPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 5000);
+    Program recorder(kZephyrix, false);
+    // Room for the file as it is and the log's first pages, not for the page's rows.
+    recorder.SetChildSetup([] {
+        const rlimit limit { 64 * 1024, 64 * 1024 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(
+        QStringLiteral(" Nothing recorded: the page of 14:30 22 December 2026 could not be written (disk I/O "
+                       "error) and is given up\n"),
+        10000))
+        << recorder.ErrSoFar().toStdString();
+    recorder.Signal(SIGTERM);
+    EXPECT_EQ(recorder.Finish(2000), 0);
+    CDaoDatabase db;
+    db.Open(m_database.DataPath());
+    EXPECT_EQ(Rows(db, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
 }

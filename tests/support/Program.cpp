@@ -19,9 +19,11 @@ Program::Program(const QString& executable, bool display)
     m_process.setProcessEnvironment(env);
     // A shell that started the tests in the background leaves SIGINT ignored, and the program keeps
     // an ignored signal ignored.
-    m_process.setChildProcessModifier([] {
+    m_process.setChildProcessModifier([this] {
         for (const int number : { SIGTERM, SIGINT, SIGHUP })
             std::signal(number, SIG_DFL);
+        if (m_childSetup)
+            m_childSetup();
     });
 }
 
@@ -82,9 +84,11 @@ bool Program::WaitForBusName(const QDBusConnection& bus, const QString& name, in
     return false;
 }
 
-ProgramRun RunScripted(const QString& executable, const QStringList& arguments)
+ProgramRun RunScripted(
+    const QString& executable, const QStringList& arguments, std::function<void()> childSetup)
 {
     Program program(executable, false);
+    program.SetChildSetup(std::move(childSetup));
     EXPECT_TRUE(program.Start(arguments));
     const int code = program.Finish();
     return { code, program.Out(), program.Err() };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
@@ -15,6 +17,9 @@ public:
     Program& operator=(const Program&) = delete;
 
     void Set(const QString& name, const QString& value);
+    // Runs in the child before the program starts, for limits or another user; only calls that are safe
+    // after a fork.
+    void SetChildSetup(std::function<void()> setup) { m_childSetup = std::move(setup); }
     bool Start(const QStringList& arguments);
     void Signal(int number) const;
     // The exit code once the program has ended by itself within the bound; -1 otherwise.
@@ -34,6 +39,7 @@ private:
     QString m_executable;
     QProcess m_process;
     QString m_err;
+    std::function<void()> m_childSetup;
 };
 
 // How a run of the program ended: its exit code (-1: ended by a signal, or not within the bound) and what
@@ -44,5 +50,7 @@ struct ProgramRun {
     QString err;
 };
 
-// The executable run to its end as a script runs it: no display, standard input a pipe.
-ProgramRun RunScripted(const QString& executable, const QStringList& arguments);
+// The executable run to its end as a script runs it: no display, standard input a pipe; childSetup as
+// Program::SetChildSetup.
+ProgramRun RunScripted(
+    const QString& executable, const QStringList& arguments, std::function<void()> childSetup = {});

@@ -69,6 +69,65 @@ TEST_F(ExportCommand, optionsChooseStationsDaysAndUnits)
         "Perth,2026-12-23T09:00:00,,,0\r\n");
 }
 
+TEST_F(ExportCommand, spreadsheetSafe_startsTextThatASpreadsheetWouldRunWithAnApostrophe_andNoNumber)
+{
+    CDaoDatabase db;
+    db.Open(m_path);
+    db.Execute(QStringLiteral("DELETE FROM Observations"));
+    db.Execute(QStringLiteral("INSERT INTO WindDirection VALUES (17, '@N', NULL)"));
+    const char* names[] = { "=1+2", "+61 8", "-3.5", "@SUM(A1)", "=HYPERLINK(\"x\",\"y\")", "a=b" };
+    for (const char* name : names) {
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
+        db.Execute(QStringLiteral(
+            "INSERT INTO Observations VALUES (last_insert_rowid(), '2026-12-22 14:00:00', -3.5, 17, 0)"));
+    }
+    db.Close();
+    const QStringList arguments = { "--export-csv", "-", "--database", m_path };
+    const ProgramRun exact = Export(arguments);
+    const ProgramRun safe = Export(arguments + QStringList { "--spreadsheet-safe" });
+    EXPECT_EQ(exact.code, 0) << exact.err.toStdString();
+    EXPECT_EQ(safe.code, 0) << safe.err.toStdString();
+    // Sorted, as the station list's own order is no matter here.
+    const auto rows = [](QStringList lines, QStringList expected) {
+        lines.sort();
+        expected.sort();
+        EXPECT_EQ(lines, expected);
+    };
+    rows(exact.out.split(QStringLiteral("\r\n")).mid(1),
+        QStringList({ "\"=HYPERLINK(\"\"x\"\",\"\"y\"\")\",2026-12-22T14:00:00,-3.5,@N,0",
+            "=1+2,2026-12-22T14:00:00,-3.5,@N,0", "-3.5,2026-12-22T14:00:00,-3.5,@N,0",
+            "+61 8,2026-12-22T14:00:00,-3.5,@N,0", "a=b,2026-12-22T14:00:00,-3.5,@N,0",
+            "@SUM(A1),2026-12-22T14:00:00,-3.5,@N,0", "" }));
+    rows(safe.out.split(QStringLiteral("\r\n")).mid(1),
+        QStringList({ "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\",2026-12-22T14:00:00,-3.5,'@N,0",
+            "'=1+2,2026-12-22T14:00:00,-3.5,'@N,0", "'-3.5,2026-12-22T14:00:00,-3.5,'@N,0",
+            "'+61 8,2026-12-22T14:00:00,-3.5,'@N,0", "a=b,2026-12-22T14:00:00,-3.5,'@N,0",
+            "'@SUM(A1),2026-12-22T14:00:00,-3.5,'@N,0", "" }));
+}
+
+TEST_F(ExportCommand, firstAndLastDaysThatMayBeNamed_boundTheExportAndTheRoseWithTheirOwnObservations)
+{
+    CDaoDatabase db;
+    db.Open(m_path);
+    db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '1900-01-01 00:00:00', 1, 1, 1), "
+                              "(1, '9998-12-31 23:59:59', 2, 1, 2)"));
+    db.Close();
+    const QStringList days
+        = { "--station", "Perth", "--from", "1900-01-01", "--to", "9998-12-31", "--database", m_path };
+    const ProgramRun csv = Export(QStringList { "--export-csv", "-" } + days);
+    EXPECT_EQ(csv.code, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out,
+        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
+        "Perth,1900-01-01T00:00:00,1,N,1\r\n"
+        "Perth,2026-12-22T14:00:00,21.5,SW,12.5\r\n"
+        "Perth,2026-12-23T09:00:00,,,0\r\n"
+        "Perth,9998-12-31T23:59:59,2,N,2\r\n");
+    const QString rose = m_database.FilePath(QStringLiteral("rose.csv"));
+    const ProgramRun table = Export(QStringList { "--wind-rose", rose } + days);
+    EXPECT_EQ(table.code, 0) << table.err.toStdString();
+    EXPECT_TRUE(ReadFileBytes(rose).endsWith("\r\nTotal,4\r\n")) << ReadFileBytes(rose).constData();
+}
+
 TEST_F(ExportCommand, eachRefusal_isOneLineOnStderrWithExitOneAndLeavesAnyFileAsItWas)
 {
     const QString missing = m_database.FilePath(QStringLiteral("Missing.db"));
@@ -83,6 +142,8 @@ TEST_F(ExportCommand, eachRefusal_isOneLineOnStderrWithExitOneAndLeavesAnyFileAs
         { { "--station", "Atlantis" }, "No station named 'Atlantis'" },
         { { "--from", "2026-12-32" },
             "zephyrix: option '--from' needs a day as YYYY-MM-DD, not '2026-12-32'" },
+        { { "--to", "9999-12-31" },
+            "zephyrix: option '--to' needs a day from 1900-01-01 to 9998-12-31, not '9999-12-31'" },
         { { "--from", "2026-12-23", "--to", "2026-12-22" },
             "zephyrix: --from 2026-12-23 is after --to 2026-12-22" },
         { { "--units", "knots" },

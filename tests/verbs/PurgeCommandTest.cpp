@@ -186,6 +186,8 @@ TEST_F(PurgeCommand, eachRefusal_isOneLineWithExitOne_andLeavesTheFilesAsTheyWer
             "zephyrix: no terminal to ask on; add --yes to purge without asking" },
         { { "--purge-before", "2026-02-30", "--yes", "--database", m_path },
             "zephyrix: option '--purge-before' needs a day as YYYY-MM-DD, not '2026-02-30'" },
+        { { "--purge-before", "0001-01-01", "--yes", "--database", m_path },
+            "zephyrix: option '--purge-before' needs a day from 1900-01-01 to 9998-12-31, not '0001-01-01'" },
         { { "--purge-before", "--yes", "--database", m_path },
             "zephyrix: option '--purge-before' needs a day as YYYY-MM-DD, not '--yes'" },
         { { "--purge-before", "2026-12-10", "--yes", "--database", missing },
