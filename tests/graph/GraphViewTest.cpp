@@ -79,7 +79,11 @@ protected:
         m_settings.m_series.push_back(Series("Sandy Point", "Temperature", "Red"));
         m_doc.m_graphDay = DateTime(2026, 12, 20);
         m_doc.ReloadGraphData();
+        WaitForGraph();
     }
+
+    // Until the series hold what the latest reload read.
+    void WaitForGraph() { ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsLoadingGraph(); }, 5000)); }
 
     // The settings' series drawn as the snapshot draws them, in the view's font and the given units.
     QImage Drawn(const CWindGraphView& view, const GraphUnits& units) const
@@ -269,6 +273,7 @@ TEST_F(GraphView, dayChange_setsTheGraphDayAtMidnightAndReloads)
     m_doc.AddView(&log);
 
     view->DayPicker()->setDate(QDate(2026, 12, 21));
+    WaitForGraph();
     EXPECT_EQ(m_doc.m_graphDay, DateTime(2026, 12, 21));
     EXPECT_EQ(log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
     const GraphSeries& loaded = m_settings.m_series.front();
@@ -282,6 +287,7 @@ TEST_F(GraphView, seriesDialog_replacesTheListOnOkAndLeavesItOnCancel)
 {
     m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
     m_doc.ReloadGraphData();
+    WaitForGraph();
     const auto view = Open();
 
     for (const bool confirm : { false, true }) {
@@ -294,6 +300,7 @@ TEST_F(GraphView, seriesDialog_replacesTheListOnOkAndLeavesItOnCancel)
             return confirm ? QDialog::Accepted : QDialog::Rejected;
         });
         view->SeriesButton()->click();
+        WaitForGraph();
     }
     ASSERT_EQ(m_settings.m_series.size(), 2u);
     EXPECT_EQ(m_settings.m_series[1].m_reading, u"Temperature");
@@ -320,6 +327,7 @@ TEST_F(GraphView, snapshot_needsAGraphViewAndWritesTheWholePicture)
     // With a line, the file reads back as the very picture the view draws, replacing the first file.
     m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
     m_doc.ReloadGraphData();
+    WaitForGraph();
     ASSERT_TRUE(GetWindGraph(m_doc, path));
     QImage drawn(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
     {
@@ -409,6 +417,7 @@ TEST_F(GraphView, snapshotAndPane_showTheSettingsUnits)
         m_settings.TemperatureUnitName = QString::fromUtf8(c.temperature);
         const auto view = Open(600, 320);
         view->DayPicker()->setDate(QDate(2026, 12, 20));
+        WaitForGraph();
         if (c.dark) {
             QPalette dark = view->palette();
             for (const auto role : { QPalette::Window, QPalette::Button, QPalette::Base })
@@ -445,6 +454,7 @@ TEST_F(GraphView, settingsChangeHint_takesTheUnitsAgainAndRepaints)
     RecordWindyDay();
     const auto view = Open(600, 320);
     view->DayPicker()->setDate(QDate(2026, 12, 20));
+    WaitForGraph();
     QCoreApplication::processEvents();
 
     struct PaintCount : QObject {
@@ -477,6 +487,7 @@ TEST_F(GraphView, rangeChoice_storesTheDaysAndReloadsThemEndingOnThePickedDay)
     const GraphSeries& loaded = m_settings.m_series.front();
     const std::size_t oneDay = loaded.m_points.size();
     view->RangeBox()->setCurrentIndex(view->RangeBox()->findText(QStringLiteral("7 days")));
+    WaitForGraph();
     EXPECT_EQ(m_settings.GraphDays, 7);
     EXPECT_GT(loaded.m_points.size(), oneDay);
     EXPECT_GE(loaded.m_firstTime, DateTime(2026, 12, 16));
@@ -486,6 +497,7 @@ TEST_F(GraphView, rangeChoice_storesTheDaysAndReloadsThemEndingOnThePickedDay)
     for (const QDate day : { QDate(2026, 12, 22), QDate(2026, 12, 25) }) {
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
         view->DayPicker()->setDate(day);
+        WaitForGraph();
         QImage shown(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
         {
             QPainter painter(&shown);
@@ -506,6 +518,7 @@ TEST_F(GraphView, followToday_movesThePickedDayToTodayWhenTickedAndAtMidnightOnl
 {
     const auto view = Open();
     view->DayPicker()->setDate(QDate(2026, 12, 20));
+    WaitForGraph();
     m_clock.Set(DateTime(2026, 12, 23, 0, 0, 5));
     view->OnClockTick();
     EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 20));
@@ -519,6 +532,7 @@ TEST_F(GraphView, followToday_movesThePickedDayToTodayWhenTickedAndAtMidnightOnl
     EXPECT_EQ(log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
     m_doc.RemoveView(&log);
     view->DayPicker()->setDate(QDate(2026, 12, 20));
+    WaitForGraph();
     view->OnClockTick();
     EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 20)); // the same day as at the last look
     m_clock.Set(DateTime(2026, 12, 24, 0, 0, 1));
@@ -546,6 +560,7 @@ TEST_F(GraphView, plotMenu_opensTheWindRoseOverTheGraphsRangeAtTheFirstSeriesSta
     m_settings.GraphDays = 7;
     const auto view = Open();
     view->DayPicker()->setDate(QDate(2026, 12, 21));
+    WaitForGraph();
     const std::unique_ptr<QMenu> menu = view->CreatePlotMenu();
     QStringList texts;
     for (QAction* action : menu->actions())
