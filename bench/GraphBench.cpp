@@ -166,20 +166,21 @@ struct RangeGraph {
         }
     }
 
+    // As the document's reload does it: on a read-only connection of its own.
     void Load()
     {
+        CDaoDatabase db;
+        db.OpenReadOnly(settings.Database);
         for (GraphSeries& line : settings.m_series)
-            LoadSeriesDays(data, line, lastDay, kRangeDays);
+            LoadSeriesDays(db, line, lastDay, kRangeDays);
     }
 
     AppSettings settings;
-    CWindDatabase data { settings };
     const DateTime lastDay = DateTime(2026, 1, 1).AddDays((kPages - 1) / 144.0);
 };
 
 // The load of the ten series: ten range queries on the station and time index, each row on a page of its
-// own. The resident size that the loads add is mostly those pages, mapped from the system's cache of the
-// file.
+// own, read through SQLite's page cache.
 void BM_LoadThirtyDaysOfTenSeries(benchmark::State& state)
 {
     RangeGraph graph;

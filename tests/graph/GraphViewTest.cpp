@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QDir>
@@ -617,4 +618,87 @@ TEST_F(GraphView, plotPicture_isThePlotAsShown_savedAsPngOrSvgOrCopied)
     menu->actions().at(3)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
         picture.convertToFormat(QImage::Format_RGB32));
+}
+
+// The reload runs beside the window: until its series come, the view draws those it had, whole, over
+// their own days; a newer reload replaces one under way, and a document that closes takes nothing more.
+TEST_F(GraphView, reloadRunsBesideTheWindow_whoseSeriesChangeWholeOnceTheNewestLoadIsOver)
+{
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    m_doc.m_graphDay = DateTime(2026, 12, 22);
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    const auto view = Open();
+    const QImage before = view->PlotPicture();
+    int loaded = 0;
+    QObject::connect(&m_doc, &CWindDoc::graphLoaded, [&] { ++loaded; });
+
+    for (const DateTime& day : { DateTime(2026, 12, 20), DateTime(2026, 12, 21) }) {
+        m_doc.m_graphDay = day;
+        m_doc.ReloadGraphData();
+    }
+    const GraphSeries& series = m_settings.m_series.front();
+    EXPECT_TRUE(m_doc.IsLoadingGraph());
+    EXPECT_EQ(series.m_points.size(), 2u);
+    EXPECT_EQ(series.m_lastTime, DateTime(2026, 12, 22, 9, 30, 0));
+    EXPECT_EQ(m_doc.GraphDayLoaded(), DateTime(2026, 12, 22));
+    EXPECT_EQ(view->PlotPicture(), before);
+
+    WaitForGraph();
+    EXPECT_EQ(loaded, 1);
+    ASSERT_EQ(series.m_points.size(), 2u);
+    EXPECT_EQ(series.m_lastTime, DateTime(2026, 12, 21, 16, 0, 0));
+    EXPECT_EQ(m_doc.GraphDayLoaded(), DateTime(2026, 12, 21));
+    EXPECT_NE(view->PlotPicture(), before);
+
+    // Closed while a load runs: it returns at once and leaves the series as they were.
+    m_doc.m_graphDay = DateTime(2026, 12, 22);
+    m_doc.ReloadGraphData();
+    m_doc.OnCloseDocument();
+    EXPECT_FALSE(m_doc.IsLoadingGraph());
+    QTest::qWait(200);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(series.m_lastTime, DateTime(2026, 12, 21, 16, 0, 0));
+    {
+        CWindDoc gone(m_settings, m_data);
+        gone.ReloadGraphData();
+    }
+    QTest::qWait(100);
+}
+
+// Another program shortens the file under the window (truncate), then copies a backup over it: each
+// reload reads the file as it is then; the window goes on, and says what it could not read.
+TEST_F(GraphView, fileShortenedOrCopiedOverUnderTheWindow_failsItsLoadWithATrace_andIsReadAfreshAfterwards)
+{
+    QString rows;
+    for (int i = 0; i < 3000; ++i)
+        rows += QStringLiteral("%1(1, '2026-12-21 %2:%3:%4', 5, 1, %5)")
+                    .arg(i == 0 ? QString() : QStringLiteral(","))
+                    .arg(i / 180 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(i / 3 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 3 * 20 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(i % 40);
+    m_data.Connection().Execute(QStringLiteral("INSERT INTO Observations VALUES ") + rows);
+    m_data.Connection().Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString backup = m_temp.FilePath(QStringLiteral("backup.db"));
+    ASSERT_TRUE(QFile::copy(m_settings.Database, backup));
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    m_doc.m_graphDay = DateTime(2026, 12, 21);
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    const auto view = Open();
+    ASSERT_EQ(m_settings.m_series.front().m_points.size(), 3002u);
+
+    TraceCapture trace;
+    QFile other(m_settings.Database);
+    ASSERT_TRUE(other.resize(8192));
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception")));
+    EXPECT_TRUE(view->isVisible());
+
+    WriteFileBytes(m_settings.Database, ReadFileBytes(backup));
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    EXPECT_EQ(m_settings.m_series.front().m_points.size(), 3002u);
 }
