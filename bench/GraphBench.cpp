@@ -239,7 +239,7 @@ public:
 
 // The user-interface thread while the document reloads twenty series of 30 days, four million points:
 // the longest lateness of a 1 ms probe timer from the reload's request until its hint 2 has reached the
-// views, the stall a person would feel at every page.
+// views and the series hold the points, the stall a person would feel at every page.
 void BM_ReloadStallOfFourMillionPoints(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -270,7 +270,7 @@ void BM_ReloadStallOfFourMillionPoints(benchmark::State& state)
             const Clock::time_point now = Clock::now();
             worst = std::max(worst, std::chrono::duration<double, std::milli>(now - last).count() - 1);
             last = now;
-            if (hints.count != before)
+            if (hints.count != before && !document.IsLoadingGraph())
                 loop.quit();
         });
         probe.start(1);
