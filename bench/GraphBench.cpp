@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -10,8 +12,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "BenchData.h"
+#include "core/Hints.h"
+#include "core/View.h"
 #include "settings/AppSettings.h"
 #include "app/Automation.h"
 #include "db/GraphData.h"
@@ -161,20 +166,21 @@ struct RangeGraph {
         }
     }
 
+    // As the document's reload does it: on a read-only connection of its own.
     void Load()
     {
+        CDaoDatabase db;
+        db.OpenReadOnly(settings.Database);
         for (GraphSeries& line : settings.m_series)
-            LoadSeriesDays(data, line, lastDay, kRangeDays);
+            LoadSeriesDays(db, line, lastDay, kRangeDays);
     }
 
     AppSettings settings;
-    CWindDatabase data { settings };
     const DateTime lastDay = DateTime(2026, 1, 1).AddDays((kPages - 1) / 144.0);
 };
 
 // The load of the ten series: ten range queries on the station and time index, each row on a page of its
-// own. The resident size that the loads add is mostly those pages, mapped from the system's cache of the
-// file.
+// own, read through SQLite's page cache.
 void BM_LoadThirtyDaysOfTenSeries(benchmark::State& state)
 {
     RangeGraph graph;
@@ -204,4 +210,80 @@ void BM_DrawThirtyDaysOfTenSeries(benchmark::State& state)
             GraphPeriod { kRangeDays, graph.lastDay });
 }
 BENCHMARK(BM_DrawThirtyDaysOfTenSeries)->Unit(benchmark::kMillisecond);
+
+constexpr int kDenseStations = 10;
+constexpr int kDenseRows = 200000;
+constexpr int kDenseStepSeconds = 13;
+
+// Ten stations that report every 13 seconds for 30 days: two million observations, made once and kept
+// between runs in the temporary folder.
+QString DenseDatabase()
+{
+    return CachedDatabase(QStringLiteral("zephyrix-bench-graph-dense-2m.db"), [](CDaoDatabase& db) {
+        AddStations(db, kDenseStations);
+        db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                                  "INSERT INTO Observations SELECT x % ? + 1, "
+                                  "datetime('2026-01-01', '+' || ((x / ?) * ?) || ' seconds'), "
+                                  "x % 30 - 5, x % 16 + 1, x % 40 FROM n"),
+            { qint64(kDenseStations) * kDenseRows - 1, qint64(kDenseStations), qint64(kDenseStations),
+                qint64(kDenseStepSeconds) });
+    });
+}
+
+// Notes each hint 2 that reaches the document's views.
+class DataHints : public CView {
+public:
+    void OnUpdate(CView*, int hint) override { count += hint == HINT_DATA_CHANGED; }
+    int count = 0;
+};
+
+// The user-interface thread while the document reloads twenty series of 30 days, four million points:
+// the longest lateness of a 1 ms probe timer from the reload's request until its hint 2 has reached the
+// views and the series hold the points, the stall a person would feel at every page.
+void BM_ReloadStallOfFourMillionPoints(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    AppSettings settings;
+    settings.Database = DenseDatabase();
+    settings.GraphDays = kRangeDays;
+    for (int s = 0; s < 2 * kDenseStations; ++s) {
+        GraphSeries line;
+        line.SetStation(QStringLiteral("Station %1").arg(s / 2 + 1));
+        line.SetReading(s % 2 == 0 ? QStringLiteral("Wind Speed") : QStringLiteral("Temperature"));
+        settings.m_series.push_back(std::move(line));
+    }
+    CWindDatabase data { settings };
+    CWindDoc document { settings, data };
+    DataHints hints;
+    document.AddView(&hints);
+    document.m_graphDay = DateTime(2026, 1, 1).AddDays(double(kDenseRows) * kDenseStepSeconds / 86400 - 1);
+    std::size_t points = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        const int before = hints.count;
+        Clock::time_point last = Clock::now();
+        double worst = 0;
+        QEventLoop loop;
+        // Once the hint has come, the time since the last tick counts as well.
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(now - last).count() - 1);
+            last = now;
+            if (hints.count != before && !document.IsLoadingGraph())
+                loop.quit();
+        });
+        probe.start(1);
+        QTimer::singleShot(5, [&] { document.ReloadGraphData(); });
+        loop.exec();
+        longest = std::max(longest, worst);
+    }
+    for (const GraphSeries& line : settings.m_series)
+        points += line.m_points.size();
+    if (points == 0)
+        state.SkipWithError("the file holds no points for the range");
+    state.counters["points"] = double(points);
+    state.counters["longest_stall_ms"] = longest;
+}
+BENCHMARK(BM_ReloadStallOfFourMillionPoints)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 } // namespace

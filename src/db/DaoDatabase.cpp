@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -53,14 +54,14 @@ QByteArray ImmutableUri(const QString& path)
 std::atomic<int> g_cacheKiB { CDaoDatabase::DefaultCacheKiB };
 std::atomic<int> g_busyTimeoutMs { CDaoDatabase::DefaultBusyTimeoutMs };
 
-// The whole file, or as much of it as SQLite maps at most (2 GiB as Debian builds it); the rest is read
-// from the file as before. The map is read-only and every change still goes through the write-ahead log,
-// so a writer on another connection never writes into it. A checkpoint copies pages into the file with
-// ordinary writes, which the shared map shows at once, and only those that no reader's snapshot still
-// takes from the file; SQLite looks at the file's size at each read and maps a grown file further. What
-// the map changes is the failure: an I/O error while reading through it stops the process with SIGBUS
-// instead of failing the query.
-constexpr char kMapTheFile[] = "PRAGMA mmap_size=9223372036854775807";
+// Which file a path names now; none when nothing is there.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileAt(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(info.st_dev, info.st_ino);
+}
 } // namespace
 
 CDaoDatabase::~CDaoDatabase()
@@ -136,6 +137,7 @@ void CDaoDatabase::Connect(const QString& path, int flags)
         throw error;
     }
     sqlite3_extended_result_codes(m_db, 1);
+    m_file = FileAt(path);
 }
 
 void CDaoDatabase::SetBusyWait()
@@ -166,18 +168,9 @@ void CDaoDatabase::SetBusyTimeoutMs(int ms)
     g_busyTimeoutMs = ms;
 }
 
-CDaoDatabase& CDaoDatabase::MappedReader()
+bool CDaoDatabase::NamesAnotherFile() const
 {
-    if (!m_db)
-        throw CDaoException(SQLITE_MISUSE, QStringLiteral("The database is not open."));
-    if (!m_reader) {
-        auto reader = std::make_unique<CDaoDatabase>();
-        reader->m_stopWaiting = m_stopWaiting;
-        reader->OpenReadOnly(m_path);
-        reader->Execute(QString::fromLatin1(kMapTheFile));
-        m_reader = std::move(reader);
-    }
-    return *m_reader;
+    return m_db && FileAt(m_path) != m_file;
 }
 
 void CDaoDatabase::StopWaitingWhen(const std::atomic<bool>* flag)
@@ -185,8 +178,6 @@ void CDaoDatabase::StopWaitingWhen(const std::atomic<bool>* flag)
     m_stopWaiting = flag;
     if (m_db)
         sqlite3_busy_handler(m_db, &CDaoDatabase::OnBusy, this);
-    if (m_reader)
-        m_reader->StopWaitingWhen(flag);
 }
 
 int CDaoDatabase::OnBusy(void* self, int count)
@@ -201,7 +192,6 @@ int CDaoDatabase::OnBusy(void* self, int count)
 
 void CDaoDatabase::Close()
 {
-    m_reader.reset();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -48,12 +50,9 @@ public:
     // Inside a transaction that BEGIN opened and nothing has ended yet.
     bool InTransaction() const;
 
-    // A read-only connection to the same file, on the same thread, that reads the file through a map of it:
-    // opened at first use, closed with this one. For queries that read many rows spread over the file, which
-    // then take each page where the system keeps it instead of copying it into a cache of their own. It sees
-    // what is committed, as any other connection does. The pages it has read stay mapped while it is open
-    // and count in the process's resident size, although they are the system's cached file and no new memory.
-    CDaoDatabase& MappedReader();
+    // The path it was opened with names another file now (one put in its place by a rename), or none: the
+    // connection still reads the file it opened.
+    bool NamesAnotherFile() const;
 
     // Waits for another connection's lock up to the busy timeout as usual, but gives up as soon as the flag
     // is set, so that a thread asked to stop is never held up by another program's transaction. The flag
@@ -70,7 +69,8 @@ private:
     const std::atomic<bool>* m_stopWaiting = nullptr;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     QString m_path;
-    std::unique_ptr<CDaoDatabase> m_reader;
+    // The device and inode of the file opened.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> m_file;
 };
 
 // A write transaction, rolled back unless committed. It takes the write lock at once, so that a page's

@@ -40,19 +40,24 @@ void LoadSeriesDay(CWindDatabase& data, GraphSeries& series, const DateTime& day
 
 void LoadSeriesDays(CWindDatabase& data, GraphSeries& series, const DateTime& lastDay, int days)
 {
-    CDaoDatabase* db = data.OpenDatabase();
-    if (!db)
-        return;
+    if (CDaoDatabase* db = data.OpenDatabase())
+        LoadSeriesDays(*db, series, lastDay, days);
+}
+
+SeriesLoad LoadSeriesDays(CDaoDatabase& db, GraphSeries& series, const DateTime& lastDay, int days)
+{
     const DateTimeFields date = lastDay.Fields();
     const DateTime first = DateTime(date.year, date.month, date.day, 0, 0, 0).AddDays(1 - std::max(days, 1));
     const DateTime last(date.year, date.month, date.day, 23, 59, 59);
+    SeriesLoad load;
     try {
-        // In a file of many stations each row of the range lies on a page of its own, and a page cache
-        // holds few of them from one load to the next: the map takes them where the system keeps them.
-        CDaoStatement rows = db->MappedReader().Prepare(QueryOf(series.m_kind));
+        // Read through SQLite's own reads, never a map of the file: another program that shortens the file
+        // then fails the query instead of stopping the process.
+        CDaoStatement rows = db.Prepare(QueryOf(series.m_kind));
         rows.BindAll({ series.m_station, first, last });
         bool row = rows.Step();
         series.ResetPoints();
+        load.reset = true;
         for (; row && series.m_kind != ReadingNone; row = rows.Step()) {
             if (rows.ColumnIsNull(1))
                 continue;
@@ -64,5 +69,7 @@ void LoadSeriesDays(CWindDatabase& data, GraphSeries& series, const DateTime& la
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+        load.failed = true;
     }
+    return load;
 }

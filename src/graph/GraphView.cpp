@@ -113,6 +113,10 @@ CWindGraphView::CWindGraphView(CWindDoc& document, QWidget* parent)
     connect(m_rangeBox, &QComboBox::currentIndexChanged, this, &CWindGraphView::OnRangeChanged);
     connect(m_followToday, &QCheckBox::toggled, this, &CWindGraphView::OnFollowToday);
     connect(m_clockWatch, &QTimer::timeout, this, &CWindGraphView::OnClockTick);
+    connect(&document, &CWindDoc::graphLoaded, this, [this] {
+        ClearHover();
+        update();
+    });
     m_clockWatch->start(kClockWatchMs);
     setMouseTracking(true);
     TakeUnits();
@@ -299,7 +303,8 @@ void CWindGraphView::DrawPlot(QPainter& painter, const QRect& plot, bool snapsho
 
 GraphPeriod CWindGraphView::Period() const
 {
-    return { ShownGraphDays(m_doc.Settings()), m_doc.m_graphDay };
+    // The days the points were loaded for: until a reload's series come, they are drawn as they were.
+    return { m_doc.GraphDaysLoaded(), m_doc.GraphDayLoaded() };
 }
 
 void CWindGraphView::OnWindRose()

@@ -9,6 +9,7 @@
 #include "core/Hints.h"
 #include "core/Prompt.h"
 #include "core/Trace.h"
+#include "db/DaoDatabase.h"
 #include "db/DaoException.h"
 #include "db/GraphData.h"
 #include "db/WindDatabase.h"
@@ -19,6 +20,8 @@ CWindDoc::CWindDoc(AppSettings& settings, CWindDatabase& data)
     : m_graphDay(DateTime::Now())
     , m_settings(settings)
     , m_data(data)
+    , m_graphDayLoaded(m_graphDay)
+    , m_graphDaysLoaded(ShownGraphDays(settings))
     , m_raiser(std::make_unique<CAlarmRaiser>(settings, std::make_unique<CAlarmNotifier>()))
 { }
 
@@ -39,7 +42,7 @@ bool CWindDoc::OnNewDocument()
     m_databasePath = m_data.DatabasePath();
     if (!m_data.LoadCaches())
         return false;
-    ReloadGraphData();
+    LoadGraphNow();
     RefreshMarks();
     // A second creation step (a new-document command) moves the next poll rather than adding one.
     Worker().ScheduleIn(FirstPollMs);
@@ -62,6 +65,10 @@ void CWindDoc::OnCloseDocument()
 {
     // The fetch under way is abandoned, and a page being written commits or rolls back whole.
     m_worker.reset();
+    // A load under way gives up, and what it read is not taken.
+    *m_latestGraphLoad = ++m_graphLoads;
+    m_graphWorker.reset();
+    m_graphLoading = false;
     m_polling = false;
     if (m_nOtherWriterTimer)
         killTimer(m_nOtherWriterTimer);
@@ -168,11 +175,10 @@ void CWindDoc::OnPageOutcome(const PageOutcome& outcome)
     if (outcome.fileProblem == PageOutcome::FileProblem::Gone
         || outcome.fileProblem == PageOutcome::FileProblem::Unavailable)
         m_fileGone = true;
-    const bool reopened = m_fileGone && outcome.accepted;
+    const bool reopened = (m_fileGone && outcome.accepted) || PathNamesAnotherFile();
     if (reopened) {
         m_fileGone = false;
-        m_data.ForgetFile();
-        m_data.LoadCaches();
+        OpenFileAtPath();
     } else if (!outcome.stationsAdded.empty()) {
         // The recording side registered them; the views read them from the database as it holds them.
         m_data.LoadStations();
@@ -263,6 +269,9 @@ void CWindDoc::LookForOtherWriters()
     CDaoDatabase* db = m_data.Connection().IsOpen() ? &m_data.Connection() : nullptr;
     if (!db)
         return;
+    // Whoever records may have moved on to a file put in the place of the one open.
+    if (FollowFileAtPath())
+        return;
     qint64 version = -1;
     try {
         CDaoStatement statement = db->Prepare(QStringLiteral("PRAGMA data_version"));
@@ -282,10 +291,104 @@ void CWindDoc::LookForOtherWriters()
     RefreshMarks();
 }
 
+bool CWindDoc::PathNamesAnotherFile() const
+{
+    return m_data.Connection().NamesAnotherFile() && QFileInfo(m_data.DatabasePath()).isFile();
+}
+
+void CWindDoc::OpenFileAtPath()
+{
+    m_data.ForgetFile();
+    m_data.LoadCaches();
+    m_dataVersion = -1;
+}
+
+bool CWindDoc::FollowFileAtPath()
+{
+    if (!PathNamesAnotherFile())
+        return false;
+    OpenFileAtPath();
+    ReloadGraphData();
+    RefreshMarks();
+    return true;
+}
+
+void CWindDoc::LoadGraphNow()
+{
+    *m_latestGraphLoad = ++m_graphLoads;
+    m_graphLoading = false;
+    m_graphDayLoaded = m_graphDay;
+    m_graphDaysLoaded = ShownGraphDays(m_settings);
+    for (GraphSeries& series : m_settings.m_series)
+        LoadSeriesDays(m_data, series, m_graphDayLoaded, m_graphDaysLoaded);
+    UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+}
+
 void CWindDoc::ReloadGraphData()
 {
+    const std::uint64_t load = ++m_graphLoads;
+    *m_latestGraphLoad = load;
+    m_graphLoading = true;
+    if (!m_graphWorker)
+        m_graphWorker = std::make_unique<CWorker>(QStringLiteral("graph load"));
+    const DateTime day = m_graphDay;
     const int days = ShownGraphDays(m_settings);
-    for (GraphSeries& series : m_settings.m_series)
-        LoadSeriesDays(m_data, series, m_graphDay, days);
+    // Copies carry the stations and readings, not the points, and the job touches nothing of the document's.
+    auto series = std::make_shared<std::vector<GraphSeries>>(m_settings.m_series);
+    m_graphWorker->Replace([this, load, latest = m_latestGraphLoad, stopping = &m_graphWorker->Stopping(),
+                               path = m_data.DatabasePath(), day, days, series] {
+        auto loads = std::make_shared<std::vector<SeriesLoad>>(series->size());
+        bool failed = false;
+        try {
+            CDaoDatabase db;
+            db.StopWaitingWhen(stopping);
+            db.OpenReadOnly(path);
+            for (std::size_t i = 0; i < series->size() && !failed; ++i) {
+                if (*stopping || *latest != load)
+                    return;
+                (*loads)[i] = LoadSeriesDays(db, (*series)[i], day, days);
+                failed = (*loads)[i].failed;
+            }
+        } catch (const CDaoException& e) {
+            Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+            failed = true;
+        }
+        CWorker::Report(this, [this, load, day, days, series, loads, failed] {
+            TakeGraphLoad(load, day, days, *series, *loads, failed);
+        });
+    });
     UpdateAllViews(nullptr, HINT_DATA_CHANGED);
+}
+
+void CWindDoc::TakeGraphLoad(std::uint64_t load, const DateTime& day, int days, std::vector<GraphSeries>& series,
+    const std::vector<SeriesLoad>& loads, bool failed)
+{
+    if (load != m_graphLoads)
+        return;
+    std::vector<GraphSeries>& shown = m_settings.m_series;
+    for (std::size_t i = 0; i < shown.size() && i < series.size(); ++i) {
+        GraphSeries& to = shown[i];
+        GraphSeries& from = series[i];
+        if (!loads[i].reset || to.m_station != from.m_station || to.m_kind != from.m_kind)
+            continue;
+        to.m_points = std::move(from.m_points);
+        to.m_firstTime = from.m_firstTime;
+        to.m_lastTime = from.m_lastTime;
+        to.m_minValue = from.m_minValue;
+        to.m_maxValue = from.m_maxValue;
+    }
+    m_graphDayLoaded = day;
+    m_graphDaysLoaded = days;
+    m_graphLoading = false;
+    emit graphLoaded();
+    // A file shortened or written over under the connections reads as damaged: it is taken as a new file
+    // at the path, once until a load reads it whole again.
+    if (!failed) {
+        m_graphReopened = false;
+    } else if (!m_graphReopened && QFileInfo(m_data.DatabasePath()).isFile()) {
+        m_graphReopened = true;
+        OpenFileAtPath();
+        ReloadGraphData();
+        RefreshMarks();
+    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -12,12 +14,15 @@
 #include "StationMarks.h"
 #include "core/DateTime.h"
 #include "core/Document.h"
+#include "core/Worker.h"
 #include "db/RecordingClaim.h"
 
 struct AppSettings;
+struct SeriesLoad;
 class CAlarmNotifier;
 class CAlarmRaiser;
 class CWindDatabase;
+class GraphSeries;
 
 // The program's document: it owns the recording worker, which polls, fetches and records on a thread of
 // its own, and takes what the worker tells of each poll to the views in the hints' order: hint 1 when a
@@ -40,8 +45,17 @@ public:
     // Starts a poll unless one is under way. While a background recorder holds the database, asks it to
     // poll instead (pollNowRequested).
     void StartPoll();
-    // Loads every series for the graph's range of days ending on the graph day, then sends hint 2.
+    // Loads every series for the graph's range of days ending on the graph day on a thread of its own, over
+    // a connection of its own, and sends hint 2 at once. The series keep what they hold until the load is
+    // over; then they take what it read, all at once, and graphLoaded follows. A newer reload replaces one
+    // under way. The document's creation step loads at once, before the window shows, and sends hint 2.
     void ReloadGraphData();
+    // The range of days that the series' points were loaded for: the graph day and the number of days as
+    // they stood when the reload began.
+    const DateTime& GraphDayLoaded() const { return m_graphDayLoaded; }
+    int GraphDaysLoaded() const { return m_graphDaysLoaded; }
+    // From a reload until its series are taken.
+    bool IsLoadingGraph() const { return m_graphLoading; }
 
     // A poll of this document is under way, from its start until its page is recorded; or the program
     // that records into the database said that it polls.
@@ -97,6 +111,8 @@ signals:
     void pollStarted();
     // Once the poll is over, after the hints it brought: what it recorded, or why it recorded nothing.
     void pollEnded(const PageOutcome& outcome);
+    // The graph's series took the points that a reload read.
+    void graphLoaded();
     // The settings named another database: problem says why it cannot be had, empty once it is open.
     void databaseFollowed(const QString& problem);
 
@@ -117,6 +133,17 @@ private:
     CRecordingWorker& Worker();
     PollSettings CurrentPollSettings() const;
     void SetRecordingElsewhere(ClaimHolder holder);
+    // Loads the series on this thread, then sends hint 2.
+    void LoadGraphNow();
+    // Takes the series that the reload of that number read, unless a newer one began since.
+    void TakeGraphLoad(std::uint64_t load, const DateTime& day, int days, std::vector<GraphSeries>& series,
+        const std::vector<SeriesLoad>& loads, bool failed);
+    // The database path names another file than the one open: a rename put one in its place.
+    bool PathNamesAnotherFile() const;
+    // Opens the file at the path afresh, its caches read again.
+    void OpenFileAtPath();
+    // When the path names another file, opens it and reloads what the views show; false otherwise.
+    bool FollowFileAtPath();
 
     AppSettings& m_settings;
     CWindDatabase& m_data;
@@ -137,7 +164,17 @@ private:
     int m_nOtherWriterTimer = 0;
     qint64 m_dataVersion = -1;
     StationMarks m_marks;
+    DateTime m_graphDayLoaded;
+    int m_graphDaysLoaded = 1;
+    bool m_graphLoading = false;
+    // The number of the latest reload, which a load under way reads to give up once it is superseded.
+    std::uint64_t m_graphLoads = 0;
+    std::shared_ptr<std::atomic<std::uint64_t>> m_latestGraphLoad = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // A failed load had the file opened afresh, and the loads since failed as well.
+    bool m_graphReopened = false;
     std::unique_ptr<CAlarmRaiser> m_raiser;
+    // Loads the graph's series; it ends before the document.
+    std::unique_ptr<CWorker> m_graphWorker;
     // Last, so that it stops first: its thread tells this document until then.
     std::unique_ptr<CRecordingWorker> m_worker;
 };

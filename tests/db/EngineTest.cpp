@@ -191,12 +191,11 @@ TEST_F(Engine, preparedStatement_runsAgainAfterEachResetAndTwoOnOneQueryReadThei
     EXPECT_EQ(second.ColumnInt(0), 0);
 }
 
-// The window's reader beside another connection that records, as the recording thread's does.
-TEST_F(Engine, mappedReader_isReadOnlyAndSeesEachCommitOfAWriterAsTheFileGrowsAndShrinks)
+// A reader of the window beside another connection that records, as the recording thread's does.
+TEST_F(Engine, readOnlyReader_seesEachCommitOfAWriterAsTheFileGrowsAndShrinks)
 {
-    CDaoDatabase& reader = m_db.MappedReader();
-    EXPECT_EQ(&m_db.MappedReader(), &reader);
-    EXPECT_NE(Scalar(reader, QStringLiteral("PRAGMA mmap_size")), u"0");
+    CDaoDatabase reader;
+    reader.OpenReadOnly(m_path);
     EXPECT_EQ(
         ErrorCode([&] { reader.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'x')")); }), SQLITE_READONLY);
 
@@ -210,8 +209,7 @@ TEST_F(Engine, mappedReader_isReadOnlyAndSeesEachCommitOfAWriterAsTheFileGrowsAn
         QString sql;
         std::vector<SqlValue> params;
     };
-    // Rows in the log, copied into the mapped file, many more that grow it past what was mapped, and a
-    // file cut back to a few pages.
+    // Rows in the log, copied into the file, many more that grow it, and a file cut back to a few pages.
     const Step steps[] = {
         { rows, { qint64(1), qint64(100) } },
         { checkpoint, {} },
@@ -243,6 +241,32 @@ TEST_F(Engine, mappedReader_isReadOnlyAndSeesEachCommitOfAWriterAsTheFileGrowsAn
     while (values.Step());
     EXPECT_EQ(unchanged, 10);
     EXPECT_EQ(Scalar(reader, QStringLiteral("SELECT group_concat(DISTINCT v) FROM t")), u"b");
+}
+
+// Another program shortens the file under a reader, with truncate or a copy over it: the read fails, and
+// the process goes on.
+TEST_F(Engine, fileShortenedByAnotherHandleUnderAReader_failsTheReadAndNothingElse)
+{
+    m_db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                                "INSERT INTO t SELECT x, printf('%.1000c', 'a') FROM n"));
+    m_db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    for (const qint64 keep : { qint64(0), qint64(8192), QFileInfo(m_path).size() / 2 }) {
+        SCOPED_TRACE(keep);
+        const QString copy = m_temp.FilePath(QStringLiteral("copy.db"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(m_path, copy));
+        CDaoDatabase reader;
+        reader.OpenReadOnly(copy);
+        CDaoStatement values = reader.Prepare(QStringLiteral("SELECT v FROM t ORDER BY k"));
+        ASSERT_TRUE(values.Step());
+        QFile other(copy);
+        ASSERT_TRUE(other.resize(keep));
+        const int code = ErrorCode([&] {
+            while (values.Step()) { }
+        });
+        EXPECT_NE(code, 0);
+        EXPECT_NE(ErrorCode([&] { Scalar(reader, QStringLiteral("SELECT total(length(v)) FROM t")); }), 0);
+    }
 }
 
 TEST_F(Engine, transactions_keepWhatWasCommittedAndNothingOfAFailedStatement)

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QDir>
@@ -79,7 +80,11 @@ protected:
         m_settings.m_series.push_back(Series("Sandy Point", "Temperature", "Red"));
         m_doc.m_graphDay = DateTime(2026, 12, 20);
         m_doc.ReloadGraphData();
+        WaitForGraph();
     }
+
+    // Until the series hold what the latest reload read.
+    void WaitForGraph() { ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsLoadingGraph(); }, 5000)); }
 
     // The settings' series drawn as the snapshot draws them, in the view's font and the given units.
     QImage Drawn(const CWindGraphView& view, const GraphUnits& units) const
@@ -269,6 +274,7 @@ TEST_F(GraphView, dayChange_setsTheGraphDayAtMidnightAndReloads)
     m_doc.AddView(&log);
 
     view->DayPicker()->setDate(QDate(2026, 12, 21));
+    WaitForGraph();
     EXPECT_EQ(m_doc.m_graphDay, DateTime(2026, 12, 21));
     EXPECT_EQ(log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
     const GraphSeries& loaded = m_settings.m_series.front();
@@ -282,6 +288,7 @@ TEST_F(GraphView, seriesDialog_replacesTheListOnOkAndLeavesItOnCancel)
 {
     m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
     m_doc.ReloadGraphData();
+    WaitForGraph();
     const auto view = Open();
 
     for (const bool confirm : { false, true }) {
@@ -294,6 +301,7 @@ TEST_F(GraphView, seriesDialog_replacesTheListOnOkAndLeavesItOnCancel)
             return confirm ? QDialog::Accepted : QDialog::Rejected;
         });
         view->SeriesButton()->click();
+        WaitForGraph();
     }
     ASSERT_EQ(m_settings.m_series.size(), 2u);
     EXPECT_EQ(m_settings.m_series[1].m_reading, u"Temperature");
@@ -320,6 +328,7 @@ TEST_F(GraphView, snapshot_needsAGraphViewAndWritesTheWholePicture)
     // With a line, the file reads back as the very picture the view draws, replacing the first file.
     m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
     m_doc.ReloadGraphData();
+    WaitForGraph();
     ASSERT_TRUE(GetWindGraph(m_doc, path));
     QImage drawn(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
     {
@@ -409,6 +418,7 @@ TEST_F(GraphView, snapshotAndPane_showTheSettingsUnits)
         m_settings.TemperatureUnitName = QString::fromUtf8(c.temperature);
         const auto view = Open(600, 320);
         view->DayPicker()->setDate(QDate(2026, 12, 20));
+        WaitForGraph();
         if (c.dark) {
             QPalette dark = view->palette();
             for (const auto role : { QPalette::Window, QPalette::Button, QPalette::Base })
@@ -445,6 +455,7 @@ TEST_F(GraphView, settingsChangeHint_takesTheUnitsAgainAndRepaints)
     RecordWindyDay();
     const auto view = Open(600, 320);
     view->DayPicker()->setDate(QDate(2026, 12, 20));
+    WaitForGraph();
     QCoreApplication::processEvents();
 
     struct PaintCount : QObject {
@@ -477,6 +488,7 @@ TEST_F(GraphView, rangeChoice_storesTheDaysAndReloadsThemEndingOnThePickedDay)
     const GraphSeries& loaded = m_settings.m_series.front();
     const std::size_t oneDay = loaded.m_points.size();
     view->RangeBox()->setCurrentIndex(view->RangeBox()->findText(QStringLiteral("7 days")));
+    WaitForGraph();
     EXPECT_EQ(m_settings.GraphDays, 7);
     EXPECT_GT(loaded.m_points.size(), oneDay);
     EXPECT_GE(loaded.m_firstTime, DateTime(2026, 12, 16));
@@ -486,6 +498,7 @@ TEST_F(GraphView, rangeChoice_storesTheDaysAndReloadsThemEndingOnThePickedDay)
     for (const QDate day : { QDate(2026, 12, 22), QDate(2026, 12, 25) }) {
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
         view->DayPicker()->setDate(day);
+        WaitForGraph();
         QImage shown(SnapshotWidth, SnapshotHeight, QImage::Format_RGB32);
         {
             QPainter painter(&shown);
@@ -506,6 +519,7 @@ TEST_F(GraphView, followToday_movesThePickedDayToTodayWhenTickedAndAtMidnightOnl
 {
     const auto view = Open();
     view->DayPicker()->setDate(QDate(2026, 12, 20));
+    WaitForGraph();
     m_clock.Set(DateTime(2026, 12, 23, 0, 0, 5));
     view->OnClockTick();
     EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 20));
@@ -519,6 +533,7 @@ TEST_F(GraphView, followToday_movesThePickedDayToTodayWhenTickedAndAtMidnightOnl
     EXPECT_EQ(log.hints, std::vector<int>({ HINT_DATA_CHANGED }));
     m_doc.RemoveView(&log);
     view->DayPicker()->setDate(QDate(2026, 12, 20));
+    WaitForGraph();
     view->OnClockTick();
     EXPECT_EQ(view->DayPicker()->date(), QDate(2026, 12, 20)); // the same day as at the last look
     m_clock.Set(DateTime(2026, 12, 24, 0, 0, 1));
@@ -546,6 +561,7 @@ TEST_F(GraphView, plotMenu_opensTheWindRoseOverTheGraphsRangeAtTheFirstSeriesSta
     m_settings.GraphDays = 7;
     const auto view = Open();
     view->DayPicker()->setDate(QDate(2026, 12, 21));
+    WaitForGraph();
     const std::unique_ptr<QMenu> menu = view->CreatePlotMenu();
     QStringList texts;
     for (QAction* action : menu->actions())
@@ -602,4 +618,87 @@ TEST_F(GraphView, plotPicture_isThePlotAsShown_savedAsPngOrSvgOrCopied)
     menu->actions().at(3)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
         picture.convertToFormat(QImage::Format_RGB32));
+}
+
+// The reload runs beside the window: until its series come, the view draws those it had, whole, over
+// their own days; a newer reload replaces one under way, and a document that closes takes nothing more.
+TEST_F(GraphView, reloadRunsBesideTheWindow_whoseSeriesChangeWholeOnceTheNewestLoadIsOver)
+{
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    m_doc.m_graphDay = DateTime(2026, 12, 22);
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    const auto view = Open();
+    const QImage before = view->PlotPicture();
+    int loaded = 0;
+    QObject::connect(&m_doc, &CWindDoc::graphLoaded, [&] { ++loaded; });
+
+    for (const DateTime& day : { DateTime(2026, 12, 20), DateTime(2026, 12, 21) }) {
+        m_doc.m_graphDay = day;
+        m_doc.ReloadGraphData();
+    }
+    const GraphSeries& series = m_settings.m_series.front();
+    EXPECT_TRUE(m_doc.IsLoadingGraph());
+    EXPECT_EQ(series.m_points.size(), 2u);
+    EXPECT_EQ(series.m_lastTime, DateTime(2026, 12, 22, 9, 30, 0));
+    EXPECT_EQ(m_doc.GraphDayLoaded(), DateTime(2026, 12, 22));
+    EXPECT_EQ(view->PlotPicture(), before);
+
+    WaitForGraph();
+    EXPECT_EQ(loaded, 1);
+    ASSERT_EQ(series.m_points.size(), 2u);
+    EXPECT_EQ(series.m_lastTime, DateTime(2026, 12, 21, 16, 0, 0));
+    EXPECT_EQ(m_doc.GraphDayLoaded(), DateTime(2026, 12, 21));
+    EXPECT_NE(view->PlotPicture(), before);
+
+    // Closed while a load runs: it returns at once and leaves the series as they were.
+    m_doc.m_graphDay = DateTime(2026, 12, 22);
+    m_doc.ReloadGraphData();
+    m_doc.OnCloseDocument();
+    EXPECT_FALSE(m_doc.IsLoadingGraph());
+    QTest::qWait(200);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(series.m_lastTime, DateTime(2026, 12, 21, 16, 0, 0));
+    {
+        CWindDoc gone(m_settings, m_data);
+        gone.ReloadGraphData();
+    }
+    QTest::qWait(100);
+}
+
+// Another program shortens the file under the window (truncate), then copies a backup over it: each
+// reload reads the file as it is then; the window goes on, and says what it could not read.
+TEST_F(GraphView, fileShortenedOrCopiedOverUnderTheWindow_failsItsLoadWithATrace_andIsReadAfreshAfterwards)
+{
+    QString rows;
+    for (int i = 0; i < 3000; ++i)
+        rows += QStringLiteral("%1(1, '2026-12-21 %2:%3:%4', 5, 1, %5)")
+                    .arg(i == 0 ? QString() : QStringLiteral(","))
+                    .arg(i / 180 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(i / 3 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 3 * 20 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(i % 40);
+    m_data.Connection().Execute(QStringLiteral("INSERT INTO Observations VALUES ") + rows);
+    m_data.Connection().Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString backup = m_temp.FilePath(QStringLiteral("backup.db"));
+    ASSERT_TRUE(QFile::copy(m_settings.Database, backup));
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    m_doc.m_graphDay = DateTime(2026, 12, 21);
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    const auto view = Open();
+    ASSERT_EQ(m_settings.m_series.front().m_points.size(), 3002u);
+
+    TraceCapture trace;
+    QFile other(m_settings.Database);
+    ASSERT_TRUE(other.resize(8192));
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception")));
+    EXPECT_TRUE(view->isVisible());
+
+    WriteFileBytes(m_settings.Database, ReadFileBytes(backup));
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    EXPECT_EQ(m_settings.m_series.front().m_points.size(), 3002u);
 }

@@ -625,6 +625,7 @@ TEST(MainFrame, purgeEnd_reloadsTheGraphsSeries_whichNoLongerHoldThePurgedRows)
     CWindDoc document(settings, data);
     document.m_graphDay = DateTime(2026, 12, 22);
     document.ReloadGraphData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document.IsLoadingGraph(); }, 5000));
     ASSERT_EQ(settings.m_series.front().m_points.size(), 3u);
     {
         CMainFrame frame(document, settings, data, [](QWidget* parent) { return new QWidget(parent); },
@@ -634,6 +635,7 @@ TEST(MainFrame, purgeEnd_reloadsTheGraphsSeries_whichNoLongerHoldThePurgedRows)
         QSignalSpy finished(frame.PurgeRunner(), &CPurgeRunner::finished);
         ASSERT_TRUE(frame.PurgeRunner()->Start(settings.Database, DateTime(2026, 12, 22)));
         ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !document.IsLoadingGraph(); }, 5000));
 
         const GraphSeries& loaded = settings.m_series.front();
         ASSERT_EQ(loaded.m_points.size(), 1u);

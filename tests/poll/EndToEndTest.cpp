@@ -72,6 +72,7 @@ TEST(EndToEnd, sampleFeedIsPolledRecordedAndGraphed)
 
     doc.m_graphDay = doc.PageStamp();
     doc.ReloadGraphData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.IsLoadingGraph(); }, 5000));
     const GraphSeries& loaded = settings.m_series.front();
     ASSERT_EQ(loaded.m_points.size(), 1u);
     EXPECT_EQ(loaded.m_points[0].time, doc.PageStamp());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include <QAbstractEventDispatcher>
@@ -368,6 +369,56 @@ TEST_F(PollCycle, windowOnADatabaseARecorderHolds_showsItsPagesAsksItToPollAndTa
     EXPECT_TRUE(pollingWhenTakenOver);
     EXPECT_EQ(window.PageStamp(), DateTime(2026, 12, 22, 15, 30, 0));
     EXPECT_EQ(asked, 1);
+}
+
+// A backup renamed into the database's place while a recorder records and a window follows it: the
+// recorder moves to the new file, and the window's views follow it without a restart.
+TEST_F(PollCycle, fileRenamedIntoPlaceWhileARecorderRecords_isFollowedByTheWindowsViews)
+{
+    m_doc.UseClaim(CRecordingClaim::Kind::Recorder);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(WaitForHints(3));
+
+    CWindDatabase windowData { m_settings };
+    CWindDoc window { m_settings, windowData };
+    window.UseClaim(CRecordingClaim::Kind::Window);
+    HintLog windowLog;
+    window.AddView(&windowLog);
+    int asked = 0;
+    QObject::connect(&window, &CWindDoc::pollNowRequested, [&] { ++asked; });
+    ASSERT_TRUE(window.OnNewDocument());
+    window.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 5000));
+    ASSERT_NE(windowData.StationId(QStringLiteral("Sandy Point")), nullptr);
+
+    const QString backup = m_temp.FilePath(QStringLiteral("backup.db"));
+    CreateDatabase(backup);
+    {
+        CDaoDatabase db;
+        db.Open(backup);
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Cape Spray'), ('Sandy Point')"));
+    }
+    // Between pages, with the log copied into the file: SQLite would lay the frames of a log left at the
+    // path over any file renamed there.
+    m_data.Connection().Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(m_settings.Database).constData()), 0);
+    windowLog.hints.clear();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return windowData.StationId(QStringLiteral("Cape Spray")) != nullptr; }, 3000));
+    EXPECT_EQ(windowLog.hints.front(), HINT_DATA_CHANGED);
+
+    // The recorder's next pages go into the new file, and the window shows them.
+    m_page = ObservationsPage("15:00:00 local time, Tuesday 22 December 2026", 20);
+    for (int poll = 0; poll < 2; ++poll)
+        ASSERT_TRUE(PollAndWait());
+    EXPECT_EQ(Rows(m_data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")),
+        QStringList({ "1" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Rows(windowData.Connection(), QStringLiteral("SELECT WindSpeed FROM Observations"))
+            == QStringList({ "20.0" });
+    }, 3000));
+    window.OnCloseDocument();
 }
 
 TEST_F(PollCycle, damagedDatabase_isWrittenToNoMoreAndSaidOnce)
