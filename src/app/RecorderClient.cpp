@@ -53,9 +53,9 @@ bool CRecorderClient::Hear(bool hear)
 
 void CRecorderClient::PollNow()
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(m_service,
-        QString::fromLatin1(RecorderInterface::ObjectPath), QString::fromLatin1(RecorderInterface::InterfaceName),
-        QStringLiteral("PollNow"));
+    const QDBusMessage call
+        = QDBusMessage::createMethodCall(m_service, QString::fromLatin1(RecorderInterface::ObjectPath),
+            QString::fromLatin1(RecorderInterface::InterfaceName), QStringLiteral("PollNow"));
     if (!m_bus.send(call))
         Trace("Cannot ask the recorder to poll\n");
 }

@@ -24,5 +24,6 @@ QString RecorderInterface::ServiceNameFor(const QString& databasePath)
     // A bus name holds no path: its parts are letters, digits, '_' and '-', 255 characters in all.
     const QByteArray digest
         = QCryptographicHash::hash(QFile::encodeName(ResolvedPath(databasePath)), QCryptographicHash::Sha256);
-    return QString::fromLatin1(ServiceName) + QStringLiteral(".Database_") + QString::fromLatin1(digest.toHex());
+    return QString::fromLatin1(ServiceName) + QStringLiteral(".Database_")
+        + QString::fromLatin1(digest.toHex());
 }

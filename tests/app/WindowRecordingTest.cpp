@@ -416,7 +416,8 @@ TEST_F(WindowRecording, databaseNamedInTheOptions_isOpenedOrOfferedAsAtStart_and
     }
 }
 
-TEST_F(WindowRecording, twoRecordersOnTwoDatabases_theWindowAsksAndHearsOnlyTheOneOfItsFile_andTheSharedNameStays)
+TEST_F(WindowRecording,
+    twoRecordersOnTwoDatabases_theWindowAsksAndHearsOnlyTheOneOfItsFile_andTheSharedNameStays)
 {
     ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
     // The first recorder, on a file of its own, fed by a server of its own, takes the shared name.
@@ -448,14 +449,16 @@ TEST_F(WindowRecording, twoRecordersOnTwoDatabases_theWindowAsksAndHearsOnlyTheO
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc.RecordingElsewhere() == ClaimHolder::Recorder; }, 3000));
     HintLog log;
     doc.AddView(&log);
-    const auto remotePolls = [&] { return std::count(log.hints.begin(), log.hints.end(), HINT_POLL_STARTED); };
+    const auto remotePolls
+        = [&] { return std::count(log.hints.begin(), log.hints.end(), HINT_POLL_STARTED); };
 
     // The window's Poll reaches its own file's recorder, whose page the window shows.
     m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 3);
     otherServer.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 5);
     QTest::mouseClick(
         app.DocTemplate()->Frame()->findChild<QPushButton*>(QStringLiteral("poll")), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() + otherServer.Requests().size() > 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return m_server.Requests().size() + otherServer.Requests().size() > 2; }, 10000));
     ASSERT_EQ(m_server.Requests().size(), 2u);
     EXPECT_EQ(otherServer.Requests().size(), 1u);
     ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 3 observations")))
@@ -473,13 +476,16 @@ TEST_F(WindowRecording, twoRecordersOnTwoDatabases_theWindowAsksAndHearsOnlyTheO
         return client.call(call, QDBus::Block, 10000);
     };
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
-    const QVariantList database { QString::fromLatin1(RecorderInterface::InterfaceName), QStringLiteral("Database") };
+    const QVariantList database { QString::fromLatin1(RecorderInterface::InterfaceName),
+        QStringLiteral("Database") };
     const QDBusMessage first = ask(shared, properties, QStringLiteral("Get"), database);
     ASSERT_EQ(first.type(), QDBusMessage::ReplyMessage) << first.errorMessage().toStdString();
     EXPECT_EQ(first.arguments().value(0).value<QDBusVariant>().variant().toString(), otherPath);
-    ASSERT_EQ(ask(shared, QString::fromLatin1(RecorderInterface::InterfaceName), QStringLiteral("PollNow")).type(),
+    ASSERT_EQ(
+        ask(shared, QString::fromLatin1(RecorderInterface::InterfaceName), QStringLiteral("PollNow")).type(),
         QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(other.WaitForErr(QStringLiteral("Recorded 5 observations"))) << other.ErrSoFar().toStdString();
+    ASSERT_TRUE(other.WaitForErr(QStringLiteral("Recorded 5 observations")))
+        << other.ErrSoFar().toStdString();
     QTest::qWait(300);
     EXPECT_EQ(remotePolls(), 1);
     EXPECT_EQ(ListRows(app), 3);

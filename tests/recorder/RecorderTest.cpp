@@ -362,7 +362,8 @@ TEST_F(BackgroundRecorder, pollsAskedForOnTheBusSoonAfterAFetch_makeOneFetchOnce
     constexpr std::chrono::milliseconds kGap(3000);
     std::mutex mutex;
     std::vector<SteadyClock::time_point> fetches;
-    const QByteArray page = ObservationsPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1);
+    const QByteArray page
+        = ObservationsPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1);
     LocalHttpServer site([&](const HttpRequest&) {
         std::lock_guard lock(mutex);
         fetches.push_back(SteadyClock::now());
@@ -378,7 +379,8 @@ TEST_F(BackgroundRecorder, pollsAskedForOnTheBusSoonAfterAFetch_makeOneFetchOnce
     Program recorder(kZephyrix, false);
     recorder.Set(QStringLiteral("ZEPHYRIX_ASKED_POLL_GAP_MS"), QString::number(kGap.count()));
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
 
     // Another program on the bus asks for a poll over and over, for a second.
