@@ -289,7 +289,10 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
     if (!m_sessionBus)
         return;
     m_recorder = std::make_unique<CRecorderClient>();
-    m_recorder->Listen(m_bus);
+    m_recorder->Listen(m_bus, m_data.DatabasePath());
+    // Only the recorder of this window's file is asked and heard, the file named anew included.
+    connect(&document, &CWindDoc::databaseFollowed, m_recorder.get(),
+        [this] { m_recorder->Listen(m_bus, m_data.DatabasePath()); });
     connect(&document, &CWindDoc::pollNowRequested, m_recorder.get(), &CRecorderClient::PollNow);
     connect(m_recorder.get(), &CRecorderClient::pollStarted, &document,
         [&document] { document.SetRemotePolling(true); });

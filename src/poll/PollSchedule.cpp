@@ -1,7 +1,10 @@
 #include "PollSchedule.h"
 
+#include <algorithm>
+
 void CPollSchedule::PollStarted(Clock::time_point now, Duration period)
 {
+    m_asked.reset();
     m_latestStart = now;
     m_period = period;
     m_due = now + period;
@@ -30,4 +33,21 @@ bool CPollSchedule::SetPeriod(Clock::time_point now, Duration period)
     const Clock::time_point due = m_latestStart + period;
     m_due = due > now ? due : now;
     return true;
+}
+
+void CPollSchedule::FetchStarted(Clock::time_point now)
+{
+    m_latestFetch = now;
+}
+
+void CPollSchedule::Ask(Clock::time_point now, Duration gap)
+{
+    if (m_asked)
+        return;
+    m_asked = m_latestFetch ? std::max(now, *m_latestFetch + gap) : now;
+}
+
+CPollSchedule::Clock::time_point CPollSchedule::Due() const
+{
+    return m_asked ? std::min(m_due, *m_asked) : m_due;
 }

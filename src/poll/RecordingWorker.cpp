@@ -67,6 +67,16 @@ qint64 BytesOf(const QString& text)
 {
     return text.size() * qint64(sizeof(QChar));
 }
+
+// The gap before a poll asked for out of turn; tests of the program shorten it through the environment.
+std::chrono::milliseconds AskedGap()
+{
+    bool valid = false;
+    const int gapMs = qEnvironmentVariableIntValue("ZEPHYRIX_ASKED_POLL_GAP_MS", &valid);
+    if (!valid || gapMs < 0)
+        return CPollSchedule::AskedGap;
+    return std::min(std::chrono::milliseconds(gapMs), CPollSchedule::AskedGap);
+}
 } // namespace
 
 long CRecordingWorker::FetchSecondsFor(int pollSeconds)
@@ -91,6 +101,7 @@ CRecordingWorker::CRecordingWorker(
     : m_listener(listener)
     , m_context(context)
     , m_claimKind(claim)
+    , m_askedGap(AskedGap())
     , m_worker(QStringLiteral("recording"))
 { }
 
@@ -160,8 +171,10 @@ void CRecordingWorker::PollNow(std::uint64_t startedPolls)
 {
     m_worker.Post([this, startedPolls] {
         // A poll that started after the owner looked is the one the owner asked for.
-        if (startedPolls == m_startedPolls)
-            Poll(true);
+        if (startedPolls != m_startedPolls)
+            return;
+        m_schedule.Ask(SteadyClock::now(), m_askedGap);
+        Arm();
     });
 }
 
@@ -190,7 +203,7 @@ void CRecordingWorker::Arm()
         m_timer = new QTimer(m_worker.Home());
         m_timer->setSingleShot(true);
         m_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { Poll(false); });
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { Poll(m_schedule.Asked()); });
     }
     const SteadyClock::time_point now = SteadyClock::now();
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_schedule.Due() - now).count();
@@ -246,6 +259,7 @@ void CRecordingWorker::Poll(bool asked)
         return;
     }
     ++m_startedPolls;
+    m_schedule.FetchStarted(SteadyClock::now());
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollStarted(); });
 
     QString page;

@@ -91,7 +91,8 @@ public:
     void AskBeforeEachPoll();
     // The next poll starts after delayMs, whether one is under way or not.
     void ScheduleIn(int delayMs);
-    // Polls at once, unless a poll has started since the owner heard of startedPolls of them.
+    // Polls at once, unless a poll has started since the owner heard of startedPolls of them; within the
+    // schedule's asked gap after the latest fetch's start, once when the gap is over.
     void PollNow(std::uint64_t startedPolls);
     // Works the stations' marks out from the database, for OnMarksExamined.
     void Examine();
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<CRecordingClaim> m_claim;
     QString m_claimError;
     CPollSchedule m_schedule;
+    std::chrono::milliseconds m_askedGap;
     QTimer* m_timer = nullptr;
     std::uint64_t m_startedPolls = 0;
     ProxyCredentials m_credentials;

@@ -83,6 +83,7 @@ bool CRecorderApp::Start()
     // Without a bus it still records.
     m_bus = std::make_unique<CRecorderBus>();
     if (m_bus->Register()) {
+        m_bus->SetDatabase(path);
         connect(m_bus.get(), &CRecorderBus::pollNowCalled, this, [this] {
             if (m_docOpen)
                 m_doc->StartPoll();
@@ -159,6 +160,8 @@ void CRecorderApp::OnPollDue()
     // Only a database the settings name anew is created; one that went from its path is waited for.
     if (m_data.DatabasePath() != m_ensuredPath)
         EnsureDatabase();
+    if (m_bus)
+        m_bus->SetDatabase(m_data.DatabasePath());
     // This side's connection follows too, so that it reads what the recording side writes.
     if (m_docOpen)
         m_doc->FollowDatabaseSetting();

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <QDialog>
 #include <mutex>
 
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "Args.h"
@@ -21,14 +25,17 @@
 #include "TempSettings.h"
 #include "TestPrompt.h"
 #include "DbRows.h"
+#include "HintLog.h"
 #include "app/WindApp.h"
 #include "core/FrameWnd.h"
+#include "core/Hints.h"
 #include "core/SingleDocTemplate.h"
 #include "mainframe/MainFrame.h"
 #include "res/Resource.h"
 #include "db/RecordingClaim.h"
 #include "db/Schema.h"
 #include "widgets/ListCtrlEx.h"
+#include "poll/RecorderInterface.h"
 #include "poll/WindDoc.h"
 
 namespace {
@@ -444,4 +451,93 @@ TEST_F(WindowRecording, databaseNamedInTheOptions_isOpenedOrOfferedAsAtStart_and
         EXPECT_EQ(Rows(old, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "1" }));
         app.DocTemplate()->CloseAllDocuments();
     }
+}
+
+TEST_F(WindowRecording,
+    twoRecordersOnTwoDatabases_theWindowAsksAndHearsOnlyTheOneOfItsFile_andTheSharedNameStays)
+{
+    ASSERT_FALSE(m_bus.Address().isEmpty()) << "dbus-daemon did not start";
+    // The first recorder, on a file of its own, fed by a server of its own, takes the shared name.
+    PageServer otherServer;
+    const QString otherPath = m_database.Create(QStringLiteral("Other.db"));
+    QTemporaryDir otherConfig;
+    ASSERT_TRUE(QDir(otherConfig.path()).mkpath(QStringLiteral("Brackenfold")));
+    WriteFileBytes(otherConfig.filePath(QStringLiteral("Brackenfold/Zephyrix.conf")),
+        "[Options]\nDatabase=Other.db\nObservationsURL=" + otherServer.Url().toUtf8() + "\n");
+    Program other(kZephyrix, false);
+    other.Set(QStringLiteral("XDG_CONFIG_HOME"), otherConfig.path());
+    ASSERT_TRUE(other.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(other.WaitForErr(QStringLiteral("Recorded 1 observation"))) << other.ErrSoFar().toStdString();
+    QDBusConnection client = m_bus.Connect(QStringLiteral("client"));
+    const QString shared = QString::fromLatin1(RecorderInterface::ServiceName);
+    ASSERT_TRUE(other.WaitForBusName(client, shared));
+
+    // The second records into the window's file.
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForBusName(client, RecorderInterface::ServiceNameFor(m_path)));
+
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.RecordingElsewhere() == ClaimHolder::Recorder; }, 3000));
+    HintLog log;
+    doc.AddView(&log);
+    const auto remotePolls
+        = [&] { return std::count(log.hints.begin(), log.hints.end(), HINT_POLL_STARTED); };
+
+    // The window's Poll reaches its own file's recorder, whose page the window shows.
+    m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 3);
+    otherServer.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 5);
+    QTest::mouseClick(
+        app.DocTemplate()->Frame()->findChild<QPushButton*>(QStringLiteral("poll")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return m_server.Requests().size() + otherServer.Requests().size() > 2; }, 10000));
+    ASSERT_EQ(m_server.Requests().size(), 2u);
+    EXPECT_EQ(otherServer.Requests().size(), 1u);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 3 observations")))
+        << recorder.ErrSoFar().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 3; }, 1000));
+    EXPECT_EQ(remotePolls(), 1);
+
+    // A poll of the other recorder is not this window's: the shared name reaches the first recorder, and
+    // tells whose file it records into.
+    const auto ask = [&](const QString& service, const QString& interface, const QString& method,
+                         const QVariantList& arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, QString::fromLatin1(RecorderInterface::ObjectPath), interface, method);
+        call.setArguments(arguments);
+        return client.call(call, QDBus::Block, 10000);
+    };
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QVariantList database { QString::fromLatin1(RecorderInterface::InterfaceName),
+        QStringLiteral("Database") };
+    const QDBusMessage first = ask(shared, properties, QStringLiteral("Get"), database);
+    ASSERT_EQ(first.type(), QDBusMessage::ReplyMessage) << first.errorMessage().toStdString();
+    EXPECT_EQ(first.arguments().value(0).value<QDBusVariant>().variant().toString(), otherPath);
+    ASSERT_EQ(
+        ask(shared, QString::fromLatin1(RecorderInterface::InterfaceName), QStringLiteral("PollNow")).type(),
+        QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(other.WaitForErr(QStringLiteral("Recorded 5 observations")))
+        << other.ErrSoFar().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(remotePolls(), 1);
+    EXPECT_EQ(ListRows(app), 3);
+
+    // Once the first has gone, the shared name is the second's.
+    other.Signal(SIGTERM);
+    ASSERT_EQ(other.Finish(2000), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QDBusMessage reply = ask(shared, properties, QStringLiteral("Get"), database);
+            return reply.type() == QDBusMessage::ReplyMessage
+                && reply.arguments().value(0).value<QDBusVariant>().variant().toString() == m_path;
+        },
+        5000));
+    EXPECT_TRUE(recorder.Running());
+    doc.RemoveView(&log);
+    app.DocTemplate()->CloseAllDocuments();
 }

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "poll/PollSchedule.h"
@@ -85,4 +87,46 @@ TEST(PollSchedule, samePeriodOrAPollDueAfterADelay_keepsTheDueTime)
         EXPECT_FALSE(schedule.SetPeriod(kStart + seconds(10), seconds(30)));
         EXPECT_EQ(schedule.Due() - kStart, seconds(10) + milliseconds(500));
     }
+}
+
+TEST(PollSchedule, pollAskedForWithinTheGapAfterAFetch_comesOnceWhenTheGapIsOver_otherwiseAtOnce)
+{
+    struct Case {
+        const char* what;
+        bool fetched;
+        std::vector<seconds> asksAfterStart;
+        seconds dueAfterStart;
+    };
+    const Case cases[] = {
+        { "an ask before any fetch", false, { seconds(1) }, seconds(1) },
+        { "an ask after a poll that was refused the feed", false, { seconds(10) }, seconds(10) },
+        { "an ask within the gap", true, { seconds(10) }, seconds(30) },
+        { "many asks within the gap", true, { seconds(1), seconds(10), seconds(29) }, seconds(30) },
+        { "an ask as the gap ends", true, { seconds(30) }, seconds(30) },
+        { "an ask after the gap", true, { seconds(200) }, seconds(200) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPollSchedule schedule;
+        schedule.PollStarted(kStart, seconds(300));
+        if (c.fetched)
+            schedule.FetchStarted(kStart);
+        schedule.PollEnded(kStart + seconds(1));
+        for (const seconds ask : c.asksAfterStart)
+            schedule.Ask(kStart + ask, CPollSchedule::AskedGap);
+        EXPECT_TRUE(schedule.Asked());
+        EXPECT_EQ(schedule.Due() - kStart, c.dueAfterStart);
+        // The poll asked for is the poll of its time: the next comes a period after it, asked for by nobody.
+        schedule.PollStarted(schedule.Due(), seconds(300));
+        EXPECT_FALSE(schedule.Asked());
+        EXPECT_EQ(schedule.Due() - kStart, c.dueAfterStart + seconds(300));
+    }
+
+    // A period that ends before the gap does brings the poll asked for with it.
+    CPollSchedule schedule;
+    schedule.PollStarted(kStart, seconds(30));
+    schedule.FetchStarted(kStart + seconds(2));
+    schedule.Ask(kStart + seconds(10), CPollSchedule::AskedGap);
+    EXPECT_EQ(schedule.Due() - kStart, seconds(30));
+    EXPECT_TRUE(schedule.Asked());
 }

@@ -13,6 +13,7 @@
 #include "DbRows.h"
 #include "HintLog.h"
 #include "LocalHttpServer.h"
+#include "SavedEnvironment.h"
 #include "ScopedBusyTimeout.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
@@ -168,6 +169,29 @@ TEST_F(PollCycle, pollDuringAFetch_changesNothing)
     // The next poll stays a period after the first one's start.
     EXPECT_NEAR(double(UntilNextPoll()), double(untilNext - sinceFirst.elapsed()), 50);
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED }));
+}
+
+TEST_F(PollCycle, pollPressedSoonAfterAPoll_startsOnceWhenTheGapAfterItsFetchIsOver)
+{
+    SavedEnvironment environment;
+    qputenv("ZEPHYRIX_ASKED_POLL_GAP_MS", "1500");
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    std::vector<qint64> startedAfterMs;
+    QObject::connect(&m_doc, &CWindDoc::pollStarted, [&] { startedAfterMs.push_back(sinceOpen.elapsed()); });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(WaitForHints(3));
+
+    for (int press = 0; press < 3; ++press) {
+        m_doc.StartPoll();
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(m_server.Requests().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 2; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(m_server.Requests().size(), 2u);
+    ASSERT_EQ(startedAfterMs.size(), 2u);
+    EXPECT_GE(startedAfterMs[1] - startedAfterMs[0], 1450);
 }
 
 TEST_F(PollCycle, fetchThatFailsOrBringsNothingNew_sendsOnlyThePollHint)

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 
 #include <sys/resource.h>
 #include <mutex>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -394,6 +397,52 @@ TEST_F(BackgroundRecorder, killedWhileWriting_leavesAWholeFileAndNoHalfPage)
         const int rows = Rows(db, QStringLiteral("SELECT count(*) FROM Observations")).value(0).toInt();
         EXPECT_EQ(rows % kStations, 0) << rows;
     }
+}
+
+TEST_F(BackgroundRecorder, pollsAskedForOnTheBusSoonAfterAFetch_makeOneFetchOnceTheGapIsOver)
+{
+    using SteadyClock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kGap(3000);
+    std::mutex mutex;
+    std::vector<SteadyClock::time_point> fetches;
+    const QByteArray page
+        = ObservationsPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 1);
+    LocalHttpServer site([&](const HttpRequest&) {
+        std::lock_guard lock(mutex);
+        fetches.push_back(SteadyClock::now());
+        HttpResponse answer;
+        answer.body = page;
+        return answer;
+    });
+    const auto fetchCount = [&] {
+        std::lock_guard lock(mutex);
+        return fetches.size();
+    };
+    WriteSettings(site.Url(QStringLiteral("/observations.html")));
+    Program recorder(kZephyrix, false);
+    recorder.Set(QStringLiteral("ZEPHYRIX_ASKED_POLL_GAP_MS"), QString::number(kGap.count()));
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+
+    // Another program on the bus asks for a poll over and over, for a second.
+    QElapsedTimer asking;
+    asking.start();
+    int asks = 0;
+    while (asking.elapsed() < 1000) {
+        ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+        ++asks;
+        QTest::qWait(10);
+    }
+    ASSERT_GT(asks, 20);
+    EXPECT_EQ(fetchCount(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetchCount() == 2; }, 10000)) << fetchCount();
+    QTest::qWait(1000);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(fetches.size(), 2u);
+    // The fetch starts a little before its request reaches the server.
+    EXPECT_GE(fetches[1] - fetches[0], kGap - std::chrono::milliseconds(200));
 }
 
 #include "RecorderTest.moc"
