@@ -202,34 +202,64 @@ void BM_RecorderOverPlain1000Into1M(benchmark::State& state)
     state.counters["ratio_median"] = Median(ms[0]) / Median(ms[1]);
     state.counters["ratio_p90"] = P90(ms[0]) / P90(ms[1]);
 }
-// A window that follows a recorder: 200 stuck stations with 20,000 identical observations each, and a
-// page of one more identical observation each between looks. Timed: the look at what the recorder wrote,
-// in CPU time.
-void BM_FollowStuckStations(benchmark::State& state)
+constexpr int kStuck = 200;
+constexpr int kRun = 20000;
+
+// A file of kStuck stations stuck for kRun observations each, ten minutes apart: the stamp of the next
+// page, or 0 when the file cannot be made.
+int MakeStuckStations(const QString& path)
 {
-    constexpr int kStuck = 200;
-    constexpr int kRun = 20000;
+    if (!CreateDatabase(path))
+        return 0;
+    CDaoDatabase db;
+    db.Open(path);
+    AddStations(db, kStuck);
+    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
+                              "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
+                              "SELECT s.StationID, strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', "
+                              "'+' || (x * 10) || ' minutes'), 14, 9, 12 FROM Station s, n"),
+        { qint64(kRun) });
+    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12 "
+                              "FROM Observations GROUP BY StationID"));
+    return kRun;
+}
+
+// A window that starts on such a file: its first look goes back along every stuck run. Timed in CPU time.
+void BM_FirstLookAtStuckStations(benchmark::State& state)
+{
     QTemporaryDir dir;
     AppSettings settings;
     settings.Database = dir.filePath(QStringLiteral("Data.db"));
-    if (!CreateDatabase(settings.Database)) {
+    if (MakeStuckStations(settings.Database) == 0) {
         state.SkipWithError("cannot create the database");
         return;
     }
-    int step = 0;
-    {
-        CDaoDatabase db;
-        db.Open(settings.Database);
-        AddStations(db, kStuck);
-        db.Execute(
-            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
-                           "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
-                           "SELECT s.StationID, strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', "
-                           "'+' || (x * 10) || ' minutes'), 14, 9, 12 FROM Station s, n"),
-            { qint64(kRun) });
-        db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12 "
-                                  "FROM Observations GROUP BY StationID"));
-        step = kRun;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CWindDatabase data(settings);
+        if (!data.LoadCaches()) {
+            state.SkipWithError("cannot read the database");
+            return;
+        }
+        CStationWatch watch;
+        state.ResumeTiming();
+        if (watch.Examine(data, WatchSettings()).size() != size_t(kStuck))
+            state.SkipWithError("the stuck stations are not all marked");
+    }
+}
+BENCHMARK(BM_FirstLookAtStuckStations)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A window that follows a recorder on such a file, with a page of one more identical observation each
+// between looks. Timed: the look at what the recorder wrote, in CPU time.
+void BM_FollowStuckStations(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    AppSettings settings;
+    settings.Database = dir.filePath(QStringLiteral("Data.db"));
+    int step = MakeStuckStations(settings.Database);
+    if (step == 0) {
+        state.SkipWithError("cannot create the database");
+        return;
     }
     CWindDatabase data(settings);
     CDaoDatabase writer;
