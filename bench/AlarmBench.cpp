@@ -48,10 +48,10 @@ QByteArray AlarmPage(int step)
 {
     const DateTime stamp = DateTime(2026, 6, 1).AddDays(step / 24.0);
     const int knots = step % 2 == 0 ? 40 : 0;
-    QString page = QStringLiteral("<html><body><p>Last updated: %1 local time, %2\n<table>"
-                                  "<tr><th>Station<th>State<th>Time<th>Temp<th>RH<th>hPa<th>Dir<th>km/h<th>kts\n")
-                       .arg(stamp.FormatC(QStringLiteral("%H:%M:%S")),
-                           stamp.FormatC(QStringLiteral("%A %d %B %Y")));
+    QString page
+        = QStringLiteral("<html><body><p>Last updated: %1 local time, %2\n<table>"
+                         "<tr><th>Station<th>State<th>Time<th>Temp<th>RH<th>hPa<th>Dir<th>km/h<th>kts\n")
+              .arg(stamp.FormatC(QStringLiteral("%H:%M:%S")), stamp.FormatC(QStringLiteral("%A %d %B %Y")));
     for (int s = 1; s <= kStations; ++s) {
         page += QStringLiteral("<tr><td>Station %1<td>WA<td>%2<td>20.0<td>50<td>1013.2<td>N<td>%3<td>%4\n")
                     .arg(s)
@@ -101,7 +101,8 @@ void UnsetProxies()
 // answered, the notifications shown, and the process's peak resident size above what it held before.
 void BM_PagesAgainstManyRules(benchmark::State& state)
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("service"));
+    QDBusConnection bus
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("service"));
     if (!bus.isConnected()) {
         state.SkipWithError("needs a session bus: run it with make bench");
         return;
@@ -162,7 +163,12 @@ void BM_PagesAgainstManyRules(benchmark::State& state)
     service.Stop();
     QDBusConnection::disconnectFromBus(QStringLiteral("service"));
 }
-BENCHMARK(BM_PagesAgainstManyRules)->Arg(3000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PagesAgainstManyRules)
+    ->Arg(3000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // zephyrix --record against that many rules, sent SIGTERM while its first page raises them: how long it
 // takes to end.
@@ -180,7 +186,8 @@ void BM_RecorderEndsOnSigtermAmongManyRules(benchmark::State& state)
         QTemporaryDir home;
         QDir().mkpath(home.filePath(QStringLiteral("config/Brackenfold")));
         {
-            std::ofstream file(home.filePath(QStringLiteral("config/Brackenfold/Zephyrix.conf")).toStdString());
+            std::ofstream file(
+                home.filePath(QStringLiteral("config/Brackenfold/Zephyrix.conf")).toStdString());
             file << "[Options]\nObservationsURL=" << server.Url(QStringLiteral("/o.html")).toStdString()
                  << "\nPollTime=86400\n[Alarms]\n";
             const std::vector<QString> rules = AnyStationRules(int(state.range(0)));

@@ -58,7 +58,8 @@ QString AlarmBody(const StationAlarm& alarm, SpeedUnit unit)
         lines << (rule ? AlarmRuleDescription(*rule, unit) : alarm.rules[i]);
     }
     if (const size_t more = alarm.rules.size() - named; more > 0)
-        lines << (more == 1 ? QStringLiteral("and 1 more rule") : QStringLiteral("and %1 more rules").arg(more));
+        lines << (more == 1 ? QStringLiteral("and 1 more rule")
+                            : QStringLiteral("and %1 more rules").arg(more));
     return lines.join(u'\n');
 }
 

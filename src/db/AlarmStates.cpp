@@ -42,7 +42,8 @@ std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db)
     return states;
 }
 
-void WriteAlarmStates(CDaoDatabase& db, const std::vector<AlarmState>& kept, const std::vector<AlarmState>& states)
+void WriteAlarmStates(
+    CDaoDatabase& db, const std::vector<AlarmState>& kept, const std::vector<AlarmState>& states)
 {
     QHash<Key, const AlarmState*> before;
     before.reserve(qsizetype(kept.size()));
@@ -51,7 +52,7 @@ void WriteAlarmStates(CDaoDatabase& db, const std::vector<AlarmState>& kept, con
     std::vector<const AlarmState*> changed;
     for (const AlarmState& state : states) {
         const auto found = before.constFind(KeyOf(state));
-        if (found == before.cend() || !(**found == state))
+        if (found == before.cend() || **found != state)
             changed.push_back(&state);
         if (found != before.cend())
             before.erase(found);

@@ -15,4 +15,5 @@ std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db);
 // Brings the states kept from kept, as the database holds them, to states, in one transaction: only the
 // rows that changed are written, and those of states no longer there deleted, so that a page that moves a
 // few of many states costs a few rows. Throws CDaoException when it cannot.
-void WriteAlarmStates(CDaoDatabase& db, const std::vector<AlarmState>& kept, const std::vector<AlarmState>& states);
+void WriteAlarmStates(
+    CDaoDatabase& db, const std::vector<AlarmState>& kept, const std::vector<AlarmState>& states);

@@ -23,11 +23,13 @@ TEST(AlarmTexts, theNotificationAndTraceGiveStationSpeedDirectionTheObservations
         const char* trace;
     } cases[] = {
         { Raised("Tarifa", 18.4, "SSW", 14, 30), SpeedUnit::Knots,
-            "18.4kts SSW at 14:30\nAny station: 15.0kts or more, any direction", "Alarm: Tarifa 18.4kts SSW\n" },
+            "18.4kts SSW at 14:30\nAny station: 15.0kts or more, any direction",
+            "Alarm: Tarifa 18.4kts SSW\n" },
         { Raised("Tarifa", 18.4, "SSW", 14, 30), SpeedUnit::Beaufort,
             "F5 SSW at 14:30\nAny station: F4 or more, any direction", "Alarm: Tarifa F5 SSW\n" },
         { Raised("Tarifa", 10.0, "W", 6, 5), SpeedUnit::KilometresPerHour,
-            "18.5km/h W at 06:05\nAny station: 27.8km/h or more, any direction", "Alarm: Tarifa 18.5km/h W\n" },
+            "18.5km/h W at 06:05\nAny station: 27.8km/h or more, any direction",
+            "Alarm: Tarifa 18.5km/h W\n" },
         { Raised("Île d'Yeu", 30.0, "", 0, 0), SpeedUnit::Knots,
             "30.0kts at 00:00\nAny station: 15.0kts or more, any direction", "Alarm: Île d'Yeu 30.0kts\n" },
     };
@@ -58,7 +60,8 @@ TEST(AlarmTexts, aPagesAlarmsGoByStation_eachNamingItsRules_andManyStationsAreSu
     EXPECT_EQ(AlarmBody(stations[0], SpeedUnit::Knots),
         QStringLiteral("20.0kts W at 14:30\nAny station: 10.0kts or more, any direction\n"
                        "Tarifa: 15.0 to 25.0kts from SW to W\nnot a rule\nand 2 more rules"));
-    EXPECT_EQ(AlarmTraceLine(stations[0], SpeedUnit::Knots), QStringLiteral("Alarm: Tarifa 20.0kts W (5 rules)\n"));
+    EXPECT_EQ(
+        AlarmTraceLine(stations[0], SpeedUnit::Knots), QStringLiteral("Alarm: Tarifa 20.0kts W (5 rules)\n"));
 
     std::vector<AlarmRaised> page;
     for (const char* station : { "A", "B", "C", "D", "E", "F", "G" })
@@ -66,7 +69,8 @@ TEST(AlarmTexts, aPagesAlarmsGoByStation_eachNamingItsRules_andManyStationsAreSu
     const std::vector<StationAlarm> many = AlarmsByStation(page);
     EXPECT_EQ(ManyAlarmsSummary(many), QStringLiteral("Wind alarms at 7 stations"));
     EXPECT_EQ(ManyAlarmsBody(many, 5, SpeedUnit::Knots),
-        QStringLiteral("A 20.0kts W, B 20.0kts W, C 20.0kts W, D 20.0kts W, E 20.0kts W and 2 more at 14:30"));
+        QStringLiteral(
+            "A 20.0kts W, B 20.0kts W, C 20.0kts W, D 20.0kts W, E 20.0kts W and 2 more at 14:30"));
     EXPECT_EQ(ManyAlarmsBody({ many[0], many[1] }, 5, SpeedUnit::Knots),
         QStringLiteral("A 20.0kts W, B 20.0kts W at 14:30"));
 }

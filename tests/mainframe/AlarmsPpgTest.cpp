@@ -614,7 +614,8 @@ TEST(AlarmsPage, rulesAfterTheWatchedOnes_areCountedInANote_keptWhole_andAddWait
     EXPECT_EQ(sheet.Rules()->count(), int(WatchedAlarmRules));
     const QLabel* unwatched = sheet.Find<QLabel>("unwatched");
     EXPECT_TRUE(unwatched->isVisible());
-    EXPECT_EQ(unwatched->text(), u"2 rules after the first 1000 are not watched; they are kept as they stand.");
+    EXPECT_EQ(
+        unwatched->text(), u"2 rules after the first 1000 are not watched; they are kept as they stand.");
     EXPECT_FALSE(sheet.Find("add")->isEnabled());
 
     // Three deleted: the two unwatched ones move up into the list, and there is room for one more.

@@ -149,7 +149,8 @@ TEST_F(AlarmRaiserTest, inQuietHoursAcrossMidnight_alarmsAreTracedOnlyAndSummedU
     raiser->OnQuietCheck();
     m_clock.Set(At(7, 15));
     raiser->Raise({ kWindyBay });
-    EXPECT_EQ(Shown(), QStringList({ QStringLiteral("Wind alarm: Windy Bay\n16.0kts at 07:10\n") + kAnyStation }));
+    EXPECT_EQ(
+        Shown(), QStringList({ QStringLiteral("Wind alarm: Windy Bay\n16.0kts at 07:10\n") + kAnyStation }));
 }
 
 TEST_F(AlarmRaiserTest, whenTheQuietHoursEnd_theSummaryComesByItself)

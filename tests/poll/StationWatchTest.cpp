@@ -162,7 +162,8 @@ TEST_F(StationWatch, aPageWritesOnlyTheAlarmStatesItChanged)
                               "INTEGER NOT NULL, LastRaised DATETIME, PRIMARY KEY (Rule, Station))"));
     db.Execute(QStringLiteral("CREATE TABLE Written (Station TEXT)"));
     for (const char* event : { "INSERT", "UPDATE", "DELETE" }) {
-        const QString row = QString::fromLatin1(event) == u"DELETE" ? QStringLiteral("old") : QStringLiteral("new");
+        const QString row
+            = QString::fromLatin1(event) == u"DELETE" ? QStringLiteral("old") : QStringLiteral("new");
         db.Execute(QStringLiteral("CREATE TRIGGER Log%1 AFTER %1 ON AlarmState BEGIN INSERT INTO Written "
                                   "VALUES ('%1 ' || %2.Station); END")
                        .arg(QString::fromLatin1(event), row));
@@ -190,7 +191,8 @@ TEST_F(StationWatch, aPageWritesOnlyTheAlarmStatesItChanged)
     m_watch.rules = { QStringLiteral("|10||||1"), QStringLiteral("|14||||1") };
     Record(watch, 28, { { "Tarifa", "SW", "2" }, { "Sandy Point", "W", "11" }, { "Hobart", "N", "5" } });
     EXPECT_EQ(written(), QStringList({ "DELETE Tarifa" }));
-    EXPECT_EQ(::Rows(db, QStringLiteral("SELECT Rule, Station, InAlarm FROM AlarmState ORDER BY Rule, Station")),
+    EXPECT_EQ(
+        ::Rows(db, QStringLiteral("SELECT Rule, Station, InAlarm FROM AlarmState ORDER BY Rule, Station")),
         QStringList({ "|10||||1|Sandy Point|1", "|10||||1|Tarifa|0", "|14||||1|Tarifa|0" }));
 }
 

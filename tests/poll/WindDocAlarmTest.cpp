@@ -131,8 +131,8 @@ TEST_F(WindDocAlarmTest, overlappingRules_giveOneNotificationPerStationNamingThe
     m_settings.AlarmRules = { kRule, QStringLiteral("|16||||1"), QStringLiteral("Station 3|10||||1") };
     ASSERT_TRUE(m_doc.OnNewDocument());
     ASSERT_TRUE(PollPage("14:30:00 local time, Tuesday 22 December 2026", 18, 3));
-    const QString anyStation = QStringLiteral(
-        "18.0kts SSW at 14:30\nAny station: 15.0kts or more, any direction\nAny station: 16.0kts or more, any direction");
+    const QString anyStation = QStringLiteral("18.0kts SSW at 14:30\nAny station: 15.0kts or more, any "
+                                              "direction\nAny station: 16.0kts or more, any direction");
     EXPECT_EQ(Shown(),
         QStringList({ QStringLiteral("Wind alarm: Sandy Point\n") + anyStation,
             QStringLiteral("Wind alarm: Station 2\n") + anyStation,
@@ -148,9 +148,10 @@ TEST_F(WindDocAlarmTest, overlappingRules_giveOneNotificationPerStationNamingThe
     m_service.calls.clear();
     ASSERT_TRUE(PollPage("15:20:00 local time, Tuesday 22 December 2026", 18, 8));
     EXPECT_EQ(Shown(),
-        QStringList({ QStringLiteral("Wind alarms at 8 stations\nSandy Point 18.0kts SSW, Station 2 18.0kts "
-                                     "SSW, Station 3 18.0kts SSW, Station 4 18.0kts SSW, Station 5 18.0kts SSW "
-                                     "and 3 more at 15:20") }));
+        QStringList(
+            { QStringLiteral("Wind alarms at 8 stations\nSandy Point 18.0kts SSW, Station 2 18.0kts "
+                             "SSW, Station 3 18.0kts SSW, Station 4 18.0kts SSW, Station 5 18.0kts SSW "
+                             "and 3 more at 15:20") }));
     // The trace keeps each station's line.
     EXPECT_EQ(AlarmLines().size(), 3 + 8);
 }
