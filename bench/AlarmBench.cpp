@@ -62,12 +62,13 @@ QByteArray AlarmPage(int step)
     return (page + QStringLiteral("</table></body></html>\n")).toUtf8();
 }
 
-// Rules for any station, each its own text, that every station at 40 knots matches.
+// Rules for any station, each its own text, from 10 knots up to 30 at most: every station at 40 knots
+// lies within them all, and a calm one clearly outside them all.
 std::vector<QString> AnyStationRules(int count)
 {
     std::vector<QString> rules;
     for (int i = 1; i <= count; ++i)
-        rules.push_back(QStringLiteral("|%1||||1").arg(i / 1000.0, 0, 'f', 3));
+        rules.push_back(QStringLiteral("|%1||||1").arg(10 + i / 1000.0, 0, 'f', 3));
     return rules;
 }
 
