@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,15 +172,14 @@ BENCHMARK(BM_PagesAgainstManyRules)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// zephyrix --record against that many rules, sent SIGTERM while its first page raises them: how long it
-// takes to end.
+// zephyrix --record against that many rules, sent SIGTERM as soon as it says the first alarm of its first
+// page: how long it takes to end.
 void BM_RecorderEndsOnSigtermAmongManyRules(benchmark::State& state)
 {
     UnsetProxies();
-    std::atomic<int> asked { 0 };
-    LocalHttpServer server([&asked](const HttpRequest&) {
+    LocalHttpServer server([](const HttpRequest&) {
         HttpResponse response;
-        response.body = AlarmPage(asked++);
+        response.body = AlarmPage(0);
         return response;
     });
     std::vector<double> ends;
@@ -200,14 +200,18 @@ void BM_RecorderEndsOnSigtermAmongManyRules(benchmark::State& state)
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         recorder.setProcessEnvironment(env);
-        recorder.setStandardErrorFile(QProcess::nullDevice());
-        const int before = asked;
+        const QString said = home.filePath(QStringLiteral("stderr.txt"));
+        recorder.setStandardErrorFile(said);
         recorder.start(QStringLiteral(ZEPHYRIX_EXECUTABLE), { QStringLiteral("--record") });
-        const QDeadlineTimer bound(20000);
-        while (asked == before && !bound.hasExpired())
+        // The recorder says its first alarm as the user-interface thread starts to raise the page's.
+        const QDeadlineTimer bound(60000);
+        while (!bound.hasExpired()) {
+            std::ifstream lines(said.toStdString());
+            const std::string text((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+            if (text.find("Alarm: ") != std::string::npos)
+                break;
             QThread::msleep(10);
-        // The page is on its way through the recording and the alarms.
-        QThread::msleep(200);
+        }
         const Clock::time_point start = Clock::now();
         ::kill(pid_t(recorder.processId()), SIGTERM);
         recorder.waitForFinished(120000);
