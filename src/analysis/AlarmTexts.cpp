@@ -1,5 +1,8 @@
 #include "AlarmTexts.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -28,19 +31,63 @@ std::optional<QTime> ParseTime(const QString& text)
 }
 } // namespace
 
-QString AlarmSummary(const AlarmRaised& alarm)
+std::vector<StationAlarm> AlarmsByStation(const std::vector<AlarmRaised>& alarms)
 {
-    return QStringLiteral("Wind alarm: ") + alarm.station;
+    std::vector<StationAlarm> stations;
+    std::unordered_map<QString, size_t> index;
+    for (const AlarmRaised& alarm : alarms) {
+        const auto [place, added] = index.try_emplace(alarm.station, stations.size());
+        if (added)
+            stations.push_back({ alarm, {} });
+        stations[place->second].rules.push_back(alarm.rule);
+    }
+    return stations;
 }
 
-QString AlarmBody(const AlarmRaised& alarm, SpeedUnit unit)
+QString AlarmSummary(const StationAlarm& alarm)
 {
-    return Wind(alarm, unit) + At(alarm);
+    return QStringLiteral("Wind alarm: ") + alarm.alarm.station;
 }
 
-QString AlarmTraceLine(const AlarmRaised& alarm, SpeedUnit unit)
+QString AlarmBody(const StationAlarm& alarm, SpeedUnit unit)
 {
-    return QStringLiteral("Alarm: ") + alarm.station + u' ' + Wind(alarm, unit) + u'\n';
+    QStringList lines { Wind(alarm.alarm, unit) + At(alarm.alarm) };
+    const auto named = std::min(alarm.rules.size(), size_t(NamedAlarmRules));
+    for (size_t i = 0; i < named; ++i) {
+        const std::optional<AlarmRule> rule = ParseAlarmRule(alarm.rules[i]);
+        lines << (rule ? AlarmRuleDescription(*rule, unit) : alarm.rules[i]);
+    }
+    if (const size_t more = alarm.rules.size() - named; more > 0)
+        lines << (more == 1 ? QStringLiteral("and 1 more rule")
+                            : QStringLiteral("and %1 more rules").arg(more));
+    return lines.join(u'\n');
+}
+
+QString AlarmTraceLine(const StationAlarm& alarm, SpeedUnit unit)
+{
+    QString line = QStringLiteral("Alarm: ") + alarm.alarm.station + u' ' + Wind(alarm.alarm, unit);
+    if (alarm.rules.size() > 1)
+        line += QStringLiteral(" (%1 rules)").arg(alarm.rules.size());
+    return line + u'\n';
+}
+
+QString ManyAlarmsSummary(const std::vector<StationAlarm>& alarms)
+{
+    return QStringLiteral("Wind alarms at %1 stations").arg(alarms.size());
+}
+
+QString ManyAlarmsBody(const std::vector<StationAlarm>& alarms, int shown, SpeedUnit unit)
+{
+    if (alarms.empty())
+        return QString();
+    QStringList each;
+    const auto named = std::min(alarms.size(), size_t(std::max(shown, 0)));
+    for (size_t i = 0; i < named; ++i)
+        each << alarms[i].alarm.station + u' ' + Wind(alarms[i].alarm, unit);
+    QString text = each.join(QStringLiteral(", "));
+    if (const size_t more = alarms.size() - named; more > 0)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text + At(alarms.front().alarm);
 }
 
 QString QuietAlarmsText(const std::vector<AlarmRaised>& alarms, SpeedUnit unit)

@@ -9,12 +9,29 @@
 #include "AlarmWatch.h"
 #include "Units.h"
 
-// The desktop notification's summary and body of an alarm: "Wind alarm: Tarifa", "18.4kts SSW at 14:30"
-// (the observation's local time; no direction word without one).
-QString AlarmSummary(const AlarmRaised& alarm);
-QString AlarmBody(const AlarmRaised& alarm, SpeedUnit unit);
-// The trace line of an alarm: "Alarm: Tarifa 18.4kts SSW\n".
-QString AlarmTraceLine(const AlarmRaised& alarm, SpeedUnit unit);
+// What one page raised at one station: its observation, and every rule it entered with it.
+struct StationAlarm {
+    AlarmRaised alarm; // the first of them; the others differ only by their rule
+    std::vector<QString> rules; // stored texts, in the rules' order
+};
+// The alarms of a page, one for each station, in the order its stations first come.
+std::vector<StationAlarm> AlarmsByStation(const std::vector<AlarmRaised>& alarms);
+
+// How many rules a notification names; the others are counted.
+inline constexpr int NamedAlarmRules = 3;
+
+// The desktop notification's summary and body of a station's alarm: "Wind alarm: Tarifa", then
+// "18.4kts SSW at 14:30" (the observation's local time; no direction word without one) and below it each
+// rule entered as the alarms page shows it, NamedAlarmRules at most and "and 2 more rules".
+QString AlarmSummary(const StationAlarm& alarm);
+QString AlarmBody(const StationAlarm& alarm, SpeedUnit unit);
+// The trace line of a station's alarm: "Alarm: Tarifa 18.4kts SSW\n", with " (3 rules)" before the line
+// end when it entered more than one.
+QString AlarmTraceLine(const StationAlarm& alarm, SpeedUnit unit);
+// The one notification of a page whose alarms are at many stations: "Wind alarms at 7 stations", then
+// "Tarifa 18.4kts SW, Sandy Point 20.1kts W, ... and 2 more at 14:30", shown stations named at most.
+QString ManyAlarmsSummary(const std::vector<StationAlarm>& alarms);
+QString ManyAlarmsBody(const std::vector<StationAlarm>& alarms, int shown, SpeedUnit unit);
 // One notification of the alarms raised in quiet hours, in order: "Wind alarms while quiet: Tarifa 18.4kts
 // SW at 06:10, Sandy Point 20.1kts W at 06:30"; empty without any.
 QString QuietAlarmsText(const std::vector<AlarmRaised>& alarms, SpeedUnit unit);

@@ -1,7 +1,8 @@
 #include "AlarmWatch.h"
 
-#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "WindRose.h"
@@ -61,15 +62,19 @@ bool AlarmClearlyOutside(const AlarmRule& rule, const AlarmObservation& observat
 
 void CAlarmWatch::SetRules(const std::vector<QString>& storedRules)
 {
+    // Looked up by text, so that many rules cost no more than reading them.
+    std::unordered_map<QString, Watched*> kept;
+    for (Watched& watched : m_rules)
+        kept.emplace(watched.text, &watched);
+    std::unordered_set<QString> taken;
     std::vector<Watched> rules;
     for (const QString& text : storedRules) {
         const std::optional<AlarmRule> rule = ParseAlarmRule(text);
-        const auto sameText = [&](const Watched& watched) { return watched.text == text; };
-        if (!rule || !rule->enabled || std::any_of(rules.begin(), rules.end(), sameText))
+        if (!rule || !rule->enabled || !taken.insert(text).second)
             continue;
         Watched watched { text, *rule, {} };
-        if (const auto kept = std::find_if(m_rules.begin(), m_rules.end(), sameText); kept != m_rules.end())
-            watched.stations = std::move(kept->stations);
+        if (const auto found = kept.find(text); found != kept.end())
+            watched.stations = std::move(found->second->stations);
         rules.push_back(std::move(watched));
     }
     m_rules = std::move(rules);
@@ -77,15 +82,17 @@ void CAlarmWatch::SetRules(const std::vector<QString>& storedRules)
 
 void CAlarmWatch::Restore(const std::vector<AlarmState>& states)
 {
-    for (Watched& watched : m_rules)
+    std::unordered_map<QString, Watched*> byText;
+    for (Watched& watched : m_rules) {
         watched.stations.clear();
+        byText.emplace(watched.text, &watched);
+    }
     for (const AlarmState& state : states) {
-        const auto rule = std::find_if(m_rules.begin(), m_rules.end(),
-            [&](const Watched& watched) { return watched.text == state.rule; });
-        if (rule == m_rules.end() || !Watches(rule->rule, state.station)
+        const auto found = byText.find(state.rule);
+        if (found == byText.end() || !Watches(found->second->rule, state.station)
             || (!state.inAlarm && !state.lastRaised.IsValid()))
             continue;
-        rule->stations[state.station] = { state.inAlarm, state.lastRaised };
+        found->second->stations[state.station] = { state.inAlarm, state.lastRaised };
     }
 }
 

@@ -1,9 +1,21 @@
 #include "AlarmStates.h"
 
+#include <utility>
+
+#include <QHash>
+
 #include "DaoDatabase.h"
 #include "DaoStatement.h"
 
 namespace {
+// A state's row in the table.
+using Key = std::pair<QString, QString>;
+
+Key KeyOf(const AlarmState& state)
+{
+    return { state.rule, state.station };
+}
+
 bool HasTable(CDaoDatabase& db)
 {
     CDaoStatement find = db.Prepare(
@@ -30,22 +42,46 @@ std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db)
     return states;
 }
 
-void WriteAlarmStates(CDaoDatabase& db, const std::vector<AlarmState>& states)
+void WriteAlarmStates(
+    CDaoDatabase& db, const std::vector<AlarmState>& kept, const std::vector<AlarmState>& states)
 {
+    QHash<Key, const AlarmState*> before;
+    before.reserve(qsizetype(kept.size()));
+    for (const AlarmState& state : kept)
+        before.insert(KeyOf(state), &state);
+    std::vector<const AlarmState*> changed;
+    for (const AlarmState& state : states) {
+        const auto found = before.constFind(KeyOf(state));
+        if (found == before.cend() || **found != state)
+            changed.push_back(&state);
+        if (found != before.cend())
+            before.erase(found);
+    }
+    if (changed.empty() && before.isEmpty())
+        return;
     CDaoTransaction transaction(db);
     db.Execute(
         QStringLiteral("CREATE TABLE IF NOT EXISTS AlarmState (Rule TEXT NOT NULL, Station TEXT NOT NULL, "
                        "InAlarm INTEGER NOT NULL, LastRaised DATETIME, PRIMARY KEY (Rule, Station))"));
-    db.Execute(QStringLiteral("DELETE FROM AlarmState"));
-    CDaoStatement insert
+    if (!before.isEmpty()) {
+        CDaoStatement remove
+            = db.Prepare(QStringLiteral("DELETE FROM AlarmState WHERE Rule = ?1 AND Station = ?2"));
+        for (const AlarmState* state : std::as_const(before)) {
+            remove.Reset();
+            remove.BindText(1, state->rule);
+            remove.BindText(2, state->station);
+            remove.Step();
+        }
+    }
+    CDaoStatement write
         = db.Prepare(QStringLiteral("INSERT OR REPLACE INTO AlarmState VALUES (?1, ?2, ?3, ?4)"));
-    for (const AlarmState& state : states) {
-        insert.Reset();
-        insert.BindText(1, state.rule);
-        insert.BindText(2, state.station);
-        insert.BindInt(3, state.inAlarm ? 1 : 0);
-        insert.BindDateTime(4, state.lastRaised);
-        insert.Step();
+    for (const AlarmState* state : changed) {
+        write.Reset();
+        write.BindText(1, state->rule);
+        write.BindText(2, state->station);
+        write.BindInt(3, state->inAlarm ? 1 : 0);
+        write.BindDateTime(4, state->lastRaised);
+        write.Step();
     }
     transaction.Commit();
 }

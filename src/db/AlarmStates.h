@@ -12,5 +12,8 @@ class CDaoDatabase;
 
 // Every state kept; none while the table is not there. Throws CDaoException when the file cannot be read.
 std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db);
-// Replaces the states kept with these, in one transaction. Throws CDaoException when it cannot.
-void WriteAlarmStates(CDaoDatabase& db, const std::vector<AlarmState>& states);
+// Brings the states kept from kept, as the database holds them, to states, in one transaction: only the
+// rows that changed are written, and those of states no longer there deleted, so that a page that moves a
+// few of many states costs a few rows. Throws CDaoException when it cannot.
+void WriteAlarmStates(
+    CDaoDatabase& db, const std::vector<AlarmState>& kept, const std::vector<AlarmState>& states);

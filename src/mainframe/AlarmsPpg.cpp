@@ -46,6 +46,7 @@ CAlarmsPpg::CAlarmsPpg(AppSettings& settings, QWidget* parent)
     , m_edit(new QPushButton(QStringLiteral("&Edit..."), this))
     , m_delete(new QPushButton(QStringLiteral("De&lete"), this))
     , m_unreadable(new QLabel(this))
+    , m_unwatched(new QLabel(this))
     , m_quiet(new QCheckBox(QStringLiteral("&Quiet hours"), this))
     , m_quietFrom(NewTimeField("quietFrom", this))
     , m_quietTo(NewTimeField("quietTo", this))
@@ -75,6 +76,9 @@ CAlarmsPpg::CAlarmsPpg(AppSettings& settings, QWidget* parent)
         button->setAutoDefault(false);
     m_unreadable->setObjectName(QStringLiteral("unreadable"));
     m_unreadable->hide();
+    m_unwatched->setObjectName(QStringLiteral("unwatched"));
+    m_unwatched->setWordWrap(true);
+    m_unwatched->hide();
 
     m_quiet->setObjectName(QStringLiteral("quiet"));
     auto* toLabel = new QLabel(QStringLiteral("&to"), this);
@@ -102,6 +106,7 @@ CAlarmsPpg::CAlarmsPpg(AppSettings& settings, QWidget* parent)
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
     layout->addWidget(m_unreadable);
+    layout->addWidget(m_unwatched);
     layout->addLayout(quiet);
 
     connect(m_add, &QPushButton::clicked, this, &CAlarmsPpg::OnAdd);
@@ -176,7 +181,9 @@ void CAlarmsPpg::Fill(int currentRow)
     const QSignalBlocker blocker(m_list);
     m_list->clear();
     QStringList unreadable;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
+    // Rules beyond the watched ones are not listed: kept as they stand, they are only counted.
+    const size_t watched = std::min(m_entries.size(), WatchedAlarmRules);
+    for (size_t i = 0; i < watched; ++i) {
         const Entry& entry = m_entries[i];
         if (!entry.rule) {
             unreadable << entry.text;
@@ -193,6 +200,14 @@ void CAlarmsPpg::Fill(int currentRow)
     m_unreadable->setToolTip(
         QStringLiteral("Rules in the settings that are not of the form this page reads:\n")
         + unreadable.join(u'\n'));
+    const size_t unwatched = m_entries.size() - watched;
+    m_unwatched->setVisible(unwatched > 0);
+    m_unwatched->setText(unwatched == 1
+            ? QStringLiteral("1 rule after the first %1 is not watched; it is kept as it stands.")
+                  .arg(WatchedAlarmRules)
+            : QStringLiteral("%1 rules after the first %2 are not watched; they are kept as they stand.")
+                  .arg(unwatched)
+                  .arg(WatchedAlarmRules));
     UpdateButtons();
 }
 
@@ -201,6 +216,8 @@ void CAlarmsPpg::UpdateButtons()
     const bool chosen = m_list->currentRow() >= 0;
     m_edit->setEnabled(chosen);
     m_delete->setEnabled(chosen);
+    // A rule added beyond the watched ones would never be watched, nor listed.
+    m_add->setEnabled(m_entries.size() < WatchedAlarmRules);
 }
 
 void CAlarmsPpg::UpdateQuietFields()

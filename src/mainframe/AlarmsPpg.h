@@ -18,6 +18,7 @@ struct AppSettings;
 // The Alarms page of the options sheet: the wind alarm rules, each shown as the list's tooltip gives it,
 // with Add..., Edit... and Delete, and the quiet hours. Rules the settings hold that cannot be read are
 // not listed but kept, in their places among the others; a rule that is not edited keeps its stored text.
+// Only the watched rules are listed: those after them are counted in a note, and kept.
 class CAlarmsPpg : public CPropertyPage {
     Q_OBJECT
 public:
@@ -58,6 +59,7 @@ private:
     QPushButton* m_edit;
     QPushButton* m_delete;
     QLabel* m_unreadable;
+    QLabel* m_unwatched;
     QCheckBox* m_quiet;
     QTimeEdit* m_quietFrom;
     QTimeEdit* m_quietTo;

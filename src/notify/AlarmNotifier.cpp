@@ -29,13 +29,37 @@ QString Reason(const QDBusError& error)
 }
 } // namespace
 
+CAlarmNotifier::CAlarmNotifier(QObject* parent)
+    : QObject(parent)
+    , m_ownName(QStringLiteral("zephyrix-notifier-%1").arg(quintptr(this), 0, 16))
+{ }
+
 CAlarmNotifier::CAlarmNotifier(const QDBusConnection& bus, QObject* parent)
     : QObject(parent)
     , m_bus(bus)
 { }
 
+CAlarmNotifier::~CAlarmNotifier()
+{
+    if (!m_ownName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_ownName);
+}
+
+void CAlarmNotifier::Connect()
+{
+    if (m_ownName.isEmpty() || m_bus.isConnected())
+        return;
+    QDBusConnection::disconnectFromBus(m_ownName);
+    // Qt and libdbus keep the session bus's address as they first read it; the environment's own is the
+    // bus of now, as the window's own connection reads it.
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    m_bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_ownName)
+                              : QDBusConnection::connectToBus(address, m_ownName);
+}
+
 void CAlarmNotifier::Notify(const QString& summary, const QString& body)
 {
+    Connect();
     if (!m_bus.isConnected()) {
         Settle(Reason(m_bus.lastError()));
         emit answered(false);

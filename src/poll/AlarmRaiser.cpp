@@ -49,15 +49,20 @@ void CAlarmRaiser::Raise(const std::vector<AlarmRaised>& alarms)
     if (alarms.empty())
         return;
     const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
-    for (const AlarmRaised& alarm : alarms) {
-        TraceLine(AlarmTraceLine(alarm, unit));
+    const std::vector<StationAlarm> stations = AlarmsByStation(alarms);
+    for (const StationAlarm& station : stations) {
+        TraceLine(AlarmTraceLine(station, unit));
         if (quiet)
-            m_held.push_back(alarm);
-        else
-            m_notifier->Notify(AlarmSummary(alarm), AlarmBody(alarm, unit));
+            m_held.push_back(station.alarm);
     }
-    if (quiet)
+    if (quiet) {
         ArmQuietEnd();
+    } else if (stations.size() > size_t(NotifiedApart)) {
+        m_notifier->Notify(ManyAlarmsSummary(stations), ManyAlarmsBody(stations, NotifiedApart, unit));
+    } else {
+        for (const StationAlarm& station : stations)
+            m_notifier->Notify(AlarmSummary(station), AlarmBody(station, unit));
+    }
 }
 
 void CAlarmRaiser::TraceLine(const QString& line)

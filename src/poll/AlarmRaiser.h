@@ -11,12 +11,16 @@ struct AppSettings;
 class CAlarmNotifier;
 class QTimer;
 
-// Tells a person of the alarms the recording raised: each goes to the trace and, outside the quiet
-// hours, to a desktop notification. Alarms raised in quiet hours are only traced, then summed up in one
-// notification and one trace line when the quiet hours end.
+// Tells a person of the alarms the recording raised, one station at a time whatever the number of rules
+// it entered: each station's alarms of a page go to the trace in one line and, outside the quiet hours, to
+// one desktop notification that names the rules; a page with alarms at more than NotifiedApart stations
+// gives one notification that sums them up. Alarms raised in quiet hours are only traced, then summed up
+// in one notification and one trace line when the quiet hours end.
 class CAlarmRaiser : public QObject {
     Q_OBJECT
 public:
+    static constexpr int NotifiedApart = 5;
+
     CAlarmRaiser(
         const AppSettings& settings, std::unique_ptr<CAlarmNotifier> notifier, QObject* parent = nullptr);
     ~CAlarmRaiser() override;
@@ -24,7 +28,7 @@ public:
     // The alarms a page raised; any page, with alarms or without, first sums up the alarms held back when
     // the quiet hours are over.
     void Raise(const std::vector<AlarmRaised>& alarms);
-    // The alarms held back by the quiet hours, not yet summed up.
+    // The alarms held back by the quiet hours, not yet summed up: one for each station of a page.
     const std::vector<AlarmRaised>& HeldBack() const { return m_held; }
     // Sums up the alarms held back once the quiet hours are over; a timer calls it when they end.
     void OnQuietCheck();

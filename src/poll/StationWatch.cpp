@@ -13,7 +13,8 @@
 WatchSettings WatchSettingsOf(const AppSettings& settings)
 {
     WatchSettings watch;
-    watch.rules = settings.AlarmRules;
+    const auto watched = qsizetype(std::min(settings.AlarmRules.size(), WatchedAlarmRules));
+    watch.rules.assign(settings.AlarmRules.begin(), settings.AlarmRules.begin() + watched);
     watch.limits.staleMinutes = settings.StaleMinutes;
     watch.limits.frozenCount = settings.FrozenCount;
     return watch;
@@ -131,7 +132,7 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
             // Most pages change no state: only a change is written.
             std::vector<AlarmState> states = m_alarms.States();
             if (states != m_written) {
-                WriteAlarmStates(data.Connection(), states);
+                WriteAlarmStates(data.Connection(), m_written, states);
                 m_written = std::move(states);
             }
         }

@@ -15,7 +15,7 @@ class CWindDatabase;
 
 // What the recording side needs of the settings to watch the stations, taken on the user-interface thread.
 struct WatchSettings {
-    std::vector<QString> rules; // [Alarms] RuleN as stored
+    std::vector<QString> rules; // [Alarms] RuleN as stored, the watched ones
     HealthLimits limits;
 
     friend bool operator==(const WatchSettings&, const WatchSettings&) = default;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include <QSettings>
 #include <QStringList>
+
+#include "core/Trace.h"
 
 namespace {
 struct IntField {
@@ -168,9 +171,22 @@ void LoadSettings(AppSettings& settings, QSettings& store)
     store.endGroup();
 
     store.beginGroup(QLatin1String(AlarmsGroup));
+    // A hand-edited file may miss numbers: every rule key is read, in the order of its number.
+    std::vector<std::pair<qsizetype, QString>> rules;
+    for (const QString& key : store.childKeys()) {
+        if (const qsizetype number = RuleNumber(key); number > 0)
+            rules.emplace_back(number, key);
+    }
+    std::sort(rules.begin(), rules.end());
     settings.AlarmRules.clear();
-    for (qsizetype number = 1; store.contains(RuleKey(number)); ++number)
-        settings.AlarmRules.push_back(ReadText(store, RuleKey(number), QString()));
+    settings.AlarmRules.reserve(rules.size());
+    for (const auto& [number, key] : rules)
+        settings.AlarmRules.push_back(ReadText(store, key, QString()));
+    if (settings.AlarmRules.size() > WatchedAlarmRules) {
+        Trace("Watching the first %d of %d alarm rules; the other %d are kept but not watched\n",
+            int(WatchedAlarmRules), int(settings.AlarmRules.size()),
+            int(settings.AlarmRules.size() - WatchedAlarmRules));
+    }
     settings.QuietFrom = ReadText(store, QStringLiteral("QuietFrom"), QString());
     settings.QuietTo = ReadText(store, QStringLiteral("QuietTo"), QString());
     store.endGroup();
@@ -218,7 +234,7 @@ void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces pl
     const auto count = qsizetype(settings.AlarmRules.size());
     for (qsizetype i = 0; i < count; ++i)
         store.setValue(RuleKey(i + 1), settings.AlarmRules[size_t(i)]);
-    // A rule deleted, or one beyond a gap that reading stopped at, would come back as a rule otherwise.
+    // A rule deleted, or one renumbered from beyond a gap, would come back as a rule otherwise.
     for (const QString& key : store.childKeys()) {
         if (RuleNumber(key) > count)
             store.remove(key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include <QString>
@@ -73,8 +74,10 @@ struct AppSettings {
     // table's own order.
     int SortColumn = -1;
     bool SortDescending = false;
-    // [Alarms] Rule1, Rule2, ...: the wind alarm rules as their stored texts, in order, read up to the first
-    // missing number. A text that is not a rule is kept as it stands, so that saving never drops one.
+    // [Alarms] Rule1, Rule2, ...: the wind alarm rules as their stored texts, every key of that form in the
+    // order of its number, whatever numbers are missing; written back as Rule1 to RuleN in the same order.
+    // A text that is not a rule is kept as it stands, so that saving never drops one. Only the first
+    // WatchedAlarmRules are watched.
     std::vector<QString> AlarmRules;
     // [Alarms] QuietFrom and QuietTo: the quiet hours as "HH:MM", as stored; empty: none.
     QString QuietFrom;
@@ -84,6 +87,10 @@ struct AppSettings {
     bool HasWindowRect = false;
     bool HasCompassRect = false;
 };
+
+// How many of the alarm rules are watched, from the first: far more than anyone keeps by hand, it bounds a
+// page's work and memory whatever a hand-edited file holds. The rules after them are kept, unwatched.
+inline constexpr std::size_t WatchedAlarmRules = 1000;
 
 // The graph's ranges a person can choose, in days.
 inline constexpr std::array<int, 6> GraphDayChoices { 1, 2, 3, 7, 14, 30 };

@@ -14,7 +14,7 @@ AlarmRaised Raised(const char* station, double knots, const char* direction, int
 }
 } // namespace
 
-TEST(AlarmTexts, theNotificationAndTraceGiveStationSpeedDirectionAndTheObservationsTime)
+TEST(AlarmTexts, theNotificationAndTraceGiveStationSpeedDirectionTheObservationsTimeAndTheRules)
 {
     const struct {
         AlarmRaised alarm;
@@ -22,20 +22,57 @@ TEST(AlarmTexts, theNotificationAndTraceGiveStationSpeedDirectionAndTheObservati
         const char* body;
         const char* trace;
     } cases[] = {
-        { Raised("Tarifa", 18.4, "SSW", 14, 30), SpeedUnit::Knots, "18.4kts SSW at 14:30",
+        { Raised("Tarifa", 18.4, "SSW", 14, 30), SpeedUnit::Knots,
+            "18.4kts SSW at 14:30\nAny station: 15.0kts or more, any direction",
             "Alarm: Tarifa 18.4kts SSW\n" },
-        { Raised("Tarifa", 18.4, "SSW", 14, 30), SpeedUnit::Beaufort, "F5 SSW at 14:30",
-            "Alarm: Tarifa F5 SSW\n" },
-        { Raised("Tarifa", 10.0, "W", 6, 5), SpeedUnit::KilometresPerHour, "18.5km/h W at 06:05",
+        { Raised("Tarifa", 18.4, "SSW", 14, 30), SpeedUnit::Beaufort,
+            "F5 SSW at 14:30\nAny station: F4 or more, any direction", "Alarm: Tarifa F5 SSW\n" },
+        { Raised("Tarifa", 10.0, "W", 6, 5), SpeedUnit::KilometresPerHour,
+            "18.5km/h W at 06:05\nAny station: 27.8km/h or more, any direction",
             "Alarm: Tarifa 18.5km/h W\n" },
-        { Raised("Île d'Yeu", 30.0, "", 0, 0), SpeedUnit::Knots, "30.0kts at 00:00",
-            "Alarm: Île d'Yeu 30.0kts\n" },
+        { Raised("Île d'Yeu", 30.0, "", 0, 0), SpeedUnit::Knots,
+            "30.0kts at 00:00\nAny station: 15.0kts or more, any direction", "Alarm: Île d'Yeu 30.0kts\n" },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(AlarmSummary(c.alarm), QStringLiteral("Wind alarm: ") + c.alarm.station);
-        EXPECT_EQ(AlarmBody(c.alarm, c.unit), QString::fromUtf8(c.body));
-        EXPECT_EQ(AlarmTraceLine(c.alarm, c.unit), QString::fromUtf8(c.trace));
+        const std::vector<StationAlarm> stations = AlarmsByStation({ c.alarm });
+        ASSERT_EQ(stations.size(), 1u);
+        EXPECT_EQ(AlarmSummary(stations[0]), QStringLiteral("Wind alarm: ") + c.alarm.station);
+        EXPECT_EQ(AlarmBody(stations[0], c.unit), QString::fromUtf8(c.body));
+        EXPECT_EQ(AlarmTraceLine(stations[0], c.unit), QString::fromUtf8(c.trace));
     }
+}
+
+TEST(AlarmTexts, aPagesAlarmsGoByStation_eachNamingItsRules_andManyStationsAreSummedUp)
+{
+    const auto raised = [](const char* station, const char* rule) {
+        AlarmRaised alarm = Raised(station, 20.0, "W", 14, 30);
+        alarm.rule = QString::fromUtf8(rule);
+        return alarm;
+    };
+    const std::vector<StationAlarm> stations = AlarmsByStation({ raised("Tarifa", "|10||||1"),
+        raised("Tarifa", "Tarifa|15|25|SW|W|1"), raised("Sandy Point", "|10||||1"),
+        raised("Tarifa", "not a rule"), raised("Tarifa", "|12||||1"), raised("Tarifa", "|14||||1") });
+    ASSERT_EQ(stations.size(), 2u);
+    EXPECT_EQ(stations[0].alarm.station, u"Tarifa");
+    EXPECT_EQ(stations[0].rules.size(), 5u);
+    EXPECT_EQ(stations[1].rules, std::vector<QString>({ QStringLiteral("|10||||1") }));
+    // Three rules named, in their order, one that cannot be read as it stands; the rest counted.
+    EXPECT_EQ(AlarmBody(stations[0], SpeedUnit::Knots),
+        QStringLiteral("20.0kts W at 14:30\nAny station: 10.0kts or more, any direction\n"
+                       "Tarifa: 15.0 to 25.0kts from SW to W\nnot a rule\nand 2 more rules"));
+    EXPECT_EQ(
+        AlarmTraceLine(stations[0], SpeedUnit::Knots), QStringLiteral("Alarm: Tarifa 20.0kts W (5 rules)\n"));
+
+    std::vector<AlarmRaised> page;
+    for (const char* station : { "A", "B", "C", "D", "E", "F", "G" })
+        page.push_back(raised(station, "|10||||1"));
+    const std::vector<StationAlarm> many = AlarmsByStation(page);
+    EXPECT_EQ(ManyAlarmsSummary(many), QStringLiteral("Wind alarms at 7 stations"));
+    EXPECT_EQ(ManyAlarmsBody(many, 5, SpeedUnit::Knots),
+        QStringLiteral(
+            "A 20.0kts W, B 20.0kts W, C 20.0kts W, D 20.0kts W, E 20.0kts W and 2 more at 14:30"));
+    EXPECT_EQ(ManyAlarmsBody({ many[0], many[1] }, 5, SpeedUnit::Knots),
+        QStringLiteral("A 20.0kts W, B 20.0kts W at 14:30"));
 }
 
 TEST(AlarmTexts, theQuietHoursSumUpEveryAlarmInOrder)

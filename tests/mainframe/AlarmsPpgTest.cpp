@@ -601,3 +601,33 @@ TEST(AlarmsPage, mnemonicsAreUniqueOnThePageWithTheSheetsButtons_andInTheEditor_
     sheet.Press("add");
     EXPECT_EQ(sheet.editorsRun, 1);
 }
+
+TEST(AlarmsPage, rulesAfterTheWatchedOnes_areCountedInANote_keptWhole_andAddWaitsForRoom)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    AppSettings initial = WithStations(temp, {});
+    for (size_t i = 1; i <= WatchedAlarmRules + 2; ++i)
+        initial.AlarmRules.push_back(QStringLiteral("|%1||||1").arg(i));
+    Sheet sheet(initial);
+
+    EXPECT_EQ(sheet.Rules()->count(), int(WatchedAlarmRules));
+    const QLabel* unwatched = sheet.Find<QLabel>("unwatched");
+    EXPECT_TRUE(unwatched->isVisible());
+    EXPECT_EQ(
+        unwatched->text(), u"2 rules after the first 1000 are not watched; they are kept as they stand.");
+    EXPECT_FALSE(sheet.Find("add")->isEnabled());
+
+    // Three deleted: the two unwatched ones move up into the list, and there is room for one more.
+    for (int i = 0; i < 3; ++i) {
+        sheet.ChooseRow(0);
+        sheet.Press("delete");
+    }
+    EXPECT_EQ(sheet.Rules()->count(), int(WatchedAlarmRules) - 1);
+    EXPECT_FALSE(unwatched->isVisible());
+    EXPECT_TRUE(sheet.Find("add")->isEnabled());
+    sheet.Press("ok");
+    ASSERT_EQ(sheet.settings.AlarmRules.size(), WatchedAlarmRules - 1);
+    EXPECT_EQ(sheet.settings.AlarmRules.front(), u"|4||||1");
+    EXPECT_EQ(sheet.settings.AlarmRules.back(), QStringLiteral("|%1||||1").arg(WatchedAlarmRules + 2));
+}

@@ -140,3 +140,19 @@ TEST_F(AlarmNotifierTest, usesAServiceThatStartsLater_andTracesAFailureAfterASuc
     ASSERT_EQ(off.size(), 2) << m_trace.All().toStdString();
     EXPECT_EQ(off.front(), off.back());
 }
+
+TEST_F(AlarmNotifierTest, ofItsOwn_connectsAtTheFirstNotificationToTheBusTheEnvironmentNamesThen)
+{
+    CAlarmNotifier notifier;
+    QSignalSpy answers(&notifier, &CAlarmNotifier::answered);
+    // A bus that only comes after the notifier, as the window's own connection follows the environment.
+    PrivateBus later;
+    ASSERT_FALSE(later.Address().isEmpty()) << "dbus-daemon did not start";
+    NotificationService service(later.Connect(QStringLiteral("service")));
+    ASSERT_TRUE(service.Start());
+
+    ASSERT_TRUE(NotifyAndWait(notifier, answers));
+    EXPECT_TRUE(LastShown(answers));
+    EXPECT_EQ(service.Texts(), QStringList({ QStringLiteral("Wind alarm: Tarifa\n18.4kts SSW at 14:30") }));
+    EXPECT_TRUE(OffLines().isEmpty()) << m_trace.All().toStdString();
+}

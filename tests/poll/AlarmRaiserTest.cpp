@@ -32,6 +32,9 @@ DateTime At(int hour, int minute, int second = 0)
 const AlarmRaised kTarifa = Alarm("Tarifa", 18.4, "SW", At(23, 20));
 const AlarmRaised kSandyPoint = Alarm("Sandy Point", 20.1, "W", At(2, 5));
 const AlarmRaised kWindyBay = Alarm("Windy Bay", 16, "", At(7, 10));
+// The rule of every alarm here, as the notification names it.
+const QString kAnyStation = QStringLiteral("Any station: 15.0kts or more, any direction");
+const QString kAnyStationKmh = QStringLiteral("Any station: 27.8km/h or more, any direction");
 } // namespace
 
 class AlarmRaiserTest : public testing::Test {
@@ -107,8 +110,8 @@ TEST_F(AlarmRaiserTest, outsideQuietHours_eachAlarmIsANotificationAndATraceLineI
         raiser->Raise(
             { Alarm("Tarifa", 18.4, "SSW", At(14, 30)), Alarm("Sandy Point", 20.1, "", At(14, 35)) });
         EXPECT_EQ(Shown(),
-            QStringList({ QStringLiteral("Wind alarm: Tarifa\n34.1km/h SSW at 14:30"),
-                QStringLiteral("Wind alarm: Sandy Point\n37.2km/h at 14:35") }));
+            QStringList({ QStringLiteral("Wind alarm: Tarifa\n34.1km/h SSW at 14:30\n") + kAnyStationKmh,
+                QStringLiteral("Wind alarm: Sandy Point\n37.2km/h at 14:35\n") + kAnyStationKmh }));
         EXPECT_EQ(Traced(),
             QStringList({ QStringLiteral("Alarm: Tarifa 34.1km/h SSW\n"),
                 QStringLiteral("Alarm: Sandy Point 37.2km/h\n") }));
@@ -146,7 +149,8 @@ TEST_F(AlarmRaiserTest, inQuietHoursAcrossMidnight_alarmsAreTracedOnlyAndSummedU
     raiser->OnQuietCheck();
     m_clock.Set(At(7, 15));
     raiser->Raise({ kWindyBay });
-    EXPECT_EQ(Shown(), QStringList({ QStringLiteral("Wind alarm: Windy Bay\n16.0kts at 07:10") }));
+    EXPECT_EQ(
+        Shown(), QStringList({ QStringLiteral("Wind alarm: Windy Bay\n16.0kts at 07:10\n") + kAnyStation }));
 }
 
 TEST_F(AlarmRaiserTest, whenTheQuietHoursEnd_theSummaryComesByItself)
@@ -175,7 +179,7 @@ TEST_F(AlarmRaiserTest, alarmsHeldWhenTheQuietHoursAreOverOrGone_areSummedUpFirs
         QStringList after;
     };
     const QString tarifaQuiet = QStringLiteral("Wind alarms while quiet\nTarifa 18.4kts SW at 23:20");
-    const QString windyBay = QStringLiteral("Wind alarm: Windy Bay\n16.0kts at 07:10");
+    const QString windyBay = QStringLiteral("Wind alarm: Windy Bay\n16.0kts at 07:10\n") + kAnyStation;
     const Case cases[] = {
         { "quiet hours removed", {}, {}, At(23, 40), { kWindyBay }, { tarifaQuiet, windyBay } },
         { "quiet hours moved off now", QStringLiteral("00:00"), QStringLiteral("06:00"), At(23, 40),

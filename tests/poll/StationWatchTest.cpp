@@ -182,3 +182,57 @@ TEST_F(StationWatch, windowThatFollows_readsOnlyTheObservationsAfterThoseItKnows
     EXPECT_EQ(window.Examine(m_data, m_watch).at(QStringLiteral("Hobart")).frozenSince,
         DateTime(2026, 12, 22, 5, 0, 0));
 }
+
+TEST_F(StationWatch, aPageWritesOnlyTheAlarmStatesItChanged)
+{
+    // Each write to the table leaves a row in a log of the file's own.
+    CDaoDatabase& db = m_data.Connection();
+    db.Execute(QStringLiteral("CREATE TABLE AlarmState (Rule TEXT NOT NULL, Station TEXT NOT NULL, InAlarm "
+                              "INTEGER NOT NULL, LastRaised DATETIME, PRIMARY KEY (Rule, Station))"));
+    db.Execute(QStringLiteral("CREATE TABLE Written (Station TEXT)"));
+    for (const char* event : { "INSERT", "UPDATE", "DELETE" }) {
+        const QString row
+            = QString::fromLatin1(event) == u"DELETE" ? QStringLiteral("old") : QStringLiteral("new");
+        db.Execute(QStringLiteral("CREATE TRIGGER Log%1 AFTER %1 ON AlarmState BEGIN INSERT INTO Written "
+                                  "VALUES ('%1 ' || %2.Station); END")
+                       .arg(QString::fromLatin1(event), row));
+    }
+    const auto written = [&] {
+        const QStringList rows = ::Rows(db, QStringLiteral("SELECT Station FROM Written ORDER BY rowid"));
+        db.Execute(QStringLiteral("DELETE FROM Written"));
+        return rows;
+    };
+    m_watch.rules = { QStringLiteral("|10||||1"), QStringLiteral("|12||||1"), QStringLiteral("|14||||1") };
+    CStationWatch watch;
+
+    Record(watch, 0, { { "Tarifa", "SW", "20" }, { "Sandy Point", "W", "5" }, { "Hobart", "N", "5" } });
+    EXPECT_EQ(written(), QStringList({ "INSERT Tarifa", "INSERT Tarifa", "INSERT Tarifa" }));
+    // Sandy Point enters for the first rule alone; Tarifa's three rows stay as they are.
+    Record(watch, 10, { { "Tarifa", "SW", "20" }, { "Sandy Point", "W", "11" }, { "Hobart", "N", "5" } });
+    EXPECT_EQ(written(), QStringList({ "INSERT Sandy Point" }));
+    // Nothing changes: nothing is written.
+    Record(watch, 20, { { "Tarifa", "SW", "21" }, { "Sandy Point", "W", "11" }, { "Hobart", "N", "5" } });
+    EXPECT_TRUE(written().isEmpty());
+    // Tarifa leaves all three, still within the repeat limit: its rows change, and no other.
+    Record(watch, 25, { { "Tarifa", "SW", "2" }, { "Sandy Point", "W", "11" }, { "Hobart", "N", "5" } });
+    EXPECT_EQ(written(), QStringList({ "INSERT Tarifa", "INSERT Tarifa", "INSERT Tarifa" }));
+    // A rule taken away takes its states with it, and only them.
+    m_watch.rules = { QStringLiteral("|10||||1"), QStringLiteral("|14||||1") };
+    Record(watch, 28, { { "Tarifa", "SW", "2" }, { "Sandy Point", "W", "11" }, { "Hobart", "N", "5" } });
+    EXPECT_EQ(written(), QStringList({ "DELETE Tarifa" }));
+    EXPECT_EQ(
+        ::Rows(db, QStringLiteral("SELECT Rule, Station, InAlarm FROM AlarmState ORDER BY Rule, Station")),
+        QStringList({ "|10||||1|Sandy Point|1", "|10||||1|Tarifa|0", "|14||||1|Tarifa|0" }));
+}
+
+TEST_F(StationWatch, onlyTheFirstWatchedRulesOfTheSettingsAreWatched)
+{
+    AppSettings settings;
+    for (size_t i = 0; i < WatchedAlarmRules; ++i)
+        settings.AlarmRules.push_back(QStringLiteral("Nowhere|%1||||1").arg(i));
+    settings.AlarmRules.push_back(QStringLiteral("|10||||1"));
+    m_watch = WatchSettingsOf(settings);
+    EXPECT_EQ(m_watch.rules.size(), WatchedAlarmRules);
+    CStationWatch watch;
+    EXPECT_TRUE(Record(watch, 0, { { "Tarifa", "SW", "20" } }).empty());
+}

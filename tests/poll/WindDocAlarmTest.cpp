@@ -22,14 +22,19 @@ namespace {
 const QString kRule = QStringLiteral("|15||||1");
 const QString kStation = QStringLiteral("Sandy Point");
 
-QByteArray ObservationsPage(const char* stamp, double speed)
+// A page of Sandy Point and, after it, stations "Station 2", "Station 3", ... up to that many, all blowing
+// at one speed.
+QByteArray ObservationsPage(const char* stamp, double speed, int stations)
 {
-    return QStringLiteral(
-        "<p>Last updated: %1\n<table><tr><th>x<tr><th>Station<th>.<th>.<th>Temp<th>.<th>.<th>Dir"
-        "<th>.<th>kts<tr><td>%2<td>.<td>.<td>14<td>.<td>.<td>SSW<td>.<td>%3</table>")
-        .arg(QString::fromUtf8(stamp), kStation)
-        .arg(speed)
-        .toUtf8();
+    QString page = QStringLiteral("<p>Last updated: %1\n<table><tr><th>x<tr><th>Station<th>.<th>.<th>Temp"
+                                  "<th>.<th>.<th>Dir<th>.<th>kts")
+                       .arg(QString::fromUtf8(stamp));
+    for (int s = 1; s <= stations; ++s) {
+        page += QStringLiteral("<tr><td>%1<td>.<td>.<td>14<td>.<td>.<td>SSW<td>.<td>%2")
+                    .arg(s == 1 ? kStation : QStringLiteral("Station %1").arg(s))
+                    .arg(speed);
+    }
+    return (page + QStringLiteral("</table>")).toUtf8();
 }
 } // namespace
 
@@ -58,12 +63,13 @@ protected:
     QDBusConnection DocumentBus() { return m_bus.Connect(QStringLiteral("document")); }
 
     // Polls once and waits until the page is recorded.
-    bool PollPage(const char* stamp, double speed)
+    bool PollPage(const char* stamp, double speed, int stations = 1)
     {
-        m_page = ObservationsPage(stamp, speed);
+        m_page = ObservationsPage(stamp, speed, stations);
         const size_t before = m_ended.size();
         m_doc.StartPoll();
-        return QTest::qWaitFor([&] { return m_ended.size() > before; }, 10000) && m_ended.back().count == 1;
+        return QTest::qWaitFor([&] { return m_ended.size() > before; }, 10000)
+            && m_ended.back().count == stations;
     }
     // The notifications shown so far, as "summary\nbody".
     QStringList Shown()
@@ -104,7 +110,8 @@ TEST_F(WindDocAlarmTest, stationThatBlowsIntoARule_raisesOneNotificationAndIsMar
 {
     ASSERT_TRUE(m_doc.OnNewDocument());
     ASSERT_TRUE(PollPage("14:30:00 local time, Tuesday 22 December 2026", 18));
-    const QStringList shown { QStringLiteral("Wind alarm: Sandy Point\n18.0kts SSW at 14:30") };
+    const QStringList shown { QStringLiteral(
+        "Wind alarm: Sandy Point\n18.0kts SSW at 14:30\nAny station: 15.0kts or more, any direction") };
     const QStringList traced { QStringLiteral("Alarm: Sandy Point 18.0kts SSW\n") };
     EXPECT_EQ(Shown(), shown);
     EXPECT_EQ(AlarmLines(), traced);
@@ -117,4 +124,34 @@ TEST_F(WindDocAlarmTest, stationThatBlowsIntoARule_raisesOneNotificationAndIsMar
     EXPECT_EQ(AlarmLines(), traced);
     ASSERT_TRUE(m_doc.Marks().contains(kStation));
     EXPECT_EQ(m_doc.Marks().at(kStation).alarms, std::vector<QString>({ kRule }));
+}
+
+TEST_F(WindDocAlarmTest, overlappingRules_giveOneNotificationPerStationNamingThem_andManyStationsOneInAll)
+{
+    m_settings.AlarmRules = { kRule, QStringLiteral("|16||||1"), QStringLiteral("Station 3|10||||1") };
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(PollPage("14:30:00 local time, Tuesday 22 December 2026", 18, 3));
+    const QString anyStation = QStringLiteral("18.0kts SSW at 14:30\nAny station: 15.0kts or more, any "
+                                              "direction\nAny station: 16.0kts or more, any direction");
+    EXPECT_EQ(Shown(),
+        QStringList({ QStringLiteral("Wind alarm: Sandy Point\n") + anyStation,
+            QStringLiteral("Wind alarm: Station 2\n") + anyStation,
+            QStringLiteral("Wind alarm: Station 3\n") + anyStation
+                + QStringLiteral("\nStation 3: 10.0kts or more, any direction") }));
+    EXPECT_EQ(AlarmLines(),
+        QStringList({ QStringLiteral("Alarm: Sandy Point 18.0kts SSW (2 rules)\n"),
+            QStringLiteral("Alarm: Station 2 18.0kts SSW (2 rules)\n"),
+            QStringLiteral("Alarm: Station 3 18.0kts SSW (3 rules)\n") }));
+
+    // All calm, then more than a handful of stations blow into the rules at once, past the repeat limit.
+    ASSERT_TRUE(PollPage("14:40:00 local time, Tuesday 22 December 2026", 2, 3));
+    m_service.calls.clear();
+    ASSERT_TRUE(PollPage("15:20:00 local time, Tuesday 22 December 2026", 18, 8));
+    EXPECT_EQ(Shown(),
+        QStringList(
+            { QStringLiteral("Wind alarms at 8 stations\nSandy Point 18.0kts SSW, Station 2 18.0kts "
+                             "SSW, Station 3 18.0kts SSW, Station 4 18.0kts SSW, Station 5 18.0kts SSW "
+                             "and 3 more at 15:20") }));
+    // The trace keeps each station's line.
+    EXPECT_EQ(AlarmLines().size(), 3 + 8);
 }

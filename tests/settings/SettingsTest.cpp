@@ -4,6 +4,7 @@
 
 #include "TempDatabase.h"
 #include "TempSettings.h"
+#include "TraceCapture.h"
 #include "settings/AppSettings.h"
 
 namespace {
@@ -307,7 +308,7 @@ TEST(Settings, unreadableStore_givesTheDefaults)
     EXPECT_EQ(s.m_columns[1][4].Name, u"Wind Speed (kts)");
 }
 
-TEST(Settings, alarmRules_areReadUpToTheFirstMissingNumber_andSavingLeavesNoneBeyondTheRules)
+TEST(Settings, alarmRules_areReadInNumberOrderWhateverNumbersAreMissing_andSavedAsRule1ToRuleN)
 {
     struct Case {
         const char* file;
@@ -315,9 +316,10 @@ TEST(Settings, alarmRules_areReadUpToTheFirstMissingNumber_andSavingLeavesNoneBe
     };
     const Case cases[] = {
         { "[Alarms]\nRule1=a\nRule2=b\nRule3=c\n", { "a", "b", "c" } },
-        { "[Alarms]\nRule1=a\nRule3=c\n", { "a" } },
-        { "[Alarms]\nRule2=b\nRule3=c\n", {} },
-        { "[Alarms]\nRule0=z\nRule1=a\nRule01=y\n", { "a" } },
+        { "[Alarms]\nRule1=a\nRule2=b\nRule4=d\n", { "a", "b", "d" } },
+        { "[Alarms]\nRule2=b\nRule3=c\n", { "b", "c" } },
+        { "[Alarms]\nRule10=j\nRule9=i\nRule100=k\nRule1=a\n", { "a", "i", "j", "k" } },
+        { "[Alarms]\nRule0=z\nRule1=a\nRule01=y\nRule3=c\n", { "a", "c" } },
         // An empty rule is a rule that cannot be read: kept like any other.
         { "[Alarms]\nRule1=\nRule2=|30||||1\n", { "", "|30||||1" } },
         // An unquoted comma makes the store read a list; the rule is its text all the same.
@@ -334,7 +336,8 @@ TEST(Settings, alarmRules_areReadUpToTheFirstMissingNumber_andSavingLeavesNoneBe
             expected.push_back(QString::fromUtf8(rule));
         EXPECT_EQ(s.AlarmRules, expected);
 
-        // What was not read is not written back either, and cannot come back as a rule later.
+        // Every rule is written back under the numbers 1 to N, and none of the old numbers is left over to
+        // come back as a rule later; keys that are not rule keys stay.
         Save(temp, s);
         auto store = temp.Store();
         store->beginGroup(QStringLiteral("Alarms"));
@@ -352,6 +355,31 @@ TEST(Settings, alarmRules_areReadUpToTheFirstMissingNumber_andSavingLeavesNoneBe
         store->endGroup();
         EXPECT_EQ(Load(temp).AlarmRules, expected);
     }
+}
+
+TEST(Settings, alarmRulesBeyondTheWatchedOnes_areKeptWhole_andTracedOnceAsNotWatched)
+{
+    const int count = int(WatchedAlarmRules) + 3;
+    QByteArray file = "[Alarms]\n";
+    for (int i = 1; i <= count; ++i)
+        file += "Rule" + QByteArray::number(i) + "=|" + QByteArray::number(i) + "||||1\n";
+    TempSettings temp;
+    temp.WriteFile(file);
+    TraceCapture trace;
+    const AppSettings s = Load(temp);
+    ASSERT_EQ(s.AlarmRules.size(), size_t(count));
+    EXPECT_EQ(s.AlarmRules.back(), QStringLiteral("|%1||||1").arg(count));
+    QStringList said;
+    for (const QString& text : trace.Texts()) {
+        if (text.contains(u"alarm rules"))
+            said << text;
+    }
+    EXPECT_EQ(said,
+        QStringList({ QStringLiteral("Watching the first 1000 of 1003 alarm rules; the other 3 are kept but "
+                                     "not watched\n") }));
+
+    Save(temp, s);
+    EXPECT_EQ(Load(temp).AlarmRules, s.AlarmRules);
 }
 
 TEST(Settings, fewerAlarmRules_removeTheRestFromTheFile_andLeaveTheGroupsOtherKeys)
