@@ -281,6 +281,11 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
             }
             showMessage();
         });
+    // Until the poll asked for starts, which its pollEnded then tells of.
+    connect(&document, &CWindDoc::pollDeferred, &frame, [this, showMessage](const DateTime& at) {
+        m_pollMessage = DeferredPollMessage(at);
+        showMessage();
+    });
     // A database newly named in the options that cannot be had is said at once, not at the next poll.
     connect(&document, &CWindDoc::databaseFollowed, &frame, [this, showMessage](const QString& problem) {
         m_fileGone = Sentence(problem);

@@ -1,9 +1,12 @@
 #include "MessagePane.h"
 
+#include <chrono>
+
 #include <QPainter>
 #include <QStyle>
 
 #include "core/DateTime.h"
+#include "poll/PollSchedule.h"
 #include "poll/Recorder.h"
 
 CMessagePane::CMessagePane(const QString& text, QWidget* parent)
@@ -65,4 +68,11 @@ QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp)
         break;
     }
     return QString();
+}
+
+QString DeferredPollMessage(const DateTime& at)
+{
+    return QStringLiteral("Poll at %1: a poll asked for comes at most every %2 s")
+        .arg(at.Format(QStringLiteral("%H:%M:%S")))
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(CPollSchedule::AskedGap).count());
 }

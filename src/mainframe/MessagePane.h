@@ -31,3 +31,5 @@ QString Sentence(const QString& reason);
 // person must hear of it; empty when it has nothing to say. lastStamp: the stamp of the latest page
 // recorded.
 QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp);
+// What the message pane says while a poll asked for waits for the gap after the latest fetch: when it comes.
+QString DeferredPollMessage(const DateTime& at);

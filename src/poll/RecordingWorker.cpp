@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 
 #include <sys/stat.h>
@@ -173,8 +174,15 @@ void CRecordingWorker::PollNow(std::uint64_t startedPolls)
         // A poll that started after the owner looked is the one the owner asked for.
         if (startedPolls != m_startedPolls)
             return;
-        m_schedule.Ask(SteadyClock::now(), m_askedGap);
+        const SteadyClock::time_point now = SteadyClock::now();
+        m_schedule.Ask(now, m_askedGap);
         Arm();
+        // Whoever pressed Poll hears when it comes, rather than nothing for up to the gap.
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_schedule.Due() - now).count();
+        if (waitMs > 0) {
+            const DateTime at = DateTime::Now().AddDays(std::ceil(double(waitMs) / 1000.0) / 86400.0);
+            CWorker::Report(m_context, [listener = &m_listener, at] { listener->OnPollDeferred(at); });
+        }
     });
 }
 

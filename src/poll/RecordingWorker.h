@@ -47,6 +47,9 @@ public:
     virtual void OnPollEnded() = 0;
     // No poll started, since another program holds the claim; asked: the owner asked for this poll.
     virtual void OnPollRefused(ClaimHolder holder, bool asked) = 0;
+    // The poll the owner asked for waits for the asked gap after the latest fetch: it starts at, in this
+    // computer's time.
+    virtual void OnPollDeferred(const DateTime& at) = 0;
     // The stations' marks as the database holds them, as asked by Examine.
     virtual void OnMarksExamined(const StationMarks& marks) = 0;
     // Questions that the worker waits for: the settings brought up to date before a poll takes them, when

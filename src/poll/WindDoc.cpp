@@ -210,6 +210,11 @@ void CWindDoc::OnPollRefused(ClaimHolder holder, bool asked)
         emit pollNowRequested();
 }
 
+void CWindDoc::OnPollDeferred(const DateTime& at)
+{
+    emit pollDeferred(at);
+}
+
 void CWindDoc::OnMarksExamined(const StationMarks& marks)
 {
     SetMarks(marks);

@@ -107,6 +107,8 @@ signals:
     void recordingElsewhereChanged(ClaimHolder holder);
     // The user asked for a poll while a background recorder holds the database.
     void pollNowRequested();
+    // The poll the user asked for comes at, once the asked gap after the latest fetch is over.
+    void pollDeferred(const DateTime& at);
     // After hint 1.
     void pollStarted();
     // Once the poll is over, after the hints it brought: what it recorded, or why it recorded nothing.
@@ -125,6 +127,7 @@ private:
     void OnPageOutcome(const PageOutcome& outcome) override;
     void OnPollEnded() override;
     void OnPollRefused(ClaimHolder holder, bool asked) override;
+    void OnPollDeferred(const DateTime& at) override;
     void OnMarksExamined(const StationMarks& marks) override;
     void BeforePoll() override;
     bool AskCredentials(const QString& text, ProxyCredentials& credentials) override;

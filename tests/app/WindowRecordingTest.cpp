@@ -199,6 +199,28 @@ TEST_F(WindowRecording, databaseFileThatGoes_isSaidInTheMessagePaneUntilAPageIsR
     app.DocTemplate()->CloseAllDocuments();
 }
 
+TEST_F(WindowRecording, pollPressedSoonAfterAPoll_saysWhenItComesUntilItHasCome)
+{
+    // Room enough for the first poll to end before the press, however busy the machine.
+    qputenv("ZEPHYRIX_ASKED_POLL_GAP_MS", "3000");
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 1; }, 5000));
+    EXPECT_EQ(MessagePane(app), u"Ready");
+
+    doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) != u"Ready"; }, 2000));
+    EXPECT_TRUE(MessagePane(app).startsWith(u"Poll at "));
+    EXPECT_TRUE(MessagePane(app).endsWith(u": a poll asked for comes at most every 30 s"))
+        << MessagePane(app).toStdString();
+    m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MessagePane(app) == u"Ready"; }, 2000));
+    app.DocTemplate()->CloseAllDocuments();
+}
+
 TEST_F(WindowRecording, failedFetch_isSaidInTheMessagePaneUntilAPollGetsAPage)
 {
     Args args({});

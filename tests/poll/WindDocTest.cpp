@@ -182,11 +182,20 @@ TEST_F(PollCycle, pollPressedSoonAfterAPoll_startsOnceWhenTheGapAfterItsFetchIsO
     ASSERT_TRUE(m_doc.OnNewDocument());
     ASSERT_TRUE(WaitForHints(3));
 
+    // Each press hears when the one poll comes, the gap after the first poll's fetch, to the next second.
+    std::vector<DateTime> deferredTo;
+    QObject::connect(&m_doc, &CWindDoc::pollDeferred, [&](const DateTime& at) { deferredTo.push_back(at); });
+    const DateTime pressed = DateTime::Now();
     for (int press = 0; press < 3; ++press) {
         m_doc.StartPoll();
         QTest::qWait(100);
     }
     EXPECT_EQ(m_server.Requests().size(), 1u);
+    ASSERT_EQ(deferredTo.size(), 3u);
+    for (const DateTime& at : deferredTo) {
+        EXPECT_GT(at, pressed);
+        EXPECT_LE(at, pressed.AddDays(3.0 / 86400));
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Requests().size() == 2; }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(m_server.Requests().size(), 2u);
