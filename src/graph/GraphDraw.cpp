@@ -335,10 +335,12 @@ void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& t
 }
 
 // One polyline per series keeps a dash pattern running on across its points.
-void DrawLines(QPainter& painter, const GraphLayout& layout, const std::vector<GraphSeries>& series)
+void DrawLines(QPainter& painter, const GraphLayout& layout, const std::vector<GraphSeries>& series,
+    const std::vector<QPolygon>& pixels)
 {
-    for (const GraphSeries& s : series) {
-        const std::vector<QPolygon> lines = SeriesLines(layout, s);
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const GraphSeries& s = series[i];
+        const std::vector<QPolygon> lines = SeriesLines(layout, s, pixels[i]);
         if (lines.empty())
             continue;
         painter.setPen(CosmeticPen(LineColour(s.m_colour), LineStyle(s.m_style)));
@@ -493,6 +495,15 @@ QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
     return pixels;
 }
 
+std::vector<QPolygon> SeriesPixels(const GraphLayout& layout, const std::vector<GraphSeries>& series)
+{
+    std::vector<QPolygon> pixels;
+    pixels.reserve(series.size());
+    for (const GraphSeries& s : series)
+        pixels.push_back(SeriesPixels(layout, s));
+    return pixels;
+}
+
 double MedianInterval(const GraphSeries& series)
 {
     const std::vector<GraphPoint>& points = series.m_points;
@@ -513,9 +524,9 @@ bool IsGap(double interval, double median)
     return interval > GapFactor * median && interval >= ShortestGap - 1e-8;
 }
 
-std::vector<QPolygon> SeriesLines(const GraphLayout& layout, const GraphSeries& series)
+std::vector<QPolygon> SeriesLines(
+    const GraphLayout& layout, const GraphSeries& series, const QPolygon& pixels)
 {
-    QPolygon pixels = SeriesPixels(layout, series);
     if (pixels.isEmpty())
         return {};
     if (!layout.hours.overDays)
@@ -558,24 +569,22 @@ void DrawGraph(QPainter& painter, const QRect& plot, const std::vector<GraphSeri
     const GraphLayout layout = LayoutGraph(series, plot, measure, units, period);
     if (layout.drawn) {
         DrawAxes(painter, layout, TextPainter(painter, measure), plot.y());
-        DrawLines(painter, layout, series);
+        const std::vector<QPolygon> pixels = SeriesPixels(layout, series);
+        DrawLines(painter, layout, series, pixels);
         if (!snapshot)
-            DrawLegend(painter, LayoutLegend(layout, series, measure), series);
+            DrawLegend(painter, LayoutLegend(layout, series, pixels, measure), series);
     }
     painter.restore();
 }
 
-LegendLayout LayoutLegend(
-    const GraphLayout& layout, const std::vector<GraphSeries>& series, const TextMeasure& measure)
+LegendLayout LayoutLegend(const GraphLayout& layout, const std::vector<GraphSeries>& series,
+    const std::vector<QPolygon>& pixels, const TextMeasure& measure)
 {
     LegendLayout legend;
-    std::vector<QPolygon> pixels;
     int textWidth = 0;
     for (std::size_t i = 0; i < series.size(); ++i) {
-        QPolygon drawn = SeriesPixels(layout, series[i]);
-        if (drawn.isEmpty())
+        if (pixels[i].isEmpty())
             continue;
-        pixels.push_back(std::move(drawn));
         legend.rows.push_back(i);
         const QSize text = measure.Size(LegendText(series[i]));
         textWidth = std::max(textWidth, text.width());

@@ -118,6 +118,9 @@ int TimeColumn(const GraphLayout& layout, const DateTime& time);
 // The pixels of the series' points in stored order, at their values in the layout's units; none for a
 // series that draws no line.
 QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series);
+// Each series' pixels, in list order: worked out once for the lines and the legend, since a long record has
+// millions of points.
+std::vector<QPolygon> SeriesPixels(const GraphLayout& layout, const std::vector<GraphSeries>& series);
 
 // The median of the intervals between the series' consecutive points, in days; 0 with fewer than two.
 double MedianInterval(const GraphSeries& series);
@@ -125,10 +128,12 @@ double MedianInterval(const GraphSeries& series);
 // than 2.5 times the median interval and at least 15 minutes.
 bool IsGap(double interval, double median);
 
-// The polylines that draw the series. Over one day, its pixels as one line. Over several days the line
-// breaks at each gap, and a series with more points than the plot has columns keeps, of each column's run
-// of points, only the lowest and the highest, in their order: every extreme stays drawn.
-std::vector<QPolygon> SeriesLines(const GraphLayout& layout, const GraphSeries& series);
+// The polylines that draw the series, from its pixels (SeriesPixels). Over one day, its pixels as one line.
+// Over several days the line breaks at each gap, and a series with more points than the plot has columns
+// keeps, of each column's run of points, only the lowest and the highest, in their order: every extreme stays
+// drawn.
+std::vector<QPolygon> SeriesLines(
+    const GraphLayout& layout, const GraphSeries& series, const QPolygon& pixels);
 
 // The legend of the lines: one row per series that draws points, in list order, each a sample of its line
 // and "station reading" in its colour. Its box lies inside the axes, at the corner where it covers the
@@ -139,8 +144,9 @@ struct LegendLayout {
     std::vector<std::size_t> rows; // indexes into the series, top to bottom
     int rowHeight = 0;
 };
-LegendLayout LayoutLegend(
-    const GraphLayout& layout, const std::vector<GraphSeries>& series, const TextMeasure& measure);
+// pixels: each series' SeriesPixels, in list order.
+LegendLayout LayoutLegend(const GraphLayout& layout, const std::vector<GraphSeries>& series,
+    const std::vector<QPolygon>& pixels, const TextMeasure& measure);
 
 // Fills plot with the background, then draws the axes, their ticks and labels, one line per series and,
 // unless snapshot, the legend, in units, measuring and drawing texts in the painter's font. With snapshot

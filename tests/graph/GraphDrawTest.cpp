@@ -170,6 +170,7 @@ void ExpectTextCell(const QImage& image, const QRect& cell)
     EXPECT_GT(white, 0);
     EXPECT_EQ(other, 0);
 }
+
 } // namespace
 
 TEST(GraphLayout, geometryFollowsTheTextSizesAndThePlotCorner)
@@ -845,7 +846,7 @@ TEST(GraphDays, lineBreaksAtAGapOverSeveralDaysOnly)
     const auto list = List(std::move(series));
     const GraphLayout days
         = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure(), {}, { 3, OnDay(22, 0, 0) });
-    const std::vector<QPolygon> lines = SeriesLines(days, list.front());
+    const std::vector<QPolygon> lines = SeriesLines(days, list.front(), SeriesPixels(days, list.front()));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 73);
     EXPECT_EQ(lines[1].size(), 109);
@@ -853,7 +854,8 @@ TEST(GraphDays, lineBreaksAtAGapOverSeveralDaysOnly)
     EXPECT_EQ(lines[1].first().x(), TimeColumn(days, OnDay(21, 0, 0)));
 
     const GraphLayout day = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure());
-    EXPECT_EQ(SeriesLines(day, list.front()), std::vector<QPolygon>({ SeriesPixels(day, list.front()) }));
+    EXPECT_EQ(SeriesLines(day, list.front(), SeriesPixels(day, list.front())),
+        std::vector<QPolygon>({ SeriesPixels(day, list.front()) }));
 }
 
 TEST(GraphDays, moreReadingsThanColumns_keepEachColumnsLowestAndHighestInOrder)
@@ -868,7 +870,8 @@ TEST(GraphDays, moreReadingsThanColumns_keepEachColumnsLowestAndHighestInOrder)
         const GraphLayout layout
             = LayoutGraph(list, QRect(0, 0, width, 300), FixedMeasure(), {}, { 2, OnDay(22, 0, 0) });
         const QPolygon pixels = SeriesPixels(layout, list.front());
-        const std::vector<QPolygon> lines = SeriesLines(layout, list.front());
+        const std::vector<QPolygon> lines
+            = SeriesLines(layout, list.front(), SeriesPixels(layout, list.front()));
         ASSERT_EQ(lines.size(), 1u);
         const QPolygon& line = lines.front();
         if (pixels.size() <= layout.width) {
@@ -986,7 +989,7 @@ TEST(GraphLegend, liesInTheCornerThatCoversTheFewestPoints_andListsOnlyTheSeries
         list.push_back(Series("Wind Direction", { { At(9, 0), 3 }, { At(8, 0), 4 } }));
         list.push_back(Series("Temperature", {}));
         const GraphLayout layout = LayoutGraph(list, QRect(0, 0, 600, 300), FixedMeasure());
-        const LegendLayout legend = LayoutLegend(layout, list, FixedMeasure());
+        const LegendLayout legend = LayoutLegend(layout, list, SeriesPixels(layout, list), FixedMeasure());
         ASSERT_FALSE(legend.box.isEmpty());
         EXPECT_EQ(legend.rows.size(), c.lines.size());
         EXPECT_EQ(legend.rows.front(), 0u);
@@ -998,12 +1001,12 @@ TEST(GraphLegend, liesInTheCornerThatCoversTheFewestPoints_andListsOnlyTheSeries
 
     // No room, or nothing drawn: no legend.
     const auto line = List(SpeedDay("Tarifa", "Blue", [](double) { return 15.0f; }));
-    EXPECT_TRUE(LayoutLegend(LayoutGraph(line, QRect(0, 0, 150, 300), FixedMeasure()), line, FixedMeasure())
-                    .box.isEmpty());
+    const GraphLayout narrow = LayoutGraph(line, QRect(0, 0, 150, 300), FixedMeasure());
+    EXPECT_TRUE(LayoutLegend(narrow, line, SeriesPixels(narrow, line), FixedMeasure()).box.isEmpty());
     const auto direction = List(Series("Wind Direction", { { At(9, 0), 3 }, { At(8, 0), 4 } }));
-    EXPECT_TRUE(
-        LayoutLegend(LayoutGraph(direction, QRect(0, 0, 600, 300), FixedMeasure()), direction, FixedMeasure())
-            .box.isEmpty());
+    const GraphLayout directions = LayoutGraph(direction, QRect(0, 0, 600, 300), FixedMeasure());
+    EXPECT_TRUE(LayoutLegend(directions, direction, SeriesPixels(directions, direction), FixedMeasure())
+                    .box.isEmpty());
 }
 
 TEST(GraphLegend, drawnOnTheScreensGraphInEachLinesColourAndStyle_neverInTheSnapshot)
@@ -1019,7 +1022,7 @@ TEST(GraphLegend, drawnOnTheScreensGraphInEachLinesColourAndStyle_neverInTheSnap
         painter.setFont(TestFont());
         const FontTextMeasure measure(painter.fontMetrics());
         const GraphLayout layout = LayoutGraph(list, plot, measure);
-        const LegendLayout legend = LayoutLegend(layout, list, measure);
+        const LegendLayout legend = LayoutLegend(layout, list, SeriesPixels(layout, list), measure);
         ASSERT_FALSE(legend.box.isEmpty());
         DrawGraph(painter, plot, list, snapshot);
         painter.end();
