@@ -196,13 +196,8 @@ void BM_RecorderEndsOnSigtermAmongManyRules(benchmark::State& state)
                 file << "Rule" << i + 1 << '=' << rules[i].toStdString() << '\n';
         }
         QProcess recorder;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        recorder.setProcessEnvironment(env);
         const QString said = home.filePath(QStringLiteral("stderr.txt"));
-        recorder.setStandardErrorFile(said);
-        recorder.start(QStringLiteral(ZEPHYRIX_EXECUTABLE), { QStringLiteral("--record") });
+        StartRecorderIn(recorder, QStringLiteral(ZEPHYRIX_EXECUTABLE), QDir(home.path()), said);
         // The recorder says its first alarm as the user-interface thread starts to raise the page's.
         const QDeadlineTimer bound(60000);
         while (!bound.hasExpired()) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 
 #include "core/DateTime.h"
@@ -120,4 +121,17 @@ inline long ResidentKiB()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * 4;
+}
+
+// Starts the background recorder of executable with its settings and data under home (config/ and data/),
+// its standard error written to the file errors.
+inline void StartRecorderIn(
+    QProcess& recorder, const QString& executable, const QDir& home, const QString& errors)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    recorder.setProcessEnvironment(env);
+    recorder.setStandardErrorFile(errors);
+    recorder.start(executable, { QStringLiteral("--record") });
 }

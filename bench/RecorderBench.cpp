@@ -122,13 +122,8 @@ void BM_RecorderMemoryOver1000Polls(benchmark::State& state)
         }
         PollEndedCounter counter(bus);
         QProcess recorder;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        recorder.setProcessEnvironment(env);
         const QString lines = home.filePath(QStringLiteral("stderr.txt"));
-        recorder.setStandardErrorFile(lines);
-        recorder.start(QStringLiteral(ZEPHYRIX_EXECUTABLE), { QStringLiteral("--record") });
+        StartRecorderIn(recorder, QStringLiteral(ZEPHYRIX_EXECUTABLE), QDir(home.path()), lines);
         const QDeadlineTimer onTheBus(20000);
         while (!bus.interface()->isServiceRegistered(QString::fromLatin1(RecorderInterface::ServiceName))
             && !onTheBus.hasExpired())
