@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "DateTime.h"
+#include "Instant.h"
 
 namespace {
 std::mutex g_mutex;
@@ -28,6 +29,16 @@ DateTime Now()
         source = g_source;
     }
     return source ? source() : SystemNow();
+}
+
+std::int64_t NowInstant()
+{
+    Source source;
+    {
+        std::lock_guard lock(g_mutex);
+        source = g_source;
+    }
+    return source ? InstantOfLocal(source()) : std::int64_t(std::time(nullptr));
 }
 
 void SetSource(Source source)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class DateTime;
@@ -9,6 +10,8 @@ namespace Clock {
 using Source = std::function<DateTime()>;
 
 DateTime Now();
+// The instant now: the system clock's, or the set source's local time read in this computer's zone.
+std::int64_t NowInstant();
 // An empty source restores the system clock.
 void SetSource(Source source);
 } // namespace Clock

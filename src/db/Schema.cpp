@@ -49,15 +49,15 @@ constexpr char kStationNameIndex[] = "CREATE INDEX IF NOT EXISTS Station_Name ON
 
 const char* const kTables[] = {
     "CREATE TABLE LatestReadings (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
-    "WindSpeed REAL)",
+    "WindSpeed REAL, ObsTimeUtc INTEGER)",
+    // Clustered on its key: a station's rows lie together in time order, and a page recorded again after a
+    // restart is refused row by row.
     "CREATE TABLE Observations (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
-    "WindSpeed REAL)",
+    "WindSpeed REAL, ObsTimeUtc INTEGER, PRIMARY KEY (StationID, ObsTimeUtc)) WITHOUT ROWID",
     "CREATE TABLE Station (StationID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
     "Station VARCHAR(50) CHECK (Station <> '' AND length(Station) <= 50))",
     "CREATE TABLE WindDirection (DirectionID SMALLINT, "
     "Direction VARCHAR(3) CHECK (Direction <> '' AND length(Direction) <= 3), Angle REAL)",
-    // A page recorded again after a restart is refused row by row.
-    "CREATE UNIQUE INDEX Observations_Station_Time ON Observations (StationID, ObsTime)",
     // Every recorded row looks up its station's latest reading.
     "CREATE INDEX LatestReadings_Station ON LatestReadings (StationID)",
     kStationNameIndex,
@@ -69,12 +69,18 @@ constexpr char kSlowLatestReadingsView[]
     = "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM observations AS o1, station AS s1 WHERE "
       "o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where "
       "o2.stationid = s1.stationid )";
-// The same rows station by station: the CROSS JOIN keeps the stations outside, so that each one's latest
-// reading is two seeks on the (StationID, ObsTime) index.
-constexpr char kLatestReadingsView[]
+// The same rows station by station, as versions that ordered by the local time saved them: the CROSS JOIN
+// keeps the stations outside, so that each one's latest reading is two seeks on the (StationID, ObsTime)
+// index.
+constexpr char kTextLatestReadingsView[]
     = "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM station AS s1 CROSS JOIN observations AS o1 WHERE "
       "o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where "
       "o2.stationid = s1.stationid )";
+// Each station's latest reading by instant: two seeks on the key.
+constexpr char kLatestReadingsView[]
+    = "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM station AS s1 CROSS JOIN observations AS o1 WHERE "
+      "o1.stationid = s1.stationid and o1.obstimeutc = (  select max(o2.obstimeutc) from observations o2 "
+      "where o2.stationid = s1.stationid )";
 
 // Kept for other programs that read the file; the program itself never opens them.
 const char* const kViews[] = {
@@ -177,19 +183,50 @@ bool AddStationNameIndex(CDaoDatabase& db)
     }
 }
 
-bool ReplaceSlowLatestReadingsView(CDaoDatabase& db)
+ObservationLayout ReadObservationLayout(CDaoDatabase& db)
+{
+    CDaoStatement column = db.Prepare(QStringLiteral(
+        "SELECT 1 FROM pragma_table_info('Observations') WHERE name = 'ObsTimeUtc' COLLATE NOCASE"));
+    if (!column.Step())
+        return ObservationLayout::Text;
+    // A table without rowid lists its key as an index of origin 'pk'; the earlier table had no key.
+    CDaoStatement index = db.Prepare(QStringLiteral(
+        "SELECT origin = 'pk' FROM pragma_index_list('Observations') WHERE origin = 'pk' OR name = ?1"));
+    index.BindText(1, QLatin1String(kInstantIndexName));
+    ObservationLayout layout = ObservationLayout::Filling;
+    while (index.Step()) {
+        if (index.ColumnInt(0) != 0)
+            return ObservationLayout::Clustered;
+        layout = ObservationLayout::Indexed;
+    }
+    return layout;
+}
+
+bool OrdersByInstant(ObservationLayout layout)
+{
+    return layout == ObservationLayout::Indexed || layout == ObservationLayout::Clustered;
+}
+
+bool UpdateLatestReadingsView(CDaoDatabase& db)
 {
     try {
-        // A view that is not the earlier form, the program's own or someone else's, stays as it is.
+        const char* wanted
+            = OrdersByInstant(ReadObservationLayout(db)) ? kLatestReadingsView : kTextLatestReadingsView;
+        // A view that is none of the program's own forms, someone else's, stays as it is.
         {
             CDaoStatement view = db.Prepare(QStringLiteral(
                 "SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = 'q_LatestReadings'"));
-            if (!view.Step() || view.ColumnText(0) != QLatin1String(kSlowLatestReadingsView))
+            if (!view.Step())
+                return true;
+            const QString text = view.ColumnText(0);
+            if (text == QLatin1String(wanted)
+                || (text != QLatin1String(kSlowLatestReadingsView) && text != QLatin1String(kTextLatestReadingsView)
+                    && text != QLatin1String(kLatestReadingsView)))
                 return true;
         }
         CDaoTransaction transaction(db);
         db.Execute(QStringLiteral("DROP VIEW q_LatestReadings"));
-        db.Execute(QString::fromLatin1(kLatestReadingsView));
+        db.Execute(QString::fromLatin1(wanted));
         transaction.Commit();
         return true;
     } catch (const CDaoException& e) {

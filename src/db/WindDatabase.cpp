@@ -91,7 +91,7 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
     // Files made by earlier versions get the index and the fast saved query here; one that cannot take
     // them now is used as it is.
     AddStationNameIndex(m_database);
-    ReplaceSlowLatestReadingsView(m_database);
+    UpdateLatestReadingsView(m_database);
     return &m_database;
 }
 

@@ -37,3 +37,16 @@ template <class F> int ErrorCode(F f)
     }
     return 0;
 }
+
+// Adds to Observations the rows of query, a VALUES list or a SELECT (with its own WITH if need be) of the
+// five columns that every file has (StationID, ObsTime, AirTemp, WindDirID, WindSpeed), each with the
+// instant of its ObsTime in this computer's zone, as the recorder keeps it. verb may be "INSERT OR IGNORE".
+inline long long InsertObservations(CDaoDatabase& db, const QString& query,
+    const std::vector<SqlValue>& params = {}, const QString& verb = QStringLiteral("INSERT"))
+{
+    return db.Execute(QStringLiteral("WITH r (a, b, c, d, e) AS (%1) %2 INTO Observations (StationID, ObsTime, "
+                                     "AirTemp, WindDirID, WindSpeed, ObsTimeUtc) SELECT a, b, c, d, e, "
+                                     "unixepoch(b, 'utc') FROM r")
+                          .arg(query, verb),
+        params);
+}
