@@ -37,8 +37,8 @@ void BM_AddNewUpdate100k(benchmark::State& state)
         state.ResumeTiming();
 
         CDaoTransaction transaction(db);
-        CObservationsRS rs(&db);
-        rs.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::Observations, CDaoRecordset::dbAppendOnly);
+        CObservationsRS rs(&db, true);
+        rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().observations, CDaoRecordset::dbAppendOnly);
         for (int i = 0; i < kRowsPerPage; ++i) {
             rs.AddNew();
             rs.m_StationID = std::int32_t(i % 500 + 1);

@@ -49,6 +49,15 @@ template <> void CDaoField<std::int32_t>::Bind(CDaoStatement& statement, int ind
     statement.BindInt(index, m_value);
 }
 
+template <> void CDaoField<std::int64_t>::Load(const CDaoStatement& statement, int column)
+{
+    m_value = statement.ColumnInt(column);
+}
+template <> void CDaoField<std::int64_t>::Bind(CDaoStatement& statement, int index) const
+{
+    statement.BindInt(index, m_value);
+}
+
 template <> void CDaoField<float>::Load(const CDaoStatement& statement, int column)
 {
     m_value = static_cast<float>(statement.ColumnDouble(column));

@@ -62,6 +62,7 @@ private:
     template <> void CDaoField<T>::Bind(CDaoStatement& statement, int index) const;
 ZEPHYRIX_DAO_FIELD_TYPE(std::int16_t)
 ZEPHYRIX_DAO_FIELD_TYPE(std::int32_t)
+ZEPHYRIX_DAO_FIELD_TYPE(std::int64_t)
 ZEPHYRIX_DAO_FIELD_TYPE(float)
 ZEPHYRIX_DAO_FIELD_TYPE(DateTime)
 ZEPHYRIX_DAO_FIELD_TYPE(QString)

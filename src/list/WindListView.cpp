@@ -30,6 +30,7 @@
 #include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
+#include "db/Schema.h"
 #include "db/WindDatabase.h"
 #include "list/HistoryCounter.h"
 #include "poll/WindDoc.h"
@@ -375,8 +376,8 @@ void CWindListView::FillList()
     m_list->EndWindow();
     if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
         try {
-            auto rs = std::make_unique<CObservationsRS>(db);
-            rs->Open(CDaoRecordset::dbOpenSnapshot, CObservationsRS::LatestReadings);
+            auto rs = std::make_unique<CObservationsRS>(db, ReadObservationLayout(*db) != ObservationLayout::Text);
+            rs->Open(CDaoRecordset::dbOpenSnapshot, rs->Sql().latestReadings);
             if (SortedColumn() < 0) {
                 m_pending = std::move(rs);
             } else {
@@ -1036,8 +1037,8 @@ std::unique_ptr<CObservationsRS> CWindListView::LatestReading(const QString& sta
     CDaoDatabase* db = m_doc.Data().OpenDatabase();
     if (!db)
         return nullptr;
-    auto rs = std::make_unique<CObservationsRS>(db);
-    rs->Open(CDaoRecordset::dbOpenSnapshot, CObservationsRS::LatestReadingOfStationNamed, 0, { station });
+    auto rs = std::make_unique<CObservationsRS>(db, ReadObservationLayout(*db) != ObservationLayout::Text);
+    rs->Open(CDaoRecordset::dbOpenSnapshot, rs->Sql().latestReadingOfStationNamed, 0, { station });
     if (rs->IsBOF() || rs->IsEOF())
         return nullptr;
     return rs;

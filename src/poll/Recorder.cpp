@@ -25,6 +25,12 @@ bool IsCSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The page's instant and its local time on this computer, as a row keeps them.
+struct PageTime {
+    DateTime local;
+    Instant instant;
+};
+
 struct RowValues {
     std::optional<float> airTemp;
     std::optional<float> windSpeed;
@@ -33,10 +39,13 @@ struct RowValues {
 
 // Writes the record that AddNew or Edit opened, with what the row supplies; a value the row cannot supply
 // leaves its field as it is.
-void WriteReadings(CObservationsRS& rs, std::int32_t station, const DateTime& stamp, const RowValues& values)
+void WriteReadings(CObservationsRS& rs, std::int32_t station, const PageTime& time, bool withInstant,
+    const RowValues& values)
 {
     rs.m_StationID = station;
-    rs.m_ObsTime = stamp;
+    rs.m_ObsTime = time.local;
+    if (withInstant)
+        rs.m_ObsTimeUtc = time.instant;
     if (values.airTemp)
         rs.m_AirTemp = *values.airTemp;
     if (values.windSpeed)
@@ -45,6 +54,14 @@ void WriteReadings(CObservationsRS& rs, std::int32_t station, const DateTime& st
         rs.m_WindDirID = *values.windDirection;
     rs.Update();
     rs.Close();
+}
+
+// Whether the station's latest reading is later than the page, by instant where the reading has one.
+bool IsLaterThanThePage(const CObservationsRS& latest, const PageTime& time, bool withInstant)
+{
+    if (withInstant && !latest.IsFieldNull(latest.m_ObsTimeUtc))
+        return time.instant < latest.m_ObsTimeUtc.Value();
+    return !latest.IsFieldNull(latest.m_ObsTime) && time.local < latest.m_ObsTime.Value();
 }
 
 // Characters as SQLite's length() counts them: a pair of surrogates is one.
@@ -91,10 +108,12 @@ std::optional<float> ReadCellNumber(QStringView cell)
     return stored;
 }
 
-PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table)
+PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table)
 {
     PageOutcome outcome;
     outcome.stamp = stamp;
+    // ObsTime is the instant's local time here, which a stamp in a skipped hour is not.
+    const PageTime time { LocalOfInstant(at), at };
     CDaoDatabase* db = data.OpenDatabase();
     if (!db) {
         outcome.reason = data.LastError();
@@ -111,9 +130,11 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
     std::vector<RecordedObservation> stored;
     try {
         CDaoTransaction transaction(*db);
+        // A file of earlier versions, not upgraded yet, has no instants to write.
+        const bool withInstant = ReadObservationLayout(*db) != ObservationLayout::Text;
         // One recordset for each table, so that each compiles its statements once a page.
-        CObservationsRS observation(db);
-        CObservationsRS latestReading(db);
+        CObservationsRS observation(db, withInstant);
+        CObservationsRS latestReading(db, withInstant);
         for (size_t r = 2; r < table.size(); ++r) {
             const PageRow row = table[r];
             if (row.size() < kCellsUsed) {
@@ -159,20 +180,19 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const
                 // Each step writes with one statement, which SQLite applies whole or not at all: a row that
                 // fails part-way leaves what its earlier step wrote, and nothing of the failed step.
                 observation.Open(
-                    CDaoRecordset::dbOpenDynaset, CObservationsRS::Observations, CDaoRecordset::dbAppendOnly);
+                    CDaoRecordset::dbOpenDynaset, observation.Sql().observations, CDaoRecordset::dbAppendOnly);
                 observation.AddNew();
-                WriteReadings(observation, station, stamp, values);
+                WriteReadings(observation, station, time, withInstant, values);
 
                 // A station registered just now has no latest reading yet: nothing to look for.
-                latestReading.Open(CDaoRecordset::dbOpenDynaset, CObservationsRS::LatestReadingOfStation,
+                latestReading.Open(CDaoRecordset::dbOpenDynaset, latestReading.Sql().latestReadingOfStation,
                     known ? CDaoRecordset::dbSeeChanges : CDaoRecordset::dbAppendOnly, { qint64(station) });
                 if (latestReading.IsBOF() && latestReading.IsEOF()) {
                     latestReading.AddNew();
-                    WriteReadings(latestReading, station, stamp, values);
-                } else if (latestReading.IsFieldNull(latestReading.m_ObsTime)
-                    || !(stamp < latestReading.m_ObsTime.Value())) {
+                    WriteReadings(latestReading, station, time, withInstant, values);
+                } else if (!IsLaterThanThePage(latestReading, time, withInstant)) {
                     latestReading.Edit();
-                    WriteReadings(latestReading, station, stamp, values);
+                    WriteReadings(latestReading, station, time, withInstant, values);
                 } else {
                     // A station's latest reading only moves forward in time; the older row joins the history.
                     latestReading.Close();
@@ -300,5 +320,5 @@ PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime
     }
     const PageTable table = ReadFirstTable(page);
     TraceTable(table);
-    return RecordObservations(data, stamp, table);
+    return RecordObservations(data, stamp, InstantOfLocal(stamp), table);
 }

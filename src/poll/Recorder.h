@@ -11,6 +11,7 @@
 #include "PageParser.h"
 #include "StationMarks.h"
 #include "analysis/AlarmWatch.h"
+#include "core/Instant.h"
 
 class CWindDatabase;
 
@@ -76,7 +77,8 @@ QString GoneFileMessage(const QString& path);
 
 // Stores one observation per data row (rows 2 on) and brings each station's latest reading up to date,
 // registering stations met for the first time. The page's rows go in one transaction.
-PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, const PageTable& table);
+// The rows keep the instant at, and as their local time that instant's on this computer.
+PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table);
 
 // Reads the page's stamp and first table and records its rows when the stamp is later than lastStamp.
 PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime& lastStamp);

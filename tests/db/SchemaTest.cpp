@@ -11,6 +11,7 @@
 
 #include "DbRows.h"
 #include "TempDatabase.h"
+#include "TextLayoutDatabase.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
 #include "db/Schema.h"
@@ -103,4 +104,22 @@ TEST(Schema, creationThatFailsPartWay_leavesNoFile_andTheNextOpenAsksAgain)
         ASSERT_EQ(prompt.Messages().size(), 1u);
         EXPECT_TRUE(prompt.Messages()[0].text.startsWith(u"Unable to find observations database"));
     }
+}
+
+TEST(Schema, layoutOfEachKindOfFile_isReadFromItsTablesAndIndexes)
+{
+    TempDatabase temp;
+    const QString text = temp.FilePath(QStringLiteral("text.db"));
+    ASSERT_TRUE(CreateTextLayoutDatabase(text));
+    CDaoDatabase db;
+    db.Open(text);
+    EXPECT_EQ(ReadObservationLayout(db), ObservationLayout::Text);
+    db.Execute(QStringLiteral("ALTER TABLE Observations ADD COLUMN ObsTimeUtc INTEGER"));
+    EXPECT_EQ(ReadObservationLayout(db), ObservationLayout::Filling);
+    db.Execute(QStringLiteral("CREATE UNIQUE INDEX %1 ON Observations (StationID, ObsTimeUtc)")
+                   .arg(QLatin1String(kInstantIndexName)));
+    EXPECT_EQ(ReadObservationLayout(db), ObservationLayout::Indexed);
+    db.Close();
+    db.Open(temp.Create());
+    EXPECT_EQ(ReadObservationLayout(db), ObservationLayout::Clustered);
 }
