@@ -47,13 +47,16 @@ constexpr Direction kDirections[] = {
 // Each new station is looked up by its name.
 constexpr char kStationNameIndex[] = "CREATE INDEX IF NOT EXISTS Station_Name ON Station (Station)";
 
+// Clustered on its key: a station's rows lie together in time order, and a page recorded again after a
+// restart is refused row by row.
+constexpr char kObservationsTable[]
+    = "CREATE TABLE Observations (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
+      "WindSpeed REAL, ObsTimeUtc INTEGER, PRIMARY KEY (StationID, ObsTimeUtc)) WITHOUT ROWID";
+
 const char* const kTables[] = {
     "CREATE TABLE LatestReadings (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
     "WindSpeed REAL, ObsTimeUtc INTEGER)",
-    // Clustered on its key: a station's rows lie together in time order, and a page recorded again after a
-    // restart is refused row by row.
-    "CREATE TABLE Observations (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
-    "WindSpeed REAL, ObsTimeUtc INTEGER, PRIMARY KEY (StationID, ObsTimeUtc)) WITHOUT ROWID",
+    kObservationsTable,
     "CREATE TABLE Station (StationID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
     "Station VARCHAR(50) CHECK (Station <> '' AND length(Station) <= 50))",
     "CREATE TABLE WindDirection (DirectionID SMALLINT, "
@@ -168,6 +171,12 @@ bool CreateDatabase(const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+QString CreateObservationsTableSql(const QString& name)
+{
+    return QString::fromLatin1(kObservationsTable)
+        .replace(QLatin1String("CREATE TABLE Observations "), QStringLiteral("CREATE TABLE %1 ").arg(name));
 }
 
 bool AddStationNameIndex(CDaoDatabase& db)

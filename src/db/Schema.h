@@ -13,6 +13,9 @@ inline constexpr int LongestStationName = 50;
 // left at path then, nor beside it.
 bool CreateDatabase(const QString& path, QString* error = nullptr);
 
+// The statement that makes table Observations as CreateDatabase makes it, under another name.
+QString CreateObservationsTableSql(const QString& name);
+
 // Adds the index on station names to a file made before it existed. When it cannot be added now (another
 // program holds the write lock beyond the busy timeout, the file cannot be written), traces why and gives
 // false: the file works without it, only slower to register new stations, and the next open tries again.

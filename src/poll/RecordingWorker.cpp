@@ -15,6 +15,7 @@
 #include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/LastPage.h"
+#include "db/ObservationsUpgrade.h"
 #include "db/WindDatabase.h"
 #include "settings/AppSettings.h"
 
@@ -125,6 +126,7 @@ void CRecordingWorker::Stop()
     }
     m_worker.Stop();
     m_timer = nullptr;
+    m_upgradeTimer = nullptr;
     m_dueMs = -1;
     // The program that waits for the database takes over at its next look.
     m_claim.reset();
@@ -278,6 +280,11 @@ void CRecordingWorker::Poll(bool asked)
         return;
     if (outcome.unfetchedUrl.isEmpty())
         outcome = RecordPage(settings, page, errorAnswer);
+    ContinueUpgrade(settings.databasePath);
+    if (!m_upgradeNotice.isEmpty()) {
+        outcome.reason = outcome.reason.isEmpty() ? m_upgradeNotice : outcome.reason + QStringLiteral("; ") + m_upgradeNotice;
+        m_upgradeNotice.clear();
+    }
     CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnPageOutcome(outcome); });
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollEnded(); });
     m_schedule.PollEnded(SteadyClock::now());
@@ -344,6 +351,8 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
     if (m_data && m_dataSettings->Database == databasePath && m_data->CachesLoaded() && file != m_file) {
         // Deleted or replaced since it was opened: a page would go into a file nobody sees. The file at the
         // path is opened at a later poll, as it is then.
+        m_upgrade.reset();
+        m_upgradeOver = false;
         m_data.reset();
         m_watch = CStationWatch();
         m_damaged = false;
@@ -353,6 +362,8 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
         return false;
     }
     if (!m_data || m_dataSettings->Database != databasePath) {
+        m_upgrade.reset();
+        m_upgradeOver = false;
         m_dataSettings = std::make_unique<AppSettings>();
         m_dataSettings->Database = databasePath;
         m_data = std::make_unique<CWindDatabase>(*m_dataSettings, CWindDatabase::Questions::Never);
@@ -389,6 +400,51 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
     }
     return true;
+}
+
+void CRecordingWorker::ContinueUpgrade(const QString& databasePath)
+{
+    if (m_upgradeOver || !m_data || m_damaged || !m_data->CachesLoaded() || m_dataSettings->Database != databasePath)
+        return;
+    if (!m_upgrade) {
+        // The zone the pages' stamps are read in, which their local times were written in.
+        m_upgrade = std::make_unique<CObservationsUpgrade>(m_data->Connection(), databasePath, TimeZoneRules::Computer());
+    }
+    if (!m_upgradeTimer) {
+        m_upgradeTimer = new QTimer(m_worker.Home());
+        m_upgradeTimer->setSingleShot(true);
+        QObject::connect(m_upgradeTimer, &QTimer::timeout, m_upgradeTimer, [this] { UpgradeStep(); });
+    }
+    if (!m_upgradeTimer->isActive())
+        m_upgradeTimer->start(0);
+}
+
+void CRecordingWorker::UpgradeStep()
+{
+    if (m_stopping || !m_upgrade)
+        return;
+    // Each step is a short transaction; polls and the owner's requests come between them.
+    try {
+        const CObservationsUpgrade::Step step = m_upgrade->Run();
+        const QString notice = m_upgrade->TakeNotice();
+        if (!notice.isEmpty())
+            m_upgradeNotice = notice;
+        if (step == CObservationsUpgrade::Step::More) {
+            m_upgradeTimer->start(0);
+            return;
+        }
+    } catch (const CDaoException& e) {
+        if (e.IsLocked()) {
+            Trace("The upgrade of the database meets another program's lock: '%s'; it goes on after the next "
+                  "poll\n",
+                qUtf8Printable(e.m_strDescription));
+            return;
+        }
+        Trace("The upgrade of the database stops: '%s'; it is tried again at the next open\n",
+            qUtf8Printable(e.m_strDescription));
+    }
+    m_upgrade.reset();
+    m_upgradeOver = true;
 }
 
 PageOutcome CRecordingWorker::RecordPage(

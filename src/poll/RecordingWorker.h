@@ -21,6 +21,7 @@
 #include "core/Worker.h"
 #include "db/RecordingClaim.h"
 
+class CObservationsUpgrade;
 class CWindDatabase;
 class QObject;
 class QTimer;
@@ -126,6 +127,10 @@ private:
     QString Keep(KeptPage page);
     // The database of the path, opened or kept; false, with outcome saying why, when there is none to use.
     bool OpenFor(const QString& databasePath, PageOutcome& outcome);
+    // Goes on with the upgrade of the file's layout in short steps between polls, unless it is over for this
+    // open, or another program's lock holds it up until the next poll.
+    void ContinueUpgrade(const QString& databasePath);
+    void UpgradeStep();
     // Runs question on the owner's thread and waits for it; false when the worker stops first.
     bool AskOwner(const std::shared_ptr<Answer>& answer);
 
@@ -160,6 +165,13 @@ private:
     bool m_damaged = false;
     CStationWatch m_watch;
     qint64 m_dataVersion = -1;
+    // The upgrade of m_data's layout under way, and whether it is over for this open; after m_data, which
+    // it uses.
+    std::unique_ptr<CObservationsUpgrade> m_upgrade;
+    bool m_upgradeOver = false;
+    QTimer* m_upgradeTimer = nullptr;
+    // What a person is told of the upgrade with the next page's outcome.
+    QString m_upgradeNotice;
 
     // Last, so that its thread ends before the members it uses go.
     CWorker m_worker;

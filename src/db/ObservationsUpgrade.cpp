@@ -1,0 +1,339 @@
+#include "ObservationsUpgrade.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <sys/statvfs.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "DaoDatabase.h"
+#include "DaoException.h"
+#include "Schema.h"
+#include "core/Trace.h"
+
+namespace {
+// Beyond the file's size again, what the log may hold between checkpoints.
+constexpr std::int64_t kRoomMargin = 64LL * 1024 * 1024;
+
+// A local time lies within fourteen hours of its instant read as UTC in every zone; a day covers it.
+constexpr char kNearLocal[] = "BETWEEN unixepoch(%1) - 86400 AND unixepoch(%1) + 86400";
+
+const QString kProgressTable = QStringLiteral(
+    "CREATE TABLE ObservationsUpgrade (Id INTEGER PRIMARY KEY CHECK (Id = 1), Method TEXT NOT NULL, "
+    "CopiedRowid INTEGER NOT NULL)");
+const QString kStationsTable = QStringLiteral(
+    "CREATE TABLE ObservationsUpgradeStations (StationID INTEGER PRIMARY KEY, LastUtc INTEGER NOT NULL)");
+const QString kSetAsideTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS ObservationsSetAside (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, "
+    "WindDirID SMALLINT, WindSpeed REAL, ObsTimeUtc INTEGER, OldRowid INTEGER)");
+// A row that takes the number of one already dealt with (the newest rows went and SQLite counts on from
+// the largest left) moves the progress back before it.
+const QString kInsertTrigger = QStringLiteral(
+    "CREATE TRIGGER Observations_Upgrade_Insert AFTER INSERT ON Observations "
+    "WHEN new.rowid <= (SELECT CopiedRowid FROM ObservationsUpgrade) "
+    "BEGIN UPDATE ObservationsUpgrade SET CopiedRowid = new.rowid - 1; END");
+// Whoever deletes rows meanwhile (a purge, another program) deletes their copies too.
+const QString kDeleteTrigger
+    = QStringLiteral("CREATE TRIGGER Observations_Rebuilding_Delete AFTER DELETE ON Observations BEGIN "
+                     "DELETE FROM Observations_Rebuilding WHERE StationID = old.StationID AND ObsTimeUtc %1 "
+                     "AND ObsTime = old.ObsTime; "
+                     "DELETE FROM ObservationsSetAside WHERE OldRowid = old.rowid AND StationID IS old.StationID "
+                     "AND ObsTime IS old.ObsTime; END")
+          .arg(QString::fromLatin1(kNearLocal).arg(QStringLiteral("old.ObsTime")));
+
+const QString kRows = QStringLiteral("SELECT rowid, StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc "
+                                     "FROM Observations WHERE rowid > ? ORDER BY rowid LIMIT ?");
+const QString kSetAside = QStringLiteral("INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
+                                         "WindSpeed, ObsTimeUtc, OldRowid) VALUES (?, ?, ?, ?, ?, ?, ?)");
+constexpr char kSetAsideWhere[]
+    = "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc, OldRowid) "
+      "SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc, rowid FROM Observations AS o WHERE %1";
+
+bool HasTable(CDaoDatabase& db, const QString& name)
+{
+    CDaoStatement table = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+    table.BindText(1, name);
+    return table.Step();
+}
+
+bool HasColumn(CDaoDatabase& db, const QString& table, const QString& column)
+{
+    CDaoStatement columns
+        = db.Prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"));
+    columns.BindText(1, table);
+    columns.BindText(2, column);
+    return columns.Step();
+}
+
+// Each latest reading takes the instant of the observation it copies, else its time read in zone.
+void FillLatestReadings(CDaoDatabase& db, const TimeZoneRules& zone)
+{
+    db.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTimeUtc = (SELECT o.ObsTimeUtc FROM Observations AS o "
+                              "WHERE o.StationID = LatestReadings.StationID AND o.ObsTimeUtc %1 AND o.ObsTime = "
+                              "LatestReadings.ObsTime) WHERE ObsTimeUtc IS NULL")
+                   .arg(QString::fromLatin1(kNearLocal).arg(QStringLiteral("LatestReadings.ObsTime"))));
+    CDaoStatement left
+        = db.Prepare(QStringLiteral("SELECT rowid, ObsTime FROM LatestReadings WHERE ObsTimeUtc IS NULL"));
+    CDaoStatement fill = db.Prepare(QStringLiteral("UPDATE LatestReadings SET ObsTimeUtc = ? WHERE rowid = ?"));
+    while (left.Step()) {
+        const DateTime local = left.ColumnDateTime(1);
+        if (!local.IsValid())
+            continue;
+        fill.Reset();
+        fill.BindInt(1, zone.Read(local).first);
+        fill.BindInt(2, left.ColumnInt(0));
+        fill.Execute();
+    }
+}
+
+void DropProgress(CDaoDatabase& db)
+{
+    for (const char* statement : { "DROP TRIGGER IF EXISTS Observations_Upgrade_Insert",
+             "DROP TABLE IF EXISTS ObservationsUpgrade", "DROP TABLE IF EXISTS ObservationsUpgradeStations" })
+        db.Execute(QString::fromLatin1(statement));
+}
+
+double Mebibytes(std::int64_t bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+} // namespace
+
+std::int64_t CObservationsUpgrade::FreeBytesBeside(const QString& path)
+{
+    struct statvfs info { };
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &info) != 0)
+        return -1;
+    return std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize);
+}
+
+CObservationsUpgrade::CObservationsUpgrade(
+    CDaoDatabase& db, const QString& path, TimeZoneRules pageZone, FreeBytes freeBytes, long long batchRows)
+    : m_db(db)
+    , m_path(path)
+    , m_zone(std::move(pageZone))
+    , m_freeBytes(std::move(freeBytes))
+    , m_batchRows(std::max(1LL, batchRows))
+{ }
+
+QString CObservationsUpgrade::TakeNotice()
+{
+    if (m_noticeTaken)
+        return QString();
+    m_noticeTaken = !m_notice.isEmpty();
+    return m_notice;
+}
+
+CObservationsUpgrade::Step CObservationsUpgrade::Run()
+{
+    const ObservationLayout layout = ReadObservationLayout(m_db);
+    if (layout == ObservationLayout::Clustered)
+        return Step::Done;
+    if (layout == ObservationLayout::Text) {
+        CDaoTransaction transaction(m_db);
+        m_db.Execute(QStringLiteral("ALTER TABLE Observations ADD COLUMN ObsTimeUtc INTEGER"));
+        if (!HasColumn(m_db, QStringLiteral("LatestReadings"), QStringLiteral("ObsTimeUtc")))
+            m_db.Execute(QStringLiteral("ALTER TABLE LatestReadings ADD COLUMN ObsTimeUtc INTEGER"));
+        transaction.Commit();
+        return Step::More;
+    }
+    QString method;
+    if (HasTable(m_db, QStringLiteral("ObservationsUpgrade"))) {
+        CDaoStatement progress = m_db.Prepare(QStringLiteral("SELECT Method FROM ObservationsUpgrade"));
+        if (progress.Step())
+            method = progress.ColumnText(0);
+    }
+    if (method.isEmpty())
+        return Begin(layout == ObservationLayout::Filling);
+    const Method how = method == QLatin1String("rebuild") ? Method::Rebuild : Method::InPlace;
+    long long met = 0;
+    {
+        CDaoTransaction transaction(m_db);
+        met = Batch(how, m_batchRows);
+        transaction.Commit();
+    }
+    if (met < m_batchRows)
+        Finish(how);
+    return Step::More;
+}
+
+CObservationsUpgrade::Step CObservationsUpgrade::Begin(bool filling)
+{
+    const std::int64_t size = QFileInfo(m_path).size();
+    const std::int64_t needed = size + kRoomMargin;
+    const std::int64_t free = m_freeBytes(m_path);
+    const bool room = free >= needed;
+    if (!room) {
+        // Upgraded in place at this open already: that is what a person hears of it.
+        if (!filling && !m_notice.isEmpty())
+            return Step::Done;
+        m_notice = QStringLiteral("Not enough free space to rebuild %1 by instant (%2 MiB free, %3 MiB needed); ")
+                       .arg(m_path)
+                       .arg(Mebibytes(std::max<std::int64_t>(free, 0)), 0, 'f', 0)
+                       .arg(Mebibytes(needed), 0, 'f', 0);
+        m_notice += filling ? QStringLiteral("upgraded in place") : QStringLiteral("it is tried again at the next open");
+        Trace("%s\n", qUtf8Printable(m_notice));
+        if (!filling)
+            return Step::Done;
+    }
+    CDaoTransaction transaction(m_db);
+    m_db.Execute(kSetAsideTable);
+    m_db.Execute(kProgressTable);
+    m_db.Execute(kStationsTable);
+    m_db.Execute(QStringLiteral("INSERT INTO ObservationsUpgrade (Id, Method, CopiedRowid) VALUES (1, ?, 0)"),
+        { room ? QStringLiteral("rebuild") : QStringLiteral("inplace") });
+    m_db.Execute(kInsertTrigger);
+    if (room) {
+        m_db.Execute(QStringLiteral("DROP TABLE IF EXISTS Observations_Rebuilding"));
+        m_db.Execute(CreateObservationsTableSql(QStringLiteral("Observations_Rebuilding")));
+        m_db.Execute(kDeleteTrigger);
+    }
+    transaction.Commit();
+    return Step::More;
+}
+
+Instant CObservationsUpgrade::InstantOf(std::int64_t station, const DateTime& local, bool& readable)
+{
+    readable = local.IsValid();
+    if (!readable)
+        return 0;
+    const LocalReading reading = m_zone.Read(local);
+    if (reading.kind == LocalReading::Kind::Repeated) {
+        // The second occurrence only where the first would put the row before the station's row recorded
+        // before it, and the second does not.
+        const auto last = m_last.find(station);
+        if (last != m_last.end() && reading.first <= last->second && reading.second > last->second)
+            return reading.second;
+    }
+    return reading.first;
+}
+
+long long CObservationsUpgrade::Batch(Method method, long long limit)
+{
+    std::int64_t copied = 0;
+    {
+        CDaoStatement progress = m_db.Prepare(QStringLiteral("SELECT CopiedRowid FROM ObservationsUpgrade"));
+        if (progress.Step())
+            copied = progress.ColumnInt(0);
+    }
+    m_last.clear();
+    {
+        CDaoStatement stations = m_db.Prepare(QStringLiteral("SELECT StationID, LastUtc FROM ObservationsUpgradeStations"));
+        while (stations.Step())
+            m_last[stations.ColumnInt(0)] = stations.ColumnInt(1);
+    }
+    CDaoStatement rows = m_db.Prepare(kRows);
+    rows.BindInt(1, copied);
+    rows.BindInt(2, limit);
+    CDaoStatement write = m_db.Prepare(method == Method::Rebuild
+            ? QStringLiteral("INSERT OR IGNORE INTO Observations_Rebuilding (StationID, ObsTime, AirTemp, WindDirID, "
+                             "WindSpeed, ObsTimeUtc) VALUES (?, ?, ?, ?, ?, ?)")
+            : QStringLiteral("UPDATE Observations SET ObsTimeUtc = ? WHERE rowid = ?"));
+    CDaoStatement setAside = m_db.Prepare(kSetAside);
+    std::unordered_map<std::int64_t, Instant> touched;
+    long long met = 0;
+    while (rows.Step()) {
+        ++met;
+        copied = rows.ColumnInt(0);
+        const bool hasStation = !rows.ColumnIsNull(1);
+        const std::int64_t station = rows.ColumnInt(1);
+        const bool given = !rows.ColumnIsNull(6);
+        bool readable = given;
+        const Instant at = given ? rows.ColumnInt(6) : InstantOf(station, rows.ColumnDateTime(2), readable);
+        bool kept = hasStation && readable;
+        if (method == Method::Rebuild) {
+            if (kept) {
+                write.Reset();
+                for (int c = 1; c <= 5; ++c)
+                    write.BindColumn(c, rows, c);
+                write.BindInt(6, at);
+                kept = write.Execute() == 1;
+            }
+            if (!kept) {
+                setAside.Reset();
+                for (int c = 1; c <= 5; ++c)
+                    setAside.BindColumn(c, rows, c);
+                if (readable)
+                    setAside.BindInt(6, at);
+                setAside.BindInt(7, copied);
+                setAside.Execute();
+            }
+        } else if (readable && !given) {
+            write.Reset();
+            write.BindInt(1, at);
+            write.BindInt(2, copied);
+            write.Execute();
+        }
+        if (kept) {
+            m_last[station] = at;
+            touched[station] = at;
+        }
+    }
+    CDaoStatement keep = m_db.Prepare(
+        QStringLiteral("INSERT OR REPLACE INTO ObservationsUpgradeStations (StationID, LastUtc) VALUES (?, ?)"));
+    for (const auto& [station, at] : touched) {
+        keep.Reset();
+        keep.BindInt(1, station);
+        keep.BindInt(2, at);
+        keep.Execute();
+    }
+    m_db.Execute(QStringLiteral("UPDATE ObservationsUpgrade SET CopiedRowid = ?"), { std::int64_t(copied) });
+    return met;
+}
+
+void CObservationsUpgrade::Finish(Method method)
+{
+    CDaoTransaction transaction(m_db);
+    Batch(method, -1);
+    if (method == Method::Rebuild) {
+        m_db.Execute(QStringLiteral("DROP TABLE Observations"));
+        // The views name Observations, which is missing until the rename: SQLite is not to check them.
+        m_db.Execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+        try {
+            m_db.Execute(QStringLiteral("ALTER TABLE Observations_Rebuilding RENAME TO Observations"));
+        } catch (const CDaoException&) {
+            m_db.Execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+            throw;
+        }
+        m_db.Execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    } else {
+        const QString unholdable = QStringLiteral("StationID IS NULL OR ObsTimeUtc IS NULL");
+        m_db.Execute(QString::fromLatin1(kSetAsideWhere).arg(unholdable));
+        m_db.Execute(QStringLiteral("DELETE FROM Observations WHERE %1").arg(unholdable));
+        const QString unique = QStringLiteral("CREATE UNIQUE INDEX %1 ON Observations (StationID, ObsTimeUtc)")
+                                   .arg(QLatin1String(kInstantIndexName));
+        try {
+            m_db.Execute(unique);
+        } catch (const CDaoException& e) {
+            if (e.m_nErrorCode != CDaoException::DuplicateKey)
+                throw;
+            // A second row at an instant of its station: the one recorded first stays.
+            m_db.Execute(QStringLiteral(
+                "CREATE INDEX Observations_Upgrade_Doubles ON Observations (StationID, ObsTimeUtc)"));
+            const QString later = QStringLiteral("EXISTS (SELECT 1 FROM Observations AS p WHERE p.StationID = "
+                                                 "o.StationID AND p.ObsTimeUtc = o.ObsTimeUtc AND p.rowid < o.rowid)");
+            m_db.Execute(QString::fromLatin1(kSetAsideWhere).arg(later));
+            m_db.Execute(QStringLiteral("DELETE FROM Observations AS o WHERE %1").arg(later));
+            m_db.Execute(QStringLiteral("DROP INDEX Observations_Upgrade_Doubles"));
+            m_db.Execute(unique);
+        }
+        m_db.Execute(QStringLiteral("DROP INDEX IF EXISTS Observations_Station_Time"));
+    }
+    FillLatestReadings(m_db, m_zone);
+    DropProgress(m_db);
+    long long setAside = 0;
+    {
+        CDaoStatement count = m_db.Prepare(QStringLiteral("SELECT count(*) FROM ObservationsSetAside"));
+        if (count.Step())
+            setAside = count.ColumnInt(0);
+    }
+    transaction.Commit();
+    Trace("Observations of '%s' %s; %lld rows the new layout cannot hold are kept in ObservationsSetAside\n",
+        qUtf8Printable(m_path),
+        method == Method::Rebuild ? "rebuilt clustered on each station's instants"
+                                  : "given their instants in place, unique by station and instant",
+        setAside);
+    UpdateLatestReadingsView(m_db);
+}

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DbRows.h"
+#include "TempDatabase.h"
+#include "TextLayoutDatabase.h"
+#include "db/DaoDatabase.h"
+#include "db/ObservationPurge.h"
+#include "db/ObservationsUpgrade.h"
+#include "db/Schema.h"
+#include "db/WindDatabase.h"
+#include "poll/Recorder.h"
+#include "settings/AppSettings.h"
+
+namespace {
+class ComputerZone {
+public:
+    explicit ComputerZone(const char* zone)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (m_had)
+            m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ComputerZone()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+constexpr std::int64_t kPlenty = 1LL << 50;
+
+// Runs the upgrade of the file at path to the end of this open, as the recorder does step by step.
+void Upgrade(const QString& path, std::int64_t freeBytes, long long batchRows, QString* notice = nullptr)
+{
+    CDaoDatabase db;
+    db.Open(path);
+    CObservationsUpgrade upgrade(
+        db, path, TimeZoneRules::Computer(), [freeBytes](const QString&) { return freeBytes; }, batchRows);
+    for (int step = 0; step < 10000 && upgrade.Run() == CObservationsUpgrade::Step::More; ++step) { }
+    if (notice)
+        *notice = upgrade.TakeNotice();
+}
+
+QString Layout(CDaoDatabase& db)
+{
+    switch (ReadObservationLayout(db)) {
+    case ObservationLayout::Text:
+        return QStringLiteral("Text");
+    case ObservationLayout::Filling:
+        return QStringLiteral("Filling");
+    case ObservationLayout::Indexed:
+        return QStringLiteral("Indexed");
+    case ObservationLayout::Clustered:
+        return QStringLiteral("Clustered");
+    }
+    return QString();
+}
+
+const QString kInstants = QStringLiteral(
+    "SELECT StationID, ObsTime, strftime('%Y-%m-%dT%H:%M:%SZ', ObsTimeUtc, 'unixepoch') FROM Observations "
+    "ORDER BY StationID, ObsTimeUtc");
+
+QString Page(const char* stamp, const char* station)
+{
+    return QStringLiteral("<html><p>Last updated: %1\r\n<table border=1>\n<tr><th colspan=9>Obs\n"
+                          "<tr><th>Station<th>State<th>Time<th>Temp<th>Hum<th>hPa<th>Dir<th>km/h<th>kts\n"
+                          "<tr><td>%2<td>Vic<td>x<td>12<td>50<td>1010<td>NW<td>20<td>11\n</table></html>")
+        .arg(QString::fromUtf8(stamp), QString::fromUtf8(station));
+}
+
+// A file of earlier versions in the temporary folder.
+QString OldFile(const TempDatabase& temp)
+{
+    const QString path = temp.FilePath(QStringLiteral("Old.db"));
+    EXPECT_TRUE(CreateTextLayoutDatabase(path));
+    return path;
+}
+
+void Fill(const QString& path, const QString& sql)
+{
+    CDaoDatabase db;
+    db.Open(path);
+    db.Execute(sql);
+}
+} // namespace
+
+// Each row's instant from its local time in rowid order; the rows the clustered table cannot hold set aside;
+// with too little room the file is upgraded in place first and rebuilt at a later open with room.
+TEST(ObservationsUpgrade, EveryRowTakesItsInstantWithOrWithoutRoom)
+{
+    const ComputerZone london("Europe/London");
+    const QStringList expected = {
+        "1|2026-10-25 01:55:00|2026-10-25T00:55:00Z", // the repeated hour: recorded before 01:05
+        "1|2026-10-25 01:05:00|2026-10-25T01:05:00Z",
+        "2|2026-10-25 01:05:00|2026-10-25T00:05:00Z", // in order already: both first occurrences
+        "2|2026-10-25 01:55:00|2026-10-25T00:55:00Z",
+        "3|2026-03-29 01:30:00|2026-03-29T01:30:00Z", // skipped: the offset before the change
+        "3|2026-07-01 12:00:00|2026-07-01T11:00:00Z",
+        "3|2026-12-22 10:00:00|2026-12-22T10:00:00Z",
+        "5|2026-03-29 01:30:00|2026-03-29T01:30:00Z",
+    };
+    struct Case {
+        long long batchRows;
+        bool room;
+    };
+    for (const Case c : { Case { 1, true }, Case { 1000, true }, Case { 1, false }, Case { 1000, false } }) {
+        SCOPED_TRACE(testing::Message() << "batch " << c.batchRows << (c.room ? " with room" : " without room"));
+        const TempDatabase temp;
+        const QString path = OldFile(temp);
+        Fill(path, QStringLiteral(
+            "INSERT INTO Observations VALUES (1, '2026-10-25 01:55:00', 5, 1, 4), (2, '2026-10-25 01:05:00', 5, 1, 4), "
+            "(1, '2026-10-25 01:05:00', 6, 2, 5), (2, '2026-10-25 01:55:00', 6, 2, 5), "
+            "(3, '2026-03-29 01:30:00', 7, 3, 6), (3, '2026-12-22 10:00:00', 7, 3, 6), "
+            "(3, '2026-07-01 12:00:00', 7, 3, 6), (NULL, '2026-12-22 10:00:00', 1, 1, 1), "
+            "(4, 'not a time', 1, 1, 1), (5, '2026-03-29 01:30:00', 1, 1, 1), (5, '2026-03-29 02:30:00', 2, 2, 2)"));
+        Fill(path, QStringLiteral("INSERT INTO LatestReadings VALUES (1, '2026-10-25 01:05:00', 6, 2, 5), "
+                            "(2, '2026-10-25 01:55:00', 6, 2, 5), (9, '2026-06-01 12:00:00', 1, 1, 1)"));
+        QString notice;
+        Upgrade(path, c.room ? kPlenty : 1000, c.batchRows, &notice);
+        {
+            CDaoDatabase db;
+            db.Open(path);
+            EXPECT_EQ(Layout(db), c.room ? "Clustered" : "Indexed");
+            EXPECT_EQ(notice.startsWith("Not enough free space to rebuild"), !c.room) << qPrintable(notice);
+            EXPECT_TRUE(notice.isEmpty() || notice.endsWith("; upgraded in place")) << qPrintable(notice);
+            EXPECT_EQ(Rows(db, kInstants), expected);
+        }
+        if (!c.room)
+            Upgrade(path, kPlenty, c.batchRows);
+        CDaoDatabase db;
+        db.Open(path);
+        EXPECT_EQ(Layout(db), "Clustered");
+        EXPECT_EQ(Rows(db, kInstants), expected);
+        EXPECT_EQ(Rows(db, "SELECT StationID, ObsTime, ObsTimeUtc FROM ObservationsSetAside ORDER BY OldRowid"),
+            QStringList({ "NULL|2026-12-22 10:00:00|1797933600", "4|not a time|NULL",
+                "5|2026-03-29 02:30:00|1774747800" }));
+        EXPECT_EQ(Rows(db, "SELECT StationID, ObsTimeUtc FROM LatestReadings ORDER BY StationID"),
+            QStringList({ "1|1792890300", "2|1792889700", "9|1780311600" }));
+        EXPECT_EQ(Rows(db, "SELECT StationID, ObsTime FROM q_LatestReadings ORDER BY StationID"), QStringList());
+        db.Execute("INSERT INTO Station (Station) VALUES ('A'), ('B')");
+        EXPECT_EQ(Rows(db, "SELECT StationID, ObsTime FROM q_LatestReadings ORDER BY StationID"),
+            QStringList({ "1|2026-10-25 01:05:00", "2|2026-10-25 01:55:00" }));
+        EXPECT_EQ(Scalar(db, "SELECT count(*) FROM q_Observations"), "4");
+        EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Scalar(db, "SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE '%Upgrade%' OR name LIKE "
+                             "'%Rebuilding%'"),
+            "NULL");
+    }
+}
+
+// What is recorded and purged on other connections while the rebuild copies stays so in the new table,
+// also a page whose rows take the numbers of rows copied and purged already.
+TEST(ObservationsUpgrade, PagesAndPurgesMeanwhileAreKept)
+{
+    const ComputerZone london("Europe/London");
+    struct Case {
+        const char* purgeBefore;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "2026-12-03 00:00:00",
+            { "2026-12-03 10:00:00", "2026-12-04 10:00:00", "2026-12-05 10:00:00", "2026-12-06 10:00:00",
+                "2027-01-03 12:00:00" } },
+        { "2027-06-01 00:00:00", { "2027-01-03 12:00:00" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.purgeBefore);
+        const TempDatabase temp;
+        const QString path = OldFile(temp);
+        Fill(path, QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy')"));
+        Fill(path, QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < 6) INSERT INTO "
+                            "Observations SELECT 1, printf('2026-12-%02d 10:00:00', n), 1, 1, 1 FROM d"));
+        {
+            CDaoDatabase db;
+            db.Open(path);
+            CObservationsUpgrade upgrade(
+                db, path, TimeZoneRules::Computer(), [](const QString&) { return kPlenty; }, 2);
+            // The columns, the rebuild's start, two batches.
+            for (int step = 0; step < 4; ++step)
+                ASSERT_EQ(upgrade.Run(), CObservationsUpgrade::Step::More);
+            ASSERT_EQ(Scalar(db, "SELECT count(*) FROM Observations_Rebuilding"), "4");
+
+            CDaoDatabase other;
+            other.Open(path);
+            CObservationPurge(other, DateTime::Parse(QString::fromLatin1(c.purgeBefore))).Run();
+            AppSettings settings;
+            settings.Database = path;
+            CWindDatabase data(settings, CWindDatabase::Questions::Never);
+            ASSERT_TRUE(data.LoadCaches());
+            ASSERT_EQ(ProcessPage(data, Page("12:00:00 local time, Sunday 3 January 2027", "Sandy"), DateTime()).count, 1);
+
+            while (upgrade.Run() == CObservationsUpgrade::Step::More) { }
+        }
+        CDaoDatabase db;
+        db.Open(path);
+        EXPECT_EQ(Layout(db), "Clustered");
+        EXPECT_EQ(Rows(db, "SELECT ObsTime FROM Observations WHERE ObsTimeUtc = unixepoch(ObsTime, 'utc') ORDER BY "
+                           "ObsTimeUtc"),
+            c.expected);
+        EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Observations"), QString::number(c.expected.size()));
+        EXPECT_EQ(Scalar(db, "SELECT ObsTime FROM LatestReadings"), "2027-01-03 12:00:00");
+        EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+// A process killed at any point of the rebuild leaves a file that works, and the next open finishes it.
+TEST(ObservationsUpgrade, KilledMidwayFinishesAtTheNextOpen)
+{
+    const TempDatabase temp;
+    const QString path = OldFile(temp);
+    Fill(path, QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 19999) INSERT INTO "
+                        "Observations SELECT n % 50, datetime('2026-01-01', '+' || (n / 50 * 600) || ' seconds'), "
+                        "1, 1, 1 FROM d"));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        Upgrade(path, kPlenty, 50);
+        _exit(0);
+    }
+    CDaoDatabase watch;
+    watch.OpenReadOnly(path);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool midway = false;
+    while (!midway && std::chrono::steady_clock::now() < until) {
+        try {
+            midway = Scalar(watch, "SELECT CopiedRowid >= 5000 FROM ObservationsUpgrade") == "1";
+        } catch (const CDaoException&) {
+        }
+        if (!midway)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(midway);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    watch.Close();
+    {
+        CDaoDatabase db;
+        db.Open(path);
+        EXPECT_EQ(Layout(db), "Filling");
+        EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Observations"), "20000");
+        EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
+    }
+    Upgrade(path, kPlenty, 5000);
+    CDaoDatabase db;
+    db.Open(path);
+    EXPECT_EQ(Layout(db), "Clustered");
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Observations WHERE ObsTimeUtc = unixepoch(ObsTime, 'utc')"), "20000");
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM ObservationsSetAside"), "0");
+    EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
+}
