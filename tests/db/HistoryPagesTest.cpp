@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include "ComputerZone.h"
 #include "DbRows.h"
 #include "TempDatabase.h"
 #include "core/Instant.h"
@@ -167,4 +168,31 @@ TEST_F(HistoryPages, rowsRecordedOrDeletedWhilePaging_neitherRepeatNorSkipTheRow
     const std::vector<HistoryRow> newer = pages.Newer(first.front().key, 4);
     ASSERT_EQ(newer.size(), 1u);
     EXPECT_EQ(Time(newer[0]), u"23 09:00");
+}
+
+TEST_F(HistoryPages, autumnPagesOfTheRepeatedHour_comeNewestFirstByInstant_acrossEveryPageEdge)
+{
+    const ComputerZone london("Europe/London");
+    m_db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Portland Bill')"));
+    // On 25 October 2026 the clocks go back at 01:00 UTC: 01:55 BST is 00:55 UTC, and 01:05 GMT, recorded
+    // after it, is 01:05 UTC, though its local text sorts before the earlier reading's.
+    // Each row with its instant as the recorder keeps it: SQLite alone would read 01:55 as GMT.
+    m_db.Execute(QStringLiteral("INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                                "ObsTimeUtc) SELECT 3, datetime(t, 'unixepoch', 'localtime'), n, 1, 1, t FROM "
+                                "(SELECT 1792885500 AS t, 1 AS n UNION ALL SELECT 1792889700, 2 "
+                                "UNION ALL SELECT 1792890300, 3 UNION ALL SELECT 1792890900, 4)"));
+    ASSERT_EQ(Rows(m_db, QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations WHERE StationID = 3 "
+                                        "ORDER BY AirTemp")),
+        QStringList({ "2026-10-25 00:45:00|1792885500", "2026-10-25 01:55:00|1792889700",
+            "2026-10-25 01:05:00|1792890300", "2026-10-25 01:15:00|1792890900" }));
+    const QStringList newestFirst({ "25 01:15", "25 01:05", "25 01:55", "25 00:45" });
+    for (const int pageRows : { 1, 2, 3, 20 }) {
+        SCOPED_TRACE(pageRows);
+        CHistoryPages pages(m_db, QStringLiteral("Portland Bill"));
+        EXPECT_EQ(Down(pages, pageRows), newestFirst);
+        EXPECT_EQ(Up(pages, pageRows), newestFirst);
+    }
+    // A fifth of the way back from 01:15 GMT is 00:57 UTC: the reading at or before it is 01:55 BST.
+    CHistoryPages pages(m_db, QStringLiteral("Portland Bill"));
+    EXPECT_EQ(Time(pages.FromFraction(0.2, 1).at(0)), u"25 01:55");
 }
