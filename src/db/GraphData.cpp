@@ -5,31 +5,20 @@
 
 #include "core/Trace.h"
 #include "db/DaoException.h"
+#include "db/TimeKey.h"
 #include "db/WindDatabase.h"
 
 namespace {
-// The time and the one reading that a series draws: a range reads tens of thousands of rows.
-QString RangeQuery(const char* column)
+// The time and the one reading that a series draws, from the first instant up to the end: a range reads
+// tens of thousands of rows.
+QString RangeQuery(const QString& time, ReadingKind kind)
 {
-    return QStringLiteral(
-        "SELECT ObsTime, %1 FROM Observations WHERE StationID IN (SELECT StationID FROM "
-        "Station WHERE Station = ?) AND ObsTime >= ? AND ObsTime <= ? ORDER BY ObsTime DESC")
-        .arg(QLatin1String(column));
-}
-
-const QString& QueryOf(ReadingKind kind)
-{
-    static const QString direction = RangeQuery("WindDirID");
-    static const QString speed = RangeQuery("WindSpeed");
-    static const QString temperature = RangeQuery("AirTemp");
-    switch (kind) {
-    case ReadingWindDirection:
-        return direction;
-    case ReadingTemperature:
-        return temperature;
-    default: // a series without a reading reads no rows
-        return speed;
-    }
+    const char* column = kind == ReadingWindDirection ? "WindDirID"
+        : kind == ReadingTemperature                  ? "AirTemp"
+                                                      : "WindSpeed"; // a series without a reading reads no rows
+    return QStringLiteral("SELECT %1, %2 FROM Observations WHERE StationID IN (SELECT StationID FROM "
+                          "Station WHERE Station = ?) AND %1 >= ? AND %1 < ? ORDER BY %1 DESC")
+        .arg(time, QLatin1String(column));
 }
 } // namespace
 
@@ -47,25 +36,30 @@ void LoadSeriesDays(CWindDatabase& data, GraphSeries& series, const DateTime& la
 SeriesLoad LoadSeriesDays(CDaoDatabase& db, GraphSeries& series, const DateTime& lastDay, int days)
 {
     const DateTimeFields date = lastDay.Fields();
-    const DateTime first = DateTime(date.year, date.month, date.day, 0, 0, 0).AddDays(1 - std::max(days, 1));
-    const DateTime last(date.year, date.month, date.day, 23, 59, 59);
+    const QDate last(date.year, date.month, date.day);
     SeriesLoad load;
     try {
+        // From the local midnight that begins the first day to the one after the last, whatever their
+        // hours.
+        const CTimeKey time(db);
         // Read through SQLite's own reads, never a map of the file: another program that shortens the file
         // then fails the query instead of stopping the process.
-        CDaoStatement rows = db.Prepare(QueryOf(series.m_kind));
-        rows.BindAll({ series.m_station, first, last });
+        CDaoStatement rows = db.Prepare(RangeQuery(time.Column(), series.m_kind));
+        rows.BindText(1, series.m_station);
+        time.Bind(rows, 2, StartOfLocalDay(last.addDays(1 - std::max(days, 1))));
+        time.Bind(rows, 3, StartOfLocalDay(last.addDays(1)));
         bool row = rows.Step();
         series.ResetPoints();
         load.reset = true;
         for (; row && series.m_kind != ReadingNone; row = rows.Step()) {
-            if (rows.ColumnIsNull(1))
+            if (rows.ColumnIsNull(1) || !time.Holds(rows, 0))
                 continue;
             // A direction as the 16-bit number of its column, the other readings as floats.
             const float value = series.m_kind == ReadingWindDirection
                 ? float(static_cast<std::int16_t>(rows.ColumnInt(1)))
                 : static_cast<float>(rows.ColumnDouble(1));
-            series.AddPoint(rows.ColumnDateTime(0), value);
+            const Instant at = time.Read(rows, 0);
+            series.AddPoint(time.ByInstant() ? LocalOfInstant(at) : rows.ColumnDateTime(0), at, value);
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));

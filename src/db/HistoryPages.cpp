@@ -1,6 +1,7 @@
 #include "HistoryPages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "db/DaoDatabase.h"
@@ -8,26 +9,25 @@
 namespace {
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
-// Every query walks the index, forwards or backwards, without a sort: the row number is its last key part.
-// The station is parameter 1 throughout.
-constexpr char kColumns[] = "SELECT ObsTime, AirTemp, WindDirID, WindSpeed, rowid FROM Observations ";
-constexpr char kNewest[] = "WHERE StationID = ? ORDER BY ObsTime DESC, rowid DESC LIMIT ?";
-constexpr char kOlder[] = "WHERE StationID = ? AND (ObsTime, rowid) < (?, ?) "
-                          "ORDER BY ObsTime DESC, rowid DESC LIMIT ?";
-constexpr char kNewer[] = "WHERE StationID = ? AND (ObsTime, rowid) > (?, ?) "
-                          "ORDER BY ObsTime ASC, rowid ASC LIMIT ?";
-constexpr char kOldest[] = "WHERE StationID = ? ORDER BY ObsTime ASC, rowid ASC LIMIT ?";
-constexpr char kAtOrBefore[] = "WHERE StationID = ? AND ObsTime <= ? ORDER BY ObsTime DESC, rowid DESC LIMIT ?";
-constexpr char kOffset[] = "WHERE StationID = ? ORDER BY ObsTime DESC, rowid DESC LIMIT ? OFFSET ?";
-// Each on its own, so that SQLite reads the end of the station's index part rather than all of it.
-constexpr char kNewestTime[] = "SELECT max(ObsTime) FROM Observations WHERE StationID = ?";
-constexpr char kOldestTime[] = "SELECT min(ObsTime) FROM Observations WHERE StationID = ?";
-constexpr char kBetween[] = "SELECT datetime(julianday(?) - ? * (julianday(?) - julianday(?)))";
+// Every query walks the station's part of the key or index on the time column (%1), forwards or
+// backwards, without a sort. The station is parameter 1 throughout. The instant, where the file has one,
+// is what the row shows.
+constexpr char kColumns[] = "SELECT %1, AirTemp, WindDirID, WindSpeed, ObsTime%2 FROM Observations ";
+constexpr char kNewest[] = "WHERE StationID = ? ORDER BY %1 DESC LIMIT ?";
+constexpr char kOlder[] = "WHERE StationID = ? AND %1 < ? ORDER BY %1 DESC LIMIT ?";
+constexpr char kNewer[] = "WHERE StationID = ? AND %1 > ? ORDER BY %1 ASC LIMIT ?";
+constexpr char kOldest[] = "WHERE StationID = ? ORDER BY %1 ASC LIMIT ?";
+constexpr char kAtOrBefore[] = "WHERE StationID = ? AND %1 <= ? ORDER BY %1 DESC LIMIT ?";
+constexpr char kOffset[] = "WHERE StationID = ? ORDER BY %1 DESC LIMIT ? OFFSET ?";
+// Each on its own, so that SQLite reads the end of the station's part rather than all of it.
+constexpr char kNewestTime[] = "SELECT max(%1) FROM Observations WHERE StationID = ?";
+constexpr char kOldestTime[] = "SELECT min(%1) FROM Observations WHERE StationID = ?";
 constexpr char kCount[] = "SELECT count(*) FROM Observations WHERE StationID = ?";
 } // namespace
 
 CHistoryPages::CHistoryPages(CDaoDatabase& db, const QString& station)
     : m_db(db)
+    , m_time(db)
 {
     CDaoStatement find = m_db.Prepare(QStringLiteral("SELECT StationID FROM Station WHERE Station = ?"));
     find.BindText(1, station);
@@ -41,12 +41,12 @@ std::vector<HistoryRow> CHistoryPages::Older(const std::optional<HistoryKey>& be
 {
     if (!below)
         return Read(kNewest, {}, count, false);
-    return Read(kOlder, { below->time, below->row }, count, false);
+    return Read(kOlder, { below->time }, count, false);
 }
 
 std::vector<HistoryRow> CHistoryPages::Newer(const HistoryKey& above, int count)
 {
-    return Read(kNewer, { above.time, above.row }, count, true);
+    return Read(kNewer, { above.time }, count, true);
 }
 
 std::vector<HistoryRow> CHistoryPages::Oldest(int count)
@@ -58,22 +58,19 @@ std::vector<HistoryRow> CHistoryPages::FromFraction(double fraction, int count)
 {
     if (!m_known || count <= 0)
         return {};
-    const auto time = [this](const char* sql) {
-        CDaoStatement query = m_db.Prepare(QString::fromLatin1(sql));
+    const auto time = [this](const char* sql) -> std::optional<Instant> {
+        CDaoStatement query = m_db.Prepare(QString::fromLatin1(sql).arg(m_time.Column()));
         query.BindInt(1, m_stationId);
-        return query.Step() && !query.ColumnIsNull(0) ? query.ColumnText(0) : QString();
+        if (query.Step() && m_time.Holds(query, 0))
+            return m_time.Read(query, 0);
+        return std::nullopt;
     };
-    const QString newest = time(kNewestTime);
-    const QString oldest = time(kOldestTime);
-    if (newest.isEmpty())
-        return {};
-    CDaoStatement between = m_db.Prepare(QString::fromLatin1(kBetween));
-    between.BindText(1, newest);
-    between.BindDouble(2, std::clamp(fraction, 0.0, 1.0));
-    between.BindText(3, newest);
-    between.BindText(4, oldest);
-    const QString seek = between.Step() ? between.ColumnText(0) : newest;
-    return Read(kAtOrBefore, { seek }, count, false);
+    const std::optional<Instant> newest = time(kNewestTime);
+    const std::optional<Instant> oldest = time(kOldestTime);
+    if (!newest || !oldest)
+        return Older(std::nullopt, count);
+    const auto back = Instant(std::llround(std::clamp(fraction, 0.0, 1.0) * double(*newest - *oldest)));
+    return Read(kAtOrBefore, { m_time.Value(*newest - back) }, count, false);
 }
 
 std::vector<HistoryRow> CHistoryPages::FromPosition(std::int64_t position, int count)
@@ -85,7 +82,7 @@ std::int64_t CHistoryPages::Count()
 {
     if (!m_known)
         return 0;
-    CDaoStatement count = m_db.Prepare(QString::fromLatin1(kCount));
+    CDaoStatement count = m_db.Prepare(QLatin1String(kCount));
     count.BindInt(1, m_stationId);
     return count.Step() ? count.ColumnInt(0) : 0;
 }
@@ -96,7 +93,10 @@ std::vector<HistoryRow> CHistoryPages::Read(
     std::vector<HistoryRow> rows;
     if (!m_known || count <= 0)
         return rows;
-    CDaoStatement page = m_db.Prepare(QString::fromLatin1(kColumns) + QString::fromLatin1(sql));
+    const bool withInstant = m_time.Layout() != ObservationLayout::Text;
+    CDaoStatement page = m_db.Prepare(
+        QString::fromLatin1(kColumns).arg(m_time.Column(), withInstant ? QStringLiteral(", ObsTimeUtc") : QString())
+        + QString::fromLatin1(sql).arg(m_time.Column()));
     int parameter = 1;
     page.BindInt(parameter++, m_stationId);
     for (const SqlValue& value : key)
@@ -106,7 +106,10 @@ std::vector<HistoryRow> CHistoryPages::Read(
         page.BindInt(parameter, offset);
     rows.reserve(std::size_t(count));
     while (page.Step()) {
-        rows.push_back({ { page.ColumnText(0), page.ColumnInt(4) }, page.ColumnDateTime(0),
+        const SqlValue key = m_time.ByInstant() ? SqlValue(page.ColumnInt(0)) : SqlValue(page.ColumnText(0));
+        const DateTime shown = withInstant && !page.ColumnIsNull(5) ? LocalOfInstant(page.ColumnInt(5))
+                                                                    : page.ColumnDateTime(4);
+        rows.push_back({ { key }, shown,
             page.ColumnIsNull(1) ? kMissing : float(page.ColumnDouble(1)),
             page.ColumnIsNull(2) ? -1 : int(page.ColumnInt(2)),
             page.ColumnIsNull(3) ? kMissing : float(page.ColumnDouble(3)) });

@@ -8,29 +8,30 @@
 
 #include "core/DateTime.h"
 #include "db/DaoStatement.h"
+#include "db/TimeKey.h"
 
 class CDaoDatabase;
 
-// Where a reading lies in a station's history: its time as stored, and its row number, which parts equal
-// times in the order of the (StationID, ObsTime) index.
+// Where a reading lies in a station's history: the value of the file's time column (CTimeKey) exactly as
+// stored, an instant or a local time's text, which is unique within a station in every layout.
 struct HistoryKey {
-    QString time;
-    std::int64_t row = 0;
+    SqlValue time;
     bool operator==(const HistoryKey&) const = default;
 };
 
 // One reading of a station's history; NaN for a missing temperature or speed, -1 for a missing direction.
 struct HistoryRow {
     HistoryKey key;
-    DateTime obsTime;
+    DateTime obsTime; // the local time of its instant on this computer; the stored text where it has none
     float airTemp;
     int windDirId;
     float windSpeed;
 };
 
-// One station's observations, newest first, read a page at a time on either side of a row already read
-// (keyset paging on the station's (StationID, ObsTime) index), so that rows recorded or deleted meanwhile
-// neither repeat nor skip a row next to those shown. Every page comes newest first.
+// One station's observations, newest first by the file's time column, read a page at a time on either side
+// of a row already read (keyset paging on the station's part of the key or index on that column), so that
+// rows recorded or deleted meanwhile neither repeat nor skip a row next to those shown. Every page comes
+// newest first. The column is the one of the file's layout when the pages are made.
 class CHistoryPages {
 public:
     // The station by its name; a name the database does not know has no rows. Raises CDaoException.
@@ -59,6 +60,7 @@ private:
         const char* sql, const std::vector<SqlValue>& key, int count, bool reversed, std::int64_t offset = -1);
 
     CDaoDatabase& m_db;
+    CTimeKey m_time;
     std::int64_t m_stationId = 0;
     bool m_known = false;
 };

@@ -1,5 +1,7 @@
 #include "ObservationsRS.h"
 
+#include "core/Instant.h"
+
 namespace {
 CObservationsRS::Uses MakeUses(bool withInstant)
 {
@@ -37,6 +39,11 @@ CObservationsRS::CObservationsRS(CDaoDatabase* database, bool withInstant)
 const CObservationsRS::Uses& CObservationsRS::Sql() const
 {
     return m_withInstant ? kWithInstant : kWithoutInstant;
+}
+
+DateTime CObservationsRS::ShownTime() const
+{
+    return m_withInstant && !m_ObsTimeUtc.IsNull() ? LocalOfInstant(m_ObsTimeUtc) : m_ObsTime.Value();
 }
 
 const CDaoRecordsetSql& CObservationsRS::GetDefaultSQL() const

@@ -24,6 +24,10 @@ public:
     // This recordset's statements.
     const Uses& Sql() const;
 
+    // The row's time as a person reads it: its instant's local time on this computer, or the stored
+    // ObsTime where the row has no instant.
+    DateTime ShownTime() const;
+
     CDaoField<std::int32_t> m_StationID { 0 };
     CDaoField<DateTime> m_ObsTime { DateTime() };
     CDaoField<float> m_AirTemp { 0.0f };

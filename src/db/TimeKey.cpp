@@ -16,12 +16,16 @@ QString CTimeKey::Column() const
     return ByInstant() ? QStringLiteral("ObsTimeUtc") : QStringLiteral("ObsTime");
 }
 
-void CTimeKey::Bind(CDaoStatement& statement, int index, Instant at) const
+SqlValue CTimeKey::Value(Instant at) const
 {
     if (ByInstant())
-        statement.BindInt(index, at);
-    else
-        statement.BindDateTime(index, LocalOfInstant(at));
+        return std::int64_t(at);
+    return LocalOfInstant(at);
+}
+
+void CTimeKey::Bind(CDaoStatement& statement, int index, Instant at) const
+{
+    statement.Bind(index, Value(at));
 }
 
 Instant CTimeKey::Read(const CDaoStatement& statement, int column) const

@@ -2,11 +2,11 @@
 
 #include <QString>
 
+#include "DaoStatement.h"
 #include "Schema.h"
 #include "core/Instant.h"
 
 class CDaoDatabase;
-class CDaoStatement;
 
 // The column that orders and bounds a file's observations, in Observations and LatestReadings alike:
 // ObsTimeUtc once the file orders by instant, ObsTime, read in this computer's zone, while it does not
@@ -22,7 +22,9 @@ public:
     bool ByInstant() const { return OrdersByInstant(m_layout); }
     // "ObsTimeUtc" or "ObsTime".
     QString Column() const;
-    // Binds the instant as the column holds it: the integer, or its local time's text.
+    // The instant as the column holds it: the integer, or its local time's text.
+    SqlValue Value(Instant at) const;
+    // Binds the instant as the column holds it.
     void Bind(CDaoStatement& statement, int index, Instant at) const;
     // The instant of a column read by Column(); a local time that names two is its first. The column must
     // not be NULL.

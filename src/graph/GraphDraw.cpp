@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include <QColor>
@@ -60,9 +61,37 @@ int Truncated(double value)
     return static_cast<int>(std::clamp(value, -WholeLimit, WholeLimit));
 }
 
-double TimeOfDay(const DateTimeFields& fields)
+QDate DateOf(const DateTime& time)
 {
-    return (fields.hour * 3600 + fields.minute * 60 + fields.second) / SecondsPerDay;
+    const DateTimeFields f = time.Fields();
+    return QDate(f.year, f.month, f.day);
+}
+
+// The hour and minute of the instant's local time, the hours counted on from the midnight of day: the
+// next day's 01:00 is 25.
+struct DayHour {
+    int hour = 0;
+    int minute = 0;
+};
+DayHour HourOfDay(const QDate& day, Instant at)
+{
+    const DateTime local = LocalOfInstant(at);
+    return { int(day.daysTo(DateOf(local))) * 24 + local.Hour(), local.Minute() };
+}
+
+// The instant of the hour of day counted as HourOfDay does; a skipped hour is the end of its gap, a
+// repeated one its first occurrence.
+Instant InstantOfHour(const QDate& day, int hour)
+{
+    const QDate date = day.addDays(hour / 24);
+    return InstantOfLocal(DateTime(date.year(), date.month(), date.day(), hour % 24));
+}
+
+bool HourExists(const QDate& day, int hour)
+{
+    const QDate date = day.addDays(hour / 24);
+    return TimeZoneRules::Computer().Read(DateTime(date.year(), date.month(), date.day(), hour % 24)).kind
+        != LocalReading::Kind::Skipped;
 }
 
 QString HourLabel(int hour)
@@ -92,34 +121,63 @@ struct Range {
     }
 };
 
+// Days from the axis' start to the instant.
+double FromStart(const HourAxisLayout& axis, Instant at)
+{
+    const double days = double(at - axis.origin) / SecondsPerDay;
+    return axis.overDays ? days : days - axis.start;
+}
+
 // Centred on its tick, as the one-day axis has its labels.
 int CentredLeft(int x, const QString& label, const TextMeasure& measure)
 {
     return x - measure.Size(label).width() / 2;
 }
 
-void LayOutHours(HourAxisLayout& axis, const DateTimeFields& first, const DateTimeFields& last,
-    const TextMeasure& measure, int textWidth, int width, int left)
+// The hours run over the local hours of the first and the last instant, on the local day of the first.
+void LayOutHours(HourAxisLayout& axis, Instant firstAt, Instant lastAt, const TextMeasure& measure,
+    int textWidth, int width, int left)
 {
+    const QDate day = DateOf(LocalOfInstant(firstAt));
+    axis.origin = StartOfLocalDay(day);
+    const DayHour first = HourOfDay(day, firstAt);
+    const DayHour last = HourOfDay(day, lastAt);
+    Instant from = 0;
+    Instant to = 0;
+    int ticks = 0;
     // When no step fits, the loop ends on the largest one, which is the one to take.
     for (const int step : HourSteps) {
         axis.step = step;
         axis.startHour = first.hour / step * step;
         axis.endHour = last.hour / step * step + (last.hour % step != 0 || last.minute != 0 ? step : 0);
         axis.steps = (axis.endHour - axis.startHour) / step;
-        if (2LL * textWidth * (axis.steps + 1) < width)
+        from = InstantOfHour(day, axis.startHour);
+        to = InstantOfHour(day, axis.endHour);
+        ticks = int((to - from) / (3600LL * step));
+        if (2LL * textWidth * (ticks + 1) < width)
             break;
     }
-    axis.start = axis.startHour * 3600 / SecondsPerDay;
-    const double end = (axis.endHour * 3600 - 1) / SecondsPerDay;
+    axis.start = double(from - axis.origin) / SecondsPerDay;
+    const double end = double(to - 1 - axis.origin) / SecondsPerDay;
     axis.span = static_cast<float>(end - axis.start);
 
     if (width < 0 || axis.steps <= 0 || width / axis.steps <= 0)
         return;
-    axis.pixelStep = width / axis.steps;
-    int hour = axis.startHour;
-    for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step) {
-        const QString label = HourLabel(hour);
+    if (to - from == 3600LL * (axis.endHour - axis.startHour)) {
+        axis.pixelStep = width / axis.steps;
+        int hour = axis.startHour;
+        for (int x = left; x - left <= width; x += axis.pixelStep, hour += axis.step) {
+            const QString label = HourLabel(hour);
+            axis.ticks.push_back({ x, label, CentredLeft(x, label, measure) });
+        }
+        return;
+    }
+    // The clocks change within the axis: its hours, as long as they are, named by their local hours.
+    const long long span = to - from;
+    axis.pixelStep = static_cast<int>(width * 3600LL * axis.step / span);
+    for (long long elapsed = 0; elapsed <= span; elapsed += 3600LL * axis.step) {
+        const int x = left + static_cast<int>(elapsed * width / span);
+        const QString label = HourLabel(HourOfDay(day, from + elapsed).hour);
         axis.ticks.push_back({ x, label, CentredLeft(x, label, measure) });
     }
 }
@@ -135,6 +193,11 @@ void LayOutDays(HourAxisLayout& axis, const GraphPeriod& period, const TextMeasu
     axis.overDays = true;
     const DateTimeFields date = period.lastDay.Fields();
     const DateTime origin = DateTime(date.year, date.month, date.day).AddDays(1 - period.days);
+    const QDate firstDay = DateOf(origin);
+    axis.origin = StartOfLocalDay(firstDay);
+    // Seconds from the first day's midnight to the one after the last: a change of the clocks makes them
+    // an hour more or less than the days' hours.
+    const long long seconds = StartOfLocalDay(firstDay.addDays(period.days)) - axis.origin;
     const int hours = 24 * period.days;
     int widest = measure.Size(QStringLiteral("24:00")).width();
     for (int d = 0; d < period.days; ++d)
@@ -149,17 +212,20 @@ void LayOutDays(HourAxisLayout& axis, const GraphPeriod& period, const TextMeasu
     axis.startHour = 0;
     axis.endHour = hours;
     axis.start = origin.Days();
-    axis.span = static_cast<float>((hours * 3600.0 - 1) / SecondsPerDay);
+    axis.span = static_cast<float>((double(seconds) - 1) / SecondsPerDay);
 
     if (width < 0)
         return;
-    axis.pixelStep = static_cast<int>(static_cast<long long>(width) * axis.step / hours);
+    axis.pixelStep = static_cast<int>(static_cast<long long>(width) * axis.step * 3600 / seconds);
     // Inside the frame's border.
     const int leftmost = plot.left() + 1;
     const int rightmost = plot.right();
     int shownRight = std::numeric_limits<int>::min();
     for (int hour = 0; hour <= hours; hour += axis.step) {
-        const int x = left + static_cast<int>(static_cast<long long>(hour) * width / hours);
+        if (!HourExists(firstDay, hour))
+            continue;
+        const long long elapsed = InstantOfHour(firstDay, hour) - axis.origin;
+        const int x = left + static_cast<int>(elapsed * width / seconds);
         QString label = hour == hours ? QString()
             : hour % 24 == 0          ? DayMark(origin.AddDays(hour / 24))
                                       : HourLabel(hour % 24);
@@ -394,15 +460,15 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     const GraphUnits& units, const GraphPeriod& period)
 {
     GraphLayout layout;
-    DateTime first = DateTime::Invalid();
-    DateTime last = DateTime::Invalid();
+    std::optional<Instant> first;
+    std::optional<Instant> last;
     Range speeds;
     Range temperatures;
     for (const GraphSeries& s : series) {
-        if (s.m_firstTime.IsValid() && (!first.IsValid() || s.m_firstTime < first))
-            first = s.m_firstTime;
-        if (s.m_lastTime.IsValid() && (!last.IsValid() || s.m_lastTime > last))
-            last = s.m_lastTime;
+        if (s.m_firstTime.IsValid() && (!first || s.m_firstAt < *first))
+            first = s.m_firstAt;
+        if (s.m_lastTime.IsValid() && (!last || s.m_lastAt > *last))
+            last = s.m_lastAt;
         if (s.m_kind == ReadingWindSpeed) {
             layout.speed.shown = true;
             speeds.Widen(s);
@@ -411,7 +477,7 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
             temperatures.Widen(s);
         }
     }
-    if (!first.IsValid() || !last.IsValid() || first == last)
+    if (!first || !last || *first == *last)
         return {};
     layout.drawn = true;
     layout.units = units;
@@ -457,21 +523,30 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     if (period.days > 1)
         LayOutDays(layout.hours, period, measure, layout.width, layout.left, plot);
     else
-        LayOutHours(layout.hours, first.Fields(), last.Fields(), measure, hourText.width(), layout.width,
-            layout.left);
+        LayOutHours(layout.hours, *first, *last, measure, hourText.width(), layout.width, layout.left);
     return layout;
+}
+
+double AxisTime(const HourAxisLayout& axis, Instant at)
+{
+    const double days = double(at - axis.origin) / SecondsPerDay;
+    return axis.overDays ? axis.start + days : days;
 }
 
 double AxisTime(const HourAxisLayout& axis, const DateTime& time)
 {
-    return axis.overDays ? time.Days() : TimeOfDay(time.Fields());
+    return AxisTime(axis, InstantOfLocal(time));
+}
+
+int TimeColumn(const GraphLayout& layout, Instant at)
+{
+    const double span = layout.hours.span;
+    return layout.left + (span > 0 ? Truncated(FromStart(layout.hours, at) / span * layout.width) : 0);
 }
 
 int TimeColumn(const GraphLayout& layout, const DateTime& time)
 {
-    const double span = layout.hours.span;
-    const double t = AxisTime(layout.hours, time);
-    return layout.left + (span > 0 ? Truncated((t - layout.hours.start) / span * layout.width) : 0);
+    return TimeColumn(layout, InstantOfLocal(time));
 }
 
 QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
@@ -486,8 +561,7 @@ QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
     const double span = layout.hours.span;
     const int range = axis->high - axis->low;
     for (const GraphPoint& point : series.m_points) {
-        const double t = AxisTime(layout.hours, point.time);
-        const int dx = span > 0 ? Truncated((t - layout.hours.start) / span * layout.width) : 0;
+        const int dx = span > 0 ? Truncated(FromStart(layout.hours, point.at) / span * layout.width) : 0;
         const double value = ShownValue(layout.units, series.m_kind, point.value);
         const int dy = range > 0 ? Truncated((value - axis->low) / range * layout.height) : 0;
         pixels.append(QPoint(layout.left + dx, layout.bottom - dy));
@@ -512,7 +586,7 @@ double MedianInterval(const GraphSeries& series)
     std::vector<double> intervals;
     intervals.reserve(points.size() - 1);
     for (std::size_t i = 1; i < points.size(); ++i)
-        intervals.push_back(std::abs(points[i - 1].time.DaysSince(points[i].time)));
+        intervals.push_back(std::abs(double(points[i - 1].at - points[i].at)) / SecondsPerDay);
     const auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
     std::nth_element(intervals.begin(), middle, intervals.end());
     return *middle;
@@ -542,7 +616,8 @@ std::vector<QPolygon> SeriesLines(
     };
     for (qsizetype i = 1; i < pixels.size(); ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (IsGap(std::abs(series.m_points[index - 1].time.DaysSince(series.m_points[index].time)), median))
+        if (IsGap(std::abs(double(series.m_points[index - 1].at - series.m_points[index].at)) / SecondsPerDay,
+                median))
             close(i);
     }
     close(pixels.size());

@@ -10,6 +10,7 @@
 
 #include "analysis/Units.h"
 #include "core/DateTime.h"
+#include "core/Instant.h"
 #include "settings/GraphSeries.h"
 
 class QPainter;
@@ -50,10 +51,13 @@ struct ValueTick {
     int value = 0;
 };
 
-// The time axis: hours startHour to endHour in steps of step hours, one tick every pixelStep pixels.
-// Over several days the hours count from the midnight that begins the period's first day and end at the
-// one after its last, the ticks lie where their times do (pixelStep is then their nearest whole
-// spacing), and a tick at a midnight is labelled with the day ("Tue 22").
+// The time axis: hours startHour to endHour of the local day in steps of step hours, one tick every
+// pixelStep pixels, placed by instant from origin, the local midnight that begins the (first) day.
+// Over several days the hours count from that midnight and end at the one after the period's last day,
+// and a tick at a midnight is labelled with the day ("Tue 22"). Wherever the clocks change within the
+// axis, its hours are as long as they are (a day of 23 or 25), the ticks lie where their times do
+// (pixelStep is then their nearest whole spacing) and are labelled with their local hours: a repeated
+// hour twice, a skipped one not at all.
 struct HourAxisLayout {
     bool overDays = false; // start is then a date-time in days (DateTime::Days), not a time of day
     int step = 0; // m
@@ -64,6 +68,7 @@ struct HourAxisLayout {
     std::vector<HourTick> ticks; // left to right
     double start = 0.0; // tS: startHour as a fraction of a day, or over days as a date-time
     float span = 0.0f; // D: from start to one second before endHour, in days
+    Instant origin = 0;
 };
 
 // A value axis over the whole numbers low to high in steps of step, one tick every pixelStep pixels
@@ -111,8 +116,11 @@ struct GraphPeriod {
 GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plot, const TextMeasure& measure,
     const GraphUnits& units = {}, const GraphPeriod& period = {});
 
-// Where a time lies on the axis (in the axis' start and span terms), and its pixel column.
+// Where an instant lies on the axis (in the axis' start and span terms), and its pixel column; a local
+// time stands for its instant on this computer (the first where it names two).
+double AxisTime(const HourAxisLayout& axis, Instant at);
 double AxisTime(const HourAxisLayout& axis, const DateTime& time);
+int TimeColumn(const GraphLayout& layout, Instant at);
 int TimeColumn(const GraphLayout& layout, const DateTime& time);
 
 // The pixels of the series' points in stored order, at their values in the layout's units; none for a

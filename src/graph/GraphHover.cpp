@@ -9,13 +9,21 @@ namespace {
 constexpr double MinutesPerDay = 1440.0;
 constexpr double ShortestGap = 15.0 / MinutesPerDay;
 
-// The series' point nearest to time; points are newest first.
-const GraphPoint* NearestPoint(const GraphSeries& series, const DateTime& time)
+constexpr double SecondsPerDay = 86400.0;
+
+// Days between two instants.
+double DaysApart(Instant a, Instant b)
+{
+    return std::abs(double(a - b)) / SecondsPerDay;
+}
+
+// The series' point nearest to the instant; points are newest first.
+const GraphPoint* NearestPoint(const GraphSeries& series, Instant at)
 {
     const GraphPoint* nearest = nullptr;
     double best = 0;
     for (const GraphPoint& point : series.m_points) {
-        const double distance = std::abs(point.time.DaysSince(time));
+        const double distance = DaysApart(point.at, at);
         if (!nearest || distance < best) {
             nearest = &point;
             best = distance;
@@ -50,7 +58,7 @@ std::optional<GraphHover> HoverAt(const GraphLayout& layout, const std::vector<G
     double best = 0;
     for (const GraphSeries& s : series) {
         for (const GraphPoint& point : s.m_points) {
-            const double distance = std::abs(AxisTime(layout.hours, point.time) - pointed);
+            const double distance = std::abs(AxisTime(layout.hours, point.at) - pointed);
             if (!nearest || distance < best) {
                 nearest = &point;
                 best = distance;
@@ -62,15 +70,15 @@ std::optional<GraphHover> HoverAt(const GraphLayout& layout, const std::vector<G
 
     GraphHover hover;
     hover.time = nearest->time;
-    hover.x = TimeColumn(layout, hover.time);
+    hover.x = TimeColumn(layout, nearest->at);
     QStringList lines { hover.time.FormatC(QStringLiteral("%a %d %b %Y %H:%M")) };
     for (const GraphSeries& s : series) {
-        const GraphPoint* point = NearestPoint(s, hover.time);
+        const GraphPoint* point = NearestPoint(s, nearest->at);
         if (!point)
             continue;
         // A series silent at that time says nothing rather than a value from the far side of a gap.
         const double reach = std::max(2.5 * MedianInterval(s), ShortestGap);
-        if (std::abs(point->time.DaysSince(hover.time)) > reach)
+        if (DaysApart(point->at, nearest->at) > reach)
             continue;
         const QString value = ValueText(s, point->value, layout.units, directionName);
         if (!value.isEmpty())

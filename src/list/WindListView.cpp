@@ -590,7 +590,7 @@ void CWindListView::WriteRow(int item, const QString& station, const DateTime& t
 CWindListView::LatestRow CWindListView::ReadLatestRow(const CObservationsRS& rs) const
 {
     const QString* station = m_doc.Data().StationName(rs.m_StationID);
-    return { station ? *station : QStringLiteral("Station"), rs.m_ObsTime.Value(), Stored(rs.m_AirTemp),
+    return { station ? *station : QStringLiteral("Station"), rs.ShownTime(), Stored(rs.m_AirTemp),
         rs.m_WindDirID.IsNull() ? -1 : rs.m_WindDirID.Value(), Stored(rs.m_WindSpeed) };
 }
 
@@ -1061,7 +1061,7 @@ void CWindListView::UpdateTitleText()
             if (!rs->m_AirTemp.IsNull())
                 text += TemperatureText(rs->m_AirTemp.Value(), m_temperatureUnit)
                     + TemperatureSuffix(m_temperatureUnit) + u' ';
-            text += rs->m_ObsTime.Value().Format(QStringLiteral("%I:%M%p"));
+            text += rs->ShownTime().Format(QStringLiteral("%I:%M%p"));
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
@@ -1088,7 +1088,7 @@ void CWindListView::UpdateCompass()
                 // The arrow takes knots, whose 15 turn it red whatever the unit of the text.
                 hasSpeed ? SpeedText(rs->m_WindSpeed.Value(), m_speedUnit) + SpeedSuffix(m_speedUnit)
                          : QString(),
-                rs->m_ObsTime.Value());
+                rs->ShownTime());
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));

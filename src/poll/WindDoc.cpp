@@ -379,6 +379,8 @@ void CWindDoc::TakeGraphLoad(std::uint64_t load, const DateTime& day, int days, 
         to.m_points = std::move(from.m_points);
         to.m_firstTime = from.m_firstTime;
         to.m_lastTime = from.m_lastTime;
+        to.m_firstAt = from.m_firstAt;
+        to.m_lastAt = from.m_lastAt;
         to.m_minValue = from.m_minValue;
         to.m_maxValue = from.m_maxValue;
     }

@@ -39,17 +39,28 @@ void GraphSeries::ResetPoints()
     m_maxValue = -1000.0f;
     m_firstTime = DateTime::Invalid();
     m_lastTime = DateTime::Invalid();
+    m_firstAt = 0;
+    m_lastAt = 0;
 }
 
 void GraphSeries::AddPoint(const DateTime& time, float value)
 {
-    m_points.push_back({ time, value });
+    AddPoint(time, InstantOfLocal(time), value);
+}
+
+void GraphSeries::AddPoint(const DateTime& time, Instant at, float value)
+{
+    m_points.push_back({ time, value, at });
     if (value < m_minValue)
         m_minValue = value;
     if (value > m_maxValue)
         m_maxValue = value;
-    if (!m_firstTime.IsValid() || time < m_firstTime)
+    if (!m_firstTime.IsValid() || at < m_firstAt) {
         m_firstTime = time;
-    if (!m_lastTime.IsValid() || time > m_lastTime)
+        m_firstAt = at;
+    }
+    if (!m_lastTime.IsValid() || at > m_lastAt) {
         m_lastTime = time;
+        m_lastAt = at;
+    }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/DateTime.h"
+#include "core/Instant.h"
 
 enum ReadingKind {
     ReadingNone = -1,
@@ -57,8 +58,9 @@ inline constexpr std::array<PenStyleRow, 5> PenStyleTable { {
 } };
 
 struct GraphPoint {
-    DateTime time;
+    DateTime time; // as shown: the local time of at on this computer
     float value = 0.0f;
+    Instant at = 0; // where the point lies on the time axis
 };
 
 // One line of the graph: a station, one of its readings and the line's look, with the points loaded
@@ -79,7 +81,9 @@ public:
     void SetColour(const QString& colour) { m_colour = colour; }
 
     void ResetPoints();
+    // A point at the instant of the local time, its first where it names two.
     void AddPoint(const DateTime& time, float value);
+    void AddPoint(const DateTime& time, Instant at, float value);
 
     QString m_station;
     QString m_reading;
@@ -89,6 +93,9 @@ public:
     std::vector<GraphPoint> m_points; // newest first
     DateTime m_firstTime = DateTime::Invalid();
     DateTime m_lastTime = DateTime::Invalid();
+    // The instants of the earliest and latest points; valid with m_firstTime and m_lastTime.
+    Instant m_firstAt = 0;
+    Instant m_lastAt = 0;
     float m_minValue = 0.0f;
     float m_maxValue = -1000.0f;
 };

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "Args.h"
+#include "DbRows.h"
 #include "SavedEnvironment.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
@@ -203,13 +204,13 @@ TEST_F(WindAppTest, mainWindow_rendersWithItsStations)
         db.Execute(
             QStringLiteral("INSERT INTO Station (Station) VALUES ('Cape d''Aguilar'), ('Pointe-à-Pitre'), "
                            "('Île de Ré')"));
-        db.Execute(QStringLiteral(
-            "INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 24.5, 12, 13), "
+        InsertLatestReadings(db, QStringLiteral(
+            "VALUES (1, '2026-12-22 14:30:00', 24.5, 12, 13), "
             "(2, '2026-12-22 14:30:00', 19.1, 14, 2.2), (3, '2026-12-22 14:30:00', NULL, 3, 5.4)"));
         // A day of half-hourly readings for the graph.
-        db.Execute(QStringLiteral(
+        InsertObservations(db, QStringLiteral(
             "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 29) "
-            "INSERT INTO Observations SELECT 1, datetime('2026-12-22 00:00:00', (x * 30) || ' minutes'), "
+            "SELECT 1, datetime('2026-12-22 00:00:00', (x * 30) || ' minutes'), "
             "15 + 8 * sin(x / 5.0), 12, 10 + 9 * cos(x / 4.0) FROM n"));
     }
     m_settings.WriteFile(
@@ -237,8 +238,8 @@ TEST_F(WindAppTest, windRoseMenuItem_countsTheGraphsRangeAtItsFirstStation)
         db.Open(m_database.DataPath());
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Albany'), ('Rottnest')"));
         // Rottnest's observations: one before the graph's three days, two within them.
-        db.Execute(
-            QStringLiteral("INSERT INTO Observations VALUES (2, '2026-12-19 23:50:00', 20, 1, 12), "
+        InsertObservations(db,
+            QStringLiteral("VALUES (2, '2026-12-19 23:50:00', 20, 1, 12), "
                            "(2, '2026-12-20 00:00:00', 20, 1, 12), (2, '2026-12-22 14:00:00', 20, 1, 0)"));
     }
     m_settings.WriteFile("[Options]\nSeries=\"Rottnest|Wind Speed|Solid|Blue|\"\n[Display]\nGraphDays=3\n");

@@ -5,7 +5,10 @@
 
 #include <QStringList>
 
+#include "ComputerZone.h"
+#include "DbRows.h"
 #include "TempDatabase.h"
+#include "core/Instant.h"
 #include "db/DaoDatabase.h"
 #include "db/HistoryPages.h"
 
@@ -18,9 +21,9 @@ protected:
         m_db.Execute(
             QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy Point'), ('Cape Leeuwin')"));
         // Ten readings of Sandy Point an hour apart, with Cape Leeuwin's in between at the same times.
-        m_db.Execute(QStringLiteral(
+        InsertObservations(m_db, QStringLiteral(
             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10) "
-            "INSERT INTO Observations SELECT s.StationID, datetime('2026-12-22', '+' || x || ' hours'), x, "
+            "SELECT s.StationID, datetime('2026-12-22', '+' || x || ' hours'), x, "
             "x % 16 + 1, x * s.StationID FROM n, Station AS s"));
     }
 
@@ -123,8 +126,8 @@ TEST_F(HistoryPages, seeksByPositionAndByTime_landOnTheRowThere)
 
 TEST_F(HistoryPages, readings_keepTheirValuesAndTheirGaps)
 {
-    m_db.Execute(
-        QStringLiteral("INSERT INTO Observations VALUES (2, '2026-12-23 00:00:00', NULL, NULL, NULL)"));
+    InsertObservations(m_db,
+        QStringLiteral("VALUES (2, '2026-12-23 00:00:00', NULL, NULL, NULL)"));
     CHistoryPages pages(m_db, QStringLiteral("Cape Leeuwin"));
     const std::vector<HistoryRow> rows = pages.Older(std::nullopt, 2);
     ASSERT_EQ(rows.size(), 2u);
@@ -132,7 +135,7 @@ TEST_F(HistoryPages, readings_keepTheirValuesAndTheirGaps)
     EXPECT_EQ(rows[0].windDirId, -1);
     EXPECT_TRUE(std::isnan(rows[0].windSpeed));
     EXPECT_EQ(rows[1].obsTime, DateTime(2026, 12, 22, 10, 0, 0));
-    EXPECT_EQ(rows[1].key.time, u"2026-12-22 10:00:00");
+    EXPECT_EQ(rows[1].key.time, SqlValue(std::int64_t(InstantOfLocal(DateTime(2026, 12, 22, 10, 0, 0)))));
     EXPECT_EQ(rows[1].airTemp, 10.0f);
     EXPECT_EQ(rows[1].windDirId, 11);
     EXPECT_EQ(rows[1].windSpeed, 20.0f);
@@ -147,37 +150,6 @@ TEST_F(HistoryPages, unknownStation_hasNoRows)
     EXPECT_EQ(pages.Count(), 0);
 }
 
-TEST_F(HistoryPages, equalTimesAroundAPageEdge_comeEachOnceEitherWay)
-{
-    // A file whose index allows a station two readings at one time, as another program may have made it.
-    m_db.Execute(QStringLiteral("DROP INDEX Observations_Station_Time"));
-    m_db.Execute(
-        QStringLiteral("CREATE INDEX Observations_Station_Time ON Observations (StationID, ObsTime)"));
-    m_db.Execute(
-        QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 08:00:00', 81, 1, 1), "
-                       "(1, '2026-12-22 08:00:00', 82, 1, 1), (1, '2026-12-22 08:00:00', 83, 1, 1)"));
-    const QStringList expected({ "10", "9", "83", "82", "81", "8", "7", "6", "5", "4", "3", "2", "1" });
-    for (const int pageRows : { 1, 2, 3, 4 }) {
-        SCOPED_TRACE(pageRows);
-        CHistoryPages pages(m_db, QStringLiteral("Sandy Point"));
-        QStringList down;
-        std::optional<HistoryKey> below;
-        for (std::vector<HistoryRow> rows; !(rows = pages.Older(below, pageRows)).empty();
-             below = rows.back().key)
-            for (const HistoryRow& row : rows)
-                down << QString::number(row.airTemp);
-        EXPECT_EQ(down, expected);
-        QStringList up;
-        HistoryKey above = pages.Oldest(1).at(0).key;
-        up << QStringLiteral("1");
-        for (std::vector<HistoryRow> rows; !(rows = pages.Newer(above, pageRows)).empty();
-             above = rows.front().key)
-            for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-                up.prepend(QString::number(row->airTemp));
-        EXPECT_EQ(up, expected);
-    }
-}
-
 TEST_F(HistoryPages, rowsRecordedOrDeletedWhilePaging_neitherRepeatNorSkipTheRowsBelow)
 {
     CHistoryPages pages(m_db, QStringLiteral("Sandy Point"));
@@ -187,7 +159,7 @@ TEST_F(HistoryPages, rowsRecordedOrDeletedWhilePaging_neitherRepeatNorSkipTheRow
         times << Time(row);
     // A poll records a newer reading, and the row at the page's edge goes, as a purge or another program
     // may take it.
-    m_db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-23 09:00:00', 1, 1, 1)"));
+    InsertObservations(m_db, QStringLiteral("VALUES (1, '2026-12-23 09:00:00', 1, 1, 1)"));
     m_db.Execute(
         QStringLiteral("DELETE FROM Observations WHERE StationID = 1 AND ObsTime = '2026-12-22 07:00:00'"));
     times << Down(pages, 4, first.back().key);
@@ -196,4 +168,31 @@ TEST_F(HistoryPages, rowsRecordedOrDeletedWhilePaging_neitherRepeatNorSkipTheRow
     const std::vector<HistoryRow> newer = pages.Newer(first.front().key, 4);
     ASSERT_EQ(newer.size(), 1u);
     EXPECT_EQ(Time(newer[0]), u"23 09:00");
+}
+
+TEST_F(HistoryPages, autumnPagesOfTheRepeatedHour_comeNewestFirstByInstant_acrossEveryPageEdge)
+{
+    const ComputerZone london("Europe/London");
+    m_db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Portland Bill')"));
+    // On 25 October 2026 the clocks go back at 01:00 UTC: 01:55 BST is 00:55 UTC, and 01:05 GMT, recorded
+    // after it, is 01:05 UTC, though its local text sorts before the earlier reading's.
+    // Each row with its instant as the recorder keeps it: SQLite alone would read 01:55 as GMT.
+    m_db.Execute(QStringLiteral("INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                                "ObsTimeUtc) SELECT 3, datetime(t, 'unixepoch', 'localtime'), n, 1, 1, t FROM "
+                                "(SELECT 1792885500 AS t, 1 AS n UNION ALL SELECT 1792889700, 2 "
+                                "UNION ALL SELECT 1792890300, 3 UNION ALL SELECT 1792890900, 4)"));
+    ASSERT_EQ(Rows(m_db, QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations WHERE StationID = 3 "
+                                        "ORDER BY AirTemp")),
+        QStringList({ "2026-10-25 00:45:00|1792885500", "2026-10-25 01:55:00|1792889700",
+            "2026-10-25 01:05:00|1792890300", "2026-10-25 01:15:00|1792890900" }));
+    const QStringList newestFirst({ "25 01:15", "25 01:05", "25 01:55", "25 00:45" });
+    for (const int pageRows : { 1, 2, 3, 20 }) {
+        SCOPED_TRACE(pageRows);
+        CHistoryPages pages(m_db, QStringLiteral("Portland Bill"));
+        EXPECT_EQ(Down(pages, pageRows), newestFirst);
+        EXPECT_EQ(Up(pages, pageRows), newestFirst);
+    }
+    // A fifth of the way back from 01:15 GMT is 00:57 UTC: the reading at or before it is 01:55 BST.
+    CHistoryPages pages(m_db, QStringLiteral("Portland Bill"));
+    EXPECT_EQ(Time(pages.FromFraction(0.2, 1).at(0)), u"25 01:55");
 }

@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include <QDate>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
 
+#include "ComputerZone.h"
 #include "GuiApp.h"
 #include "graph/GraphDraw.h"
 #include "graph/GraphHover.h"
@@ -1036,6 +1038,65 @@ TEST(GraphLegend, drawnOnTheScreensGraphInEachLinesColourAndStyle_neverInTheSnap
             for (int x = legend.box.left() + 4; x < legend.box.left() + 4 + 24; ++x)
                 inColour += image.pixelColor(x, y) == colours[row];
             EXPECT_EQ(inColour == 24, !snapshot) << row;
+        }
+    }
+}
+
+TEST(GraphClockChange, dayOfAChange_spansItsHoursByInstant_labelledInLocalTime_withPointsWhereTheirInstantsAre)
+{
+    const ComputerZone london("Europe/London");
+    // 01:30 BST and 01:30 GMT on the autumn day, 00:30 GMT and 02:30 BST (an hour later) on the spring day.
+    const struct {
+        QDate day;
+        int hours;
+        QStringList labels;
+        Instant early;
+        Instant late;
+    } cases[] = {
+        { QDate(2026, 10, 25), 25,
+            { " 0:00", " 1:00", " 1:00", " 2:00", " 3:00", " 4:00", " 5:00", " 6:00", " 7:00", " 8:00", " 9:00",
+                "10:00", "11:00", "12:00", "13:00", "14:00", "15:00", "16:00", "17:00", "18:00", "19:00",
+                "20:00", "21:00", "22:00", "23:00", "24:00" },
+            1792888200, 1792891800 },
+        { QDate(2026, 3, 29), 23,
+            { " 0:00", " 2:00", " 3:00", " 4:00", " 5:00", " 6:00", " 7:00", " 8:00", " 9:00", "10:00",
+                "11:00", "12:00", "13:00", "14:00", "15:00", "16:00", "17:00", "18:00", "19:00", "20:00",
+                "21:00", "22:00", "23:00", "24:00" },
+            1774744200, 1774747800 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        const Instant midnight = StartOfLocalDay(c.day);
+        ASSERT_EQ(StartOfLocalDay(c.day.addDays(1)) - midnight, c.hours * 3600);
+        // Readings every ten minutes by instant over the whole day, newest first, and the two an hour
+        // apart among them.
+        std::vector<GraphSeries> list;
+        list.push_back(Series("Wind Speed", {}));
+        GraphSeries& series = list.front();
+        for (Instant at = midnight + c.hours * 3600 - 600; at >= midnight; at -= 600)
+            series.AddPoint(LocalOfInstant(at), at, float((at - midnight) / 600 % 20));
+        const GraphPeriod period { 1, DateTime(c.day.year(), c.day.month(), c.day.day()) };
+        for (const GraphPeriod& p : { GraphPeriod {}, period }) {
+            const GraphLayout layout = LayoutGraph(list, QRect(0, 0, 2000, 300), FixedMeasure(), {}, p);
+            ASSERT_TRUE(layout.drawn);
+            EXPECT_EQ(layout.hours.origin, midnight);
+            EXPECT_EQ(layout.hours.step, 1);
+            EXPECT_EQ(layout.hours.start, 0.0);
+            EXPECT_EQ(layout.hours.span, float((c.hours * 3600 - 1) / 86400.0));
+            QStringList labels;
+            for (const HourTick& tick : layout.hours.ticks)
+                labels << tick.label;
+            EXPECT_EQ(labels, c.labels);
+            EXPECT_EQ(layout.hours.ticks.front().x, layout.left);
+            EXPECT_EQ(layout.hours.ticks.back().x, layout.right);
+            EXPECT_EQ(TimeColumn(layout, midnight + c.hours * 3600), layout.right);
+            // An hour apart on the axis, the later to the right.
+            const int hour = layout.width / c.hours;
+            EXPECT_NEAR(TimeColumn(layout, c.late) - TimeColumn(layout, c.early), hour, 1);
+            const QPolygon pixels = SeriesPixels(layout, series);
+            ASSERT_EQ(pixels.size(), qsizetype(series.m_points.size()));
+            for (qsizetype i = 1; i < pixels.size(); ++i)
+                ASSERT_LT(pixels[i].x(), pixels[i - 1].x()) << i;
         }
     }
 }

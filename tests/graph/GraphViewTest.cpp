@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "HintLog.h"
 #include "ListenedPipe.h"
@@ -58,8 +59,8 @@ protected:
         m_settings.Database = m_temp.Create();
         ASSERT_TRUE(m_data.LoadCaches());
         m_data.Connection().Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy Point')"));
-        m_data.Connection().Execute(QStringLiteral(
-            "INSERT INTO Observations VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), (1, '2026-12-21 16:00:00', "
+        InsertObservations(m_data.Connection(), QStringLiteral(
+            "VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), (1, '2026-12-21 16:00:00', "
             "6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20), (1, '2026-12-22 09:30:00', 8, 4, 25)"));
     }
 
@@ -69,8 +70,8 @@ protected:
     {
         for (int i = 0; i < 48; ++i) {
             const double swing = 0.5 + 0.5 * std::sin(i / 7.0);
-            m_data.Connection().Execute(
-                QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-20 %1:%2:00', %3, 1, %4)")
+            InsertObservations(m_data.Connection(),
+                QStringLiteral("VALUES (1, '2026-12-20 %1:%2:00', %3, 1, %4)")
                     .arg(i / 2, 2, 10, QLatin1Char('0'))
                     .arg(i % 2 * 30, 2, 10, QLatin1Char('0'))
                     .arg(-3 + 14 * (1 - swing))
@@ -678,7 +679,7 @@ TEST_F(GraphView, fileShortenedOrCopiedOverUnderTheWindow_failsItsLoadWithATrace
                     .arg(i / 3 % 60, 2, 10, QLatin1Char('0'))
                     .arg(i % 3 * 20 + 1, 2, 10, QLatin1Char('0'))
                     .arg(i % 40);
-    m_data.Connection().Execute(QStringLiteral("INSERT INTO Observations VALUES ") + rows);
+    InsertObservations(m_data.Connection(), QStringLiteral("VALUES ") + rows);
     m_data.Connection().Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const QString backup = m_temp.FilePath(QStringLiteral("backup.db"));
     ASSERT_TRUE(QFile::copy(m_settings.Database, backup));

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "LocalHttpServer.h"
 #include "TempDatabase.h"
@@ -46,11 +47,11 @@ protected:
         for (const char* name : { "banksia", "Albany", "aardvark" })
             db.Execute(
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
-        db.Execute(QStringLiteral(
-            "INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
+        InsertLatestReadings(db, QStringLiteral(
+            "VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
             "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
-        db.Execute(QStringLiteral(
-            "INSERT INTO Observations VALUES (2, '2026-12-21 09:05:00', 8, 1, 2), "
+        InsertObservations(db, QStringLiteral(
+            "VALUES (2, '2026-12-21 09:05:00', 8, 1, 2), "
             "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (1, '2026-12-22 14:30:00', 12.25, 9, 15)"));
         // The caches know the three stations, as after a start.
         ASSERT_TRUE(m_data.LoadStations());
@@ -92,9 +93,8 @@ protected:
     // count readings of aardvark a minute apart from the first of 2026, whose temperature is their number.
     void AddHistory(int count)
     {
-        m_data.Connection().Execute(
+        InsertObservations(m_data.Connection(), 
             QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                           "INSERT INTO Observations "
                            "SELECT 3, datetime('2026-01-01', '+' || x || ' minutes'), x, 1, 20 FROM n"),
             { qint64(count) });
     }
@@ -147,8 +147,8 @@ protected:
             const int id = 4 + n;
             db.Execute(
                 QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (?, ?)"), { id, name });
-            db.Execute(
-                QStringLiteral("INSERT INTO LatestReadings VALUES (?, '2026-12-22 14:30:00', 10, 5, 8)"),
+            InsertLatestReadings(db,
+                QStringLiteral("VALUES (?, '2026-12-22 14:30:00', 10, 5, 8)"),
                 { id });
         }
         ASSERT_TRUE(m_data.LoadStations());
@@ -160,8 +160,8 @@ protected:
         CDaoDatabase& db = m_data.Connection();
         db.Execute(
             QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (4, 'cape'), (5, 'Dune')"));
-        db.Execute(
-            QStringLiteral("INSERT INTO LatestReadings VALUES (4, '2026-12-22 13:00:00', -3.5, 4, 3.5), "
+        InsertLatestReadings(db,
+            QStringLiteral("VALUES (4, '2026-12-22 13:00:00', -3.5, 4, 3.5), "
                            "(5, '2026-12-22 15:10:00', 20, 7, NULL)"));
         ASSERT_TRUE(m_data.LoadStations());
     }
@@ -344,8 +344,8 @@ TEST_F(ListView, rowRecordedWhileScrolledDown_leavesTheRowsInViewAndTheSelection
     ScrollHistoryTo(0);
     ScrollHistoryTo(2000);
 
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO Observations VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
+    InsertObservations(m_data.Connection(),
+        QStringLiteral("VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 5001 - bar->pageStep(); }, 5000));
     EXPECT_EQ(TopTemperature(), 3000);
@@ -366,8 +366,8 @@ TEST_F(ListView, refillAtTheTop_showsTheNewRowThere)
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     m_view->ChoiceList()->setCurrentIndex(1);
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO Observations VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
+    InsertObservations(m_data.Connection(),
+        QStringLiteral("VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->WindowScrollBar()->value(), 0);
@@ -395,8 +395,8 @@ TEST_F(ListView, storedChoiceBeyondTheList_showsAllStations)
 TEST_F(ListView, hints_zeroAndAboveThreeChangeNothing_twoRefills)
 {
     Open();
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(),
+        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     for (int hint : { 0, 4, 99, -1 }) {
         m_doc.UpdateAllViews(nullptr, hint);
         EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 3) << hint;
@@ -502,7 +502,7 @@ TEST_F(ListView, sortedListOfThousands_showsItsFirstRowsAtOnce_andTheRestInOrder
     db.Execute(
         QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2500) "
                        "INSERT INTO Station (Station) SELECT 'Gauge ' || x FROM n"));
-    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, '2026-12-22 14:30:00', 10, 5, "
+    InsertLatestReadings(db, QStringLiteral("SELECT StationID, '2026-12-22 14:30:00', 10, 5, "
                               "(StationID * 7919) % 1000 / 10.0 FROM Station WHERE StationID > 3"));
     ASSERT_TRUE(m_data.LoadStations());
     m_settings.SortColumn = CWindListView::SpeedColumn;
@@ -598,8 +598,8 @@ TEST_F(ListView, caption_composesTheLatestReadingOfTheMarkedStation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values);
         m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
-        m_data.Connection().Execute(
-            QStringLiteral("INSERT INTO LatestReadings VALUES (1, %1)").arg(QLatin1String(c.values)));
+        InsertLatestReadings(m_data.Connection(),
+            QStringLiteral("VALUES (1, %1)").arg(QLatin1String(c.values)));
         m_view->UpdateTitleText();
         EXPECT_EQ(m_doc.GetTitle(), QString::fromUtf8(c.caption));
     }
@@ -693,7 +693,8 @@ TEST_F(ListView, menuCommand_actsOnTheStationOfTheMenuWhateverARefillDoesToItsRo
     const Case cases[] = {
         { "Albany's row moves to the end",
             "DELETE FROM LatestReadings WHERE StationID = 2; "
-            "INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)" },
+            "INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4, "
+            "unixepoch('2026-12-22 15:00:00', 'utc'))" },
         { "Albany's row goes", "DELETE FROM LatestReadings WHERE StationID = 2" },
     };
     for (const Case& c : cases) {
@@ -717,8 +718,8 @@ TEST_F(ListView, menuCommand_actsOnTheStationOfTheMenuWhateverARefillDoesToItsRo
         menu.reset();
         m_view.reset();
         m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings"));
-        m_data.Connection().Execute(QStringLiteral(
-            "INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
+        InsertLatestReadings(m_data.Connection(), QStringLiteral(
+            "VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
             "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
         m_settings.CompassStation.clear();
         m_settings.TitleBarStation.clear();
@@ -741,8 +742,8 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
     Choose(1);
     selection->setCurrentIndex(list->model()->index(1, 4), QItemSelectionModel::NoUpdate);
     m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 2"));
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(),
+        QStringLiteral("VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(selectedRows(), QList<int>({ 2 }));
     EXPECT_EQ(list->currentIndex(), list->model()->index(2, 4));
@@ -751,8 +752,8 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
     m_view->ChoiceList()->setCurrentIndex(2);
     Choose(1);
     selection->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO Observations VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
+    InsertObservations(m_data.Connection(),
+        QStringLiteral("VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     ASSERT_EQ(list->GetItemCount(), 3);
     EXPECT_EQ(selectedRows(), QList<int>({ 2 }));
@@ -762,8 +763,8 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
 TEST_F(ListView, rechoosingTheChosenEntry_refillsTheList)
 {
     Open();
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(),
+        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     // As the combo box tells of a person's choice of the entry already shown.
     emit m_view->ChoiceList()->activated(0);
     EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 4);
@@ -852,8 +853,8 @@ TEST_F(ListView, columnsThatHeldNoWidth_fitTheirTitlesWhileEmpty_thenTheirRowsAt
     // A width the user gives the empty list is the user's.
     list->SetColumnWidth(2, 150);
 
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO LatestReadings VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
+    InsertLatestReadings(m_data.Connection(),
+        QStringLiteral("VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(list->GetColumnWidth(2), 150);
     const QFontMetrics metrics(list->font());
@@ -869,15 +870,15 @@ TEST_F(ListView, columnsThatHeldNoWidth_fitTheirTitlesWhileEmpty_thenTheirRowsAt
 
     // Later fills leave the widths alone, even for a name that would need more.
     list->SetColumnWidth(1, 60);
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO LatestReadings VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
+    InsertLatestReadings(m_data.Connection(),
+        QStringLiteral("VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(list->GetColumnWidth(1), 60);
     EXPECT_LT(list->GetColumnWidth(0), metrics.horizontalAdvance(longName));
 
     // The other column set fits at its own first fill with rows, and no wider than 250.
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO Observations VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
+    InsertObservations(m_data.Connection(),
+        QStringLiteral("VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
     m_view->ChoiceList()->setCurrentIndex(m_view->ChoiceList()->findText(longName));
     EXPECT_EQ(list->GetColumnWidth(0), CWindListView::FittedWidthLimit);
 }
@@ -981,13 +982,12 @@ TEST_F(ListView, units_showInTheCellsTheDefaultTitlesTheCaptionAndTheCompass_typ
         { "knots", "K", "banksia|14:30 22 December 2026|14.0|NNE|12.5", "Temperature", "Wind Speed (kts)",
             "banksia 12.5kts NNE 14.0'C 02:30PM", "12.5kts" },
     };
-    for (const char* table : { "LatestReadings", "Observations" }) {
+    for (const char* table : { "LatestReadings", "Observations" })
         m_data.Connection().Execute(
             QStringLiteral("DELETE FROM %1 WHERE StationID = 1").arg(QLatin1String(table)));
-        m_data.Connection().Execute(
-            QStringLiteral("INSERT INTO %1 VALUES (1, '2026-12-22 14:30:00', 14, 9, 12.5)")
-                .arg(QLatin1String(table)));
-    }
+    const QString row = QStringLiteral("VALUES (1, '2026-12-22 14:30:00', 14, 9, 12.5)");
+    InsertLatestReadings(m_data.Connection(), row);
+    InsertObservations(m_data.Connection(), row);
     m_settings.TitleBarStation = QStringLiteral("banksia");
     m_settings.CompassStation = QStringLiteral("banksia");
     m_settings.m_columns[1][2].Name = QStringLiteral("Air");
@@ -1047,8 +1047,8 @@ TEST_F(ListView, bullsEyeArrow_turnsRedAbove15KnotsWhateverTheUnitShown)
         m_settings.SpeedUnitName = QString::fromUtf8(c.speedUnit);
         // No direction: the arrow points east, along the dial's middle row.
         m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
-        m_data.Connection().Execute(
-            QStringLiteral("INSERT INTO LatestReadings VALUES (1, '2026-12-22 14:30:00', 14, NULL, %1)")
+        InsertLatestReadings(m_data.Connection(),
+            QStringLiteral("VALUES (1, '2026-12-22 14:30:00', 14, NULL, %1)")
                 .arg(QLatin1String(c.knots)));
         Open();
         CCompassWnd* compass = m_view->CompassWindow();
@@ -1073,8 +1073,8 @@ TEST_F(ListView, unitsChange_showsTheRowsAgainWhereTheyAre_withoutReadingThemAga
     Choose(1);
     list->selectionModel()->setCurrentIndex(list->model()->index(1, 4), QItemSelectionModel::NoUpdate);
     // A row that only a new reading of the database would show.
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(),
+        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
 
     m_settings.SpeedUnitName = QStringLiteral("Beaufort");
     m_settings.TemperatureUnitName = QStringLiteral("F");
@@ -1335,8 +1335,8 @@ TEST_F(ListView, marks_goWhenTheDocumentNoLongerHoldsThem_andARefillKeepsThoseIt
     EXPECT_TRUE(list->GetItemMark(2).IsEmpty()) << "an empty mark marks nothing";
 
     // A page's refill reads the rows again, among them a new one, and marks them as the document has it.
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(),
+        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     m_doc.SetMarks({ { QStringLiteral("aardvark"), alarm }, { QStringLiteral("Albany"), frozen } });
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     ASSERT_EQ(list->GetItemCount(), 4);
@@ -1370,8 +1370,8 @@ TEST_F(ListView, marksOfTheirOwn_readNoRowsAgain_andKeepTheSelectionAndTheScroll
     QString chosen;
     list->GetCellText(top.row() + 2, 0, chosen);
     // A row the file has now, which only a refill would show.
-    m_data.Connection().Execute(
-        QStringLiteral("INSERT INTO LatestReadings VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(),
+        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
 
     StationMarks marks;
     StationMark alarm;

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "HintLog.h"
 #include "SavedEnvironment.h"
@@ -564,8 +565,8 @@ TEST(MainFrame, closeDuringAPurge_asksWhetherToStopIt_andClosesOnceThePurgeHasTo
         {
             CDaoDatabase db;
             db.Open(path);
-            db.Execute(QStringLiteral(
-                "INSERT OR IGNORE INTO Observations VALUES (1, '2026-12-01 10:00:00', 1, 1, 1)"));
+            InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-01 10:00:00', 1, 1, 1)"), {},
+                QStringLiteral("INSERT OR IGNORE"));
         }
         TestPrompt prompt;
         AppSettings settings = Defaults();
@@ -611,7 +612,7 @@ TEST(MainFrame, purgeEnd_reloadsTheGraphsSeries_whichNoLongerHoldThePurgedRows)
     {
         CDaoDatabase db;
         db.Open(settings.Database);
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), "
+        InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), "
                                   "(1, '2026-12-21 16:00:00', 6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20)"));
     }
     settings.GraphDays = 2;

@@ -50,3 +50,14 @@ inline long long InsertObservations(CDaoDatabase& db, const QString& query,
                           .arg(query, verb),
         params);
 }
+
+// The same for LatestReadings.
+inline long long InsertLatestReadings(CDaoDatabase& db, const QString& query,
+    const std::vector<SqlValue>& params = {})
+{
+    return db.Execute(QStringLiteral("WITH r (a, b, c, d, e) AS (%1) INSERT INTO LatestReadings (StationID, "
+                                     "ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) SELECT a, b, c, d, e, "
+                                     "unixepoch(b, 'utc') FROM r")
+                          .arg(query),
+        params);
+}
