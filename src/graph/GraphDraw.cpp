@@ -172,13 +172,24 @@ void LayOutHours(HourAxisLayout& axis, Instant firstAt, Instant lastAt, const Te
         }
         return;
     }
-    // The clocks change within the axis: its hours, as long as they are, named by their local hours.
+    // The clocks change within the axis: a tick at each of its local hours that the step names, placed by
+    // instant, so the hours are as long as they were; the skipped hour has none, and at a step of one hour
+    // the repeated hour has two.
     const long long span = to - from;
     axis.pixelStep = static_cast<int>(width * 3600LL * axis.step / span);
-    for (long long elapsed = 0; elapsed <= span; elapsed += 3600LL * axis.step) {
-        const int x = left + static_cast<int>(elapsed * width / span);
-        const QString label = HourLabel(HourOfDay(day, from + elapsed).hour);
-        axis.ticks.push_back({ x, label, CentredLeft(x, label, measure) });
+    const TimeZoneRules zone = TimeZoneRules::Computer();
+    for (int hour = axis.startHour; hour <= axis.endHour; hour += axis.step) {
+        const QDate date = day.addDays(hour / 24);
+        const LocalReading reading = zone.Read(DateTime(date.year(), date.month(), date.day(), hour % 24));
+        if (reading.kind == LocalReading::Kind::Skipped)
+            continue;
+        const QString label = HourLabel(hour);
+        for (const Instant at : { reading.first, reading.second }) {
+            const int x = left + static_cast<int>((at - from) * width / span);
+            axis.ticks.push_back({ x, label, CentredLeft(x, label, measure) });
+            if (reading.kind != LocalReading::Kind::Repeated || axis.step != 1)
+                break;
+        }
     }
 }
 
