@@ -32,11 +32,11 @@ QString Page(const char* stamp, const std::vector<Cells>& rows)
 }
 
 // The count, taking the page's stamp as the last one when the page was accepted, as the document does.
-int Process(CWindDatabase& data, const QString& page, DateTime& lastStamp)
+int Process(CWindDatabase& data, const QString& page, std::optional<Instant>& last)
 {
-    const PageOutcome outcome = ProcessPage(data, page, lastStamp);
+    const PageOutcome outcome = ProcessPage(data, page, last);
     if (outcome.accepted)
-        lastStamp = outcome.stamp;
+        last = outcome.instant;
     return outcome.count;
 }
 
@@ -54,7 +54,7 @@ protected:
     TestPrompt m_prompt;
     AppSettings m_settings;
     CWindDatabase m_data { m_settings };
-    DateTime m_stamp;
+    std::optional<Instant> m_stamp;
 };
 
 // The name that the caches hold for a station number, or an empty text.
@@ -117,7 +117,7 @@ TEST_F(Recorder, cells_becomeFieldsOrStayNull)
         });
     EXPECT_EQ(Process(m_data, page, m_stamp), 3);
     EXPECT_EQ(Rows(QStringLiteral("SELECT s.Station, o.ObsTime, o.AirTemp, o.WindDirID, o.WindSpeed FROM "
-                                  "Observations o JOIN Station s USING (StationID) ORDER BY o.rowid")),
+                                  "Observations o JOIN Station s USING (StationID) ORDER BY o.ObsTimeUtc, o.StationID")),
         QStringList({ "Sandy Point|2026-12-22 14:30:00|12.5|9|15.0",
             "Cape Town|2026-12-22 14:30:00|NULL|NULL|NULL", "Hobart|2026-12-22 14:30:00|NULL|NULL|NULL" }));
 }
@@ -199,14 +199,16 @@ TEST_F(Recorder, pageStamps_onlyALaterPageIsRecorded)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.stamp);
         EXPECT_EQ(Process(m_data, Page(step.stamp, rows), m_stamp), step.recorded);
-        EXPECT_EQ(m_stamp.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")), QString::fromUtf8(step.storedStamp));
+        ASSERT_TRUE(m_stamp);
+        EXPECT_EQ(LocalOfInstant(*m_stamp).FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")),
+            QString::fromUtf8(step.storedStamp));
     }
 
     // A newer page without a table stores its stamp and records nothing.
     EXPECT_EQ(
         Process(m_data, QStringLiteral("Last updated: 16:00:00 local time, 22 December 2026\n"), m_stamp),
         0);
-    EXPECT_EQ(m_stamp.Hour(), 16);
+    EXPECT_EQ(LocalOfInstant(*m_stamp).Hour(), 16);
     EXPECT_EQ(Process(m_data, Page("17:00:00 a b 22 December 2026", {}), m_stamp), 0);
 }
 
@@ -228,10 +230,10 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
             { "Île de Ré", "", "", "9", "", "", "SW", "", "25" } });
     ASSERT_EQ(Process(m_data, page, m_stamp), 2);
 
-    // A new run: new caches, and a stamp back at the zero date.
+    // A new run: new caches, and no last page known.
     CWindDatabase restarted(m_settings);
     ASSERT_TRUE(restarted.LoadCaches());
-    DateTime stamp;
+    std::optional<Instant> stamp;
     TraceCapture trace;
     EXPECT_EQ(Process(restarted, page, stamp), 0);
     EXPECT_TRUE(
@@ -245,26 +247,27 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
 TEST_F(Recorder, lastPagesStampIsKeptInTheFile_andALatestReadingNeverMovesBackInTime)
 {
     const std::vector<Cells> sandy = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
-    EXPECT_FALSE(ReadLastPageStamp(m_data.Connection()).IsValid());
-    ASSERT_EQ(ProcessPage(m_data, Page("12:00:00 local time, Sunday 3 January 2027", sandy), DateTime()).count, 1);
-    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2027, 1, 3, 12, 0, 0));
+    EXPECT_FALSE(ReadLastPageInstant(m_data.Connection()));
+    ASSERT_EQ(ProcessPage(m_data, Page("12:00:00 local time, Sunday 3 January 2027", sandy), std::nullopt).count, 1);
+    EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), InstantOfLocal(DateTime(2027, 1, 3, 12, 0, 0)));
 
     // A caller that knows no stamp takes an older page: it joins the history, but neither the station's
     // latest reading nor the file's last page goes back.
     const PageOutcome older = ProcessPage(m_data,
         Page("09:00:00 local time, Friday 1 January 1999", { { "Sandy Point", "", "", "3", "", "", "S", "", "40" } }),
-        DateTime());
+        std::nullopt);
     EXPECT_EQ(older.count, 1);
     EXPECT_EQ(Rows("SELECT ObsTime, AirTemp, WindSpeed FROM LatestReadings"),
         QStringList({ "2027-01-03 12:00:00|12.0|10.0" }));
     EXPECT_EQ(Rows("SELECT count(*) FROM Observations"), QStringList({ "2" }));
-    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2027, 1, 3, 12, 0, 0));
+    EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), InstantOfLocal(DateTime(2027, 1, 3, 12, 0, 0)));
 
     // A file recorded before the stamp was kept gives its latest reading's time.
     m_data.Connection().Execute(QStringLiteral("DROP TABLE LastPage"));
     m_data.Connection().Execute(
-        QStringLiteral("UPDATE LatestReadings SET ObsTime = '2026-12-31 23:50:00'"));
-    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2026, 12, 31, 23, 50, 0));
+        QStringLiteral("UPDATE LatestReadings SET ObsTime = '2026-12-31 23:50:00', ObsTimeUtc = "
+                       "unixepoch('2026-12-31 23:50:00', 'utc')"));
+    EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), InstantOfLocal(DateTime(2026, 12, 31, 23, 50, 0)));
 }
 
 TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCounted)
@@ -282,7 +285,7 @@ TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCount
                   m_stamp),
         1);
     EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception: 'refused'\n")));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT AirTemp FROM Observations ORDER BY rowid")),
+    EXPECT_EQ(Rows(QStringLiteral("SELECT AirTemp FROM Observations ORDER BY ObsTimeUtc, StationID")),
         QStringList({ "1.0", "150.0", "12.0" }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT AirTemp FROM LatestReadings ORDER BY StationID")),
         QStringList({ "1.0", "12.0" }));
@@ -310,11 +313,11 @@ TEST_F(Recorder, pageThatCannotBeCommitted_leavesNothingAndForgetsItsNewStations
     EXPECT_EQ(m_data.StationName(1), nullptr);
 
     // The stamp is not taken, so the same page is recorded once the file takes it.
-    EXPECT_EQ(m_stamp, DateTime());
+    EXPECT_FALSE(m_stamp);
     m_data.Connection().Execute(QStringLiteral("DROP TRIGGER guard"));
     EXPECT_EQ(
         Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
-    EXPECT_EQ(m_stamp, DateTime(2026, 12, 22, 14, 30, 0));
+    EXPECT_EQ(m_stamp, InstantOfLocal(DateTime(2026, 12, 22, 14, 30, 0)));
 }
 
 TEST_F(Recorder, pageThatMeetsAnotherWriter_isNotAcceptedAndIsRecordedAtTheNextTry)
@@ -350,8 +353,8 @@ TEST_F(Recorder, pagesThatRecordNothing_sayWhy_andWhetherTheyBringAnythingNotRec
     using Notice = PageOutcome::Notice;
     struct Case {
         QString page;
-        // The stamp of the latest page recorded: none after a start.
-        DateTime last;
+        // The latest page recorded: none after a start.
+        std::optional<Instant> last;
         const char* reason;
         Notice notice;
     };
@@ -362,7 +365,7 @@ TEST_F(Recorder, pagesThatRecordNothing_sayWhy_andWhetherTheyBringAnythingNotRec
             "the page has no 'Last updated:' time that can be read", Notice::NoStamp },
         { Page(kStamp, {}), m_stamp,
             "the page of 14:30 22 December 2026 is not newer than the last one recorded", Notice::NoNewPage },
-        { hobart, DateTime::Invalid(), "no row of the page was recorded", Notice::NoNewPage },
+        { hobart, std::nullopt, "no row of the page was recorded", Notice::NoNewPage },
         { Page(kLater, {}), m_stamp, "the page holds no observations", Notice::None },
         { Page(kLater, { { "Hobart", "", "", "1" } }), m_stamp, "no row of the page was recorded",
             Notice::None },
@@ -409,7 +412,7 @@ TEST_F(Recorder, stampMoreThanADayAhead_isRefusedAndLaterPagesAreStillRecorded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stamp);
         TraceCapture trace;
-        const PageOutcome outcome = ProcessPage(m_data, Page(c.stamp, { row }), DateTime::Invalid());
+        const PageOutcome outcome = ProcessPage(m_data, Page(c.stamp, { row }), std::nullopt);
         if (!*c.traced) {
             EXPECT_TRUE(outcome.accepted);
             EXPECT_EQ(outcome.count, 1);
@@ -493,7 +496,7 @@ TEST_F(Recorder, namesLongerThanTheStationTableTakes_areToldOnceEach_andTheRestO
     EXPECT_EQ(TellLongNames(first, told),
         QStringLiteral("The station name '%1' is longer than 50 characters, so its rows are not recorded")
             .arg(QString::fromLatin1(tooLong)));
-    const PageOutcome second = ProcessPage(m_data, Page(kLater, rows), first.stamp);
+    const PageOutcome second = ProcessPage(m_data, Page(kLater, rows), first.instant);
     EXPECT_EQ(second.count, 2);
     EXPECT_EQ(TellLongNames(second, told), QString());
     PageOutcome two;

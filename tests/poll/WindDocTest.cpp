@@ -570,7 +570,7 @@ TEST_F(PollCycle, pagesThatMeetAnotherWritersLock_areKeptAndWrittenInOrderOnceIt
     EXPECT_EQ(ended.back().count, 3);
     EXPECT_TRUE(ended.back().reason.isEmpty()) << qPrintable(ended.back().reason);
     EXPECT_EQ(m_doc.PageStamp(), DateTime(2026, 12, 22, 14, 45, 0));
-    EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM Observations ORDER BY rowid")),
+    EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM Observations ORDER BY ObsTimeUtc")),
         QStringList({ "2026-12-22 14:30:00|12.0", "2026-12-22 14:35:00|20.0", "2026-12-22 14:40:00|21.0",
             "2026-12-22 14:45:00|30.0" }));
     EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM LatestReadings")),
