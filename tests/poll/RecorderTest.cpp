@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include "ComputerZone.h"
 #include "DamagedFile.h"
 #include "DbRows.h"
 #include "ScopedClock.h"
@@ -504,4 +507,85 @@ TEST_F(Recorder, namesLongerThanTheStationTableTakes_areToldOnceEach_andTheRestO
     EXPECT_EQ(TellLongNames(two, told),
         QStringLiteral("The station names '%2 y', 'z' are longer than 50 characters, so their rows are not "
                        "recorded"));
+}
+
+TEST(RecorderZones, stampsAtTheChangesOfTheClocks_becomeTheInstantsTheyName)
+{
+    const std::vector<Cells> row = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
+    struct Case {
+        const char* zone;
+        const char* stamp;
+        const char* last; // the last page accepted, UTC; "" when none is known
+        const char* now; // this computer's clock, local
+        const char* instant; // the row's instant, UTC; "" when the page is refused
+        const char* obsTime; // the row's local time
+        const char* traced; // a line the trace holds; "" for none
+    };
+    const Case cases[] = {
+        { "Europe/London", "12:00:00 local time, Saturday 24 October 2026", "", "2026-10-24 12:05:00",
+            "2026-10-24T11:00:00Z", "2026-10-24 12:00:00", "" },
+        // The repeated hour: first occurrence, then a page an hour and ten minutes later at the second.
+        { "Europe/London", "01:55:00 local time, Sunday 25 October 2026", "2026-10-25T00:45:00Z",
+            "2026-10-25 01:56:00", "2026-10-25T00:55:00Z", "2026-10-25 01:55:00", "" },
+        { "Europe/London", "01:05:00 local time, Sunday 25 October 2026", "2026-10-25T00:55:00Z",
+            "2026-10-25 01:06:00", "2026-10-25T01:05:00Z", "2026-10-25 01:05:00", "" },
+        // The same page again after a restart, the last page read back from the file.
+        { "Europe/London", "01:05:00 local time, Sunday 25 October 2026", "2026-10-25T01:05:00Z",
+            "2026-10-25 01:16:00", "", "", "" },
+        // The skipped hour: read with the offset before the change.
+        { "Europe/London", "01:30:00 local time, Sunday 29 March 2026", "2026-03-29T00:55:00Z",
+            "2026-03-29 03:00:00", "2026-03-29T01:30:00Z", "2026-03-29 02:30:00",
+            "The page's time '2026-03-29 01:30:00' falls in the hour that the clocks skip; it is read with the "
+            "offset before the change, as 2026-03-29T01:30:00Z" },
+        // More than a day ahead of the clock by instants, though 23 hours by the wall clock.
+        { "Europe/London", "11:01:00 local time, Sunday 25 October 2026", "", "2026-10-24 12:00:00", "", "",
+            "Ignoring a stamp in the future: '2026-10-25 11:01:00'" },
+        { "Europe/London", "11:00:00 local time, Sunday 25 October 2026", "", "2026-10-24 12:00:00",
+            "2026-10-25T11:00:00Z", "2026-10-25 11:00:00", "" },
+        { "Australia/Sydney", "12:00:00 local time, Saturday 4 April 2026", "", "2026-04-04 12:05:00",
+            "2026-04-04T01:00:00Z", "2026-04-04 12:00:00", "" },
+        { "Australia/Sydney", "02:50:00 local time, Sunday 5 April 2026", "2026-04-04T15:40:00Z",
+            "2026-04-05 02:51:00", "2026-04-04T15:50:00Z", "2026-04-05 02:50:00", "" },
+        { "Australia/Sydney", "02:00:00 local time, Sunday 5 April 2026", "2026-04-04T15:50:00Z",
+            "2026-04-05 02:01:00", "2026-04-04T16:00:00Z", "2026-04-05 02:00:00", "" },
+        { "Australia/Sydney", "02:00:00 local time, Sunday 5 April 2026", "2026-04-04T16:00:00Z",
+            "2026-04-05 02:11:00", "", "", "" },
+        { "Australia/Sydney", "02:30:00 local time, Sunday 4 October 2026", "2026-10-03T15:50:00Z",
+            "2026-10-04 03:30:00", "2026-10-03T16:30:00Z", "2026-10-04 03:30:00",
+            "The page's time '2026-10-04 02:30:00' falls in the hour that the clocks skip" },
+    };
+    const auto instantOf = [](const char* iso) {
+        return Instant(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + ": " + c.stamp);
+        const ComputerZone zone(c.zone);
+        const ScopedClock clock(DateTime::Parse(QString::fromLatin1(c.now)));
+        TempDatabase temp;
+        AppSettings settings;
+        settings.Database = temp.Create();
+        CWindDatabase data(settings);
+        ASSERT_TRUE(data.LoadCaches());
+        std::optional<Instant> last;
+        if (*c.last)
+            last = instantOf(c.last);
+        TraceCapture trace;
+        const PageOutcome outcome
+            = ProcessPage(data, Page(c.stamp, row), last, TimeZoneRules::Named(QString::fromLatin1(c.zone)));
+        if (*c.traced)
+            EXPECT_TRUE(trace.Contains(QString::fromUtf8(c.traced))) << trace.All().toStdString();
+        else
+            EXPECT_FALSE(trace.Contains(QStringLiteral("clocks skip"))) << trace.All().toStdString();
+        if (!*c.instant) {
+            EXPECT_FALSE(outcome.accepted);
+            EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")),
+                QStringList({ "0" }));
+            continue;
+        }
+        EXPECT_TRUE(outcome.accepted) << outcome.reason.toStdString();
+        EXPECT_EQ(outcome.instant, instantOf(c.instant));
+        EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations")),
+            QStringList({ QStringLiteral("%1|%2").arg(QString::fromLatin1(c.obsTime)).arg(instantOf(c.instant)) }));
+        EXPECT_EQ(ReadLastPageInstant(data.Connection()), instantOf(c.instant));
+    }
 }
