@@ -71,15 +71,15 @@ public:
     void Prepare(int step) override { m_page = ObservationsPage(kStations, step); }
     int Write() override
     {
-        const PageOutcome outcome = ProcessPage(m_data, m_page, m_stamp);
-        m_stamp = outcome.stamp;
+        const PageOutcome outcome = ProcessPage(m_data, m_page, m_last);
+        m_last = outcome.instant;
         return outcome.count;
     }
 
 private:
     AppSettings m_settings;
     CWindDatabase m_data { m_settings };
-    DateTime m_stamp;
+    std::optional<Instant> m_last;
     QString m_page;
 };
 
@@ -314,7 +314,7 @@ void BM_RecordPageOf100000NewStations(benchmark::State& state)
         auto data = std::make_unique<CWindDatabase>(settings);
         data->LoadCaches();
         state.ResumeTiming();
-        const PageOutcome outcome = ProcessPage(*data, page, DateTime());
+        const PageOutcome outcome = ProcessPage(*data, page, std::nullopt);
         state.PauseTiming();
         const bool whole = outcome.count == stations && data->StationCount() == size_t(stations);
         data.reset();
@@ -338,10 +338,10 @@ void BM_MemoryOver10000Pages(benchmark::State& state)
         CreateDatabase(settings.Database);
         CWindDatabase data(settings);
         data.LoadCaches();
-        DateTime stamp;
+        std::optional<Instant> last;
         // SQLite's page cache grows with the file up to its limit; the rest of the memory must stay flat.
         for (int page = 0; page < 10000; ++page) {
-            stamp = ProcessPage(data, ObservationsPage(100, page), stamp).stamp;
+            last = ProcessPage(data, ObservationsPage(100, page), last).instant;
             if ((page + 1) % 2500 == 0 || page == 999) {
                 const QString at = QString::number(page + 1);
                 state.counters[("rss_KiB_" + at).toStdString()] = double(ResidentKiB());
