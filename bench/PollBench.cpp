@@ -215,12 +215,13 @@ int MakeStuckStations(const QString& path)
     db.Open(path);
     AddStations(db, kStuck);
     db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
-                              "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
-                              "SELECT s.StationID, strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', "
-                              "'+' || (x * 10) || ' minutes'), 14, 9, 12 FROM Station s, n"),
+                              "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
+                              "SELECT StationID, t, 14, 9, 12, unixepoch(t, 'utc') FROM (SELECT s.StationID, "
+                              "strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', '+' || (x * 10) || ' minutes') AS t "
+                              "FROM Station s, n)"),
         { qint64(kRun) });
-    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12 "
-                              "FROM Observations GROUP BY StationID"));
+    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12, "
+                              "max(ObsTimeUtc) FROM Observations GROUP BY StationID"));
     return kRun;
 }
 
@@ -276,9 +277,11 @@ void BM_FollowStuckStations(benchmark::State& state)
         const QString time = PageStamp(step++).FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S"));
         writer.Execute(QStringLiteral("BEGIN"));
         writer.Execute(
-            QStringLiteral("INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12 FROM Station"),
+            QStringLiteral("INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12, unixepoch(?1, 'utc') FROM "
+                           "Station"),
             { time });
-        writer.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTime = ?1"), { time });
+        writer.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTime = ?1, ObsTimeUtc = unixepoch(?1, 'utc')"),
+            { time });
         writer.Execute(QStringLiteral("COMMIT"));
         state.ResumeTiming();
         const StationMarks marks = watch.Examine(data, watching);
