@@ -129,6 +129,7 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     m_formatEdit = place.Edit("columnFormat", 34, 122, 128, 14);
     m_titleEdit->setEnabled(false);
     m_formatEdit->setEnabled(false);
+    m_zoneList->setToolTip(QStringLiteral("The time zone that the page's 'Last updated:' times are written in."));
     m_formatEdit->setToolTip(
         QStringLiteral("How the Observation Time column shows the time, in strftime notation: "
                        "for example %d/%m %H:%M. Empty shows the hour, the day, the month "
@@ -137,7 +138,7 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     place.Label("&Database", m_databaseEdit, 2, 8, 32, 8);
     place.Label("&URL", m_urlEdit, 2, 25, 16, 8);
     place.Label("&Poll Frequency", m_pollEdit, 2, 43, 48, 8);
-    place.Label("Page Time &Zone", m_zoneList, 2, 60, 48, 8);
+    place.Label("Time &Zone", m_zoneList, 2, 60, 48, 8);
     place.Label("&Column", m_columnList, 4, 89, 24, 8);
     place.Label("&Title", m_titleEdit, 4, 107, 14, 8);
     place.Label("&Format", m_formatEdit, 4, 126, 22, 8);
