@@ -77,8 +77,8 @@ inline void AddPagesOfObservations(CDaoDatabase& db, int stations, int pages)
     AddStations(db, stations);
     db.Execute(
         QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                       "INSERT INTO Observations SELECT x % ? + 1, "
-                       "datetime('2026-01-01', '+' || ((x / ?) * 600) || ' seconds'), 10, 1, 5 FROM n"),
+                       "INSERT INTO Observations SELECT s, t, 10, 1, 5, unixepoch(t, 'utc') FROM (SELECT x % ? + 1 "
+                       "AS s, datetime('2026-01-01', '+' || ((x / ?) * 600) || ' seconds') AS t FROM n)"),
         { qint64(qint64(stations) * pages - 1), qint64(stations), qint64(stations) });
 }
 

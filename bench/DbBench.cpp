@@ -11,6 +11,7 @@
 
 #include "settings/AppSettings.h"
 #include "db/DaoException.h"
+#include "core/Instant.h"
 #include "db/ObservationsRS.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
@@ -34,6 +35,7 @@ void BM_AddNewUpdate100k(benchmark::State& state)
         CDaoDatabase db;
         db.Open(path);
         const DateTime start(2026, 1, 1);
+        const Instant startInstant = InstantOfLocal(start);
         state.ResumeTiming();
 
         CDaoTransaction transaction(db);
@@ -43,6 +45,7 @@ void BM_AddNewUpdate100k(benchmark::State& state)
             rs.AddNew();
             rs.m_StationID = std::int32_t(i % 500 + 1);
             rs.m_ObsTime = start.AddDays(double(i / 500) / 144.0);
+            rs.m_ObsTimeUtc = startInstant + Instant(i / 500) * 600;
             rs.m_AirTemp = float(i % 40) - 5.0f;
             rs.m_WindDirID = std::int16_t(i % 16 + 1);
             rs.m_WindSpeed = float(i % 60) * 0.5f;
@@ -64,9 +67,9 @@ QString LargeDatabase()
         // Ten-minute observations of every station, as a page gives them.
         db.Execute(
             QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                           "INSERT INTO Observations SELECT x % ? + 1, "
-                           "datetime('2016-01-01', '+' || ((x / ?) * 600) || ' seconds'), "
-                           "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5 FROM n"),
+                           "INSERT INTO Observations SELECT s, t, a, d, w, unixepoch(t, 'utc') FROM (SELECT x % ? + 1 "
+                           "AS s, datetime('2016-01-01', '+' || ((x / ?) * 600) || ' seconds') AS t, "
+                           "(x % 40) - 5.0 AS a, x % 16 + 1 AS d, (x % 60) * 0.5 AS w FROM n)"),
             { qint64(kLargeRows - 1), qint64(kLargeStations), qint64(kLargeStations) });
         db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
                                   "(SELECT max(ObsTime) FROM Observations)"));

@@ -29,12 +29,12 @@ PlainWriter::PlainWriter(const QString& path)
         || !Execute("PRAGMA cache_size=-32768") || !Execute("PRAGMA journal_size_limit=67108864"))
         return;
     m_insertObservation
-        = Prepare("INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5)");
+        = Prepare("INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, unixepoch(?2, 'utc'))");
     m_updateLatest = Prepare("UPDATE LatestReadings SET ObsTime = ?2, AirTemp = ?3, WindDirID = ?4, "
-                             "WindSpeed = ?5 WHERE StationID = ?1");
-    m_insertLatest = Prepare("INSERT INTO LatestReadings (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5)");
+                             "WindSpeed = ?5, ObsTimeUtc = unixepoch(?2, 'utc') WHERE StationID = ?1");
+    m_insertLatest = Prepare("INSERT INTO LatestReadings (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                             "ObsTimeUtc) VALUES (?1, ?2, ?3, ?4, ?5, unixepoch(?2, 'utc'))");
     m_ready = m_insertObservation && m_updateLatest && m_insertLatest;
 }
 

@@ -71,15 +71,15 @@ public:
     void Prepare(int step) override { m_page = ObservationsPage(kStations, step); }
     int Write() override
     {
-        const PageOutcome outcome = ProcessPage(m_data, m_page, m_stamp);
-        m_stamp = outcome.stamp;
+        const PageOutcome outcome = ProcessPage(m_data, m_page, m_last);
+        m_last = outcome.instant;
         return outcome.count;
     }
 
 private:
     AppSettings m_settings;
     CWindDatabase m_data { m_settings };
-    DateTime m_stamp;
+    std::optional<Instant> m_last;
     QString m_page;
 };
 
@@ -215,12 +215,13 @@ int MakeStuckStations(const QString& path)
     db.Open(path);
     AddStations(db, kStuck);
     db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
-                              "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) "
-                              "SELECT s.StationID, strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', "
-                              "'+' || (x * 10) || ' minutes'), 14, 9, 12 FROM Station s, n"),
+                              "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
+                              "SELECT StationID, t, 14, 9, 12, unixepoch(t, 'utc') FROM (SELECT s.StationID, "
+                              "strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', '+' || (x * 10) || ' minutes') AS t "
+                              "FROM Station s, n)"),
         { qint64(kRun) });
-    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12 "
-                              "FROM Observations GROUP BY StationID"));
+    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12, "
+                              "max(ObsTimeUtc) FROM Observations GROUP BY StationID"));
     return kRun;
 }
 
@@ -276,9 +277,11 @@ void BM_FollowStuckStations(benchmark::State& state)
         const QString time = PageStamp(step++).FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S"));
         writer.Execute(QStringLiteral("BEGIN"));
         writer.Execute(
-            QStringLiteral("INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12 FROM Station"),
+            QStringLiteral("INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12, unixepoch(?1, 'utc') FROM "
+                           "Station"),
             { time });
-        writer.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTime = ?1"), { time });
+        writer.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTime = ?1, ObsTimeUtc = unixepoch(?1, 'utc')"),
+            { time });
         writer.Execute(QStringLiteral("COMMIT"));
         state.ResumeTiming();
         const StationMarks marks = watch.Examine(data, watching);
@@ -314,7 +317,7 @@ void BM_RecordPageOf100000NewStations(benchmark::State& state)
         auto data = std::make_unique<CWindDatabase>(settings);
         data->LoadCaches();
         state.ResumeTiming();
-        const PageOutcome outcome = ProcessPage(*data, page, DateTime());
+        const PageOutcome outcome = ProcessPage(*data, page, std::nullopt);
         state.PauseTiming();
         const bool whole = outcome.count == stations && data->StationCount() == size_t(stations);
         data.reset();
@@ -338,10 +341,10 @@ void BM_MemoryOver10000Pages(benchmark::State& state)
         CreateDatabase(settings.Database);
         CWindDatabase data(settings);
         data.LoadCaches();
-        DateTime stamp;
+        std::optional<Instant> last;
         // SQLite's page cache grows with the file up to its limit; the rest of the memory must stay flat.
         for (int page = 0; page < 10000; ++page) {
-            stamp = ProcessPage(data, ObservationsPage(100, page), stamp).stamp;
+            last = ProcessPage(data, ObservationsPage(100, page), last).instant;
             if ((page + 1) % 2500 == 0 || page == 999) {
                 const QString at = QString::number(page + 1);
                 state.counters[("rss_KiB_" + at).toStdString()] = double(ResidentKiB());

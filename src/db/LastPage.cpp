@@ -1,7 +1,10 @@
 #include "LastPage.h"
 
+#include <algorithm>
+
 #include "DaoDatabase.h"
 #include "DaoStatement.h"
+#include "TimeKey.h"
 
 namespace {
 bool HasTable(CDaoDatabase& db)
@@ -11,33 +14,69 @@ bool HasTable(CDaoDatabase& db)
     return find.Step();
 }
 
-DateTime StampOf(CDaoDatabase& db, const QString& query)
+bool HasInstantColumn(CDaoDatabase& db)
 {
-    CDaoStatement read = db.Prepare(query);
-    return read.Step() && !read.ColumnIsNull(0) ? read.ColumnDateTime(0) : DateTime::Invalid();
+    CDaoStatement find = db.Prepare(
+        QStringLiteral("SELECT 1 FROM pragma_table_info('LastPage') WHERE name = 'StampUtc' COLLATE NOCASE"));
+    return find.Step();
+}
+
+std::optional<Instant> Later(std::optional<Instant> a, std::optional<Instant> b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::max(*a, *b);
+}
+
+
+// The last page as table LastPage keeps it; none when it has none.
+std::optional<Instant> KeptInstant(CDaoDatabase& db)
+{
+    if (!HasTable(db))
+        return std::nullopt;
+    const bool withInstant = HasInstantColumn(db);
+    CDaoStatement read = db.Prepare(withInstant ? QStringLiteral("SELECT Stamp, StampUtc FROM LastPage WHERE Id = 1")
+                                                : QStringLiteral("SELECT Stamp FROM LastPage WHERE Id = 1"));
+    if (!read.Step())
+        return std::nullopt;
+    std::optional<Instant> kept;
+    // An earlier version that recorded since moved only the text on.
+    if (!read.ColumnIsNull(0) && read.ColumnDateTime(0).IsValid())
+        kept = InstantOfLocal(read.ColumnDateTime(0));
+    if (withInstant && !read.ColumnIsNull(1))
+        kept = Later(kept, read.ColumnInt(1));
+    return kept;
 }
 } // namespace
 
-DateTime ReadLastPageStamp(CDaoDatabase& db)
+std::optional<Instant> ReadLastPageInstant(CDaoDatabase& db)
 {
-    if (HasTable(db)) {
-        const DateTime kept = StampOf(db, QStringLiteral("SELECT Stamp FROM LastPage WHERE Id = 1"));
-        if (kept.IsValid())
-            return kept;
-    }
+    if (const std::optional<Instant> kept = KeptInstant(db))
+        return kept;
     // Files recorded before the stamp was kept: their latest reading is the last page they took.
-    return StampOf(db, QStringLiteral("SELECT max(ObsTime) FROM LatestReadings"));
+    const CTimeKey key(db);
+    CDaoStatement read = db.Prepare(QStringLiteral("SELECT max(%1) FROM LatestReadings").arg(key.Column()));
+    if (read.Step() && key.Holds(read, 0))
+        return key.Read(read, 0);
+    return std::nullopt;
 }
 
-void WriteLastPageStamp(CDaoDatabase& db, const DateTime& stamp)
+void WriteLastPageInstant(CDaoDatabase& db, Instant at)
 {
     // One row, so that the file holds one last page whoever wrote it.
     db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS LastPage (Id INTEGER PRIMARY KEY CHECK (Id = 1), "
-                              "Stamp DATETIME NOT NULL)"));
-    // Never back in time, whatever page a caller took: the text form sorts as the times do.
-    CDaoStatement write
-        = db.Prepare(QStringLiteral("INSERT INTO LastPage (Id, Stamp) VALUES (1, ?1) "
-                                    "ON CONFLICT (Id) DO UPDATE SET Stamp = max(Stamp, excluded.Stamp)"));
-    write.BindDateTime(1, stamp);
+                              "Stamp DATETIME NOT NULL, StampUtc INTEGER)"));
+    if (!HasInstantColumn(db))
+        db.Execute(QStringLiteral("ALTER TABLE LastPage ADD COLUMN StampUtc INTEGER"));
+    // Never back in time, whatever page a caller took.
+    if (const std::optional<Instant> kept = KeptInstant(db); kept && *kept >= at)
+        return;
+    CDaoStatement write = db.Prepare(
+        QStringLiteral("INSERT INTO LastPage (Id, Stamp, StampUtc) VALUES (1, ?1, ?2) ON CONFLICT (Id) DO UPDATE "
+                       "SET Stamp = excluded.Stamp, StampUtc = excluded.StampUtc"));
+    write.BindDateTime(1, LocalOfInstant(at));
+    write.BindInt(2, at);
     write.Step();
 }

@@ -1,14 +1,19 @@
 #pragma once
 
-#include "core/DateTime.h"
+#include <optional>
+
+#include "core/Instant.h"
 
 class CDaoDatabase;
 
-// The stamp of the last page the file accepted, so that "newer than the last page" holds across restarts
-// and whoever records. A file that has none kept yet gives its latest reading's time, invalid when it
-// holds no reading at all.
-DateTime ReadLastPageStamp(CDaoDatabase& db);
+// The instant of the last page the file accepted, so that "newer than the last page" holds across
+// restarts and whoever records. A file that keeps only the stamp's text (as earlier versions wrote it),
+// or no last page at all, gives that text or its latest reading's time, read in this computer's zone;
+// none when it holds no reading at all.
+std::optional<Instant> ReadLastPageInstant(CDaoDatabase& db);
 
-// Keeps stamp as the last page's unless the file holds a later one, in the caller's transaction, so that
-// it is kept exactly when the page's rows are; makes the table LastPage in a file that has none.
-void WriteLastPageStamp(CDaoDatabase& db, const DateTime& stamp);
+// Keeps the page's instant as the last page's unless the file holds a later one, in the caller's
+// transaction, so that it is kept exactly when the page's rows are; the stamp's text beside it is the
+// instant's local time on this computer, for earlier versions. Makes the table LastPage in a file that has
+// none, and its column for the instant in one that has the table without it.
+void WriteLastPageInstant(CDaoDatabase& db, Instant at);

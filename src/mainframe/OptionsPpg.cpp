@@ -10,12 +10,13 @@
 #include <QSignalBlocker>
 
 #include "core/DialogUnits.h"
+#include "core/Instant.h"
 #include "core/Prompt.h"
 #include "db/WindDatabase.h"
 #include "res/DialogTemplates.h"
 
 namespace {
-const DialogTemplate PageTemplate { 142, "General", 166, 125, "MS Sans Serif", 8, {} };
+const DialogTemplate PageTemplate { 142, "General", 166, 142, "MS Sans Serif", 8, {} };
 
 // The one column of a set whose Format the list uses: "Observation Time".
 constexpr int TimeColumn = 1;
@@ -79,6 +80,7 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     , m_databasePath(settings.Database)
     , m_pollInterval(settings.PollTime)
     , m_observationsURL(settings.ObservationsURL)
+    , m_pageZone(settings.PageZone)
 {
     for (int set = 0; set < ColumnSetCount; ++set) {
         for (int column = 0; column < ColumnCount; ++column)
@@ -90,11 +92,15 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     setFont(DialogFont(PageTemplate));
     const DialogUnits units(font());
 
-    // The page widens as far as its longest column entry needs.
+    // The page widens as far as its longest column entry or zone name needs.
     m_databaseEdit = new QLineEdit(this);
     auto* browse = new QPushButton(QStringLiteral("..."), this);
     m_urlEdit = new QLineEdit(this);
     m_pollEdit = new QLineEdit(this);
+    m_zoneList = new QComboBox(this);
+    m_zoneList->addItem(QStringLiteral("This computer's zone"), QString());
+    for (const QString& zone : KnownZoneNames())
+        m_zoneList->addItem(zone, zone);
     auto* listOptions = new QGroupBox(QStringLiteral("Listview Options"), this);
     m_columnList = new QComboBox(this);
     const QString sets[ColumnSetCount]
@@ -105,7 +111,8 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     }
     // Adding to an empty list chooses its first entry; the page opens with none chosen.
     m_columnList->setCurrentIndex(-1);
-    const int extra = std::max(0, m_columnList->sizeHint().width() - units.X(128));
+    const int extra = std::max({ 0, m_columnList->sizeHint().width() - units.X(128),
+        m_zoneList->sizeHint().width() - units.X(109) });
     setMinimumSize(units.Size(PageTemplate.cx, PageTemplate.cy) + QSize(extra, 0));
 
     Placer place(this, units, extra);
@@ -115,12 +122,14 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     // Four digits at most, then the unit they count.
     place.Add(m_pollEdit, "pollTime", 55, 40, 40, 14);
     place.Label("seconds", nullptr, 99, 43, 30, 8)->setObjectName(QStringLiteral("pollUnit"));
-    place.Add(listOptions, "", 0, 59, 166, 65, Reach::Grow);
-    place.Add(m_columnList, "columnChoice", 34, 70, 128, 14, Reach::Grow);
-    m_titleEdit = place.Edit("columnTitle", 34, 88, 128, 14);
-    m_formatEdit = place.Edit("columnFormat", 34, 105, 128, 14);
+    place.Add(m_zoneList, "pageZone", 55, 57, 109, 14, Reach::Grow);
+    place.Add(listOptions, "", 0, 76, 166, 65, Reach::Grow);
+    place.Add(m_columnList, "columnChoice", 34, 87, 128, 14, Reach::Grow);
+    m_titleEdit = place.Edit("columnTitle", 34, 105, 128, 14);
+    m_formatEdit = place.Edit("columnFormat", 34, 122, 128, 14);
     m_titleEdit->setEnabled(false);
     m_formatEdit->setEnabled(false);
+    m_zoneList->setToolTip(QStringLiteral("The time zone that the page's 'Last updated:' times are written in."));
     m_formatEdit->setToolTip(
         QStringLiteral("How the Observation Time column shows the time, in strftime notation: "
                        "for example %d/%m %H:%M. Empty shows the hour, the day, the month "
@@ -129,9 +138,10 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     place.Label("&Database", m_databaseEdit, 2, 8, 32, 8);
     place.Label("&URL", m_urlEdit, 2, 25, 16, 8);
     place.Label("&Poll Frequency", m_pollEdit, 2, 43, 48, 8);
-    place.Label("&Column", m_columnList, 4, 72, 24, 8);
-    place.Label("&Title", m_titleEdit, 4, 90, 14, 8);
-    place.Label("&Format", m_formatEdit, 4, 109, 22, 8);
+    place.Label("Time &Zone", m_zoneList, 2, 60, 48, 8);
+    place.Label("&Column", m_columnList, 4, 89, 24, 8);
+    place.Label("&Title", m_titleEdit, 4, 107, 14, 8);
+    place.Label("&Format", m_formatEdit, 4, 126, 22, 8);
 
     connect(browse, &QPushButton::clicked, this, &COptionsPpg::OnBrowse);
     connect(m_columnList, &QComboBox::currentIndexChanged, this, &COptionsPpg::OnColumnChanged);
@@ -149,6 +159,7 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     connect(m_formatEdit, &QLineEdit::textChanged, this, editColumn(&ListColumn::Format));
     for (QLineEdit* edit : { m_databaseEdit, m_urlEdit, m_pollEdit })
         connect(edit, &QLineEdit::textChanged, this, [this] { SetModified(true); });
+    connect(m_zoneList, &QComboBox::currentIndexChanged, this, [this] { SetModified(true); });
 }
 
 bool COptionsPpg::OnKillActive()
@@ -163,6 +174,7 @@ bool COptionsPpg::OnApply()
     m_settings.Database = m_databasePath;
     m_settings.PollTime = m_pollInterval;
     m_settings.ObservationsURL = m_observationsURL;
+    m_settings.PageZone = m_pageZone;
     for (int set = 0; set < ColumnSetCount; ++set) {
         for (int column = 0; column < ColumnCount; ++column)
             m_settings.m_columns[set][column] = m_columnsCopy[set * ColumnCount + column];
@@ -183,9 +195,12 @@ bool COptionsPpg::UpdateData(bool saveAndValidate)
         const QSignalBlocker database(m_databaseEdit);
         const QSignalBlocker poll(m_pollEdit);
         const QSignalBlocker url(m_urlEdit);
+        const QSignalBlocker zone(m_zoneList);
         ShowStart(m_databaseEdit, m_databasePath);
         m_pollEdit->setText(QString::number(m_pollInterval));
         ShowStart(m_urlEdit, m_observationsURL);
+        // The settings take only names the system knows: an unknown one was read as this computer's zone.
+        m_zoneList->setCurrentIndex(std::max(0, m_zoneList->findData(m_pageZone)));
         return true;
     }
 
@@ -202,6 +217,7 @@ bool COptionsPpg::UpdateData(bool saveAndValidate)
                 .arg(MaxPollTime));
     }
     m_observationsURL = m_urlEdit->text();
+    m_pageZone = m_zoneList->currentData().toString();
     return true;
 }
 

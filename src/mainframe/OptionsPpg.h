@@ -10,9 +10,9 @@
 class QComboBox;
 class QLineEdit;
 
-// The General page of the options sheet: database path, observations address, poll interval, and the
-// header and format of each column of both latest-readings column sets. Works on copies of the
-// settings until the sheet confirms it.
+// The General page of the options sheet: database path, observations address, poll interval, the zone of
+// the page's stamps, and the header and format of each column of both latest-readings column sets. Works
+// on copies of the settings until the sheet confirms it.
 class COptionsPpg : public CPropertyPage {
     Q_OBJECT
 public:
@@ -41,9 +41,12 @@ private:
     QLineEdit* m_databaseEdit;
     QLineEdit* m_urlEdit;
     QLineEdit* m_pollEdit;
+    QComboBox* m_zoneList;
     QString m_databasePath;
     int m_pollInterval;
     QString m_observationsURL;
+    // The tz database name; empty for this computer's zone.
+    QString m_pageZone;
     std::array<ListColumn, ColumnSetCount * ColumnCount> m_columnsCopy;
     bool m_bUpdatingFields = false;
 };

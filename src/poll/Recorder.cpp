@@ -112,6 +112,7 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
 {
     PageOutcome outcome;
     outcome.stamp = stamp;
+    outcome.instant = at;
     // ObsTime is the instant's local time here, which a stamp in a skipped hour is not.
     const PageTime time { LocalOfInstant(at), at };
     CDaoDatabase* db = data.OpenDatabase();
@@ -208,14 +209,14 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
                 if (e.m_nErrorCode == CDaoException::DuplicateKey) {
                     ++duplicates;
                     Trace("Duplicate observation, '%s':%s\n",
-                        qUtf8Printable(stamp.FormatC(QStringLiteral("%H:%M:%S %d %B %Y"))),
+                        qUtf8Printable(time.local.FormatC(QStringLiteral("%H:%M:%S %d %B %Y"))),
                         qUtf8Printable(name));
                 } else {
                     TraceDaoException(e);
                 }
             }
         }
-        WriteLastPageStamp(*db, stamp);
+        WriteLastPageInstant(*db, at);
         transaction.Commit();
     } catch (const CDaoException& e) {
         TraceDaoException(e);
@@ -224,11 +225,12 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
         if (e.IsDamage()) {
             PageOutcome damaged = DamagedFileOutcome();
             damaged.stamp = stamp;
+            damaged.instant = at;
             return damaged;
         }
         outcome.writeLocked = e.IsLocked();
         outcome.notice = PageOutcome::Notice::NotWritten;
-        const QString page = stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"));
+        const QString page = time.local.FormatC(QStringLiteral("%H:%M %d %B %Y"));
         outcome.reason = outcome.writeLocked
             ? QStringLiteral("the page of %1 could not be written (%2); it is kept and written once the "
                              "database is free")
@@ -290,7 +292,35 @@ QString GoneFileMessage(const QString& path)
     return QStringLiteral("The database file '%1' is gone; nothing is recorded until it is back").arg(path);
 }
 
-PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime& lastStamp)
+TimeZoneRules PageZoneRules(const QString& name)
+{
+    if (name.isEmpty())
+        return TimeZoneRules::Computer();
+    const TimeZoneRules named = TimeZoneRules::Named(name);
+    return named.IsValid() ? named : TimeZoneRules::Computer();
+}
+
+Instant StampInstant(const DateTime& stamp, const TimeZoneRules& zone, std::optional<Instant> last)
+{
+    const LocalReading reading = zone.Read(stamp);
+    switch (reading.kind) {
+    case LocalReading::Kind::Repeated:
+        // The page after one of the first occurrence: 01:55 then 01:05 is an hour and ten minutes on.
+        return last && reading.first <= *last && reading.second > *last ? reading.second : reading.first;
+    case LocalReading::Kind::Skipped:
+        Trace("The page's time '%s' falls in the hour that the clocks skip; it is read with the offset "
+              "before the change, as %s\n",
+            qUtf8Printable(stamp.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S"))),
+            qUtf8Printable(FormatUtcIso(reading.first)));
+        return reading.first;
+    case LocalReading::Kind::Ordinary:
+        break;
+    }
+    return reading.first;
+}
+
+PageOutcome ProcessPage(
+    CWindDatabase& data, const QString& page, std::optional<Instant> last, const TimeZoneRules& zone)
 {
     const DateTime stamp = ReadPageStamp(page);
     if (!stamp.IsValid()) {
@@ -299,26 +329,30 @@ PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime
         outcome.notice = PageOutcome::Notice::NoStamp;
         return outcome;
     }
+    const Instant at = StampInstant(stamp, zone, last);
+    // Named as this computer shows times.
+    const QString shown = LocalOfInstant(at).FormatC(QStringLiteral("%H:%M %d %B %Y"));
     // A stamp more than a day ahead is a fault of the page; taken as the last one, it would make every later
-    // page look older. Compared in whole seconds, so that exactly one day ahead is still taken.
-    if (std::llround(stamp.DaysSince(DateTime::Now()) * 86400.0) > 86400) {
+    // page look older. Exactly one day ahead is still taken.
+    if (at - InstantNow() > 86400) {
         Trace("Ignoring a stamp in the future: '%s'\n",
             qUtf8Printable(stamp.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S"))));
         PageOutcome outcome;
         outcome.stamp = stamp;
-        outcome.reason = QStringLiteral("the page's time, %1, is more than a day ahead of this computer's clock")
-                             .arg(stamp.FormatC(QStringLiteral("%H:%M %d %B %Y")));
+        outcome.instant = at;
+        outcome.reason
+            = QStringLiteral("the page's time, %1, is more than a day ahead of this computer's clock").arg(shown);
         return outcome;
     }
-    if (lastStamp.IsValid() && stamp <= lastStamp) {
+    if (last && at <= *last) {
         PageOutcome outcome;
         outcome.stamp = stamp;
-        outcome.reason = QStringLiteral("the page of %1 is not newer than the last one recorded")
-                             .arg(stamp.FormatC(QStringLiteral("%H:%M %d %B %Y")));
+        outcome.instant = at;
+        outcome.reason = QStringLiteral("the page of %1 is not newer than the last one recorded").arg(shown);
         outcome.notice = PageOutcome::Notice::NoNewPage;
         return outcome;
     }
     const PageTable table = ReadFirstTable(page);
     TraceTable(table);
-    return RecordObservations(data, stamp, InstantOfLocal(stamp), table);
+    return RecordObservations(data, stamp, at, table);
 }

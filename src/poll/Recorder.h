@@ -30,15 +30,18 @@ struct RecordedObservation {
 // What recording one page came to.
 struct PageOutcome {
     int count = 0;
-    // The page's stamp, invalid when it has none that parses.
+    // The page's stamp as it reads, invalid when it has none that parses.
     DateTime stamp = DateTime::Invalid();
+    // The instant the stamp names in the page's zone, once it parses.
+    Instant instant = 0;
     // The page is newer than the last one and its transaction committed: its stamp becomes the last one,
     // kept in the file with its rows. A page that could not be written is not accepted.
     bool accepted = false;
     // The page could not be written because another connection held the write lock beyond the busy
     // timeout: the same page can be written later.
     bool writeLocked = false;
-    // The stamp of the last page the file accepted, once this one was dealt with; invalid when unknown.
+    // The last page the file accepted, once this one was dealt with, as its local time on this computer;
+    // invalid when unknown.
     DateTime lastStamp = DateTime::Invalid();
     // The stations the page registered, once it committed.
     std::vector<std::pair<QString, std::int32_t>> stationsAdded;
@@ -80,5 +83,16 @@ QString GoneFileMessage(const QString& path);
 // The rows keep the instant at, and as their local time that instant's on this computer.
 PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table);
 
-// Reads the page's stamp and first table and records its rows when the stamp is later than lastStamp.
-PageOutcome ProcessPage(CWindDatabase& data, const QString& page, const DateTime& lastStamp);
+// The rules of the zone the settings name for the page's stamps: this computer's when the name is empty
+// or one the system does not know.
+TimeZoneRules PageZoneRules(const QString& name);
+
+// The instant that the page's stamp names in zone. Where the clocks went back it is the first
+// occurrence, unless that is no later than last and the second is; where they went forward, the time read
+// with the offset in force before the change.
+Instant StampInstant(const DateTime& stamp, const TimeZoneRules& zone, std::optional<Instant> last);
+
+// Reads the page's stamp, in zone, and first table, and records its rows when the stamp's instant is
+// later than last, the instant of the last page the file accepted (none when unknown).
+PageOutcome ProcessPage(CWindDatabase& data, const QString& page, std::optional<Instant> last,
+    const TimeZoneRules& zone = TimeZoneRules::Computer());

@@ -52,8 +52,10 @@ void Merge(PageOutcome& earlier, PageOutcome later)
         later.reason.clear();
         later.notice = PageOutcome::Notice::None;
     }
-    if (!later.accepted && earlier.accepted)
+    if (!later.accepted && earlier.accepted) {
         later.stamp = earlier.stamp;
+        later.instant = earlier.instant;
+    }
     later.count += earlier.count;
     later.accepted = later.accepted || earlier.accepted;
     later.stationsAdded.insert(later.stationsAdded.begin(), earlier.stationsAdded.begin(),
@@ -467,13 +469,16 @@ PageOutcome CRecordingWorker::RecordPage(
     if (m_kept.empty()) {
         PageOutcome latest = WritePage(settings, page, errorAnswer);
         if (latest.writeLocked)
-            lost = Keep({ page, errorAnswer, latest.stamp });
+            lost = Keep({ page, errorAnswer, latest.instant });
         Merge(outcome, std::move(latest));
     } else if (outcome.writeLocked) {
         // Tried after the pages before it, once the lock is free; a page the feed still shows is kept once.
         const DateTime stamp = ReadPageStamp(page);
-        if (stamp.IsValid() && m_kept.back().stamp < stamp)
-            lost = Keep({ page, errorAnswer, stamp });
+        if (stamp.IsValid()) {
+            const Instant at = StampInstant(stamp, PageZoneRules(settings.pageZone), m_kept.back().instant);
+            if (m_kept.back().instant < at)
+                lost = Keep({ page, errorAnswer, at });
+        }
     }
     if (outcome.writeLocked && m_kept.size() > 1)
         outcome.reason = QStringLiteral("the database is locked by another program; %1 pages are kept and "
@@ -492,7 +497,8 @@ QString CRecordingWorker::Keep(KeptPage page)
     while (m_kept.size() > 1 && (m_kept.size() > size_t(MaxKeptPages) || m_keptBytes > MaxKeptBytes)) {
         const QString said = QStringLiteral("the page of %1, kept longest, is given up: no more than %2 "
                                             "pages are kept while the database is locked")
-                                 .arg(m_kept.front().stamp.FormatC(QStringLiteral("%H:%M %d %B %Y")))
+                                 .arg(LocalOfInstant(m_kept.front().instant)
+                                          .FormatC(QStringLiteral("%H:%M %d %B %Y")))
                                  .arg(MaxKeptPages);
         Trace("%s\n", qUtf8Printable(said));
         lost << said;
@@ -505,15 +511,17 @@ QString CRecordingWorker::Keep(KeptPage page)
 PageOutcome CRecordingWorker::WritePage(
     const PollSettings& settings, const QString& page, const QString& errorAnswer)
 {
-    // The file keeps the stamp of the last page it took, whoever recorded it and however long ago.
-    DateTime lastStamp = DateTime::Invalid();
+    // The file keeps the last page it took, whoever recorded it and however long ago.
+    std::optional<Instant> last;
     try {
-        lastStamp = ReadLastPageStamp(m_data->Connection());
+        last = ReadLastPageInstant(m_data->Connection());
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
     }
-    PageOutcome outcome = ProcessPage(*m_data, page, lastStamp);
-    outcome.lastStamp = outcome.accepted ? outcome.stamp : lastStamp;
+    PageOutcome outcome = ProcessPage(*m_data, page, last, PageZoneRules(settings.pageZone));
+    if (outcome.accepted)
+        last = outcome.instant;
+    outcome.lastStamp = last ? LocalOfInstant(*last) : DateTime::Invalid();
     // A person hears which address gave what, as for a fetch that failed.
     if (outcome.count == 0 && outcome.fileProblem == PageOutcome::FileProblem::None
         && outcome.notice != PageOutcome::Notice::NotWritten && !errorAnswer.isEmpty()) {

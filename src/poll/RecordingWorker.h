@@ -30,6 +30,8 @@ struct AppSettings;
 // What a poll takes of the settings, as they stand at its start.
 struct PollSettings {
     QString url;
+    // The tz database name of the zone of the page's stamps; empty: this computer's.
+    QString pageZone;
     int pollSeconds = 300;
     QString databasePath;
     WatchSettings watch;
@@ -110,7 +112,7 @@ private:
     struct KeptPage {
         QString page;
         QString errorAnswer;
-        DateTime stamp;
+        Instant instant;
     };
 
     // On the worker's thread.

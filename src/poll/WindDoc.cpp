@@ -81,6 +81,7 @@ PollSettings CWindDoc::CurrentPollSettings() const
 {
     PollSettings poll;
     poll.url = m_settings.ObservationsURL;
+    poll.pageZone = m_settings.PageZone;
     poll.pollSeconds = m_settings.PollTime;
     poll.databasePath = m_data.DatabasePath();
     poll.watch = WatchSettingsOf(m_settings);

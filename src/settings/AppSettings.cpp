@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "core/Instant.h"
 #include "core/Trace.h"
 
 namespace {
@@ -190,6 +191,16 @@ void LoadSettings(AppSettings& settings, QSettings& store)
     settings.QuietFrom = ReadText(store, QStringLiteral("QuietFrom"), QString());
     settings.QuietTo = ReadText(store, QStringLiteral("QuietTo"), QString());
     store.endGroup();
+
+    store.beginGroup(QLatin1String(TimeGroup));
+    settings.PageZone = ReadText(store, QStringLiteral("PageZone"), QString());
+    store.endGroup();
+    if (!settings.PageZone.isEmpty() && !TimeZoneRules::Named(settings.PageZone).IsValid()) {
+        Trace("The page's time zone '%s' is not one this system knows; the page is read in this computer's "
+              "zone\n",
+            qUtf8Printable(settings.PageZone));
+        settings.PageZone.clear();
+    }
 }
 
 void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces places)
@@ -241,6 +252,10 @@ void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces pl
     }
     SetOrRemove(store, QStringLiteral("QuietFrom"), settings.QuietFrom);
     SetOrRemove(store, QStringLiteral("QuietTo"), settings.QuietTo);
+    store.endGroup();
+
+    store.beginGroup(QLatin1String(TimeGroup));
+    SetOrRemove(store, QStringLiteral("PageZone"), settings.PageZone);
     store.endGroup();
 }
 

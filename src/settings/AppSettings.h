@@ -82,6 +82,9 @@ struct AppSettings {
     // [Alarms] QuietFrom and QuietTo: the quiet hours as "HH:MM", as stored; empty: none.
     QString QuietFrom;
     QString QuietTo;
+    // [Time] PageZone: the tz database name of the zone the page's stamps are written in ("Europe/London");
+    // empty: this computer's zone. A name the system does not know is read as empty.
+    QString PageZone;
     // Whether the store held every edge of the window's and the compass window's rectangle when it was
     // read: a first start places the windows to fit the screen.
     bool HasWindowRect = false;
@@ -101,8 +104,9 @@ int ShownGraphDays(const AppSettings& settings);
 inline constexpr const char* SettingsGroup = "Options";
 inline constexpr const char* DisplayGroup = "Display";
 inline constexpr const char* AlarmsGroup = "Alarms";
+inline constexpr const char* TimeGroup = "Time";
 
-// Fills every field from the store's "Options", "Display" and "Alarms" groups, with the defaults for what
+// Fills every field from the store's "Options", "Display", "Alarms" and "Time" groups, with the defaults for what
 // is missing or not a number; values are taken as they are, without range checks.
 void LoadSettings(AppSettings& settings, QSettings& store);
 // Whether a write stores the windows' places: the main window's and the compass window's rectangles and

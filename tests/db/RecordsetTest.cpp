@@ -7,16 +7,23 @@
 #include "db/DaoException.h"
 #include "db/ObservationsRS.h"
 #include "db/Schema.h"
+#include "core/Instant.h"
 
 namespace {
 class Recordset : public testing::Test {
 protected:
     void SetUp() override { m_db.Open(m_temp.Create()); }
 
+    // Rows of the five columns that every file has; observations take their instants as the recorder
+    // writes them.
     void Insert(const char* table, const char* values)
     {
-        m_db.Execute(
-            QStringLiteral("INSERT INTO %1 VALUES %2").arg(QLatin1String(table), QLatin1String(values)));
+        const QString rows = QStringLiteral("VALUES %1").arg(QLatin1String(values));
+        if (QLatin1String(table) == QLatin1String("Observations"))
+            InsertObservations(m_db, rows);
+        else
+            m_db.Execute(QStringLiteral("INSERT INTO %1 (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) %2")
+                             .arg(QLatin1String(table), rows));
     }
 
     TempDatabase m_temp;
@@ -67,6 +74,7 @@ TEST_F(Recordset, addNew_writesOnlyTheFieldsThatWereSet)
     rs.AddNew();
     rs.m_StationID = 7;
     rs.m_ObsTime = DateTime(2026, 12, 22, 14, 5, 9);
+    rs.m_ObsTimeUtc = InstantOfLocal(rs.m_ObsTime.Value());
     rs.m_AirTemp = 0.0f; // a reading of zero is a value, not a missing one
     rs.m_WindSpeed = 0.1f;
     rs.Update();
@@ -101,7 +109,9 @@ TEST_F(Recordset, edit_changesTheSetFieldsAndKeepsTheRestAsStored)
     rs.Update();
     rs.Close();
 
-    EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT * FROM LatestReadings ORDER BY StationID")),
+    EXPECT_EQ(Rows(m_db,
+                  QStringLiteral("SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings "
+                                 "ORDER BY StationID")),
         QStringList({ "3|2026-12-22 12:00:00|12.123456789|70000|25.5", "4|2026-12-22T11:00|9.5|1|3.0" }));
 }
 
@@ -115,7 +125,8 @@ TEST_F(Recordset, dynasetOnAFilteredTable_addsWhenTheFilterFindsNothing)
     rs.m_StationID = 12;
     rs.m_ObsTime = m_noon;
     rs.Update();
-    EXPECT_EQ(Rows(m_db, QStringLiteral("SELECT * FROM LatestReadings")),
+    EXPECT_EQ(Rows(m_db,
+                  QStringLiteral("SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings")),
         QStringList({ "12|2026-12-22 12:00:00|NULL|NULL|NULL" }));
 }
 
@@ -166,6 +177,7 @@ TEST_F(Recordset, duplicateObservation_raises3022AndAddsNothing)
         rs.AddNew();
         rs.m_StationID = 1;
         rs.m_ObsTime = m_noon;
+        rs.m_ObsTimeUtc = InstantOfLocal(m_noon);
         rs.m_AirTemp = float(attempt);
         EXPECT_EQ(ErrorCode([&] { rs.Update(); }), attempt == 0 ? 0 : CDaoException::DuplicateKey);
     }

@@ -28,7 +28,7 @@ TEST(Schema, newDatabase_holdsTheTablesTheDirectionsAndTheSavedQueries)
                   QStringLiteral(
                       "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid")),
         QStringList({ "table|LatestReadings", "table|Observations", "table|Station", "table|WindDirection",
-            "index|Observations_Station_Time", "index|LatestReadings_Station", "index|Station_Name",
+            "index|LatestReadings_Station", "index|Station_Name",
             "view|q_LatestReadings",
             "view|q_Observations" }));
     EXPECT_EQ(
@@ -42,8 +42,8 @@ TEST(Schema, newDatabase_holdsTheTablesTheDirectionsAndTheSavedQueries)
 
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'q_LatestReadings'")),
         u"CREATE VIEW q_LatestReadings AS SELECT o1.* FROM station AS s1 CROSS JOIN observations AS o1 WHERE "
-        u"o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where "
-        u"o2.stationid = s1.stationid )");
+        u"o1.stationid = s1.stationid and o1.obstimeutc = (  select max(o2.obstimeutc) from observations o2 "
+        u"where o2.stationid = s1.stationid )");
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'q_Observations'")),
         u"CREATE VIEW q_Observations AS SELECT Observations.ObsTime, Observations.AirTemp, "
         u"Observations.WindSpeed, Observations.WindSpeed / 1.85325 AS knots, Station.Station, "
@@ -52,8 +52,8 @@ TEST(Schema, newDatabase_holdsTheTablesTheDirectionsAndTheSavedQueries)
 
     // Both saved queries run on the new schema.
     db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy Point')"));
-    db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 11:00:00', 14, 9, 18.5325)"));
-    db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 12:00:00', 15, 1, 3.7065)"));
+    InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-22 11:00:00', 14, 9, 18.5325)"));
+    InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-22 12:00:00', 15, 1, 3.7065)"));
     EXPECT_EQ(Rows(db, QStringLiteral("SELECT ObsTime, WindDirID FROM q_LatestReadings")),
         QStringList({ "2026-12-22 12:00:00|1" }));
     EXPECT_EQ(Rows(db,

@@ -6,6 +6,7 @@
 
 #include "DbRows.h"
 #include "TempDatabase.h"
+#include "TextLayoutDatabase.h"
 #include "TestPrompt.h"
 #include "TraceCapture.h"
 #include "settings/AppSettings.h"
@@ -246,8 +247,11 @@ TEST_F(WindDatabase, latestReadingsViewOfEarlierVersions_isReplacedAtOpenByOneWi
         m_settings.Database = earlier == slow ? QStringLiteral("Slow.db") : QStringLiteral("Own.db");
         QStringList before;
         {
+            // A file of earlier versions, which had these views.
+            const QString path = m_temp.DataPath(m_settings.Database);
+            ASSERT_TRUE(CreateTextLayoutDatabase(path));
             CDaoDatabase db;
-            db.Open(m_temp.Create(m_settings.Database));
+            db.Open(path);
             db.Execute(QStringLiteral("DROP VIEW q_LatestReadings"));
             db.Execute(earlier);
             // Two stations with readings, one without, and a reading of a station that is not in Station.

@@ -164,6 +164,24 @@ TEST(SampleFeed, page_stampLineIsTheStepStartInLocalTime)
     EXPECT_EQ(read.rows[2][2].text, u"20:00");
 }
 
+TEST(SampleFeed, zoneAndStart_writeTheStampsInThatZoneFromThatTime_acrossTheChangeOfTheClocks)
+{
+    const LocalZone zone("UTC");
+    SampleFeedOptions options = With(3, 600);
+    options.zone = QStringLiteral("Europe/London");
+    options.start = QDateTime::fromString(QStringLiteral("2026-10-25T00:55:00Z"), Qt::ISODate);
+    ASSERT_EQ(SampleFeed::Problem(options), QString());
+    const SampleFeed feed(options);
+    EXPECT_LE(std::abs(feed.Now().secsTo(*options.start)), 1);
+    // 00:55 and 01:05 UTC: the last summer time stamp, then one of the repeated hour.
+    EXPECT_EQ(Read(feed.Page(*options.start)).stampLine, u" 01:50:00 local time, Sunday 25 October 2026");
+    EXPECT_EQ(Read(feed.Page(options.start->addSecs(600))).stampLine,
+        u" 01:00:00 local time, Sunday 25 October 2026");
+
+    options.zone = QStringLiteral("Nowhere/Atlantis");
+    EXPECT_TRUE(SampleFeed::Problem(options).contains(u"--zone")) << SampleFeed::Problem(options).toStdString();
+}
+
 TEST(SampleFeed, page_firstTableHasTwoHeadingRowsThenOneNineCellRowPerStation)
 {
     const SampleFeed feed;

@@ -41,7 +41,7 @@ int FuzzRecorder(const std::uint8_t* data, std::size_t size)
 
     const QString page = DecodePage(FuzzBytes(data, size), QByteArray());
     // Every page with a stamp is newer than none, so each one reaches the database.
-    const PageOutcome outcome = ProcessPage(database.data, page, DateTime::Invalid());
+    const PageOutcome outcome = ProcessPage(database.data, page, std::nullopt);
     if (outcome.count < 0 || (outcome.accepted && !outcome.stamp.IsValid())
         || (outcome.count > 0 && !outcome.reason.isEmpty()))
         std::abort();

@@ -374,7 +374,7 @@ TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
             stop = QApplication::focusWidget();
         } while (stop != first && seen.size() < 20);
         EXPECT_EQ(stop, first);
-        const size_t fields = page == 0 ? 7 : page == 1 ? 1 : 2;
+        const size_t fields = page == 0 ? 8 : page == 1 ? 1 : 2;
         EXPECT_EQ(seen.size(), fields + 4) << "the page's fields, the tabs, OK, Cancel and Apply";
     }
 }

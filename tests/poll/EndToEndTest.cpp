@@ -28,7 +28,7 @@ TEST(EndToEnd, sampleFeedIsPolledRecordedAndGraphed)
     TempDatabase temp;
     TestPrompt prompt;
 
-    const SampleFeed feed({ 20, 60, 7 });
+    const SampleFeed feed({ 20, 60, 7, QString(), std::nullopt });
     QByteArray served;
     LocalHttpServer server([&](const HttpRequest& request) {
         HttpResponse response = feed.Respond(request);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include "ComputerZone.h"
 #include "DamagedFile.h"
 #include "DbRows.h"
 #include "ScopedClock.h"
@@ -32,11 +35,11 @@ QString Page(const char* stamp, const std::vector<Cells>& rows)
 }
 
 // The count, taking the page's stamp as the last one when the page was accepted, as the document does.
-int Process(CWindDatabase& data, const QString& page, DateTime& lastStamp)
+int Process(CWindDatabase& data, const QString& page, std::optional<Instant>& last)
 {
-    const PageOutcome outcome = ProcessPage(data, page, lastStamp);
+    const PageOutcome outcome = ProcessPage(data, page, last);
     if (outcome.accepted)
-        lastStamp = outcome.stamp;
+        last = outcome.instant;
     return outcome.count;
 }
 
@@ -54,7 +57,7 @@ protected:
     TestPrompt m_prompt;
     AppSettings m_settings;
     CWindDatabase m_data { m_settings };
-    DateTime m_stamp;
+    std::optional<Instant> m_stamp;
 };
 
 // The name that the caches hold for a station number, or an empty text.
@@ -117,7 +120,7 @@ TEST_F(Recorder, cells_becomeFieldsOrStayNull)
         });
     EXPECT_EQ(Process(m_data, page, m_stamp), 3);
     EXPECT_EQ(Rows(QStringLiteral("SELECT s.Station, o.ObsTime, o.AirTemp, o.WindDirID, o.WindSpeed FROM "
-                                  "Observations o JOIN Station s USING (StationID) ORDER BY o.rowid")),
+                                  "Observations o JOIN Station s USING (StationID) ORDER BY o.ObsTimeUtc, o.StationID")),
         QStringList({ "Sandy Point|2026-12-22 14:30:00|12.5|9|15.0",
             "Cape Town|2026-12-22 14:30:00|NULL|NULL|NULL", "Hobart|2026-12-22 14:30:00|NULL|NULL|NULL" }));
 }
@@ -199,14 +202,16 @@ TEST_F(Recorder, pageStamps_onlyALaterPageIsRecorded)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.stamp);
         EXPECT_EQ(Process(m_data, Page(step.stamp, rows), m_stamp), step.recorded);
-        EXPECT_EQ(m_stamp.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")), QString::fromUtf8(step.storedStamp));
+        ASSERT_TRUE(m_stamp);
+        EXPECT_EQ(LocalOfInstant(*m_stamp).FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")),
+            QString::fromUtf8(step.storedStamp));
     }
 
     // A newer page without a table stores its stamp and records nothing.
     EXPECT_EQ(
         Process(m_data, QStringLiteral("Last updated: 16:00:00 local time, 22 December 2026\n"), m_stamp),
         0);
-    EXPECT_EQ(m_stamp.Hour(), 16);
+    EXPECT_EQ(LocalOfInstant(*m_stamp).Hour(), 16);
     EXPECT_EQ(Process(m_data, Page("17:00:00 a b 22 December 2026", {}), m_stamp), 0);
 }
 
@@ -228,10 +233,10 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
             { "Île de Ré", "", "", "9", "", "", "SW", "", "25" } });
     ASSERT_EQ(Process(m_data, page, m_stamp), 2);
 
-    // A new run: new caches, and a stamp back at the zero date.
+    // A new run: new caches, and no last page known.
     CWindDatabase restarted(m_settings);
     ASSERT_TRUE(restarted.LoadCaches());
-    DateTime stamp;
+    std::optional<Instant> stamp;
     TraceCapture trace;
     EXPECT_EQ(Process(restarted, page, stamp), 0);
     EXPECT_TRUE(
@@ -245,26 +250,27 @@ TEST_F(Recorder, samePageAfterARestart_isRefusedRowByRow)
 TEST_F(Recorder, lastPagesStampIsKeptInTheFile_andALatestReadingNeverMovesBackInTime)
 {
     const std::vector<Cells> sandy = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
-    EXPECT_FALSE(ReadLastPageStamp(m_data.Connection()).IsValid());
-    ASSERT_EQ(ProcessPage(m_data, Page("12:00:00 local time, Sunday 3 January 2027", sandy), DateTime()).count, 1);
-    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2027, 1, 3, 12, 0, 0));
+    EXPECT_FALSE(ReadLastPageInstant(m_data.Connection()));
+    ASSERT_EQ(ProcessPage(m_data, Page("12:00:00 local time, Sunday 3 January 2027", sandy), std::nullopt).count, 1);
+    EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), InstantOfLocal(DateTime(2027, 1, 3, 12, 0, 0)));
 
     // A caller that knows no stamp takes an older page: it joins the history, but neither the station's
     // latest reading nor the file's last page goes back.
     const PageOutcome older = ProcessPage(m_data,
         Page("09:00:00 local time, Friday 1 January 1999", { { "Sandy Point", "", "", "3", "", "", "S", "", "40" } }),
-        DateTime());
+        std::nullopt);
     EXPECT_EQ(older.count, 1);
     EXPECT_EQ(Rows("SELECT ObsTime, AirTemp, WindSpeed FROM LatestReadings"),
         QStringList({ "2027-01-03 12:00:00|12.0|10.0" }));
     EXPECT_EQ(Rows("SELECT count(*) FROM Observations"), QStringList({ "2" }));
-    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2027, 1, 3, 12, 0, 0));
+    EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), InstantOfLocal(DateTime(2027, 1, 3, 12, 0, 0)));
 
     // A file recorded before the stamp was kept gives its latest reading's time.
     m_data.Connection().Execute(QStringLiteral("DROP TABLE LastPage"));
     m_data.Connection().Execute(
-        QStringLiteral("UPDATE LatestReadings SET ObsTime = '2026-12-31 23:50:00'"));
-    EXPECT_EQ(ReadLastPageStamp(m_data.Connection()), DateTime(2026, 12, 31, 23, 50, 0));
+        QStringLiteral("UPDATE LatestReadings SET ObsTime = '2026-12-31 23:50:00', ObsTimeUtc = "
+                       "unixepoch('2026-12-31 23:50:00', 'utc')"));
+    EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), InstantOfLocal(DateTime(2026, 12, 31, 23, 50, 0)));
 }
 
 TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCounted)
@@ -282,7 +288,7 @@ TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCount
                   m_stamp),
         1);
     EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception: 'refused'\n")));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT AirTemp FROM Observations ORDER BY rowid")),
+    EXPECT_EQ(Rows(QStringLiteral("SELECT AirTemp FROM Observations ORDER BY ObsTimeUtc, StationID")),
         QStringList({ "1.0", "150.0", "12.0" }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT AirTemp FROM LatestReadings ORDER BY StationID")),
         QStringList({ "1.0", "12.0" }));
@@ -310,11 +316,11 @@ TEST_F(Recorder, pageThatCannotBeCommitted_leavesNothingAndForgetsItsNewStations
     EXPECT_EQ(m_data.StationName(1), nullptr);
 
     // The stamp is not taken, so the same page is recorded once the file takes it.
-    EXPECT_EQ(m_stamp, DateTime());
+    EXPECT_FALSE(m_stamp);
     m_data.Connection().Execute(QStringLiteral("DROP TRIGGER guard"));
     EXPECT_EQ(
         Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
-    EXPECT_EQ(m_stamp, DateTime(2026, 12, 22, 14, 30, 0));
+    EXPECT_EQ(m_stamp, InstantOfLocal(DateTime(2026, 12, 22, 14, 30, 0)));
 }
 
 TEST_F(Recorder, pageThatMeetsAnotherWriter_isNotAcceptedAndIsRecordedAtTheNextTry)
@@ -350,8 +356,8 @@ TEST_F(Recorder, pagesThatRecordNothing_sayWhy_andWhetherTheyBringAnythingNotRec
     using Notice = PageOutcome::Notice;
     struct Case {
         QString page;
-        // The stamp of the latest page recorded: none after a start.
-        DateTime last;
+        // The latest page recorded: none after a start.
+        std::optional<Instant> last;
         const char* reason;
         Notice notice;
     };
@@ -362,7 +368,7 @@ TEST_F(Recorder, pagesThatRecordNothing_sayWhy_andWhetherTheyBringAnythingNotRec
             "the page has no 'Last updated:' time that can be read", Notice::NoStamp },
         { Page(kStamp, {}), m_stamp,
             "the page of 14:30 22 December 2026 is not newer than the last one recorded", Notice::NoNewPage },
-        { hobart, DateTime::Invalid(), "no row of the page was recorded", Notice::NoNewPage },
+        { hobart, std::nullopt, "no row of the page was recorded", Notice::NoNewPage },
         { Page(kLater, {}), m_stamp, "the page holds no observations", Notice::None },
         { Page(kLater, { { "Hobart", "", "", "1" } }), m_stamp, "no row of the page was recorded",
             Notice::None },
@@ -409,7 +415,7 @@ TEST_F(Recorder, stampMoreThanADayAhead_isRefusedAndLaterPagesAreStillRecorded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stamp);
         TraceCapture trace;
-        const PageOutcome outcome = ProcessPage(m_data, Page(c.stamp, { row }), DateTime::Invalid());
+        const PageOutcome outcome = ProcessPage(m_data, Page(c.stamp, { row }), std::nullopt);
         if (!*c.traced) {
             EXPECT_TRUE(outcome.accepted);
             EXPECT_EQ(outcome.count, 1);
@@ -493,7 +499,7 @@ TEST_F(Recorder, namesLongerThanTheStationTableTakes_areToldOnceEach_andTheRestO
     EXPECT_EQ(TellLongNames(first, told),
         QStringLiteral("The station name '%1' is longer than 50 characters, so its rows are not recorded")
             .arg(QString::fromLatin1(tooLong)));
-    const PageOutcome second = ProcessPage(m_data, Page(kLater, rows), first.stamp);
+    const PageOutcome second = ProcessPage(m_data, Page(kLater, rows), first.instant);
     EXPECT_EQ(second.count, 2);
     EXPECT_EQ(TellLongNames(second, told), QString());
     PageOutcome two;
@@ -501,4 +507,85 @@ TEST_F(Recorder, namesLongerThanTheStationTableTakes_areToldOnceEach_andTheRestO
     EXPECT_EQ(TellLongNames(two, told),
         QStringLiteral("The station names '%2 y', 'z' are longer than 50 characters, so their rows are not "
                        "recorded"));
+}
+
+TEST(RecorderZones, stampsAtTheChangesOfTheClocks_becomeTheInstantsTheyName)
+{
+    const std::vector<Cells> row = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
+    struct Case {
+        const char* zone;
+        const char* stamp;
+        const char* last; // the last page accepted, UTC; "" when none is known
+        const char* now; // this computer's clock, local
+        const char* instant; // the row's instant, UTC; "" when the page is refused
+        const char* obsTime; // the row's local time
+        const char* traced; // a line the trace holds; "" for none
+    };
+    const Case cases[] = {
+        { "Europe/London", "12:00:00 local time, Saturday 24 October 2026", "", "2026-10-24 12:05:00",
+            "2026-10-24T11:00:00Z", "2026-10-24 12:00:00", "" },
+        // The repeated hour: first occurrence, then a page an hour and ten minutes later at the second.
+        { "Europe/London", "01:55:00 local time, Sunday 25 October 2026", "2026-10-25T00:45:00Z",
+            "2026-10-25 01:56:00", "2026-10-25T00:55:00Z", "2026-10-25 01:55:00", "" },
+        { "Europe/London", "01:05:00 local time, Sunday 25 October 2026", "2026-10-25T00:55:00Z",
+            "2026-10-25 01:06:00", "2026-10-25T01:05:00Z", "2026-10-25 01:05:00", "" },
+        // The same page again after a restart, the last page read back from the file.
+        { "Europe/London", "01:05:00 local time, Sunday 25 October 2026", "2026-10-25T01:05:00Z",
+            "2026-10-25 01:16:00", "", "", "" },
+        // The skipped hour: read with the offset before the change.
+        { "Europe/London", "01:30:00 local time, Sunday 29 March 2026", "2026-03-29T00:55:00Z",
+            "2026-03-29 03:00:00", "2026-03-29T01:30:00Z", "2026-03-29 02:30:00",
+            "The page's time '2026-03-29 01:30:00' falls in the hour that the clocks skip; it is read with the "
+            "offset before the change, as 2026-03-29T01:30:00Z" },
+        // More than a day ahead of the clock by instants, though 23 hours by the wall clock.
+        { "Europe/London", "11:01:00 local time, Sunday 25 October 2026", "", "2026-10-24 12:00:00", "", "",
+            "Ignoring a stamp in the future: '2026-10-25 11:01:00'" },
+        { "Europe/London", "11:00:00 local time, Sunday 25 October 2026", "", "2026-10-24 12:00:00",
+            "2026-10-25T11:00:00Z", "2026-10-25 11:00:00", "" },
+        { "Australia/Sydney", "12:00:00 local time, Saturday 4 April 2026", "", "2026-04-04 12:05:00",
+            "2026-04-04T01:00:00Z", "2026-04-04 12:00:00", "" },
+        { "Australia/Sydney", "02:50:00 local time, Sunday 5 April 2026", "2026-04-04T15:40:00Z",
+            "2026-04-05 02:51:00", "2026-04-04T15:50:00Z", "2026-04-05 02:50:00", "" },
+        { "Australia/Sydney", "02:00:00 local time, Sunday 5 April 2026", "2026-04-04T15:50:00Z",
+            "2026-04-05 02:01:00", "2026-04-04T16:00:00Z", "2026-04-05 02:00:00", "" },
+        { "Australia/Sydney", "02:00:00 local time, Sunday 5 April 2026", "2026-04-04T16:00:00Z",
+            "2026-04-05 02:11:00", "", "", "" },
+        { "Australia/Sydney", "02:30:00 local time, Sunday 4 October 2026", "2026-10-03T15:50:00Z",
+            "2026-10-04 03:30:00", "2026-10-03T16:30:00Z", "2026-10-04 03:30:00",
+            "The page's time '2026-10-04 02:30:00' falls in the hour that the clocks skip" },
+    };
+    const auto instantOf = [](const char* iso) {
+        return Instant(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + ": " + c.stamp);
+        const ComputerZone zone(c.zone);
+        const ScopedClock clock(DateTime::Parse(QString::fromLatin1(c.now)));
+        TempDatabase temp;
+        AppSettings settings;
+        settings.Database = temp.Create();
+        CWindDatabase data(settings);
+        ASSERT_TRUE(data.LoadCaches());
+        std::optional<Instant> last;
+        if (*c.last)
+            last = instantOf(c.last);
+        TraceCapture trace;
+        const PageOutcome outcome
+            = ProcessPage(data, Page(c.stamp, row), last, TimeZoneRules::Named(QString::fromLatin1(c.zone)));
+        if (*c.traced)
+            EXPECT_TRUE(trace.Contains(QString::fromUtf8(c.traced))) << trace.All().toStdString();
+        else
+            EXPECT_FALSE(trace.Contains(QStringLiteral("clocks skip"))) << trace.All().toStdString();
+        if (!*c.instant) {
+            EXPECT_FALSE(outcome.accepted);
+            EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")),
+                QStringList({ "0" }));
+            continue;
+        }
+        EXPECT_TRUE(outcome.accepted) << outcome.reason.toStdString();
+        EXPECT_EQ(outcome.instant, instantOf(c.instant));
+        EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations")),
+            QStringList({ QStringLiteral("%1|%2").arg(QString::fromLatin1(c.obsTime)).arg(instantOf(c.instant)) }));
+        EXPECT_EQ(ReadLastPageInstant(data.Connection()), instantOf(c.instant));
+    }
 }

@@ -46,7 +46,7 @@ protected:
     {
         const PageOutcome outcome = ProcessPage(m_data, Page(minutes, readings), m_last);
         EXPECT_TRUE(outcome.accepted) << outcome.reason.toStdString();
-        m_last = outcome.stamp;
+        m_last = outcome.instant;
         std::vector<AlarmRaised> raised;
         m_marks = watch.AfterPage(m_data, m_watch, outcome, raised);
         return raised;
@@ -57,7 +57,7 @@ protected:
     TestPrompt m_prompt;
     AppSettings m_settings;
     CWindDatabase m_data { m_settings };
-    DateTime m_last = DateTime::Invalid();
+    std::optional<Instant> m_last;
     WatchSettings m_watch;
     StationMarks m_marks;
 };

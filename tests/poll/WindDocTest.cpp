@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "ComputerZone.h"
 #include "DamagedFile.h"
 #include "DbRows.h"
 #include "HintLog.h"
@@ -529,6 +530,55 @@ TEST_F(PollCycle, feedThatTricklesItsPage_isGivenUpWithinTheLimitAndTheNextPollC
     EXPECT_EQ(ended.back().count, 1);
 }
 
+TEST_F(PollCycle, autumnPagesOfTheRepeatedHour_areBothRecordedAtTheirInstants)
+{
+    const ComputerZone zone("Europe/London");
+    std::vector<PageOutcome> ended;
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    m_page = ObservationsPage("01:55:00 local time, Sunday 25 October 2026", 10);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+    ended.clear();
+    m_page = ObservationsPage("01:05:00 local time, Sunday 25 October 2026", 20);
+    ASSERT_TRUE(PollAndWait());
+    ASSERT_TRUE(PollAndWait());
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[0].count, 1) << ended[0].reason.toStdString();
+    EXPECT_EQ(ended[1].count, 0);
+    EXPECT_EQ(ended[1].reason, u"the page of 01:05 25 October 2026 is not newer than the last one recorded");
+    // 00:55 and 01:05 UTC.
+    EXPECT_EQ(::Rows(m_data.Connection(),
+                  QStringLiteral("SELECT ObsTime, ObsTimeUtc, WindSpeed FROM Observations ORDER BY ObsTimeUtc")),
+        QStringList({ "2026-10-25 01:55:00|1792889700|10.0", "2026-10-25 01:05:00|1792890300|20.0" }));
+    EXPECT_EQ(::Rows(m_data.Connection(), QStringLiteral("SELECT ObsTimeUtc, WindSpeed FROM LatestReadings")),
+        QStringList({ "1792890300|20.0" }));
+}
+
+TEST_F(PollCycle, pageZoneOtherThanTheComputers_givesTheInstantsAndTheComputersLocalTimes)
+{
+    const ComputerZone zone("UTC");
+    m_settings.PageZone = QStringLiteral("Europe/London");
+    std::vector<PageOutcome> ended;
+    QObject::connect(
+        &m_doc, &CWindDoc::pollEnded, [&](const PageOutcome& outcome) { ended.push_back(outcome); });
+    m_page = ObservationsPage("12:00:00 local time, Saturday 24 October 2026", 5);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
+    for (const char* stamp :
+        { "01:55:00 local time, Sunday 25 October 2026", "01:05:00 local time, Sunday 25 October 2026" }) {
+        m_page = ObservationsPage(stamp, 10);
+        ASSERT_TRUE(PollAndWait());
+    }
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ended[2].count, 1) << ended[2].reason.toStdString();
+    EXPECT_EQ(m_doc.PageStamp(), DateTime(2026, 10, 25, 1, 5, 0));
+    EXPECT_EQ(::Rows(m_data.Connection(),
+                  QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations ORDER BY ObsTimeUtc")),
+        QStringList({ "2026-10-24 11:00:00|1792839600", "2026-10-25 00:55:00|1792889700",
+            "2026-10-25 01:05:00|1792890300" }));
+}
+
 TEST(FetchTimeLimit, isATenthOfThePeriodUnderIt)
 {
     const std::pair<int, long> cases[] = { { 0, 27 }, { 30, 27 }, { 45, 41 }, { 300, 270 }, { 1000, 900 } };
@@ -570,7 +620,7 @@ TEST_F(PollCycle, pagesThatMeetAnotherWritersLock_areKeptAndWrittenInOrderOnceIt
     EXPECT_EQ(ended.back().count, 3);
     EXPECT_TRUE(ended.back().reason.isEmpty()) << qPrintable(ended.back().reason);
     EXPECT_EQ(m_doc.PageStamp(), DateTime(2026, 12, 22, 14, 45, 0));
-    EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM Observations ORDER BY rowid")),
+    EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM Observations ORDER BY ObsTimeUtc")),
         QStringList({ "2026-12-22 14:30:00|12.0", "2026-12-22 14:35:00|20.0", "2026-12-22 14:40:00|21.0",
             "2026-12-22 14:45:00|30.0" }));
     EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM LatestReadings")),

@@ -151,6 +151,9 @@ SampleFeed::SampleFeed(const SampleFeedOptions& options)
 {
     m_options.stations = std::clamp(m_options.stations, 1, MaxStations);
     m_options.intervalSeconds = std::max(m_options.intervalSeconds, 1);
+    // An unknown name, like none, leaves the stamps in this computer's zone.
+    m_zone = QTimeZone(m_options.zone.toUtf8());
+    m_sinceStart.start();
 }
 
 QString SampleFeed::Problem(const SampleFeedOptions& options)
@@ -162,6 +165,11 @@ QString SampleFeed::Problem(const SampleFeedOptions& options)
     }
     if (options.intervalSeconds < 1)
         return QStringLiteral("--interval must be at least 1 second, not %1").arg(options.intervalSeconds);
+    if (!options.zone.isEmpty() && !QTimeZone(options.zone.toUtf8()).isValid())
+        return QStringLiteral("--zone takes a time zone this system knows, such as Europe/London, not '%1'")
+            .arg(options.zone);
+    if (options.start && !options.start->isValid())
+        return QStringLiteral("--start takes a time such as 2026-10-25T00:30:00Z");
     return {};
 }
 
@@ -172,7 +180,16 @@ qint64 SampleFeed::Step(const QDateTime& now) const
 
 QDateTime SampleFeed::StepStart(qint64 step) const
 {
-    return QDateTime::fromSecsSinceEpoch(step * m_options.intervalSeconds, Qt::LocalTime);
+    const qint64 seconds = step * m_options.intervalSeconds;
+    return m_zone.isValid() ? QDateTime::fromSecsSinceEpoch(seconds, m_zone)
+                            : QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+}
+
+QDateTime SampleFeed::Now() const
+{
+    if (!m_options.start)
+        return QDateTime::currentDateTime();
+    return m_options.start->addMSecs(m_sinceStart.elapsed());
 }
 
 QString SampleFeed::Row(int station, qint64 step) const
@@ -260,7 +277,7 @@ HttpResponse SampleFeed::Respond(const HttpRequest& request) const
     if (request.method == "GET" && path == PagePath) {
         response.headers.emplaceBack("Content-Type", "text/html; charset=utf-8");
         response.headers.emplaceBack("Cache-Control", "no-cache");
-        response.body = Page(QDateTime::currentDateTime());
+        response.body = Page(Now());
         return response;
     }
     response.status = 404;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimeZone>
 #include <QString>
 
 #include "LocalHttpServer.h"
@@ -10,6 +14,10 @@ struct SampleFeedOptions {
     int stations = 20;
     int intervalSeconds = 60;
     quint32 seed = 1;
+    // The tz database name of the zone the stamps are written in; empty: this computer's.
+    QString zone;
+    // Where the feed's clock starts, when it is not now: it runs on from there as the real one does.
+    std::optional<QDateTime> start;
 };
 
 // An observations page of made-up readings that wander from step to step. A step is one interval of
@@ -28,8 +36,10 @@ public:
 
     const SampleFeedOptions& Options() const { return m_options; }
     qint64 Step(const QDateTime& now) const;
-    // The first second of the step, in local time: the page's stamp.
+    // The first second of the step, in the stamps' zone: the page's stamp.
     QDateTime StepStart(qint64 step) const;
+    // Now by the feed's clock.
+    QDateTime Now() const;
 
     // The page for the step that contains now.
     QByteArray Page(const QDateTime& now) const;
@@ -39,4 +49,6 @@ private:
     QString Row(int station, qint64 step) const;
 
     SampleFeedOptions m_options;
+    QTimeZone m_zone;
+    QElapsedTimer m_sinceStart;
 };

@@ -60,7 +60,15 @@ int main(int argc, char* argv[])
     const QCommandLineOption seed(QStringLiteral("seed"),
         QStringLiteral("Draw the readings from this seed (default %1).").arg(defaults.seed),
         QStringLiteral("N"), QString::number(defaults.seed));
-    parser.addOptions({ help, port, stations, interval, seed });
+    const QCommandLineOption zone(QStringLiteral("zone"),
+        QStringLiteral("Write the stamps as local times in this zone, by its tz database name (default: this "
+                       "computer's)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption start(QStringLiteral("start"),
+        QStringLiteral("Start the feed's clock at this time, ISO 8601 (2026-10-25T00:30:00Z), and run it on from "
+                       "there (default: now)."),
+        QStringLiteral("ISO-TIME"));
+    parser.addOptions({ help, port, stations, interval, seed, zone, start });
 
     if (!parser.parse(QCoreApplication::arguments()))
         return Refuse(parser.errorText());
@@ -88,6 +96,9 @@ int main(int argc, char* argv[])
             return Refuse(QStringLiteral("--%1 takes a whole number, not '%2'")
                               .arg(option->names().first(), parser.value(*option)));
     }
+    options.zone = parser.value(zone);
+    if (parser.isSet(start))
+        options.start = QDateTime::fromString(parser.value(start), Qt::ISODate);
     if (const QString problem = SampleFeed::Problem(options); !problem.isEmpty())
         return Refuse(problem);
 
