@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ComputerZone.h"
 #include "core/Instant.h"
 
 namespace {
@@ -20,30 +21,6 @@ struct ReadCase {
     Instant second;
 };
 
-class ComputerZone {
-public:
-    explicit ComputerZone(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ComputerZone()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 } // namespace
 
 TEST(Instant, localTimesReadInANamedZone_atBothChangesOfTheClocks)

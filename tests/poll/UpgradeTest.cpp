@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ComputerZone.h"
 #include "DbRows.h"
 #include "TempDatabase.h"
 #include "TextLayoutDatabase.h"
@@ -21,30 +22,6 @@
 #include "settings/AppSettings.h"
 
 namespace {
-class ComputerZone {
-public:
-    explicit ComputerZone(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ComputerZone()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 
 constexpr std::int64_t kPlenty = 1LL << 50;
 
@@ -206,7 +183,7 @@ TEST(ObservationsUpgrade, PagesAndPurgesMeanwhileAreKept)
             settings.Database = path;
             CWindDatabase data(settings, CWindDatabase::Questions::Never);
             ASSERT_TRUE(data.LoadCaches());
-            ASSERT_EQ(ProcessPage(data, Page("12:00:00 local time, Sunday 3 January 2027", "Sandy"), DateTime()).count, 1);
+            ASSERT_EQ(ProcessPage(data, Page("12:00:00 local time, Sunday 3 January 2027", "Sandy"), std::nullopt).count, 1);
 
             while (upgrade.Run() == CObservationsUpgrade::Step::More) { }
         }
