@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "Mnemonics.h"
 #include "TempDatabase.h"
@@ -41,7 +42,7 @@ void Record(const QString& path, const QStringList& stations, int rows)
             { std::int64_t(s + 1), stations[s] });
         for (int row = 0; row < rows; ++row) {
             const QDateTime when = QDateTime(QDate(2026, 12, 20), QTime(0, 0)).addSecs(600LL * row);
-            db.Execute(QStringLiteral("INSERT INTO Observations VALUES (?, ?, ?, ?, ?)"),
+            InsertObservations(db, QStringLiteral("VALUES (?, ?, ?, ?, ?)"),
                 { std::int64_t(s + 1), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), 10.0,
                     std::int64_t(1), 20.0 });
         }
@@ -326,7 +327,7 @@ TEST(ExportDlg, theLastDayThatThePickersOffer_takesItsOwnObservations)
     {
         CDaoDatabase db;
         db.Open(database);
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '9998-12-31 23:59:59', 10, 1, 20)"));
+        InsertObservations(db, QStringLiteral("VALUES (1, '9998-12-31 23:59:59', 10, 1, 20)"));
     }
     const QString out = temp.FilePath(QStringLiteral("last.csv"));
     Dialog d(database);
@@ -403,8 +404,8 @@ TEST(ExportDlg, cancelInTheProgressDialog_stopsTheExportMidWay_leavesNoFile_andT
     // The window's own connection records while the export reads.
     CDaoDatabase recorder;
     recorder.Open(database);
-    EXPECT_EQ(recorder.Execute(
-                  QStringLiteral("INSERT INTO Observations VALUES (1, '2030-01-01 00:00:00', 1, 1, 1)")),
+    EXPECT_EQ(InsertObservations(recorder,
+                  QStringLiteral("VALUES (1, '2030-01-01 00:00:00', 1, 1, 1)")),
         1);
     EXPECT_FALSE(d.Find<QLineEdit>("file")->isEnabled());
 
@@ -550,5 +551,5 @@ TEST(ExportDlg, everyMnemonicIsUnique_andEveryLabelNamesTheFieldItLeadsTo)
     GuiApp gui;
     const TempDatabase temp;
     Dialog d(temp.Create());
-    EXPECT_EQ(ExpectUniqueMnemonics(d.dialog, false).size(), 11u);
+    EXPECT_EQ(ExpectUniqueMnemonics(d.dialog, false).size(), 12u);
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
@@ -27,7 +28,7 @@ protected:
         db.Execute(
             QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('albany'), ('Esperance')"));
         // Now is 2026-12-22 12:00: one observation an hour ago, then 2, 10, 100 and 400 days ago.
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES "
+        InsertObservations(db, QStringLiteral("VALUES "
                                   "(1, '2026-12-22 11:00:00', 20, 1, 12), "
                                   "(1, '2026-12-20 12:00:00', 20, 3, 12), "
                                   "(1, '2026-12-12 12:00:00', 20, 3, 30), "

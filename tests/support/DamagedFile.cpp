@@ -15,9 +15,9 @@ void DamageObservationsIndex(const QString& path)
         CDaoDatabase db;
         db.Open(path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Damaged Point')"));
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 10:00:00', 1, 1, 1)"));
+        InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-22 10:00:00', 1, 1, 1)"));
         root = Scalar(
-            db, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Observations_Station_Time'"))
+            db, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Observations'"))
                    .toLongLong();
         pageSize = Scalar(db, QStringLiteral("PRAGMA page_size")).toLongLong();
         // Closing copies the log into the file and removes it.

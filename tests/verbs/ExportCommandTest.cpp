@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "DbRows.h"
 #include "Program.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -21,8 +22,8 @@ protected:
         CDaoDatabase db;
         db.Open(m_path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('Albany')"));
-        db.Execute(QStringLiteral(
-            "INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
+        InsertObservations(db, QStringLiteral(
+            "VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
             "(2, '2026-12-22 14:00:00', 18, 3, 20), (1, '2026-12-23 09:00:00', NULL, NULL, 0)"));
     }
 
@@ -78,8 +79,8 @@ TEST_F(ExportCommand, spreadsheetSafe_startsTextThatASpreadsheetWouldRunWithAnAp
     const char* names[] = { "=1+2", "+61 8", "-3.5", "@SUM(A1)", "=HYPERLINK(\"x\",\"y\")", "a=b" };
     for (const char* name : names) {
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
-        db.Execute(QStringLiteral(
-            "INSERT INTO Observations VALUES (last_insert_rowid(), '2026-12-22 14:00:00', -3.5, 17, 0)"));
+        InsertObservations(db, QStringLiteral(
+            "VALUES (last_insert_rowid(), '2026-12-22 14:00:00', -3.5, 17, 0)"));
     }
     db.Close();
     const QStringList arguments = { "--export-csv", "-", "--database", m_path };
@@ -109,7 +110,7 @@ TEST_F(ExportCommand, firstAndLastDaysThatMayBeNamed_boundTheExportAndTheRoseWit
 {
     CDaoDatabase db;
     db.Open(m_path);
-    db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '1900-01-01 00:00:00', 1, 1, 1), "
+    InsertObservations(db, QStringLiteral("VALUES (1, '1900-01-01 00:00:00', 1, 1, 1), "
                               "(1, '9998-12-31 23:59:59', 2, 1, 2)"));
     db.Close();
     const QStringList days
