@@ -162,15 +162,19 @@ TEST(ObservationPurgeByInstant, beforeTheDayAfterTheClocksGoBack_deletesItsWhole
         return Scalar(db, QStringLiteral("SELECT count(*) FROM Observations WHERE ") + where).toLongLong();
     };
     ASSERT_EQ(count(QStringLiteral("ObsTime LIKE '2026-10-25 %'")), 25 * 6);
-    const long long all = count(QStringLiteral("1"));
+    db.Execute(QStringLiteral("CREATE TEMP TABLE Recorded AS SELECT ObsTimeUtc FROM Observations"));
 
     CObservationPurge purge(db, StartOfLocalDay(QDate(2026, 10, 26)), 2);
     EXPECT_EQ(purge.Total(), 6 + 25 * 6);
     bool prefix = true;
     purge.Run([&](long long done, long long) {
         // What is gone is every row before the oldest instant left, through the repeated hour too.
-        const QString oldest = Scalar(db, QStringLiteral("SELECT min(ObsTimeUtc) FROM Observations"));
-        prefix = prefix && count(QStringLiteral("ObsTimeUtc >= %1").arg(oldest)) == all - done;
+        prefix = prefix
+            && Scalar(db,
+                   QStringLiteral("SELECT count(*) FROM Recorded WHERE ObsTimeUtc < (SELECT min(ObsTimeUtc) "
+                                  "FROM Observations)"))
+                    .toLongLong()
+                == done;
         return true;
     });
     EXPECT_TRUE(prefix);
