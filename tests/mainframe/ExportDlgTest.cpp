@@ -26,6 +26,7 @@
 #include "TempDatabase.h"
 #include "TempHome.h"
 #include "TestPrompt.h"
+#include "core/Instant.h"
 #include "db/DaoDatabase.h"
 #include "mainframe/ExportDlg.h"
 #include "settings/AppSettings.h"
@@ -79,7 +80,7 @@ struct Dialog {
     void Click(const char* name)
     {
         QAbstractButton* button = Find<QAbstractButton>(name);
-        const QPoint at = qobject_cast<QRadioButton*>(button)
+        const QPoint at = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button)
             ? QPoint(button->height() / 2, button->height() / 2)
             : button->rect().center();
         QTest::mouseClick(button, Qt::LeftButton, {}, at);
@@ -315,6 +316,33 @@ TEST(ExportDlg, safeToOpenInASpreadsheet_isOnAtFirst_andOffWritesTheExactNames)
         EXPECT_EQ(lines,
             safe ? QStringList({ "'-Cape,2026-12-20T00:00:00,10,N,20", "'=1+2,2026-12-20T00:00:00,10,N,20" })
                  : QStringList({ "-Cape,2026-12-20T00:00:00,10,N,20", "=1+2,2026-12-20T00:00:00,10,N,20" }));
+    }
+}
+
+TEST(ExportDlg, timesInUtc_isOffAtFirst_andOnWritesEachInstantInUtc)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    const QString database = temp.Create();
+    Record(database, { QStringLiteral("Albany") }, 1);
+    CDaoDatabase db;
+    db.Open(database);
+    const QString instant = Scalar(db, QStringLiteral("SELECT ObsTimeUtc FROM Observations"));
+    db.Close();
+    for (const bool utc : { false, true }) {
+        SCOPED_TRACE(utc);
+        const QString out = temp.FilePath(utc ? QStringLiteral("utc.csv") : QStringLiteral("local.csv"));
+        Dialog d(database);
+        EXPECT_FALSE(d.Find<QCheckBox>("utc")->isChecked());
+        if (utc)
+            d.Click("utc");
+        d.TypeFile(out);
+        d.Export();
+        EXPECT_EQ(Lines(ReadFileBytes(out)).mid(0, 2),
+            utc ? QStringList({ "Station,Time (UTC),Temperature (C),Wind Direction,Wind Speed (kts)",
+                      "Albany," + FormatUtcIso(instant.toLongLong()) + ",10,N,20" })
+                : QStringList({ "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)",
+                      "Albany,2026-12-20T00:00:00,10,N,20" }));
     }
 }
 
