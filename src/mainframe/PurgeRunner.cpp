@@ -114,8 +114,8 @@ bool CPurgeRunner::Start(const QString& path, const DateTime& before)
             CDaoDatabase db;
             db.StopWaitingWhen(&m_stop);
             db.Open(path);
-            // The day starts at its local midnight's instant, whatever the clocks did that night.
-            CObservationPurge purge(db, StartOfLocalDay(QDate(before.Year(), before.Month(), before.Day())));
+            // A day's midnight is its first instant, whatever the clocks did that night.
+            CObservationPurge purge(db, InstantOfLocal(before));
             purge.Run([this, &deleted](long long done, long long total) {
                 deleted = done;
                 CWorker::Report(this, [this, done, total] { m_pace.Report(done, total); });
