@@ -27,7 +27,8 @@ const QString kCountUpToSql = QStringLiteral(
 const QString kCountUnnamedUpToSql = QStringLiteral(
     "SELECT count(*) FROM (SELECT 1 FROM Observations WHERE StationID IS NULL AND %1 < ? LIMIT ?)");
 const QString kDeleteSql = QStringLiteral("DELETE FROM Observations WHERE StationID = ? AND %1 < ?");
-const QString kDeleteUnnamedSql = QStringLiteral("DELETE FROM Observations WHERE StationID IS NULL AND %1 < ?");
+const QString kDeleteUnnamedSql
+    = QStringLiteral("DELETE FROM Observations WHERE StationID IS NULL AND %1 < ?");
 
 QString KeyedSql(const CTimeKey& key, const QString& sql)
 {

@@ -101,7 +101,8 @@ std::unordered_map<std::int64_t, std::string> ReadDirections(CDaoDatabase& db, T
 std::string Header(SpeedUnit speed, TemperatureUnit temperature, bool utc)
 {
     return QStringLiteral("Station,%1,Temperature (%2),Wind Direction,Wind Speed (%3)\r\n")
-        .arg(utc ? QStringLiteral("Time (UTC)") : QStringLiteral("Time"), UnitName(temperature), UnitName(speed))
+        .arg(utc ? QStringLiteral("Time (UTC)") : QStringLiteral("Time"), UnitName(temperature),
+            UnitName(speed))
         .toStdString();
 }
 
@@ -125,7 +126,8 @@ QString StationSql(const QString& what, bool ofName, const CsvExportRequest& req
 QString RowsSql(bool ofName, const CsvExportRequest& request, const CTimeKey& key)
 {
     const QString time = request.utc ? key.Column() : QStringLiteral("ObsTime");
-    return StationSql(QStringLiteral("SELECT %1, AirTemp, WindDirID, WindSpeed").arg(time), ofName, request, key)
+    return StationSql(
+               QStringLiteral("SELECT %1, AirTemp, WindDirID, WindSpeed").arg(time), ofName, request, key)
         + QStringLiteral(" ORDER BY %1").arg(key.Column());
 }
 
@@ -255,7 +257,8 @@ std::string_view LocalTimeField(std::string_view text, std::string& other, TextF
 
 // The instant that the key column holds, in UTC; what a file of earlier versions holds that is no time is
 // written as it stands.
-std::string_view UtcTimeField(const CDaoStatement& row, const CTimeKey& key, std::string& other, TextField field)
+std::string_view UtcTimeField(
+    const CDaoStatement& row, const CTimeKey& key, std::string& other, TextField field)
 {
     if (!key.Holds(row, 0))
         return LocalTimeField(row.ColumnUtf8(0), other, field);

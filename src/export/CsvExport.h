@@ -15,7 +15,8 @@ struct CsvExportRequest {
     QString database; // the database file, opened read-only
     QString file; // the file to write; "-" is standard output
     QStringList stations; // names exactly as stored; empty: every station
-    std::optional<QDate> from; // first local day, from its midnight's instant; none: from the first observation
+    std::optional<QDate>
+        from; // first local day, from its midnight's instant; none: from the first observation
     std::optional<QDate> to; // last local day, inclusive; none: up to the last observation
     SpeedUnit speedUnit = SpeedUnit::Knots;
     TemperatureUnit temperatureUnit = TemperatureUnit::Celsius;
@@ -42,9 +43,9 @@ struct CsvExportResult {
 using CsvExportProgress = std::function<bool(long long written, long long total)>;
 
 // Writes the observations the request names, ordered by station as the station list orders names, then
-// by instant (by local time in a file of earlier versions, read as they read it). The file is written beside its place and renamed into it, so that a failure or a cancel
-// leaves no file and an existing file as it was (COutputFile). Safe to run on any thread, while another
-// connection records into the same database.
+// by instant (by local time in a file of earlier versions, read as they read it). The file is written beside
+// its place and renamed into it, so that a failure or a cancel leaves no file and an existing file as it was
+// (COutputFile). Safe to run on any thread, while another connection records into the same database.
 CsvExportResult ExportCsv(const CsvExportRequest& request, const CsvExportProgress& progress = {});
 
 // The station names of a database in the order of the export, for a choice of stations; nothing, with the

@@ -87,8 +87,8 @@ void BindPart(CDaoStatement& statement, const Part& part, const CTimeKey& key)
 }
 
 // The station's first or last observation within the period, read off the key; none without one.
-std::optional<Instant> EdgeTime(
-    CDaoDatabase& db, const CTimeKey& key, const std::vector<std::int64_t>& ids, const Part& period, bool last)
+std::optional<Instant> EdgeTime(CDaoDatabase& db, const CTimeKey& key, const std::vector<std::int64_t>& ids,
+    const Part& period, bool last)
 {
     // One aggregate over one station at a time, so that SQLite reads it off the key's end.
     const QString sql = QStringLiteral("SELECT %1(%2) FROM Observations WHERE StationID = ?1")

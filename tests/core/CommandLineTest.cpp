@@ -86,7 +86,8 @@ TEST(CommandLine, exportCsvOptions)
         { { "--wind-rose", "r.csv", "--station", "Perth", "--spreadsheet-safe" },
             "the option --spreadsheet-safe goes with --export-csv" },
         { { "--export-csv", "o.csv", "--utc" }, "" },
-        { { "--wind-rose", "r.csv", "--station", "Perth", "--utc" }, "the option --utc goes with --export-csv" },
+        { { "--wind-rose", "r.csv", "--station", "Perth", "--utc" },
+            "the option --utc goes with --export-csv" },
         { { "--station", "Perth" },
             "the options --station, --from, --to, --units, --temperature and --database go with "
             "--export-csv" },

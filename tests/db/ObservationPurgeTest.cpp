@@ -29,15 +29,17 @@ protected:
         // minute on the last day before it, so that the record is uneven over time. A row without a station
         // and a time as a number are deleted as a plain DELETE would.
         Insert(m_db,
-            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 22 * 24 - 1) "
-                           "SELECT s, datetime('2026-11-20', '+' || x || ' hours'), x, 1, s "
-                           "FROM n, (SELECT 1 AS s UNION ALL SELECT 2)"));
+            QStringLiteral(
+                "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 22 * 24 - 1) "
+                "SELECT s, datetime('2026-11-20', '+' || x || ' hours'), x, 1, s "
+                "FROM n, (SELECT 1 AS s UNION ALL SELECT 2)"));
         Insert(m_db,
             QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 1439) "
                            "SELECT 3, datetime('2026-12-09', '+' || x || ' minutes'), 1, 1, 1 FROM n"));
         // Only a file of earlier versions holds a row without a station or a time as a number.
         if (TextLayout())
-            Insert(m_db, QStringLiteral("VALUES (NULL, '2026-11-01 00:00:00', 1, 1, 1), (2, 46000, 1, 1, 1)"));
+            Insert(
+                m_db, QStringLiteral("VALUES (NULL, '2026-11-01 00:00:00', 1, 1, 1), (2, 46000, 1, 1, 1)"));
     }
 
     bool TextLayout() const { return GetParam(); }
@@ -157,7 +159,8 @@ TEST(ObservationPurgeByInstant, beforeTheDayAfterTheClocksGoBack_deletesItsWhole
     db.Execute(QStringLiteral(
         "WITH RECURSIVE n(t) AS (SELECT unixepoch('2026-10-24 22:00:00') UNION ALL SELECT t + 600 FROM n "
         "WHERE t < unixepoch('2026-10-26 02:00:00')) INSERT INTO Observations (StationID, ObsTime, AirTemp, "
-        "WindDirID, WindSpeed, ObsTimeUtc) SELECT 1, datetime(t, 'unixepoch', 'localtime'), 1, 1, 1, t FROM n"));
+        "WindDirID, WindSpeed, ObsTimeUtc) SELECT 1, datetime(t, 'unixepoch', 'localtime'), 1, 1, 1, t FROM "
+        "n"));
     const auto count = [&db](const QString& where) {
         return Scalar(db, QStringLiteral("SELECT count(*) FROM Observations WHERE ") + where).toLongLong();
     };

@@ -340,9 +340,9 @@ TEST(ExportDlg, timesInUtc_isOffAtFirst_andOnWritesEachInstantInUtc)
         d.Export();
         EXPECT_EQ(Lines(ReadFileBytes(out)).mid(0, 2),
             utc ? QStringList({ "Station,Time (UTC),Temperature (C),Wind Direction,Wind Speed (kts)",
-                      "Albany," + FormatUtcIso(instant.toLongLong()) + ",10,N,20" })
+                "Albany," + FormatUtcIso(instant.toLongLong()) + ",10,N,20" })
                 : QStringList({ "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)",
-                      "Albany,2026-12-20T00:00:00,10,N,20" }));
+                    "Albany,2026-12-20T00:00:00,10,N,20" }));
     }
 }
 
@@ -432,9 +432,7 @@ TEST(ExportDlg, cancelInTheProgressDialog_stopsTheExportMidWay_leavesNoFile_andT
     // The window's own connection records while the export reads.
     CDaoDatabase recorder;
     recorder.Open(database);
-    EXPECT_EQ(InsertObservations(recorder,
-                  QStringLiteral("VALUES (1, '2030-01-01 00:00:00', 1, 1, 1)")),
-        1);
+    EXPECT_EQ(InsertObservations(recorder, QStringLiteral("VALUES (1, '2030-01-01 00:00:00', 1, 1, 1)")), 1);
     EXPECT_FALSE(d.Find<QLineEdit>("file")->isEnabled());
 
     QProgressDialog* progress = d.dialog.Progress();

@@ -36,8 +36,7 @@ protected:
             m_rows.push_back(
                 { start.addSecs(i * 7 * 60), i % 13 == 0 ? 0 : i % 17 + 1, (i * 37) % 450 / 10.0 });
             const Row& row = m_rows.back();
-            InsertObservations(db,
-                QStringLiteral("VALUES (?1, ?2, 20, ?3, ?4), (1, ?2, 20, 1, 5)"),
+            InsertObservations(db, QStringLiteral("VALUES (?1, ?2, 20, ?3, ?4), (1, ?2, 20, 1, 5)"),
                 { qint64(2 + i % 2), row.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                     row.direction ? SqlValue(qint64(row.direction)) : SqlValue(),
                     i % 29 == 0 ? SqlValue() : SqlValue(row.knots) });

@@ -16,8 +16,7 @@ void DamageObservationsIndex(const QString& path)
         db.Open(path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Damaged Point')"));
         InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-22 10:00:00', 1, 1, 1)"));
-        root = Scalar(
-            db, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Observations'"))
+        root = Scalar(db, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Observations'"))
                    .toLongLong();
         pageSize = Scalar(db, QStringLiteral("PRAGMA page_size")).toLongLong();
         // Closing copies the log into the file and removes it.

@@ -25,9 +25,10 @@ protected:
         CDaoDatabase db;
         db.Open(m_path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('Albany')"));
-        InsertObservations(db, QStringLiteral(
-            "VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
-            "(2, '2026-12-22 14:00:00', 18, 3, 20), (1, '2026-12-23 09:00:00', NULL, NULL, 0)"));
+        InsertObservations(db,
+            QStringLiteral(
+                "VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
+                "(2, '2026-12-22 14:00:00', 18, 3, 20), (1, '2026-12-23 09:00:00', NULL, NULL, 0)"));
     }
 
     static ProgramRun Export(const QStringList& arguments) { return RunScripted(kZephyrix, arguments); }
@@ -82,8 +83,8 @@ TEST_F(ExportCommand, spreadsheetSafe_startsTextThatASpreadsheetWouldRunWithAnAp
     const char* names[] = { "=1+2", "+61 8", "-3.5", "@SUM(A1)", "=HYPERLINK(\"x\",\"y\")", "a=b" };
     for (const char* name : names) {
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
-        InsertObservations(db, QStringLiteral(
-            "VALUES (last_insert_rowid(), '2026-12-22 14:00:00', -3.5, 17, 0)"));
+        InsertObservations(
+            db, QStringLiteral("VALUES (last_insert_rowid(), '2026-12-22 14:00:00', -3.5, 17, 0)"));
     }
     db.Close();
     const QStringList arguments = { "--export-csv", "-", "--database", m_path };
@@ -113,8 +114,9 @@ TEST_F(ExportCommand, firstAndLastDaysThatMayBeNamed_boundTheExportAndTheRoseWit
 {
     CDaoDatabase db;
     db.Open(m_path);
-    InsertObservations(db, QStringLiteral("VALUES (1, '1900-01-01 00:00:00', 1, 1, 1), "
-                              "(1, '9998-12-31 23:59:59', 2, 1, 2)"));
+    InsertObservations(db,
+        QStringLiteral("VALUES (1, '1900-01-01 00:00:00', 1, 1, 1), "
+                       "(1, '9998-12-31 23:59:59', 2, 1, 2)"));
     db.Close();
     const QStringList days
         = { "--station", "Perth", "--from", "1900-01-01", "--to", "9998-12-31", "--database", m_path };
@@ -196,12 +198,13 @@ TEST_F(ExportCommand, autumnRows_comeInTheOrderOfTheirInstants_inLocalTimeOrInUt
     // repeated hour comes again, and 00:00 on the 26th.
     db.Execute(QStringLiteral(
         "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) SELECT 1, "
-        "datetime(t, 'unixepoch', 'localtime'), 10, 1, s, t FROM (SELECT unixepoch(column1) AS t, column2 AS s FROM (VALUES "
+        "datetime(t, 'unixepoch', 'localtime'), 10, 1, s, t FROM (SELECT unixepoch(column1) AS t, column2 AS "
+        "s FROM (VALUES "
         "('2026-10-24 22:30:00', 1), ('2026-10-24 23:30:00', 2), ('2026-10-25 00:55:00', 3), "
         "('2026-10-25 01:05:00', 4), ('2026-10-26 00:00:00', 5)))"));
     db.Close();
-    const QStringList day = { "--station", "Perth", "--from", "2026-10-25", "--to", "2026-10-25", "--database",
-        m_path };
+    const QStringList day
+        = { "--station", "Perth", "--from", "2026-10-25", "--to", "2026-10-25", "--database", m_path };
 
     const ProgramRun local = Export(QStringList({ "--export-csv", "-" }) + day);
     EXPECT_EQ(local.code, 0) << local.err.toStdString();

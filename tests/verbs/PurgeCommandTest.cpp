@@ -126,10 +126,10 @@ protected:
     // Ten stations every five minutes from 2020-01-01 on: 600,000 observations, a dozen chunks.
     void InsertManyObservations()
     {
-        Insert(QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 599999) "
-            "SELECT x % 10 + 1, datetime('2020-01-01', '+' || (x / 10 * 300) || "
-            "' seconds'), 10, 1, 5 FROM n"));
+        Insert(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 599999) "
+                           "SELECT x % 10 + 1, datetime('2020-01-01', '+' || (x / 10 * 300) || "
+                           "' seconds'), 10, 1, 5 FROM n"));
     }
 
     TempSettings m_settings;
