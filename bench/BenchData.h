@@ -75,10 +75,11 @@ inline QString ObservationsPage(int stations, int step)
 inline void AddPagesOfObservations(CDaoDatabase& db, int stations, int pages)
 {
     AddStations(db, stations);
-    db.Execute(
-        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                       "INSERT INTO Observations SELECT s, t, 10, 1, 5, unixepoch(t, 'utc') FROM (SELECT x % ? + 1 "
-                       "AS s, datetime('2026-01-01', '+' || ((x / ?) * 600) || ' seconds') AS t FROM n)"),
+    db.Execute(QStringLiteral(
+                   "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                   "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
+                   "SELECT x % ? + 1, datetime(t, 'unixepoch', 'localtime'), 10, 1, 5, t FROM "
+                   "(SELECT x, unixepoch('2026-01-01', 'utc') + (x / ?) * 600 AS t FROM n)"),
         { qint64(qint64(stations) * pages - 1), qint64(stations), qint64(stations) });
 }
 

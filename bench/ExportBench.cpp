@@ -15,13 +15,14 @@ constexpr int kPageStations = 1000;
 // and speeds that vary as a coast's do; made once and kept between runs in the temporary folder.
 QString ExportDatabase()
 {
-    return CachedDatabase(QStringLiteral("zephyrix-bench-export-10m.db"), [](CDaoDatabase& db) {
+    return CachedDatabase(QStringLiteral("zephyrix-bench-export-10m-instants.db"), [](CDaoDatabase& db) {
         AddStations(db, kPageStations);
         db.Execute(QStringLiteral(
                        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
-                       "INSERT INTO Observations SELECT x % ?2 + 1, "
-                       "datetime('2026-01-01', '+' || ((x / ?2) * 600) || ' seconds'), "
-                       "((x * 7) % 400 - 50) / 10.0, (x / ?2 + x) % 16 + 1, ((x * 3) % 611) / 10.0 FROM n"),
+                       "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                       "ObsTimeUtc) SELECT x % ?2 + 1, datetime(t, 'unixepoch', 'localtime'), "
+                       "((x * 7) % 400 - 50) / 10.0, (x / ?2 + x) % 16 + 1, ((x * 3) % 611) / 10.0, t FROM "
+                       "(SELECT x, unixepoch('2026-01-01', 'utc') + (x / ?2) * 600 AS t FROM n)"),
             { qint64(kRows - 1), qint64(kPageStations) });
     });
 }
@@ -48,7 +49,7 @@ void BM_Sqlite3Csv10M(benchmark::State& state)
                                          "FROM Observations o JOIN Station s ON "
                                          "s.StationID = o.StationID LEFT JOIN WindDirection d ON "
                                          "d.DirectionID = o.WindDirID ORDER BY s.Station "
-                                         "COLLATE NOCASE, s.Station, o.ObsTime");
+                                         "COLLATE NOCASE, s.Station, o.ObsTimeUtc");
     for (auto _ : state) {
         QProcess sqlite;
         sqlite.setStandardOutputFile(QStringLiteral("/dev/null"));

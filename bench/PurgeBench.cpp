@@ -14,6 +14,7 @@
 #include "mainframe/PurgeRunner.h"
 
 #include "BenchData.h"
+#include "core/Instant.h"
 
 namespace {
 constexpr int kStations = 1000;
@@ -23,7 +24,7 @@ const DateTime kBefore = DateTime(2026, 1, 1).AddDays(1000 * 600 / 86400.0);
 
 QString Source()
 {
-    return CachedDatabase(QStringLiteral("zephyrix-bench-purge-10m.db"),
+    return CachedDatabase(QStringLiteral("zephyrix-bench-purge-10m-instants.db"),
         [](CDaoDatabase& db) { AddPagesOfObservations(db, kStations, kPages); });
 }
 
@@ -81,8 +82,8 @@ void BM_PurgeOldestTenthOf10M(benchmark::State& state)
 
         QElapsedTimer toolTime;
         toolTime.start();
-        const QString sql = QStringLiteral("DELETE FROM Observations WHERE ObsTime < '%1'")
-                                .arg(kBefore.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")));
+        const QString sql
+            = QStringLiteral("DELETE FROM Observations WHERE ObsTimeUtc < %1").arg(InstantOfLocal(kBefore));
         if (QProcess::execute(QStringLiteral("sqlite3"), { tool, sql }) != 0)
             state.SkipWithError("sqlite3 failed");
         const double toolMs = double(toolTime.nsecsElapsed()) / 1e6;
@@ -118,7 +119,7 @@ public:
 // loop and when it came, and how often the progress dialog changed its size meanwhile.
 void BM_PurgeAllOf3MUnderAShownWindow(benchmark::State& state)
 {
-    const QString source = CachedDatabase(QStringLiteral("zephyrix-bench-purge-3m.db"),
+    const QString source = CachedDatabase(QStringLiteral("zephyrix-bench-purge-3m-instants.db"),
         [](CDaoDatabase& db) { AddPagesOfObservations(db, kStations, 3000); });
     for (auto _ : state) {
         state.PauseTiming();

@@ -13,15 +13,16 @@ constexpr int kPageStations = 4;
 // directions, missing directions and speeds from calm to a gale; made once and kept between runs.
 QString RoseDatabase()
 {
-    return CachedDatabase(QStringLiteral("zephyrix-bench-rose-4m.db"), [](CDaoDatabase& db) {
+    return CachedDatabase(QStringLiteral("zephyrix-bench-rose-4m-instants.db"), [](CDaoDatabase& db) {
         AddStations(db, kPageStations);
         db.Execute(
             QStringLiteral(
                 "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
-                "INSERT INTO Observations SELECT x % ?2 + 1, "
-                "datetime('2008-01-01', '+' || ((x / ?2) * 600) || ' seconds'), "
+                "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
+                "SELECT x % ?2 + 1, datetime(t, 'unixepoch', 'localtime'), "
                 "((x * 7) % 400 - 50) / 10.0, CASE WHEN x % 97 = 0 THEN NULL ELSE (x / ?2 + x) % 16 + 1 END, "
-                "CASE WHEN x % 101 = 0 THEN NULL ELSE ((x * 3) % 611) / 10.0 END FROM n"),
+                "CASE WHEN x % 101 = 0 THEN NULL ELSE ((x * 3) % 611) / 10.0 END, t FROM "
+                "(SELECT x, unixepoch('2008-01-01', 'utc') + (x / ?2) * 600 AS t FROM n)"),
             { qint64(kRowsPerStation * kPageStations - 1), qint64(kPageStations) });
     });
 }

@@ -73,6 +73,10 @@ bool TakeExportOption(
         options.spreadsheetSafe = true;
         return true;
     }
+    if (arguments[i] == u"--utc") {
+        options.utc = true;
+        return true;
+    }
     QString value;
     if (TakeValue(arguments, i, u"--export-csv", value, refuse)) {
         if (options.requested)
@@ -175,6 +179,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
                    .arg(csv.from->toString(Qt::ISODate), csv.to->toString(Qt::ISODate)));
     else if (csv.spreadsheetSafe && !csv.requested)
         refuse(QStringLiteral("the option --spreadsheet-safe goes with --export-csv"));
+    else if (csv.utc && !csv.requested)
+        refuse(QStringLiteral("the option --utc goes with --export-csv"));
     else if (!database.isEmpty() && !csv.requested && !purge.requested && !rose.requested)
         refuse(QStringLiteral("the option --database goes with --export-csv, --purge-before or --wind-rose"));
     else if (purge.yes && !purge.requested)
@@ -225,6 +231,8 @@ QString CommandLineHelp()
         "                      Write a text that begins with =, +, - or @ after a ', so that a\n"
         "                      spreadsheet shows it instead of running it as a formula. Without it,\n"
         "                      every text is written exactly as recorded.\n"
+        "    --utc             Write each time as UTC, 2026-10-25T01:05:00Z, under Time (UTC); without\n"
+        "                      it, each time is the local time recorded with it.\n"
         "    --database PATH   Read PATH instead of the database the settings name.\n"
         "  --purge-before YYYY-MM-DD\n"
         "                      Delete the observations from before that day, without a window or a\n"

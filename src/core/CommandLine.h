@@ -16,6 +16,7 @@ struct CsvExportOptions {
     QString speedUnit; // --units as given; empty: knots
     QString temperatureUnit; // --temperature as given; empty: C
     bool spreadsheetSafe = false; // --spreadsheet-safe: no text field that a spreadsheet runs as a formula
+    bool utc = false; // --utc: times as instants in UTC, ISO 8601 with a Z
     QString database; // --database; empty: the Database setting
 };
 

@@ -11,27 +11,37 @@ const QString kStationsSql = QStringLiteral(
     "WITH RECURSIVE ids(id) AS (SELECT (SELECT min(StationID) FROM Observations) "
     "UNION ALL SELECT (SELECT min(StationID) FROM Observations WHERE StationID > id) FROM ids "
     "WHERE id IS NOT NULL) SELECT id FROM ids WHERE id IS NOT NULL");
-// Every statement names one station, or the rows without one, so that it reads a range of the index.
-// Only a time as text says where the record starts: a number sorts before every text and goes in the
-// first chunk.
+// Every statement names one station, or the rows without one, so that it reads a range of the key; %1 is
+// the column that orders the file. Where that is the local time as text, only a text says where the record
+// starts: a number sorts before every text and goes in the first chunk.
 const QString kCountSql
-    = QStringLiteral("SELECT count(*), min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime END) "
-                     "FROM Observations WHERE StationID = ? AND ObsTime < ?");
+    = QStringLiteral("SELECT count(*), %2 FROM Observations WHERE StationID = ? AND %1 < ?");
 const QString kCountUnnamedSql
-    = QStringLiteral("SELECT count(*), min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime "
-                     "END) FROM Observations WHERE StationID IS NULL AND ObsTime < ?");
+    = QStringLiteral("SELECT count(*), %2 FROM Observations WHERE StationID IS NULL AND %1 < ?");
+const QString kOldestText = QStringLiteral("min(CASE typeof(ObsTime) WHEN 'text' THEN ObsTime END)");
+const QString kOldestInstant = QStringLiteral("min(ObsTimeUtc)");
 // What is left before a time, counted no further than a limit, so that a bound too far ahead costs
 // little to find out.
-const QString kCountUpToSql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Observations "
-                                             "WHERE StationID = ? AND ObsTime < ? LIMIT ?)");
+const QString kCountUpToSql = QStringLiteral(
+    "SELECT count(*) FROM (SELECT 1 FROM Observations WHERE StationID = ? AND %1 < ? LIMIT ?)");
 const QString kCountUnnamedUpToSql = QStringLiteral(
-    "SELECT count(*) FROM (SELECT 1 FROM Observations WHERE StationID IS NULL AND ObsTime < ? LIMIT ?)");
-const QString kDeleteSql = QStringLiteral("DELETE FROM Observations WHERE StationID = ? AND ObsTime < ?");
+    "SELECT count(*) FROM (SELECT 1 FROM Observations WHERE StationID IS NULL AND %1 < ? LIMIT ?)");
+const QString kDeleteSql = QStringLiteral("DELETE FROM Observations WHERE StationID = ? AND %1 < ?");
 const QString kDeleteUnnamedSql
-    = QStringLiteral("DELETE FROM Observations WHERE StationID IS NULL AND ObsTime < ?");
+    = QStringLiteral("DELETE FROM Observations WHERE StationID IS NULL AND %1 < ?");
+
+QString KeyedSql(const CTimeKey& key, const QString& sql)
+{
+    return sql.arg(key.Column());
+}
+
+QString CountSql(const CTimeKey& key, const QString& sql)
+{
+    return KeyedSql(key, sql).arg(key.ByInstant() ? kOldestInstant : kOldestText);
+}
 
 // A second is the finest step that the stored times tell apart.
-constexpr double kSecond = 1.0 / 86400;
+constexpr double kSecond = 1.0;
 } // namespace
 
 QString PurgeQuestion(const DateTime& day, const DateTime& now)
@@ -41,8 +51,9 @@ QString PurgeQuestion(const DateTime& day, const DateTime& now)
         : QStringLiteral("Purge all but %1 days of data?").arg(int(std::trunc(now.DaysSince(day))));
 }
 
-CObservationPurge::CObservationPurge(CDaoDatabase& db, const DateTime& before, long long chunkRows)
+CObservationPurge::CObservationPurge(CDaoDatabase& db, Instant before, long long chunkRows)
     : m_db(db)
+    , m_key(db)
     , m_before(before)
     , m_chunkRows(std::max(1LL, chunkRows))
 {
@@ -55,19 +66,21 @@ CObservationPurge::CObservationPurge(CDaoDatabase& db, const DateTime& before, l
         if (!statement.Step())
             return;
         m_total += statement.ColumnInt(0);
-        const DateTime first = statement.ColumnDateTime(1);
-        if (first.IsValid() && (!m_oldest.IsValid() || first < m_oldest))
+        if (!m_key.Holds(statement, 1))
+            return;
+        const Instant first = m_key.Read(statement, 1);
+        if (!m_oldest || first < *m_oldest)
             m_oldest = first;
     };
-    CDaoStatement station = m_db.Prepare(kCountSql);
+    CDaoStatement station = m_db.Prepare(CountSql(m_key, kCountSql));
     for (const std::int64_t id : m_stations) {
         station.Reset();
         station.BindInt(1, id);
-        station.BindDateTime(2, m_before);
+        m_key.Bind(station, 2, m_before);
         count(station);
     }
-    CDaoStatement unnamed = m_db.Prepare(kCountUnnamedSql);
-    unnamed.BindDateTime(1, m_before);
+    CDaoStatement unnamed = m_db.Prepare(CountSql(m_key, kCountUnnamedSql));
+    m_key.Bind(unnamed, 1, m_before);
     count(unnamed);
 }
 
@@ -82,13 +95,13 @@ long long CObservationPurge::Run(const PurgeProgress& progress)
     // chunk's rate of rows takes, or further after a gap. The record need not be even over time (a
     // station added late, a gap of months), so a bound that would take far more than a chunk is drawn
     // back before anything is deleted.
-    DateTime bound = m_oldest.IsValid() ? m_oldest : m_before;
-    double step = std::max(kSecond, m_before.DaysSince(bound) * double(m_chunkRows) / double(m_total));
+    Instant bound = std::min(m_oldest.value_or(m_before), m_before);
+    double step = std::max(kSecond, double(m_before - bound) * double(m_chunkRows) / double(m_total));
     for (;;) {
-        DateTime next;
+        Instant next;
         for (;;) {
-            const DateTime ahead = bound.AddDays(step);
-            next = ahead.IsValid() && ahead < m_before ? ahead : m_before;
+            const double ahead = double(bound) + step;
+            next = ahead < double(m_before) ? Instant(ahead) : m_before;
             if (step <= kSecond || CountBefore(next, 2 * m_chunkRows) <= 2 * m_chunkRows)
                 break;
             step = std::max(kSecond, step / 4);
@@ -104,7 +117,7 @@ long long CObservationPurge::Run(const PurgeProgress& progress)
     }
 }
 
-long long CObservationPurge::CountBefore(const DateTime& bound, long long limit)
+long long CObservationPurge::CountBefore(Instant bound, long long limit)
 {
     long long rows = 0;
     const auto count = [&](CDaoStatement& statement, int limitIndex) {
@@ -112,33 +125,35 @@ long long CObservationPurge::CountBefore(const DateTime& bound, long long limit)
         if (statement.Step())
             rows += statement.ColumnInt(0);
     };
-    CDaoStatement station = m_db.Prepare(kCountUpToSql);
+    CDaoStatement station = m_db.Prepare(KeyedSql(m_key, kCountUpToSql));
     for (const std::int64_t id : m_stations) {
         station.Reset();
         station.BindInt(1, id);
-        station.BindDateTime(2, bound);
+        m_key.Bind(station, 2, bound);
         count(station, 3);
         if (rows > limit)
             return rows;
     }
-    CDaoStatement unnamed = m_db.Prepare(kCountUnnamedUpToSql);
-    unnamed.BindDateTime(1, bound);
+    CDaoStatement unnamed = m_db.Prepare(KeyedSql(m_key, kCountUnnamedUpToSql));
+    m_key.Bind(unnamed, 1, bound);
     count(unnamed, 2);
     return rows;
 }
 
-long long CObservationPurge::DeleteBefore(const DateTime& bound)
+long long CObservationPurge::DeleteBefore(Instant bound)
 {
     CDaoTransaction transaction(m_db);
     long long rows = 0;
-    CDaoStatement station = m_db.Prepare(kDeleteSql);
+    CDaoStatement station = m_db.Prepare(KeyedSql(m_key, kDeleteSql));
     for (const std::int64_t id : m_stations) {
         station.Reset();
         station.BindInt(1, id);
-        station.BindDateTime(2, bound);
+        m_key.Bind(station, 2, bound);
         rows += station.Execute();
     }
-    rows += m_db.Execute(kDeleteUnnamedSql, { bound });
+    CDaoStatement unnamed = m_db.Prepare(KeyedSql(m_key, kDeleteUnnamedSql));
+    m_key.Bind(unnamed, 1, bound);
+    rows += unnamed.Execute();
     transaction.Commit();
     return rows;
 }

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
 
+#include "TimeKey.h"
 #include "core/DateTime.h"
+#include "core/Instant.h"
 
 class CDaoDatabase;
 
@@ -18,7 +21,7 @@ QString PurgeQuestion(const DateTime& day, const DateTime& now);
 // after each; a false answer stops the purge there.
 using PurgeProgress = std::function<bool(long long deleted, long long total)>;
 
-// Deletes the observations from before a time in short transactions, oldest first, so that another
+// Deletes the observations from before an instant in short transactions, oldest first, so that another
 // connection records between them and nobody waits long for the file. Stopped or killed at any point,
 // what is gone is every observation before some earlier time, and a second purge finishes the job.
 // Failures raise CDaoException.
@@ -27,8 +30,9 @@ public:
     // About how many rows one transaction deletes: a few tenths of a second of the writer's time.
     static constexpr long long DefaultChunkRows = 50000;
 
-    // Counts the observations to delete.
-    CObservationPurge(CDaoDatabase& db, const DateTime& before, long long chunkRows = DefaultChunkRows);
+    // Counts the observations to delete: those before the instant, read by the column that orders the
+    // file (a file that does not order by instant yet is bounded by the instant's local time).
+    CObservationPurge(CDaoDatabase& db, Instant before, long long chunkRows = DefaultChunkRows);
 
     long long Total() const { return m_total; }
     // The number deleted: all, or those deleted before the progress callback said stop.
@@ -36,13 +40,14 @@ public:
 
 private:
     // The observations left before bound, counted up to just over limit.
-    long long CountBefore(const DateTime& bound, long long limit);
-    long long DeleteBefore(const DateTime& bound);
+    long long CountBefore(Instant bound, long long limit);
+    long long DeleteBefore(Instant bound);
 
     CDaoDatabase& m_db;
-    DateTime m_before;
+    CTimeKey m_key;
+    Instant m_before;
     long long m_chunkRows;
     std::vector<std::int64_t> m_stations; // the station numbers that have observations
-    DateTime m_oldest; // the oldest observation to delete, invalid when none has a readable time
+    std::optional<Instant> m_oldest; // the oldest observation to delete; none when none has a readable time
     long long m_total = 0;
 };

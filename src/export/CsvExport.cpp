@@ -17,6 +17,7 @@
 #include "db/DaoException.h"
 #include "db/DaoStatement.h"
 #include "db/Schema.h"
+#include "db/TimeKey.h"
 
 namespace {
 // How often a long export tells its progress and may be stopped.
@@ -36,11 +37,6 @@ struct ExportFailure {
 CDaoStatement Compile(CDaoDatabase& db, const QString& sql)
 {
     return db.Prepare(sql, CDaoStatement::Use::Kept);
-}
-
-QString StoredDay(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
 }
 
 // Opens the file for reading and checks that it is an observations database.
@@ -102,43 +98,53 @@ std::unordered_map<std::int64_t, std::string> ReadDirections(CDaoDatabase& db, T
     return directions;
 }
 
-std::string Header(SpeedUnit speed, TemperatureUnit temperature)
+std::string Header(SpeedUnit speed, TemperatureUnit temperature, bool utc)
 {
-    return QStringLiteral("Station,Time,Temperature (%1),Wind Direction,Wind Speed (%2)\r\n")
-        .arg(UnitName(temperature), UnitName(speed))
+    return QStringLiteral("Station,%1,Temperature (%2),Wind Direction,Wind Speed (%3)\r\n")
+        .arg(utc ? QStringLiteral("Time (UTC)") : QStringLiteral("Time"), UnitName(temperature),
+            UnitName(speed))
         .toStdString();
 }
 
 // What one station's observations give, or those of a name that several stations hold, between the
-// request's days. One station's rows come in time order from the index on (StationID, ObsTime); a name held
-// by several stations has its rows merged by time.
-QString StationSql(const char* what, bool ofName, const CsvExportRequest& request)
+// request's days. One station's rows come in the order of the file's key on (StationID, time column); a
+// name held by several stations has its rows merged by that column.
+QString StationSql(const QString& what, bool ofName, const CsvExportRequest& request, const CTimeKey& key)
 {
     static const QString station = QStringLiteral(" FROM Observations WHERE StationID = ?1");
     static const QString name = QStringLiteral(
         " FROM Observations WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?4)");
-    QString sql = QLatin1String(what) + (ofName ? name : station);
+    QString sql = what + (ofName ? name : station);
     if (request.from)
-        sql += QLatin1String(" AND ObsTime >= ?2");
+        sql += QStringLiteral(" AND %1 >= ?2").arg(key.Column());
     if (request.to)
-        sql += QLatin1String(" AND ObsTime < ?3");
+        sql += QStringLiteral(" AND %1 < ?3").arg(key.Column());
     return sql;
 }
 
-constexpr char kRowColumns[] = "SELECT ObsTime, AirTemp, WindDirID, WindSpeed";
-constexpr char kTimeOrder[] = " ORDER BY ObsTime";
-constexpr char kCount[] = "SELECT count(*)";
+// The rows' columns: the time first, as the file holds its local time, or as the key holds its instant.
+QString RowsSql(bool ofName, const CsvExportRequest& request, const CTimeKey& key)
+{
+    const QString time = request.utc ? key.Column() : QStringLiteral("ObsTime");
+    return StationSql(
+               QStringLiteral("SELECT %1, AirTemp, WindDirID, WindSpeed").arg(time), ofName, request, key)
+        + QStringLiteral(" ORDER BY %1").arg(key.Column());
+}
 
-// The observations of one station, and how many there are, between the request's days.
+const QString kCount = QStringLiteral("SELECT count(*)");
+
+// The observations of one station, and how many there are, between the request's days: from the instant
+// of the first day's local midnight to that of the day after the last.
 class StationQueries {
 public:
-    StationQueries(CDaoDatabase& db, const CsvExportRequest& request)
-        : m_from(request.from ? StoredDay(*request.from) : QString())
-        , m_until(request.to ? StoredDay(request.to->addDays(1)) : QString())
-        , m_rows(Compile(db, StationSql(kRowColumns, false, request) + QLatin1String(kTimeOrder)))
-        , m_rowsOfName(Compile(db, StationSql(kRowColumns, true, request) + QLatin1String(kTimeOrder)))
-        , m_count(Compile(db, StationSql(kCount, false, request)))
-        , m_countOfName(Compile(db, StationSql(kCount, true, request)))
+    StationQueries(CDaoDatabase& db, const CsvExportRequest& request, const CTimeKey& key)
+        : m_key(key)
+        , m_from(request.from ? std::optional(StartOfLocalDay(*request.from)) : std::nullopt)
+        , m_until(request.to ? std::optional(StartOfLocalDay(request.to->addDays(1))) : std::nullopt)
+        , m_rows(Compile(db, RowsSql(false, request, key)))
+        , m_rowsOfName(Compile(db, RowsSql(true, request, key)))
+        , m_count(Compile(db, StationSql(kCount, false, request, key)))
+        , m_countOfName(Compile(db, StationSql(kCount, true, request, key)))
     { }
 
     long long Count(const Station& station)
@@ -159,15 +165,16 @@ private:
             statement.BindInt(1, station.ids.front());
         else
             statement.BindText(4, station.name);
-        if (!m_from.isEmpty())
-            statement.BindText(2, m_from);
-        if (!m_until.isEmpty())
-            statement.BindText(3, m_until);
+        if (m_from)
+            m_key.Bind(statement, 2, *m_from);
+        if (m_until)
+            m_key.Bind(statement, 3, *m_until);
         return statement;
     }
 
-    const QString m_from;
-    const QString m_until;
+    const CTimeKey m_key;
+    const std::optional<Instant> m_from;
+    const std::optional<Instant> m_until;
     CDaoStatement m_rows;
     CDaoStatement m_rowsOfName;
     CDaoStatement m_count;
@@ -233,15 +240,29 @@ private:
     std::size_t m_longestDirection = 0;
 };
 
-// The stored time with a "T" between day and time; any other text as a field of its own.
-std::string_view TimeField(std::string_view text, std::string& other, TextField field)
+// The stored time with a "T" between day and time, as the file holds it; any other text as a field of its
+// own, and nothing for a NULL.
+std::string_view LocalTimeField(std::string_view text, std::string& other, TextField field)
 {
+    if (!text.data())
+        return {};
     if (text.size() == 19 && text[10] == ' ') {
         other.assign(text);
         other[10] = 'T';
     } else {
         other = field(text);
     }
+    return other;
+}
+
+// The instant that the key column holds, in UTC; what a file of earlier versions holds that is no time is
+// written as it stands.
+std::string_view UtcTimeField(
+    const CDaoStatement& row, const CTimeKey& key, std::string& other, TextField field)
+{
+    if (!key.Holds(row, 0))
+        return LocalTimeField(row.ColumnUtf8(0), other, field);
+    other = FormatUtcIso(key.Read(row, 0)).toStdString();
     return other;
 }
 
@@ -263,7 +284,8 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
         };
 
     const std::vector<Station> stations = ChooseStations(ReadStations(db), request.stations);
-    StationQueries queries(db, request);
+    const CTimeKey key(db);
+    StationQueries queries(db, request, key);
     const TextField field = request.spreadsheetSafe ? SpreadsheetSafeField : CsvField;
     const RowWriter writer(request, ReadDirections(db, field));
 
@@ -281,7 +303,7 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
     CCsvOutput output;
     if (!output.Open(request.file))
         throw ExportFailure { output.Error() };
-    const std::string header = Header(request.speedUnit, request.temperatureUnit);
+    const std::string header = Header(request.speedUnit, request.temperatureUnit, request.utc);
     if (!output.Reserve(header.size()))
         throw ExportFailure { output.Error() };
     output.Advance(std::copy(header.begin(), header.end(), output.Cursor()));
@@ -292,8 +314,8 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
         const std::string name = field(station.name.toStdString()) + ',';
         CDaoStatement& rows = queries.Rows(station);
         while (rows.Step()) {
-            const std::string_view text = rows.ColumnUtf8(0);
-            const std::string_view when = text.data() ? TimeField(text, time, field) : std::string_view();
+            const std::string_view when = request.utc ? UtcTimeField(rows, key, time, field)
+                                                      : LocalTimeField(rows.ColumnUtf8(0), time, field);
             if (!output.Reserve(name.size() + when.size() + writer.MostBytes()))
                 throw ExportFailure { output.Error() };
             char* out = output.Cursor();

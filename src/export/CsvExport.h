@@ -15,7 +15,8 @@ struct CsvExportRequest {
     QString database; // the database file, opened read-only
     QString file; // the file to write; "-" is standard output
     QStringList stations; // names exactly as stored; empty: every station
-    std::optional<QDate> from; // first local day, inclusive; none: from the first observation
+    std::optional<QDate>
+        from; // first local day, from its midnight's instant; none: from the first observation
     std::optional<QDate> to; // last local day, inclusive; none: up to the last observation
     SpeedUnit speedUnit = SpeedUnit::Knots;
     TemperatureUnit temperatureUnit = TemperatureUnit::Celsius;
@@ -25,6 +26,9 @@ struct CsvExportRequest {
     // Text fields that a spreadsheet would run as a formula start with an apostrophe; otherwise every
     // text is written exactly as stored.
     bool spreadsheetSafe = false;
+    // Times as instants in UTC, ISO 8601 with a Z ("2026-10-25T01:05:00Z") under "Time (UTC)"; otherwise
+    // each time is the local time that the file holds for it.
+    bool utc = false;
 };
 
 struct CsvExportResult {
@@ -39,9 +43,9 @@ struct CsvExportResult {
 using CsvExportProgress = std::function<bool(long long written, long long total)>;
 
 // Writes the observations the request names, ordered by station as the station list orders names, then
-// by time. The file is written beside its place and renamed into it, so that a failure or a cancel
-// leaves no file and an existing file as it was (COutputFile). Safe to run on any thread, while another
-// connection records into the same database.
+// by instant (by local time in a file of earlier versions, read as they read it). The file is written beside
+// its place and renamed into it, so that a failure or a cancel leaves no file and an existing file as it was
+// (COutputFile). Safe to run on any thread, while another connection records into the same database.
 CsvExportResult ExportCsv(const CsvExportRequest& request, const CsvExportProgress& progress = {});
 
 // The station names of a database in the order of the export, for a choice of stations; nothing, with the

@@ -83,6 +83,11 @@ CExportDlg::CExportDlg(const QString& database, const AppSettings& settings, QWi
     form->addWidget(CreateDayGroup());
     form->addWidget(CreateUnitGroup(settings));
     form->addWidget(CreateFileRow());
+    // Local times are what a person reads; UTC is for another program, or a record that spans a change
+    // of the clocks.
+    m_utc = new QCheckBox(QStringLiteral("Times in &UTC"), m_form);
+    m_utc->setObjectName(QStringLiteral("utc"));
+    form->addWidget(m_utc);
     // A person opens the file in a spreadsheet far more often than a script reads it: names that would
     // run there as formulas are written as text unless they choose the exact data.
     m_spreadsheetSafe = new QCheckBox(QStringLiteral("Safe to open in a s&preadsheet"), m_form);
@@ -265,6 +270,7 @@ std::optional<CsvExportRequest> CExportDlg::Request()
         return refuse(QStringLiteral("Choose the file to export to."), m_file);
     request.file = UserFilePath(QDir::fromNativeSeparators(typed));
     request.spreadsheetSafe = m_spreadsheetSafe->isChecked();
+    request.utc = m_utc->isChecked();
     return request;
 }
 

@@ -68,6 +68,7 @@ private:
     QComboBox* m_speedUnit = nullptr;
     QComboBox* m_temperatureUnit = nullptr;
     QLineEdit* m_file = nullptr;
+    QCheckBox* m_utc = nullptr;
     QCheckBox* m_spreadsheetSafe = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
     QProgressDialog* m_progress = nullptr;

@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <QStyle>
 
+#include "core/Instant.h"
 #include "core/Prompt.h"
 #include "core/Trace.h"
 #include "db/DaoDatabase.h"
@@ -113,7 +114,8 @@ bool CPurgeRunner::Start(const QString& path, const DateTime& before)
             CDaoDatabase db;
             db.StopWaitingWhen(&m_stop);
             db.Open(path);
-            CObservationPurge purge(db, before);
+            // A day's midnight is its first instant, whatever the clocks did that night.
+            CObservationPurge purge(db, InstantOfLocal(before));
             purge.Run([this, &deleted](long long done, long long total) {
                 deleted = done;
                 CWorker::Report(this, [this, done, total] { m_pace.Report(done, total); });

@@ -9,26 +9,31 @@
 
 #include <QScopeGuard>
 
+#include "core/Instant.h"
 #include "core/Worker.h"
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
 #include "db/DaoStatement.h"
 #include "db/Schema.h"
+#include "db/TimeKey.h"
 
 namespace {
 // A name the database holds twice is one station whose rows are counted together.
 const QString kRows = QStringLiteral("SELECT WindDirID, WindSpeed FROM Observations "
                                      "WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?1)");
 
-const QString kStoredTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // At most this many connections count one rose at once.
 constexpr int kMaxParts = 4;
 // A shorter span is counted quickly enough on one connection.
 constexpr qint64 kSplitSeconds = 2 * 86400;
 
-QString StoredTime(const QDateTime& time)
+// The instant of a local time of the request: a day's midnight is the day's first instant.
+Instant InstantOf(const QDateTime& local)
 {
-    return time.toString(kStoredTimeFormat);
+    const QDate day = local.date();
+    const QTime time = local.time();
+    return InstantOfLocal(
+        DateTime(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()));
 }
 
 // The sector of each direction identifier, by the direction's name.
@@ -55,37 +60,50 @@ std::vector<std::int64_t> StationIds(CDaoDatabase& db, const QString& name)
     return ids;
 }
 
-// A share of the period: from inclusive, until exclusive, as stored; an open end reaches the first or the
-// last observation.
+// A share of the period: from inclusive, until exclusive; an open end reaches the first or the last
+// observation.
 struct Part {
-    std::optional<QString> from;
-    std::optional<QString> until;
+    std::optional<Instant> from;
+    std::optional<Instant> until;
 };
 
-// The station's first or last observation time within the period, read on the index; none without one.
-std::optional<QDateTime> EdgeTime(CDaoDatabase& db, const std::vector<std::int64_t>& ids,
-    const std::optional<QString>& from, const std::optional<QString>& until, bool last)
+// The bounds of a part on the file's time column, as ?2 and ?3.
+QString PartBounds(const Part& part, const CTimeKey& key)
 {
-    // One aggregate over one station at a time, so that SQLite reads it off the index's end.
-    QString sql = QStringLiteral("SELECT %1(ObsTime) FROM Observations WHERE StationID = ?1")
-                      .arg(last ? QStringLiteral("max") : QStringLiteral("min"));
-    if (from)
-        sql += QStringLiteral(" AND ObsTime >= ?2");
-    if (until)
-        sql += QStringLiteral(" AND ObsTime < ?3");
-    std::optional<QDateTime> edge;
+    QString sql;
+    if (part.from)
+        sql += QStringLiteral(" AND %1 >= ?2").arg(key.Column());
+    if (part.until)
+        sql += QStringLiteral(" AND %1 < ?3").arg(key.Column());
+    return sql;
+}
+
+void BindPart(CDaoStatement& statement, const Part& part, const CTimeKey& key)
+{
+    if (part.from)
+        key.Bind(statement, 2, *part.from);
+    if (part.until)
+        key.Bind(statement, 3, *part.until);
+}
+
+// The station's first or last observation within the period, read off the key; none without one.
+std::optional<Instant> EdgeTime(CDaoDatabase& db, const CTimeKey& key, const std::vector<std::int64_t>& ids,
+    const Part& period, bool last)
+{
+    // One aggregate over one station at a time, so that SQLite reads it off the key's end.
+    const QString sql = QStringLiteral("SELECT %1(%2) FROM Observations WHERE StationID = ?1")
+                            .arg(last ? QStringLiteral("max") : QStringLiteral("min"), key.Column())
+        + PartBounds(period, key);
+    std::optional<Instant> edge;
     CDaoStatement find = db.Prepare(sql);
     for (const std::int64_t id : ids) {
         find.Reset();
         find.BindInt(1, id);
-        if (from)
-            find.BindText(2, *from);
-        if (until)
-            find.BindText(3, *until);
-        if (!find.Step() || find.ColumnIsNull(0))
+        BindPart(find, period, key);
+        if (!find.Step() || !key.Holds(find, 0))
             continue;
-        const QDateTime time = QDateTime::fromString(find.ColumnText(0), kStoredTimeFormat);
-        if (time.isValid() && (!edge || (last ? time > *edge : time < *edge)))
+        const Instant time = key.Read(find, 0);
+        if (!edge || (last ? time > *edge : time < *edge))
             edge = time;
     }
     return edge;
@@ -94,40 +112,32 @@ std::optional<QDateTime> EdgeTime(CDaoDatabase& db, const std::vector<std::int64
 // The period in as many parts as threads may count at once, split at times between the station's first
 // and last observation; one part when the span is short. Every observation lies in exactly one part,
 // whichever moment each part's connection reads the file at.
-std::vector<Part> SplitPeriod(CDaoDatabase& db, const std::vector<std::int64_t>& ids,
-    const std::optional<QString>& from, const std::optional<QString>& until)
+std::vector<Part> SplitPeriod(
+    CDaoDatabase& db, const CTimeKey& key, const std::vector<std::int64_t>& ids, const Part& period)
 {
     const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxParts);
-    const std::optional<QDateTime> first = threads > 1 ? EdgeTime(db, ids, from, until, false) : std::nullopt;
-    const std::optional<QDateTime> last = first ? EdgeTime(db, ids, from, until, true) : std::nullopt;
-    const qint64 span = first && last ? first->secsTo(*last) : 0;
+    const std::optional<Instant> first = threads > 1 ? EdgeTime(db, key, ids, period, false) : std::nullopt;
+    const std::optional<Instant> last = first ? EdgeTime(db, key, ids, period, true) : std::nullopt;
+    const Instant span = first && last ? *last - *first : 0;
     if (span < kSplitSeconds)
-        return { Part { from, until } };
+        return { period };
     std::vector<Part> parts;
-    std::optional<QString> start = from;
+    std::optional<Instant> start = period.from;
     for (int i = 1; i < threads; ++i) {
-        const QString end = StoredTime(first->addSecs(span * i / threads));
+        const Instant end = *first + span * i / threads;
         parts.push_back({ start, end });
         start = end;
     }
-    parts.push_back({ start, until });
+    parts.push_back({ start, period.until });
     return parts;
 }
 
-void CountPart(CDaoDatabase& db, const QString& station, const std::unordered_map<std::int64_t, int>& sectors,
-    const Part& part, CWindRose& rose)
+void CountPart(CDaoDatabase& db, const CTimeKey& key, const QString& station,
+    const std::unordered_map<std::int64_t, int>& sectors, const Part& part, CWindRose& rose)
 {
-    QString sql = kRows;
-    if (part.from)
-        sql += QStringLiteral(" AND ObsTime >= ?2");
-    if (part.until)
-        sql += QStringLiteral(" AND ObsTime < ?3");
-    CDaoStatement rows = db.Prepare(sql);
+    CDaoStatement rows = db.Prepare(kRows + PartBounds(part, key));
     rows.BindText(1, station);
-    if (part.from)
-        rows.BindText(2, *part.from);
-    if (part.until)
-        rows.BindText(3, *part.until);
+    BindPart(rows, part, key);
     while (rows.Step()) {
         // A NULL reads as 0: only a 0 needs the second look.
         const std::int64_t id = rows.ColumnInt(0);
@@ -144,7 +154,7 @@ void CountPart(CDaoDatabase& db, const QString& station, const std::unordered_ma
 
 // Counts the parts at once on connections of their own, the first on the calling thread and the others each
 // as a job of one of the workers, made as more are needed; returns once every part is counted.
-void CountParts(std::vector<std::unique_ptr<CWorker>>& workers, CDaoDatabase& db,
+void CountParts(std::vector<std::unique_ptr<CWorker>>& workers, CDaoDatabase& db, const CTimeKey& key,
     const WindRoseRequest& request, const std::unordered_map<std::int64_t, int>& sectors,
     const std::vector<Part>& parts, std::vector<CWindRose>& roses, std::vector<QString>& errors)
 {
@@ -160,14 +170,14 @@ void CountParts(std::vector<std::unique_ptr<CWorker>>& workers, CDaoDatabase& db
             try {
                 CDaoDatabase own;
                 own.OpenReadOnly(request.database);
-                CountPart(own, request.station, sectors, parts[i], roses[i]);
+                CountPart(own, key, request.station, sectors, parts[i], roses[i]);
             } catch (const CDaoException& e) {
                 errors[i] = e.m_strDescription;
             }
         });
     }
     try {
-        CountPart(db, request.station, sectors, parts[0], roses[0]);
+        CountPart(db, key, request.station, sectors, parts[0], roses[0]);
     } catch (const CDaoException& e) {
         errors[0] = e.m_strDescription;
     }
@@ -196,15 +206,18 @@ WindRoseCount CRoseCounter::Count(const WindRoseRequest& request)
             return count;
         }
         const std::unordered_map<std::int64_t, int> sectors = ReadSectors(db);
-        const std::optional<QString> from
-            = request.from ? std::optional<QString>(StoredTime(*request.from)) : std::nullopt;
-        const std::optional<QString> until
-            = request.until ? std::optional<QString>(StoredTime(*request.until)) : std::nullopt;
-        const std::vector<Part> parts = SplitPeriod(db, ids, from, until);
+        // Every part reads the file's time column as the layout it has now says.
+        const CTimeKey key(db);
+        Part period;
+        if (request.from)
+            period.from = InstantOf(*request.from);
+        if (request.until)
+            period.until = InstantOf(*request.until);
+        const std::vector<Part> parts = SplitPeriod(db, key, ids, period);
 
         std::vector<CWindRose> roses(parts.size());
         std::vector<QString> errors(parts.size());
-        CountParts(m_workers, db, request, sectors, parts, roses, errors);
+        CountParts(m_workers, db, key, request, sectors, parts, roses, errors);
         CWindRose rose;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (!errors[i].isEmpty()) {

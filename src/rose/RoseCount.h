@@ -11,8 +11,9 @@
 
 class CWorker;
 
-// One station's observations over a period, local times as the database stores them; an open end reaches
-// the first or the last observation.
+// One station's observations over a period, from and until local times on this computer, each read as its
+// instant (a day's midnight as the day's first instant); an open end reaches the first or the last
+// observation.
 struct WindRoseRequest {
     QString database; // opened read-only
     QString station; // the name exactly as stored
@@ -25,12 +26,12 @@ struct WindRoseCount {
     QString error; // one line saying why there is no rose
 };
 
-// Counts roses as queries on the (StationID, ObsTime) index stream the observations: a long period is split
-// by time into parts counted at once on read-only connections of their own, the first on the calling thread
-// and the others as jobs of the counter's workers. The workers stay from one count to the next, so that a
-// count waits for no thread to start, which a short period's count would feel; they end with the counter.
-// One count at a time, on any thread once the application object exists, while another connection records
-// into the same database.
+// Counts roses as queries on the file's key, (StationID, time column), that stream the observations: a long
+// period is split by time into parts counted at once on read-only connections of their own, the first on the
+// calling thread and the others as jobs of the counter's workers. The workers stay from one count to the
+// next, so that a count waits for no thread to start, which a short period's count would feel; they end with
+// the counter. One count at a time, on any thread once the application object exists, while another
+// connection records into the same database.
 class CRoseCounter {
 public:
     CRoseCounter();

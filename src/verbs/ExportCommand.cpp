@@ -21,6 +21,7 @@ int RunExportCommand(const CommandLineInfo& info, int& argc, char** argv)
     request.from = options.from;
     request.to = options.to;
     request.spreadsheetSafe = options.spreadsheetSafe;
+    request.utc = options.utc;
     if (!options.speedUnit.isEmpty()) {
         const std::optional<SpeedUnit> unit = SpeedUnitNamed(options.speedUnit);
         if (!unit)

@@ -12,6 +12,7 @@
 #include "core/CommandLine.h"
 #include "core/CommandStart.h"
 #include "core/DateTime.h"
+#include "core/Instant.h"
 #include "core/Trace.h"
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
@@ -44,7 +45,7 @@ bool Confirmed(const DateTime& before)
     return answer == u"y" || answer == u"yes";
 }
 
-int Purge(const QString& path, const DateTime& before)
+int Purge(const QString& path, const QDate& before)
 {
     const StopSignals stopSignals;
     long long deleted = 0;
@@ -53,7 +54,7 @@ int Purge(const QString& path, const DateTime& before)
         CDaoDatabase db;
         db.StopWaitingWhen(&StopSignals::Stop());
         db.Open(path);
-        CObservationPurge purge(db, before);
+        CObservationPurge purge(db, StartOfLocalDay(before));
         deleted = purge.Run([&deleted](long long done, long long) {
             deleted = done;
             return !StopSignals::Stop();
@@ -96,5 +97,5 @@ int RunPurgeCommand(const CommandLineInfo& info, int& argc, char** argv)
         if (!Confirmed(before))
             return RefuseCommand(QStringLiteral("Nothing deleted"));
     }
-    return Purge(path, before);
+    return Purge(path, options.before);
 }

@@ -85,6 +85,9 @@ TEST(CommandLine, exportCsvOptions)
         { { "--spreadsheet-safe" }, "the option --spreadsheet-safe goes with --export-csv" },
         { { "--wind-rose", "r.csv", "--station", "Perth", "--spreadsheet-safe" },
             "the option --spreadsheet-safe goes with --export-csv" },
+        { { "--export-csv", "o.csv", "--utc" }, "" },
+        { { "--wind-rose", "r.csv", "--station", "Perth", "--utc" },
+            "the option --utc goes with --export-csv" },
         { { "--station", "Perth" },
             "the options --station, --from, --to, --units, --temperature and --database go with "
             "--export-csv" },
@@ -97,6 +100,7 @@ TEST(CommandLine, exportCsvOptions)
             continue;
         EXPECT_TRUE(info.exportCsv.requested);
         EXPECT_EQ(info.exportCsv.spreadsheetSafe, c.args.contains(u"--spreadsheet-safe"));
+        EXPECT_EQ(info.exportCsv.utc, c.args.contains(u"--utc"));
         EXPECT_EQ(info.exportCsv.stations, c.stations);
         EXPECT_EQ(
             info.exportCsv.from.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.from), Qt::ISODate));

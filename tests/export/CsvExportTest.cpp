@@ -34,7 +34,7 @@ protected:
     void AddObservation(int station, const QString& time, const SqlValue& temp = 10.0,
         const SqlValue& direction = qint64(1), const SqlValue& speed = 5.0)
     {
-        m_db.Execute(QStringLiteral("INSERT INTO Observations VALUES (?, ?, ?, ?, ?)"),
+        InsertObservations(m_db, QStringLiteral("VALUES (?, ?, ?, ?, ?)"),
             { qint64(station), time, temp, direction, speed });
     }
 
@@ -361,10 +361,9 @@ TEST_F(CsvExportErrorTest, eachFailure_saysWhyInOneLineAndLeavesNoFileAndAnExist
 TEST_F(CsvExportTest, cancelledExport_leavesNoFileAndAnExistingOneAsItWas)
 {
     const int station = AddStation(QStringLiteral("Perth"));
-    m_db.Execute(
+    InsertObservations(m_db,
         QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 99999) "
-                       "INSERT INTO Observations SELECT ?, datetime('2026-01-01', '+' || x || ' minutes'), "
-                       "1, 1, 1 FROM n"),
+                       "SELECT ?, datetime('2026-01-01', '+' || x || ' minutes'), 1, 1, 1 FROM n"),
         { qint64(station) });
     WriteFileBytes(Out(), "kept\r\n");
     const QStringList before = FolderEntries();
@@ -428,9 +427,9 @@ TEST_F(CsvExportTest, writerCommittingPagesMeanwhile_leavesTheFileOneStateOfTheD
     std::atomic<bool> stop { false };
     auto recordPage = [](CDaoDatabase& db, int page) {
         CDaoTransaction transaction(db);
-        db.Execute(
-            QStringLiteral("INSERT INTO Observations SELECT StationID, datetime('2026-01-01', '+' || ? || ' "
-                           "minutes'), 1, 1, 1 FROM Station"),
+        InsertObservations(db,
+            QStringLiteral("SELECT StationID, datetime('2026-01-01', '+' || ? || ' minutes'), 1, 1, 1 "
+                           "FROM Station"),
             { qint64(page * 10) });
         transaction.Commit();
     };

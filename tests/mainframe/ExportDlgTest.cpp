@@ -20,11 +20,13 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "Mnemonics.h"
 #include "TempDatabase.h"
 #include "TempHome.h"
 #include "TestPrompt.h"
+#include "core/Instant.h"
 #include "db/DaoDatabase.h"
 #include "mainframe/ExportDlg.h"
 #include "settings/AppSettings.h"
@@ -41,7 +43,7 @@ void Record(const QString& path, const QStringList& stations, int rows)
             { std::int64_t(s + 1), stations[s] });
         for (int row = 0; row < rows; ++row) {
             const QDateTime when = QDateTime(QDate(2026, 12, 20), QTime(0, 0)).addSecs(600LL * row);
-            db.Execute(QStringLiteral("INSERT INTO Observations VALUES (?, ?, ?, ?, ?)"),
+            InsertObservations(db, QStringLiteral("VALUES (?, ?, ?, ?, ?)"),
                 { std::int64_t(s + 1), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), 10.0,
                     std::int64_t(1), 20.0 });
         }
@@ -78,7 +80,7 @@ struct Dialog {
     void Click(const char* name)
     {
         QAbstractButton* button = Find<QAbstractButton>(name);
-        const QPoint at = qobject_cast<QRadioButton*>(button)
+        const QPoint at = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button)
             ? QPoint(button->height() / 2, button->height() / 2)
             : button->rect().center();
         QTest::mouseClick(button, Qt::LeftButton, {}, at);
@@ -317,6 +319,33 @@ TEST(ExportDlg, safeToOpenInASpreadsheet_isOnAtFirst_andOffWritesTheExactNames)
     }
 }
 
+TEST(ExportDlg, timesInUtc_isOffAtFirst_andOnWritesEachInstantInUtc)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    const QString database = temp.Create();
+    Record(database, { QStringLiteral("Albany") }, 1);
+    CDaoDatabase db;
+    db.Open(database);
+    const QString instant = Scalar(db, QStringLiteral("SELECT ObsTimeUtc FROM Observations"));
+    db.Close();
+    for (const bool utc : { false, true }) {
+        SCOPED_TRACE(utc);
+        const QString out = temp.FilePath(utc ? QStringLiteral("utc.csv") : QStringLiteral("local.csv"));
+        Dialog d(database);
+        EXPECT_FALSE(d.Find<QCheckBox>("utc")->isChecked());
+        if (utc)
+            d.Click("utc");
+        d.TypeFile(out);
+        d.Export();
+        EXPECT_EQ(Lines(ReadFileBytes(out)).mid(0, 2),
+            utc ? QStringList({ "Station,Time (UTC),Temperature (C),Wind Direction,Wind Speed (kts)",
+                "Albany," + FormatUtcIso(instant.toLongLong()) + ",10,N,20" })
+                : QStringList({ "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)",
+                    "Albany,2026-12-20T00:00:00,10,N,20" }));
+    }
+}
+
 TEST(ExportDlg, theLastDayThatThePickersOffer_takesItsOwnObservations)
 {
     GuiApp gui;
@@ -326,7 +355,7 @@ TEST(ExportDlg, theLastDayThatThePickersOffer_takesItsOwnObservations)
     {
         CDaoDatabase db;
         db.Open(database);
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '9998-12-31 23:59:59', 10, 1, 20)"));
+        InsertObservations(db, QStringLiteral("VALUES (1, '9998-12-31 23:59:59', 10, 1, 20)"));
     }
     const QString out = temp.FilePath(QStringLiteral("last.csv"));
     Dialog d(database);
@@ -403,9 +432,7 @@ TEST(ExportDlg, cancelInTheProgressDialog_stopsTheExportMidWay_leavesNoFile_andT
     // The window's own connection records while the export reads.
     CDaoDatabase recorder;
     recorder.Open(database);
-    EXPECT_EQ(recorder.Execute(
-                  QStringLiteral("INSERT INTO Observations VALUES (1, '2030-01-01 00:00:00', 1, 1, 1)")),
-        1);
+    EXPECT_EQ(InsertObservations(recorder, QStringLiteral("VALUES (1, '2030-01-01 00:00:00', 1, 1, 1)")), 1);
     EXPECT_FALSE(d.Find<QLineEdit>("file")->isEnabled());
 
     QProgressDialog* progress = d.dialog.Progress();
@@ -550,5 +577,5 @@ TEST(ExportDlg, everyMnemonicIsUnique_andEveryLabelNamesTheFieldItLeadsTo)
     GuiApp gui;
     const TempDatabase temp;
     Dialog d(temp.Create());
-    EXPECT_EQ(ExpectUniqueMnemonics(d.dialog, false).size(), 11u);
+    EXPECT_EQ(ExpectUniqueMnemonics(d.dialog, false).size(), 12u);
 }

@@ -31,12 +31,13 @@ protected:
     {
         m_settings.Database = m_temp.Create();
         ASSERT_TRUE(m_data.LoadCaches());
-        m_data.Connection().Execute(
-            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-14 23:59:59', 1, 1, 1), (1, "
+        InsertObservations(m_data.Connection(),
+            QStringLiteral("VALUES (1, '2026-12-14 23:59:59', 1, 1, 1), (1, "
                            "'2026-12-15 00:00:00', 2, 1, 2), "
                            "(2, '2026-12-01 10:00:00', 3, 1, 3), (1, '2026-12-22 12:00:00', 4, 1, 4)"));
         m_data.Connection().Execute(
-            QStringLiteral("INSERT INTO LatestReadings VALUES (2, '2026-12-01 10:00:00', 3, 1, 3)"));
+            QStringLiteral("INSERT INTO LatestReadings VALUES (2, '2026-12-01 10:00:00', 3, 1, 3, "
+                           "unixepoch('2026-12-01 10:00:00', 'utc'))"));
     }
 
     QStringList Remaining()
@@ -190,9 +191,9 @@ TEST_F(Purge, writeLockHeldBeyondTheBusyTimeout_isSaidAndOffersToTryAgain)
 TEST_F(Purge, progress_tellsHowManyRecordsGoBeforeTheFirstIsDeleted_inTheLocalesDigits_atOneSize)
 {
     // 150,000 more observations before the day, a second apart: counts of six digits.
-    m_data.Connection().Execute(QStringLiteral(
-        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 149999) INSERT INTO "
-        "Observations SELECT 3, datetime('2026-11-01', '+' || x || ' seconds'), 1, 1, 1 FROM n"));
+    InsertObservations(m_data.Connection(), QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 149999) "
+        "SELECT 3, datetime('2026-11-01', '+' || x || ' seconds'), 1, 1, 1 FROM n"));
     struct Case {
         QLocale locale;
         const char* toDelete;

@@ -6,6 +6,7 @@
 
 #include "Args.h"
 #include "DbRows.h"
+#include "ScopedComputerZone.h"
 #include "TempDatabase.h"
 #include "db/DaoDatabase.h"
 #include "rose/RoseCount.h"
@@ -35,8 +36,7 @@ protected:
             m_rows.push_back(
                 { start.addSecs(i * 7 * 60), i % 13 == 0 ? 0 : i % 17 + 1, (i * 37) % 450 / 10.0 });
             const Row& row = m_rows.back();
-            db.Execute(
-                QStringLiteral("INSERT INTO Observations VALUES (?1, ?2, 20, ?3, ?4), (1, ?2, 20, 1, 5)"),
+            InsertObservations(db, QStringLiteral("VALUES (?1, ?2, 20, ?3, ?4), (1, ?2, 20, 1, 5)"),
                 { qint64(2 + i % 2), row.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                     row.direction ? SqlValue(qint64(row.direction)) : SqlValue(),
                     i % 29 == 0 ? SqlValue() : SqlValue(row.knots) });
@@ -72,6 +72,47 @@ protected:
     std::unordered_map<int, std::optional<int>> m_sectors;
 };
 } // namespace
+
+TEST(RoseCountByInstant, aDay_runsFromItsLocalMidnightToTheNext_twentyThreeOrTwentyFiveHoursAtTheChanges)
+{
+    Args args { {} };
+    QCoreApplication app { args.argc(), args.argv() };
+    const ScopedComputerZone london("Europe/London");
+    TempDatabase temp;
+    const QString path = temp.Create();
+    {
+        CDaoDatabase db;
+        db.Open(path);
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth')"));
+        // Every ten minutes around both changes of the clocks and an ordinary day, recorded where the clock
+        // keeps UTC: only the instants tell London's days.
+        db.Execute(QStringLiteral(
+            "WITH RECURSIVE n(t) AS (SELECT unixepoch(column1) FROM (VALUES ('2026-03-27 20:00:00'), "
+            "('2026-10-24 20:00:00')) UNION ALL SELECT t + 600 FROM n WHERE (t - unixepoch('2026-03-27 "
+            "20:00:00')) % (86400 * 211) < 3 * 86400) INSERT INTO Observations (StationID, ObsTime, AirTemp, "
+            "WindDirID, WindSpeed, ObsTimeUtc) SELECT 1, datetime(t, 'unixepoch'), 10, 1, 5, t FROM n"));
+    }
+    struct Case {
+        QDate day;
+        long long rows;
+    };
+    const Case cases[] = {
+        { QDate(2026, 3, 28), 24 * 6 },
+        { QDate(2026, 3, 29), 23 * 6 },
+        { QDate(2026, 10, 25), 25 * 6 },
+        { QDate(2026, 10, 26), 24 * 6 },
+    };
+    for (const Case& c : cases) {
+        WindRoseRequest request;
+        request.database = path;
+        request.station = QStringLiteral("Perth");
+        request.from = QDateTime(c.day, QTime(0, 0));
+        request.until = QDateTime(c.day.addDays(1), QTime(0, 0));
+        const WindRoseCount count = CountWindRose(request);
+        ASSERT_TRUE(count.rose) << count.error.toStdString();
+        EXPECT_EQ(count.rose->Total(), c.rows) << c.day.toString(Qt::ISODate).toStdString();
+    }
+}
 
 TEST_F(RoseCount, aLongPeriod_countsEveryObservationOnceWhateverItsSplit)
 {

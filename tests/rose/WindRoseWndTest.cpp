@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
@@ -27,13 +28,14 @@ protected:
         db.Execute(
             QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('albany'), ('Esperance')"));
         // Now is 2026-12-22 12:00: one observation an hour ago, then 2, 10, 100 and 400 days ago.
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES "
-                                  "(1, '2026-12-22 11:00:00', 20, 1, 12), "
-                                  "(1, '2026-12-20 12:00:00', 20, 3, 12), "
-                                  "(1, '2026-12-12 12:00:00', 20, 3, 30), "
-                                  "(1, '2026-09-13 12:00:00', 20, NULL, 12), "
-                                  "(1, '2025-11-17 12:00:00', 20, 1, NULL), "
-                                  "(2, '2026-12-22 11:00:00', 20, 1, 0)"));
+        InsertObservations(db,
+            QStringLiteral("VALUES "
+                           "(1, '2026-12-22 11:00:00', 20, 1, 12), "
+                           "(1, '2026-12-20 12:00:00', 20, 3, 12), "
+                           "(1, '2026-12-12 12:00:00', 20, 3, 30), "
+                           "(1, '2026-09-13 12:00:00', 20, NULL, 12), "
+                           "(1, '2025-11-17 12:00:00', 20, 1, NULL), "
+                           "(2, '2026-12-22 11:00:00', 20, 1, 0)"));
     }
 
     std::unique_ptr<CWindRoseWnd> Open(

@@ -16,12 +16,7 @@ void DamageObservationsIndex(const QString& path)
         db.Open(path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Damaged Point')"));
         InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-22 10:00:00', 1, 1, 1)"));
-        db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations"));
-        // A file of earlier versions has the index on (StationID, ObsTime); a clustered Observations has no
-        // index of its own, and every page written looks up LatestReadings through its index.
-        root = Scalar(db,
-            QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name IN ('Observations_Station_Time', "
-                           "'LatestReadings_Station') ORDER BY name = 'Observations_Station_Time' DESC"))
+        root = Scalar(db, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Observations'"))
                    .toLongLong();
         pageSize = Scalar(db, QStringLiteral("PRAGMA page_size")).toLongLong();
         // Closing copies the log into the file and removes it.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "DbRows.h"
 #include "Program.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -27,8 +28,7 @@ protected:
         CDaoDatabase db;
         db.Open(m_path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth')"));
-        db.Execute(
-            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 1, 12.5)"));
+        InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-22 14:00:00', 21.5, 1, 12.5)"));
     }
 
     TempSettings m_settings;

@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "DbRows.h"
 #include "Program.h"
+#include "ScopedComputerZone.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
+#include "TextLayoutDatabase.h"
 #include "db/DaoDatabase.h"
+#include "db/Schema.h"
 
 namespace {
 const QString kZephyrix = QStringLiteral(ZEPHYRIX_EXECUTABLE);
@@ -21,9 +25,10 @@ protected:
         CDaoDatabase db;
         db.Open(m_path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('Albany')"));
-        db.Execute(QStringLiteral(
-            "INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
-            "(2, '2026-12-22 14:00:00', 18, 3, 20), (1, '2026-12-23 09:00:00', NULL, NULL, 0)"));
+        InsertObservations(db,
+            QStringLiteral(
+                "VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
+                "(2, '2026-12-22 14:00:00', 18, 3, 20), (1, '2026-12-23 09:00:00', NULL, NULL, 0)"));
     }
 
     static ProgramRun Export(const QStringList& arguments) { return RunScripted(kZephyrix, arguments); }
@@ -78,8 +83,8 @@ TEST_F(ExportCommand, spreadsheetSafe_startsTextThatASpreadsheetWouldRunWithAnAp
     const char* names[] = { "=1+2", "+61 8", "-3.5", "@SUM(A1)", "=HYPERLINK(\"x\",\"y\")", "a=b" };
     for (const char* name : names) {
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
-        db.Execute(QStringLiteral(
-            "INSERT INTO Observations VALUES (last_insert_rowid(), '2026-12-22 14:00:00', -3.5, 17, 0)"));
+        InsertObservations(
+            db, QStringLiteral("VALUES (last_insert_rowid(), '2026-12-22 14:00:00', -3.5, 17, 0)"));
     }
     db.Close();
     const QStringList arguments = { "--export-csv", "-", "--database", m_path };
@@ -109,8 +114,9 @@ TEST_F(ExportCommand, firstAndLastDaysThatMayBeNamed_boundTheExportAndTheRoseWit
 {
     CDaoDatabase db;
     db.Open(m_path);
-    db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '1900-01-01 00:00:00', 1, 1, 1), "
-                              "(1, '9998-12-31 23:59:59', 2, 1, 2)"));
+    InsertObservations(db,
+        QStringLiteral("VALUES (1, '1900-01-01 00:00:00', 1, 1, 1), "
+                       "(1, '9998-12-31 23:59:59', 2, 1, 2)"));
     db.Close();
     const QStringList days
         = { "--station", "Perth", "--from", "1900-01-01", "--to", "9998-12-31", "--database", m_path };
@@ -180,5 +186,83 @@ TEST_F(ExportCommand, eachRefusal_isOneLineOnStderrWithExitOneAndLeavesAnyFileAs
     EXPECT_EQ(noFile.err, "zephyrix: option '--export-csv' needs a file name\n");
     EXPECT_EQ(QDir(m_database.Dir()).entryList(QDir::Files | QDir::Hidden),
         QStringList({ "notes.txt", "out.csv" }));
+}
+
+TEST_F(ExportCommand, autumnRows_comeInTheOrderOfTheirInstants_inLocalTimeOrInUtc_withinTheLocalDays)
+{
+    const ScopedComputerZone london("Europe/London");
+    CDaoDatabase db;
+    db.Open(m_path);
+    db.Execute(QStringLiteral("DELETE FROM Observations"));
+    // 23:30 on the 24th, then 00:30, 01:55 summer time and 01:05 winter time on the 25th, the last as the
+    // repeated hour comes again, and 00:00 on the 26th.
+    db.Execute(QStringLiteral(
+        "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) SELECT 1, "
+        "datetime(t, 'unixepoch', 'localtime'), 10, 1, s, t FROM (SELECT unixepoch(column1) AS t, column2 AS "
+        "s FROM (VALUES "
+        "('2026-10-24 22:30:00', 1), ('2026-10-24 23:30:00', 2), ('2026-10-25 00:55:00', 3), "
+        "('2026-10-25 01:05:00', 4), ('2026-10-26 00:00:00', 5)))"));
+    db.Close();
+    const QStringList day
+        = { "--station", "Perth", "--from", "2026-10-25", "--to", "2026-10-25", "--database", m_path };
+
+    const ProgramRun local = Export(QStringList({ "--export-csv", "-" }) + day);
+    EXPECT_EQ(local.code, 0) << local.err.toStdString();
+    EXPECT_EQ(local.out,
+        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
+        "Perth,2026-10-25T00:30:00,10,N,2\r\n"
+        "Perth,2026-10-25T01:55:00,10,N,3\r\n"
+        "Perth,2026-10-25T01:05:00,10,N,4\r\n");
+
+    const ProgramRun utc = Export(QStringList({ "--export-csv", "-", "--utc" }) + day);
+    EXPECT_EQ(utc.code, 0) << utc.err.toStdString();
+    EXPECT_EQ(utc.out,
+        "Station,Time (UTC),Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
+        "Perth,2026-10-24T23:30:00Z,10,N,2\r\n"
+        "Perth,2026-10-25T00:55:00Z,10,N,3\r\n"
+        "Perth,2026-10-25T01:05:00Z,10,N,4\r\n");
+}
+
+TEST_F(ExportCommand, aFileOfEarlierVersions_isExportedAndCountedAsANewOne_andLeftAsItWas)
+{
+    const ScopedComputerZone london("Europe/London");
+    const QString earlier = m_database.FilePath(QStringLiteral("Earlier.db"));
+    ASSERT_TRUE(CreateTextLayoutDatabase(earlier));
+    {
+        CDaoDatabase db;
+        db.Open(earlier);
+        db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('Albany')"));
+        db.Execute(QStringLiteral(
+            "INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
+            "(2, '2026-12-22 14:00:00', 18, 3, 20), (1, '2026-12-23 09:00:00', NULL, NULL, 0), "
+            "(1, '2026-07-01 12:00:00', 15, 1, 5)"));
+    }
+    {
+        CDaoDatabase db;
+        db.Open(m_path);
+        InsertObservations(db, QStringLiteral("VALUES (1, '2026-07-01 12:00:00', 15, 1, 5)"));
+    }
+    const QByteArray bytes = ReadFileBytes(earlier);
+    const QStringList runs[] = {
+        { "--export-csv", "-" },
+        { "--export-csv", "-", "--station", "Perth", "--from", "2026-07-01", "--to", "2026-12-22" },
+        { "--export-csv", "-", "--utc" },
+        { "--wind-rose", Out(), "--station", "Perth", "--from", "2026-07-01", "--to", "2026-12-22" },
+    };
+    for (const QStringList& arguments : runs) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const ProgramRun before = Export(arguments + QStringList({ "--database", m_path }));
+        const QByteArray beforeFile = ReadFileBytes(Out());
+        const ProgramRun run = Export(arguments + QStringList({ "--database", earlier }));
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, before.out);
+        EXPECT_EQ(ReadFileBytes(Out()), beforeFile);
+        EXPECT_EQ(ReadFileBytes(earlier), bytes);
+    }
+    CDaoDatabase db;
+    db.OpenReadOnly(earlier);
+    EXPECT_EQ(ReadObservationLayout(db), ObservationLayout::Text);
+    EXPECT_TRUE(Export({ "--export-csv", "-", "--utc", "--database", earlier })
+                    .out.contains(u"Perth,2026-07-01T11:00:00Z,15,N,5\r\n"));
 }
 } // namespace

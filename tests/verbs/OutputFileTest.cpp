@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "DbRows.h"
 #include "Program.h"
 #include "SharedFolder.h"
 #include "TempDatabase.h"
@@ -26,8 +27,8 @@ protected:
         CDaoDatabase db;
         db.Open(m_path);
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth')"));
-        db.Execute(
-            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
+        InsertObservations(db,
+            QStringLiteral("VALUES (1, '2026-12-22 14:00:00', 21.5, 8, 12.5), "
                            "(1, '2026-12-22 15:00:00', 21, 3, 20)"));
     }
 
@@ -50,8 +51,8 @@ protected:
         db.Execute(QStringLiteral("INSERT INTO Station (Station) SELECT 'Station ' || value FROM "
                                   "(WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n "
                                   "WHERE value < 10) SELECT value FROM n)"));
-        db.Execute(
-            QStringLiteral("INSERT INTO Observations SELECT 2 + minute % 10, "
+        InsertObservations(db,
+            QStringLiteral("SELECT 2 + minute % 10, "
                            "datetime('2020-01-01', '+' || (minute / 10) || ' minutes'), 20, 3, 12 FROM "
                            "(WITH RECURSIVE m(minute) AS (SELECT 0 UNION ALL SELECT minute + 1 FROM m "
                            "WHERE minute < %1) SELECT minute FROM m)")

@@ -108,11 +108,11 @@ class PurgeCommand : public testing::Test {
 protected:
     void SetUp() override { m_path = m_database.Create(); }
 
-    void Insert(const QString& sql, const std::vector<SqlValue>& params = {})
+    void Insert(const QString& query, const std::vector<SqlValue>& params = {})
     {
         CDaoDatabase db;
         db.Open(m_path);
-        db.Execute(sql, params);
+        InsertObservations(db, query, params);
     }
 
     QStringList Remaining(const QString& path)
@@ -126,10 +126,10 @@ protected:
     // Ten stations every five minutes from 2020-01-01 on: 600,000 observations, a dozen chunks.
     void InsertManyObservations()
     {
-        Insert(QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 599999) "
-            "INSERT INTO Observations SELECT x % 10 + 1, datetime('2020-01-01', '+' || (x / 10 * 300) || "
-            "' seconds'), 10, 1, 5 FROM n"));
+        Insert(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 599999) "
+                           "SELECT x % 10 + 1, datetime('2020-01-01', '+' || (x / 10 * 300) || "
+                           "' seconds'), 10, 1, 5 FROM n"));
     }
 
     TempSettings m_settings;
@@ -139,7 +139,7 @@ protected:
 
 TEST_F(PurgeCommand, yes_deletesEveryObservationBeforeTheDay_andPrintsTheCount)
 {
-    Insert(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-09 23:59:59', 1, 1, 1), "
+    Insert(QStringLiteral("VALUES (1, '2026-12-09 23:59:59', 1, 1, 1), "
                           "(2, '2026-11-01 12:00:00', 1, 1, 1), (1, '2026-12-10 00:00:00', 1, 1, 1), "
                           "(2, '2026-12-11 09:00:00', 1, 1, 1)"));
     const ProgramRun run = RunScripted({ "--purge-before", "2026-12-10", "--yes", "--database", m_path });
@@ -156,7 +156,7 @@ TEST_F(PurgeCommand, withoutDatabaseOption_purgesTheDatabaseOfTheSettings)
     for (const QString& path : { m_path, other }) {
         CDaoDatabase db;
         db.Open(path);
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-01-01 00:00:00', 1, 1, 1)"));
+        InsertObservations(db, QStringLiteral("VALUES (1, '2026-01-01 00:00:00', 1, 1, 1)"));
     }
     const ProgramRun run = RunScripted({ "--purge-before=2026-06-01", "--yes" });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
@@ -167,7 +167,7 @@ TEST_F(PurgeCommand, withoutDatabaseOption_purgesTheDatabaseOfTheSettings)
 
 TEST_F(PurgeCommand, eachRefusal_isOneLineWithExitOne_andLeavesTheFilesAsTheyWere)
 {
-    Insert(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-01-01 00:00:00', 1, 1, 1)"));
+    Insert(QStringLiteral("VALUES (1, '2026-01-01 00:00:00', 1, 1, 1)"));
     const QString missing = m_database.DataPath(QStringLiteral("Missing.db"));
     const QString text = m_database.DataPath(QStringLiteral("notes.txt"));
     WriteFileBytes(text, QByteArray("Not a database at all.\n").repeated(200));
@@ -245,8 +245,8 @@ TEST_F(PurgeCommand, onATerminal_asksTheWindowsQuestion_andOnlyYesDeletes)
             db.Execute(QStringLiteral("DELETE FROM Observations"));
             // One observation an hour before the day and one an hour after it.
             const QString midnight = day.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
-            db.Execute(
-                QStringLiteral("INSERT INTO Observations VALUES (1, datetime(?1, '-1 hour'), 1, 1, 1), "
+            InsertObservations(db,
+                QStringLiteral("VALUES (1, datetime(?1, '-1 hour'), 1, 1, 1), "
                                "(1, datetime(?1, '+1 hour'), 1, 1, 1)"),
                 { midnight });
         }
@@ -284,7 +284,7 @@ TEST_F(PurgeCommand, aRecorderRecordsBetweenTheChunks_andKeepsEveryRowItRecorded
             db.Open(m_path);
             while (purging) {
                 CDaoTransaction transaction(db);
-                db.Execute(QStringLiteral("INSERT INTO Observations VALUES (11, ?, 1, 1, 1)"),
+                InsertObservations(db, QStringLiteral("VALUES (11, ?, 1, 1, 1)"),
                     { DateTime(2026, 12, 1).AddDays(recorded / 1440.0) });
                 const int left = Scalar(db,
                     QStringLiteral("SELECT count(*) FROM Observations WHERE StationID = 1 AND ObsTime < "
@@ -357,7 +357,7 @@ TEST_F(PurgeCommand, sigintHalfWay_keepsWhatIsDeleted_asAPrefix_printsItsCount_a
 
 TEST_F(PurgeCommand, sigintWhileARecorderHoldsTheWriteLock_endsWithNothingDeleted)
 {
-    Insert(QStringLiteral("INSERT INTO Observations VALUES (1, '2026-01-01 00:00:00', 1, 1, 1)"));
+    Insert(QStringLiteral("VALUES (1, '2026-01-01 00:00:00', 1, 1, 1)"));
     CDaoDatabase recorder;
     recorder.Open(m_path);
     Program program(kZephyrix, false);

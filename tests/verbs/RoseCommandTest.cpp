@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 
+#include "DbRows.h"
 #include "Program.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -24,24 +25,25 @@ protected:
         db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Perth'), ('Albany'), ('Albany')"));
         db.Execute(QStringLiteral("INSERT INTO WindDirection VALUES (17, 'VAR', NULL)"));
         // Directions: 1 N, 3 E, 8 SW, 9 NNE, 10 NNW.
-        db.Execute(QStringLiteral("INSERT INTO Observations VALUES "
-                                  "(1, '2026-12-21 23:59:59', 20, 1, 40), "
-                                  "(1, '2026-12-22 00:00:00', 20, 1, 0.5), "
-                                  "(1, '2026-12-22 01:00:00', 20, 1, 6.5), "
-                                  "(1, '2026-12-22 02:00:00', 20, 9, 10.5), "
-                                  "(1, '2026-12-22 03:00:00', 20, 3, 16.5), "
-                                  "(1, '2026-12-22 04:00:00', 20, 8, 21.5), "
-                                  "(1, '2026-12-22 05:00:00', 20, 10, 27.5), "
-                                  "(1, '2026-12-22 06:00:00', 20, 10, 27.49), "
-                                  "(1, '2026-12-22 07:00:00', 20, 1, 0.49), "
-                                  "(1, '2026-12-22 08:00:00', 20, NULL, 0), "
-                                  "(1, '2026-12-22 09:00:00', 20, NULL, 12), "
-                                  "(1, '2026-12-22 10:00:00', 20, 17, 12), "
-                                  "(1, '2026-12-22 11:00:00', 20, 3, NULL), "
-                                  "(1, '2026-12-23 23:59:59', 20, 3, 3), "
-                                  "(1, '2026-12-24 00:00:00', 20, 3, 3), "
-                                  "(2, '2026-12-22 12:00:00', 20, 3, 8), "
-                                  "(3, '2026-12-22 12:00:00', 20, 3, 8)"));
+        InsertObservations(db,
+            QStringLiteral("VALUES "
+                           "(1, '2026-12-21 23:59:59', 20, 1, 40), "
+                           "(1, '2026-12-22 00:00:00', 20, 1, 0.5), "
+                           "(1, '2026-12-22 01:00:00', 20, 1, 6.5), "
+                           "(1, '2026-12-22 02:00:00', 20, 9, 10.5), "
+                           "(1, '2026-12-22 03:00:00', 20, 3, 16.5), "
+                           "(1, '2026-12-22 04:00:00', 20, 8, 21.5), "
+                           "(1, '2026-12-22 05:00:00', 20, 10, 27.5), "
+                           "(1, '2026-12-22 06:00:00', 20, 10, 27.49), "
+                           "(1, '2026-12-22 07:00:00', 20, 1, 0.49), "
+                           "(1, '2026-12-22 08:00:00', 20, NULL, 0), "
+                           "(1, '2026-12-22 09:00:00', 20, NULL, 12), "
+                           "(1, '2026-12-22 10:00:00', 20, 17, 12), "
+                           "(1, '2026-12-22 11:00:00', 20, 3, NULL), "
+                           "(1, '2026-12-23 23:59:59', 20, 3, 3), "
+                           "(1, '2026-12-24 00:00:00', 20, 3, 3), "
+                           "(2, '2026-12-22 12:00:00', 20, 3, 8), "
+                           "(3, '2026-12-22 12:00:00', 20, 3, 8)"));
     }
 
     static ProgramRun Rose(const QStringList& arguments) { return RunScripted(kZephyrix, arguments); }
@@ -99,8 +101,8 @@ TEST_F(WindRoseCommand, directionNumberedZero_isToldFromNoDirectionAndASpeedOfZe
     db.Open(m_path);
     db.Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Esperance')"));
     db.Execute(QStringLiteral("INSERT INTO WindDirection VALUES (0, 'W', 180)"));
-    db.Execute(
-        QStringLiteral("INSERT INTO Observations VALUES (4, '2026-12-22 01:00:00', 20, 0, 12), "
+    InsertObservations(db,
+        QStringLiteral("VALUES (4, '2026-12-22 01:00:00', 20, 0, 12), "
                        "(4, '2026-12-22 02:00:00', 20, NULL, 12), (4, '2026-12-22 03:00:00', 20, 0, 0), "
                        "(4, '2026-12-22 04:00:00', 20, 0, NULL)"));
     db.Close();
