@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "DbRows.h"
-#include "ScopedComputerZone.h"
+#include "ComputerZone.h"
 #include "TempDatabase.h"
 #include "TextLayoutDatabase.h"
 #include "db/DaoDatabase.h"
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ObservationPurge, testing::Bool(),
 
 TEST(ObservationPurgeByInstant, beforeTheDayAfterTheClocksGoBack_deletesItsWholeLongDay_oldestInstantsFirst)
 {
-    const ScopedComputerZone london("Europe/London");
+    const ComputerZone london("Europe/London");
     TempDatabase temp;
     CDaoDatabase db;
     db.Open(temp.Create());

@@ -178,7 +178,7 @@ TEST(ObservationsUpgrade, PagesAndPurgesMeanwhileAreKept)
 
             CDaoDatabase other;
             other.Open(path);
-            CObservationPurge(other, DateTime::Parse(QString::fromLatin1(c.purgeBefore))).Run();
+            CObservationPurge(other, InstantOfLocal(DateTime::Parse(QString::fromLatin1(c.purgeBefore)))).Run();
             AppSettings settings;
             settings.Database = path;
             CWindDatabase data(settings, CWindDatabase::Questions::Never);

@@ -6,7 +6,7 @@
 
 #include "Args.h"
 #include "DbRows.h"
-#include "ScopedComputerZone.h"
+#include "ComputerZone.h"
 #include "TempDatabase.h"
 #include "db/DaoDatabase.h"
 #include "rose/RoseCount.h"
@@ -77,7 +77,7 @@ TEST(RoseCountByInstant, aDay_runsFromItsLocalMidnightToTheNext_twentyThreeOrTwe
 {
     Args args { {} };
     QCoreApplication app { args.argc(), args.argv() };
-    const ScopedComputerZone london("Europe/London");
+    const ComputerZone london("Europe/London");
     TempDatabase temp;
     const QString path = temp.Create();
     {

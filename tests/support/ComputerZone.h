@@ -4,7 +4,8 @@
 #include <ctime>
 #include <string>
 
-// Sets this computer's zone (TZ) for the scope, and gives back the one before it.
+// This computer's zone is the one named ("Europe/London") while it lives, for this process and the programs
+// it starts: TZ as the C library reads it. The zone before comes back at destruction.
 class ComputerZone {
 public:
     explicit ComputerZone(const char* zone)

@@ -6,7 +6,7 @@
 
 #include "DbRows.h"
 #include "Program.h"
-#include "ScopedComputerZone.h"
+#include "ComputerZone.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "TextLayoutDatabase.h"
@@ -190,7 +190,7 @@ TEST_F(ExportCommand, eachRefusal_isOneLineOnStderrWithExitOneAndLeavesAnyFileAs
 
 TEST_F(ExportCommand, autumnRows_comeInTheOrderOfTheirInstants_inLocalTimeOrInUtc_withinTheLocalDays)
 {
-    const ScopedComputerZone london("Europe/London");
+    const ComputerZone london("Europe/London");
     CDaoDatabase db;
     db.Open(m_path);
     db.Execute(QStringLiteral("DELETE FROM Observations"));
@@ -225,7 +225,7 @@ TEST_F(ExportCommand, autumnRows_comeInTheOrderOfTheirInstants_inLocalTimeOrInUt
 
 TEST_F(ExportCommand, aFileOfEarlierVersions_isExportedAndCountedAsANewOne_andLeftAsItWas)
 {
-    const ScopedComputerZone london("Europe/London");
+    const ComputerZone london("Europe/London");
     const QString earlier = m_database.FilePath(QStringLiteral("Earlier.db"));
     ASSERT_TRUE(CreateTextLayoutDatabase(earlier));
     {
