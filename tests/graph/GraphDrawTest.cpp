@@ -1100,3 +1100,23 @@ TEST(GraphClockChange, dayOfAChange_spansItsHoursByInstant_labelledInLocalTime_w
         }
     }
 }
+
+TEST(GraphClockChange, widerStepOnTheAutumnDay_keepsItsTicksOnTheLocalHoursItNames)
+{
+    const ComputerZone london("Europe/London");
+    const Instant midnight = StartOfLocalDay(QDate(2026, 10, 25));
+    std::vector<GraphSeries> list;
+    list.push_back(Series("Wind Speed", {}));
+    for (Instant at = midnight + 25 * 3600 - 600; at >= midnight; at -= 600)
+        list.front().AddPoint(LocalOfInstant(at), at, 5.0f);
+    const GraphLayout layout = LayoutGraph(list, QRect(0, 0, 250, 300), FixedMeasure(), {}, {});
+    ASSERT_GT(layout.hours.step, 1);
+    ASSERT_EQ(24 % layout.hours.step, 0);
+    ASSERT_EQ(layout.hours.ticks.size(), std::size_t(24 / layout.hours.step + 1));
+    for (std::size_t i = 0; i < layout.hours.ticks.size(); ++i) {
+        const int hour = int(i) * layout.hours.step;
+        EXPECT_EQ(layout.hours.ticks[i].label.trimmed(), QStringLiteral("%1:00").arg(hour));
+        // Each tick where its local hour's instant is: after the repeated hour, an hour further on.
+        EXPECT_EQ(layout.hours.ticks[i].x, TimeColumn(layout, midnight + (hour + (hour >= 2 ? 1 : 0)) * 3600));
+    }
+}
