@@ -120,7 +120,10 @@ void BM_ExportAll(benchmark::State& state)
     state.counters["rows"] = double(rows);
     state.SetLabel(LayoutName(layout));
 }
-BENCHMARK(BM_ExportAll)->ArgsProduct({ { Text, Clustered }, { 10000 } })->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportAll)
+    ->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // One station's rose over its every observation; the file holds a million, a thousandth of them its own.
 void BM_RoseOfAStation(benchmark::State& state)
