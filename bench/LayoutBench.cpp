@@ -1,6 +1,7 @@
 // The observations laid out as earlier versions made them (a rowid table with a unique index on the local
 // time) beside the layout of today (clustered on each station's instants), on the same rows in one run, so
-// that their ratio holds whatever the machine.
+// that their ratio holds whatever the machine: recording, the export, the rose, the graph, the history
+// list, the purge and the file's size.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -9,6 +10,9 @@
 
 #include "core/Instant.h"
 #include "db/DaoDatabase.h"
+#include "db/GraphData.h"
+#include "db/HistoryPages.h"
+#include "db/ObservationPurge.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
 #include "export/CsvExport.h"
@@ -24,6 +28,9 @@ namespace {
 constexpr int kStations = 1000;
 // 2026-01-01 00:00 UTC, where the rows begin, ten minutes a page.
 constexpr Instant kFirstRow = 1767225600;
+
+// The rows the history list reads at a time.
+constexpr int kHistoryPageRows = 500;
 
 enum Layout : int { Text = 0, Clustered = 1 };
 
@@ -113,7 +120,10 @@ void BM_ExportAll(benchmark::State& state)
     state.counters["rows"] = double(rows);
     state.SetLabel(LayoutName(layout));
 }
-BENCHMARK(BM_ExportAll)->ArgsProduct({ { Text, Clustered }, { 10000 } })->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportAll)
+    ->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // One station's rose over its every observation; the file holds a million, a thousandth of them its own.
 void BM_RoseOfAStation(benchmark::State& state)
@@ -127,6 +137,99 @@ void BM_RoseOfAStation(benchmark::State& state)
     state.SetLabel(LayoutName(layout));
 }
 BENCHMARK(BM_RoseOfAStation)->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })->Unit(benchmark::kMillisecond);
+
+// One station's wind speed over the 30 days that end with the file's last day, on a read-only connection
+// as the graph's document loads it; the file of a million rows holds only its last week.
+void BM_GraphThirtyDays(benchmark::State& state)
+{
+    const int layout = int(state.range(0));
+    const int pages = int(state.range(1));
+    CDaoDatabase db;
+    db.OpenReadOnly(LayoutFile(layout, pages));
+    GraphSeries series;
+    series.SetStation(QStringLiteral("Station 500"));
+    series.SetReading(QStringLiteral("Wind Speed"));
+    const DateTime lastDay = LocalOfInstant(kFirstRow + Instant(pages - 1) * 600);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadSeriesDays(db, series, lastDay, 30));
+    state.counters["points"] = double(series.m_points.size());
+    state.SetLabel(LayoutName(layout));
+}
+BENCHMARK(BM_GraphThirtyDays)
+    ->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })
+    ->Unit(benchmark::kMillisecond);
+
+// The history list of one station: its newest rows, as the list shows them first.
+void BM_HistoryFirstRows(benchmark::State& state)
+{
+    const int layout = int(state.range(0));
+    CDaoDatabase db;
+    db.OpenReadOnly(LayoutFile(layout, int(state.range(1))));
+    for (auto _ : state) {
+        CHistoryPages history(db, QStringLiteral("Station 500"));
+        benchmark::DoNotOptimize(history.Older(std::nullopt, kHistoryPageRows));
+    }
+    state.SetLabel(LayoutName(layout));
+}
+BENCHMARK(BM_HistoryFirstRows)
+    ->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })
+    ->Unit(benchmark::kMillisecond);
+
+// The same station's every row, page by page from the newest to the oldest, as a scroll to the end reads
+// them.
+void BM_HistoryWalk(benchmark::State& state)
+{
+    const int layout = int(state.range(0));
+    CDaoDatabase db;
+    db.OpenReadOnly(LayoutFile(layout, int(state.range(1))));
+    long long rows = 0;
+    for (auto _ : state) {
+        CHistoryPages history(db, QStringLiteral("Station 500"));
+        rows = 0;
+        for (std::vector<HistoryRow> page = history.Older(std::nullopt, kHistoryPageRows); !page.empty();
+             page = history.Older(page.back().key, kHistoryPageRows))
+            rows += (long long)(page.size());
+    }
+    state.counters["rows"] = double(rows);
+    state.SetLabel(LayoutName(layout));
+}
+BENCHMARK(BM_HistoryWalk)
+    ->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })
+    ->Unit(benchmark::kMillisecond);
+
+// The purge of the oldest tenth of the rows, in the purge's own chunks, on a fresh copy of the file each
+// time.
+void BM_PurgeOldestTenth(benchmark::State& state)
+{
+    const int layout = int(state.range(0));
+    const int pages = int(state.range(1));
+    const QString source = LayoutFile(layout, pages);
+    const QString path = QDir::temp().filePath(QStringLiteral("zephyrix-layout-purge.db"));
+    long long deleted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char* suffix : { "", "-wal", "-shm" })
+            QFile::remove(path + QLatin1String(suffix));
+        QFile::copy(source, path);
+        {
+            CDaoDatabase db;
+            db.Open(path);
+            state.ResumeTiming();
+            CObservationPurge purge(db, kFirstRow + Instant(pages / 10) * 600);
+            deleted = purge.Run();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    for (const char* suffix : { "", "-wal", "-shm" })
+        QFile::remove(path + QLatin1String(suffix));
+    state.counters["deleted"] = double(deleted);
+    state.SetLabel(LayoutName(layout));
+}
+BENCHMARK(BM_PurgeOldestTenth)
+    ->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The file's size per million observations, read once the file is made.
 void BM_FileSizePerMillionRows(benchmark::State& state)
