@@ -51,10 +51,10 @@ std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db)
     std::vector<AlarmState> states;
     if (!HasTable(db))
         return states;
-    CDaoStatement rows = db.Prepare(QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised, %1 FROM "
-                                                   "AlarmState ORDER BY rowid")
-                                        .arg(HasInstantColumn(db) ? QStringLiteral("LastRaisedUtc")
-                                                                  : QStringLiteral("NULL")));
+    CDaoStatement rows = db.Prepare(
+        QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised, %1 FROM "
+                       "AlarmState ORDER BY rowid")
+            .arg(HasInstantColumn(db) ? QStringLiteral("LastRaisedUtc") : QStringLiteral("NULL")));
     while (rows.Step()) {
         AlarmState state;
         state.rule = rows.ColumnText(0);
@@ -84,9 +84,10 @@ void WriteAlarmStates(
     if (changed.empty() && before.isEmpty())
         return;
     CDaoTransaction transaction(db);
-    db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS AlarmState (Rule TEXT NOT NULL, Station TEXT NOT NULL, "
-                              "InAlarm INTEGER NOT NULL, LastRaised DATETIME, LastRaisedUtc INTEGER, PRIMARY KEY "
-                              "(Rule, Station))"));
+    db.Execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS AlarmState (Rule TEXT NOT NULL, Station TEXT NOT NULL, "
+                       "InAlarm INTEGER NOT NULL, LastRaised DATETIME, LastRaisedUtc INTEGER, PRIMARY KEY "
+                       "(Rule, Station))"));
     if (!HasInstantColumn(db))
         db.Execute(QStringLiteral("ALTER TABLE AlarmState ADD COLUMN LastRaisedUtc INTEGER"));
     if (!before.isEmpty()) {
@@ -99,8 +100,9 @@ void WriteAlarmStates(
             remove.Step();
         }
     }
-    CDaoStatement write = db.Prepare(QStringLiteral("INSERT OR REPLACE INTO AlarmState (Rule, Station, InAlarm, "
-                                                    "LastRaised, LastRaisedUtc) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    CDaoStatement write
+        = db.Prepare(QStringLiteral("INSERT OR REPLACE INTO AlarmState (Rule, Station, InAlarm, "
+                                    "LastRaised, LastRaisedUtc) VALUES (?1, ?2, ?3, ?4, ?5)"));
     for (const AlarmState* state : changed) {
         write.Reset();
         write.BindText(1, state->rule);

@@ -45,10 +45,11 @@ void CStationWatch::ReadLatest(CWindDatabase& data)
 {
     CDaoDatabase& db = data.Connection();
     const CTimeKey key(db);
-    CDaoStatement latest = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.%1 FROM LatestReadings l "
-                                                     "JOIN Station s ON s.StationID = l.StationID "
-                                                     "WHERE s.Station IS NOT NULL AND l.%1 IS NOT NULL")
-                                          .arg(key.Column()));
+    CDaoStatement latest
+        = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.%1 FROM LatestReadings l "
+                                    "JOIN Station s ON s.StationID = l.StationID "
+                                    "WHERE s.Station IS NOT NULL AND l.%1 IS NOT NULL")
+                         .arg(key.Column()));
     struct Moved {
         std::int64_t id;
         QString station;
@@ -65,7 +66,8 @@ void CStationWatch::ReadLatest(CWindDatabase& data)
         auto [place, added] = m_latest.try_emplace(station, time);
         if (added || place->second != time || !m_read) {
             const bool goesOn = m_read && !added && time > place->second && m_health.IsSeeded(station);
-            moved.push_back({ latest.ColumnInt(0), station, goesOn ? std::optional(place->second) : std::nullopt });
+            moved.push_back(
+                { latest.ColumnInt(0), station, goesOn ? std::optional(place->second) : std::nullopt });
         }
         place->second = time;
         if (!m_newest || time > *m_newest)

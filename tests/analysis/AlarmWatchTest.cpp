@@ -14,8 +14,9 @@ inline void PrintTo(const AlarmState& state, std::ostream* os)
 {
     *os << state.rule.toStdString() << " at " << state.station.toStdString()
         << (state.inAlarm ? " in" : " out") << " raised "
-        << (state.lastRaised ? LocalOfInstant(*state.lastRaised).FormatC(QStringLiteral("%H:%M:%S")).toStdString()
-                             : std::string("never"));
+        << (state.lastRaised
+                   ? LocalOfInstant(*state.lastRaised).FormatC(QStringLiteral("%H:%M:%S")).toStdString()
+                   : std::string("never"));
 }
 
 namespace {
