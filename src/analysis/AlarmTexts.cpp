@@ -18,7 +18,7 @@ QString Wind(const AlarmRaised& alarm, SpeedUnit unit)
 
 QString At(const AlarmRaised& alarm)
 {
-    return QStringLiteral(" at ") + alarm.time.FormatC(QStringLiteral("%H:%M"));
+    return QStringLiteral(" at ") + LocalOfInstant(alarm.time).FormatC(QStringLiteral("%H:%M"));
 }
 
 std::optional<QTime> ParseTime(const QString& text)

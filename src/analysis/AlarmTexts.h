@@ -21,8 +21,8 @@ std::vector<StationAlarm> AlarmsByStation(const std::vector<AlarmRaised>& alarms
 inline constexpr int NamedAlarmRules = 3;
 
 // The desktop notification's summary and body of a station's alarm: "Wind alarm: Tarifa", then
-// "18.4kts SSW at 14:30" (the observation's local time; no direction word without one) and below it each
-// rule entered as the alarms page shows it, NamedAlarmRules at most and "and 2 more rules".
+// "18.4kts SSW at 14:30" (the observation's instant in this computer's zone; no direction word without one)
+// and below it each rule entered as the alarms page shows it, NamedAlarmRules at most and "and 2 more rules".
 QString AlarmSummary(const StationAlarm& alarm);
 QString AlarmBody(const StationAlarm& alarm, SpeedUnit unit);
 // The trace line of a station's alarm: "Alarm: Tarifa 18.4kts SSW\n", with " (3 rules)" before the line

@@ -1,6 +1,5 @@
 #include "AlarmWatch.h"
 
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -32,12 +31,10 @@ bool Watches(const AlarmRule& rule, const QString& station)
     return rule.station.isEmpty() || rule.station == station;
 }
 
-// Whether an entry at this time is held back by the last alarm; whole seconds, as the stored days carry
-// rounding below a second.
-bool HeldBack(const DateTime& lastRaised, const DateTime& time)
+// Whether an entry at this instant is held back by the last alarm.
+bool HeldBack(const std::optional<Instant>& lastRaised, Instant time)
 {
-    return lastRaised.IsValid()
-        && std::llround(time.DaysSince(lastRaised) * 86400.0) < CAlarmWatch::RepeatMinutes * 60LL;
+    return lastRaised && time - *lastRaised < CAlarmWatch::RepeatMinutes * 60LL;
 }
 } // namespace
 
@@ -90,7 +87,7 @@ void CAlarmWatch::Restore(const std::vector<AlarmState>& states)
     for (const AlarmState& state : states) {
         const auto found = byText.find(state.rule);
         if (found == byText.end() || !Watches(found->second->rule, state.station)
-            || (!state.inAlarm && !state.lastRaised.IsValid()))
+            || (!state.inAlarm && !state.lastRaised))
             continue;
         found->second->stations[state.station] = { state.inAlarm, state.lastRaised };
     }

@@ -7,12 +7,12 @@
 #include <QString>
 
 #include "AlarmRule.h"
-#include "core/DateTime.h"
+#include "core/Instant.h"
 
 // What the watch needs of one new observation.
 struct AlarmObservation {
     QString station;
-    DateTime time;
+    Instant time;
     std::optional<double> knots; // none: no speed
     std::optional<int> sector; // the stored direction's point 0 (N) to 15 (NNW); none without one of them
     QString direction; // the stored direction's name, empty without one
@@ -34,7 +34,7 @@ struct AlarmState {
     QString rule; // the rule's stored text
     QString station;
     bool inAlarm = false;
-    DateTime lastRaised = DateTime::Invalid(); // the observation time of the last alarm raised
+    std::optional<Instant> lastRaised; // the observation's instant of the last alarm raised
 
     friend bool operator==(const AlarmState&, const AlarmState&) = default;
 };
@@ -43,7 +43,7 @@ struct AlarmState {
 struct AlarmRaised {
     QString station;
     QString rule; // stored text
-    DateTime time;
+    Instant time;
     double knots = 0;
     QString direction; // empty without one
 };
@@ -52,7 +52,8 @@ struct AlarmRaised {
 // trusted observation matches while it is not in alarm, and leaves only when a trusted observation lies
 // clearly outside; after leaving it enters again at most once in RepeatMinutes of observation time per
 // station and rule (an entry held back by that limit is raised by the first matching observation after
-// it). Untrusted observations change nothing.
+// it), measured between instants so that a change of the clocks neither shortens nor stretches it.
+// Untrusted observations change nothing.
 class CAlarmWatch {
 public:
     static constexpr double LeaveMarginKnots = 2.0;
@@ -78,7 +79,7 @@ public:
 private:
     struct Standing {
         bool inAlarm = false;
-        DateTime lastRaised = DateTime::Invalid();
+        std::optional<Instant> lastRaised;
     };
     struct Watched {
         QString text;

@@ -1,18 +1,10 @@
 #include "StationHealth.h"
 
-#include <cmath>
-
 namespace {
 constexpr long long kSecondsPerMinute = 60;
 
 const char* const kEnglishMonths[] = { "January", "February", "March", "April", "May", "June", "July",
     "August", "September", "October", "November", "December" };
-
-// Whole seconds from earlier to later, as the stored days carry rounding below a second.
-long long SecondsBetween(const DateTime& earlier, const DateTime& later)
-{
-    return std::llround(later.DaysSince(earlier) * 86400.0);
-}
 
 // "14:30 22 December 2026": the day without a leading zero and the month's English name.
 QString EnglishDateTime(const DateTime& time)
@@ -36,11 +28,11 @@ bool SameWind(const HealthObservation& a, const HealthObservation& b)
 }
 } // namespace
 
-bool IsStale(const DateTime& latest, const DateTime& newestStamp, const HealthLimits& limits)
+bool IsStale(std::optional<Instant> latest, std::optional<Instant> newest, const HealthLimits& limits)
 {
-    if (limits.staleMinutes <= 0 || !latest.IsValid() || !newestStamp.IsValid())
+    if (limits.staleMinutes <= 0 || !latest || !newest)
         return false;
-    return SecondsBetween(latest, newestStamp) > limits.staleMinutes * kSecondsPerMinute;
+    return *newest - *latest > limits.staleMinutes * kSecondsPerMinute;
 }
 
 QString StaleText(const DateTime& latest)
@@ -62,20 +54,20 @@ void CStationHealth::Run::Add(const HealthObservation& observation)
         start = observation.time;
     } else {
         length = 0;
-        start = DateTime::Invalid();
+        start = 0;
     }
     last = observation;
 }
 
-std::optional<DateTime> CStationHealth::Run::FrozenSince(int frozenCount) const
+std::optional<Instant> CStationHealth::Run::FrozenSince(int frozenCount) const
 {
     if (frozenCount <= 0 || length < frozenCount || *last->knots < FrozenKnots
-        || SecondsBetween(start, last->time) < FrozenSpanMinutes * kSecondsPerMinute)
+        || last->time - start < FrozenSpanMinutes * kSecondsPerMinute)
         return std::nullopt;
     return start;
 }
 
-std::optional<DateTime> FrozenSince(const std::deque<HealthObservation>& oldestFirst, int frozenCount)
+std::optional<Instant> FrozenSince(const std::deque<HealthObservation>& oldestFirst, int frozenCount)
 {
     CStationHealth::Run run;
     for (const HealthObservation& observation : oldestFirst)
@@ -108,7 +100,7 @@ void CStationHealth::Add(const QString& station, const HealthObservation& observ
     m_stations[station].run.Add(observation);
 }
 
-std::optional<DateTime> CStationHealth::FrozenSince(const QString& station) const
+std::optional<Instant> CStationHealth::FrozenSince(const QString& station) const
 {
     const auto found = m_stations.find(station);
     if (found == m_stations.end())

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/DateTime.h"
+#include "core/Instant.h"
 
 // What the list tells of a station's record beyond its readings, from [Display] StaleMinutes (default 60)
 // and FrozenCount (default 12); 0 turns each off.
@@ -18,8 +19,9 @@ struct HealthLimits {
     friend bool operator==(const HealthLimits&, const HealthLimits&) = default;
 };
 
-// The station's latest observation is older than the newest page's stamp by more than the limit.
-bool IsStale(const DateTime& latest, const DateTime& newestStamp, const HealthLimits& limits);
+// The station's latest observation is older than the newest page by more than the limit, both instants;
+// never when either is unknown.
+bool IsStale(std::optional<Instant> latest, std::optional<Instant> newest, const HealthLimits& limits);
 // "No report since 14:30 22 December 2026", in English whatever the locale.
 QString StaleText(const DateTime& latest);
 // "Wind unchanged since 12:30 22 December 2026".
@@ -27,7 +29,7 @@ QString FrozenText(const DateTime& since);
 
 // One observation as health needs it.
 struct HealthObservation {
-    DateTime time;
+    Instant time;
     std::optional<double> knots;
     std::optional<int> directionId; // the stored identifier, none without one
 };
@@ -40,7 +42,7 @@ struct HealthObservation {
 // the station is not frozen or frozenCount is 0.
 inline constexpr int FrozenSpanMinutes = 120;
 inline constexpr double FrozenKnots = 3.0;
-std::optional<DateTime> FrozenSince(const std::deque<HealthObservation>& oldestFirst, int frozenCount);
+std::optional<Instant> FrozenSince(const std::deque<HealthObservation>& oldestFirst, int frozenCount);
 
 // Each station's unchanged run of latest observations, kept in memory page by page so that the frozen
 // test needs no query.
@@ -60,16 +62,16 @@ public:
     bool IsSeeded(const QString& station) const;
     // A new observation of the station, later than those known.
     void Add(const QString& station, const HealthObservation& observation);
-    std::optional<DateTime> FrozenSince(const QString& station) const;
+    std::optional<Instant> FrozenSince(const QString& station) const;
 
     // The unchanged run that a station's observations end with, which is all the frozen test needs.
     struct Run {
         std::optional<HealthObservation> last;
         int length = 0; // how many observations end unchanged, 0 when the last lacks speed or direction
-        DateTime start = DateTime::Invalid(); // the first of them
+        Instant start = 0; // the first of them, while length is not 0
 
         void Add(const HealthObservation& observation);
-        std::optional<DateTime> FrozenSince(int frozenCount) const;
+        std::optional<Instant> FrozenSince(int frozenCount) const;
     };
 
 private:

@@ -22,6 +22,28 @@ bool HasTable(CDaoDatabase& db)
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'AlarmState'"));
     return find.Step();
 }
+
+// Tables of earlier versions keep LastRaised alone.
+bool HasInstantColumn(CDaoDatabase& db)
+{
+    CDaoStatement find = db.Prepare(QStringLiteral(
+        "SELECT 1 FROM pragma_table_info('AlarmState') WHERE name = 'LastRaisedUtc' COLLATE NOCASE"));
+    return find.Step();
+}
+
+// The instant of the last alarm: LastRaisedUtc, else, in a row an earlier version wrote, LastRaised read
+// in this computer's zone.
+std::optional<Instant> LastRaised(const CDaoStatement& rows)
+{
+    if (!rows.ColumnIsNull(4))
+        return rows.ColumnInt(4);
+    if (rows.ColumnIsNull(3))
+        return std::nullopt;
+    const DateTime local = rows.ColumnDateTime(3);
+    if (!local.IsValid())
+        return std::nullopt;
+    return InstantOfLocal(local);
+}
 } // namespace
 
 std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db)
@@ -30,13 +52,15 @@ std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db)
     if (!HasTable(db))
         return states;
     CDaoStatement rows = db.Prepare(
-        QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised FROM AlarmState ORDER BY rowid"));
+        QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised, %1 FROM "
+                       "AlarmState ORDER BY rowid")
+            .arg(HasInstantColumn(db) ? QStringLiteral("LastRaisedUtc") : QStringLiteral("NULL")));
     while (rows.Step()) {
         AlarmState state;
         state.rule = rows.ColumnText(0);
         state.station = rows.ColumnText(1);
         state.inAlarm = rows.ColumnInt(2) != 0;
-        state.lastRaised = rows.ColumnIsNull(3) ? DateTime::Invalid() : rows.ColumnDateTime(3);
+        state.lastRaised = LastRaised(rows);
         states.push_back(std::move(state));
     }
     return states;
@@ -62,7 +86,10 @@ void WriteAlarmStates(
     CDaoTransaction transaction(db);
     db.Execute(
         QStringLiteral("CREATE TABLE IF NOT EXISTS AlarmState (Rule TEXT NOT NULL, Station TEXT NOT NULL, "
-                       "InAlarm INTEGER NOT NULL, LastRaised DATETIME, PRIMARY KEY (Rule, Station))"));
+                       "InAlarm INTEGER NOT NULL, LastRaised DATETIME, LastRaisedUtc INTEGER, PRIMARY KEY "
+                       "(Rule, Station))"));
+    if (!HasInstantColumn(db))
+        db.Execute(QStringLiteral("ALTER TABLE AlarmState ADD COLUMN LastRaisedUtc INTEGER"));
     if (!before.isEmpty()) {
         CDaoStatement remove
             = db.Prepare(QStringLiteral("DELETE FROM AlarmState WHERE Rule = ?1 AND Station = ?2"));
@@ -74,13 +101,20 @@ void WriteAlarmStates(
         }
     }
     CDaoStatement write
-        = db.Prepare(QStringLiteral("INSERT OR REPLACE INTO AlarmState VALUES (?1, ?2, ?3, ?4)"));
+        = db.Prepare(QStringLiteral("INSERT OR REPLACE INTO AlarmState (Rule, Station, InAlarm, "
+                                    "LastRaised, LastRaisedUtc) VALUES (?1, ?2, ?3, ?4, ?5)"));
     for (const AlarmState* state : changed) {
         write.Reset();
         write.BindText(1, state->rule);
         write.BindText(2, state->station);
         write.BindInt(3, state->inAlarm ? 1 : 0);
-        write.BindDateTime(4, state->lastRaised);
+        if (state->lastRaised) {
+            write.BindDateTime(4, LocalOfInstant(*state->lastRaised));
+            write.BindInt(5, *state->lastRaised);
+        } else {
+            write.BindNull(4);
+            write.BindNull(5);
+        }
         write.Step();
     }
     transaction.Commit();

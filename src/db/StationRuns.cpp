@@ -4,25 +4,28 @@
 
 #include "db/DaoDatabase.h"
 
-namespace {
-HealthObservation Read(const CDaoStatement& rows)
+CStationRuns::CStationRuns(CDaoDatabase& db, const CTimeKey& key)
+    : m_key(key)
+    , m_newestFirst(db.Prepare(QStringLiteral("SELECT %1, WindSpeed, WindDirID FROM Observations WHERE "
+                                              "StationID = ?1 ORDER BY %1 DESC")
+                                   .arg(key.Column())))
+    , m_after(db.Prepare(QStringLiteral("SELECT %1, WindSpeed, WindDirID FROM Observations WHERE "
+                                        "StationID = ?1 AND %1 > ?2 ORDER BY %1")
+                             .arg(key.Column())))
+{ }
+
+std::optional<HealthObservation> CStationRuns::Read(const CDaoStatement& rows) const
 {
+    if (!m_key.Holds(rows, 0))
+        return std::nullopt;
     HealthObservation observation;
-    observation.time = rows.ColumnDateTime(0);
+    observation.time = m_key.Read(rows, 0);
     if (!rows.ColumnIsNull(1))
         observation.knots = rows.ColumnDouble(1);
     if (!rows.ColumnIsNull(2))
         observation.directionId = int(rows.ColumnInt(2));
     return observation;
 }
-} // namespace
-
-CStationRuns::CStationRuns(CDaoDatabase& db)
-    : m_newestFirst(db.Prepare(QStringLiteral("SELECT ObsTime, WindSpeed, WindDirID FROM Observations WHERE "
-                                              "StationID = ?1 ORDER BY ObsTime DESC")))
-    , m_after(db.Prepare(QStringLiteral("SELECT ObsTime, WindSpeed, WindDirID FROM Observations WHERE "
-                                        "StationID = ?1 AND ObsTime > ?2 ORDER BY ObsTime")))
-{ }
 
 std::vector<HealthObservation> CStationRuns::LatestRun(std::int64_t station)
 {
@@ -30,14 +33,16 @@ std::vector<HealthObservation> CStationRuns::LatestRun(std::int64_t station)
     m_newestFirst.BindInt(1, station);
     std::vector<HealthObservation> run;
     while (m_newestFirst.Step()) {
-        const HealthObservation observation = Read(m_newestFirst);
-        const bool unchanged = !run.empty() && observation.knots == run.front().knots
-            && observation.directionId == run.front().directionId;
+        const std::optional<HealthObservation> observation = Read(m_newestFirst);
+        if (!observation)
+            continue;
+        const bool unchanged = !run.empty() && observation->knots == run.front().knots
+            && observation->directionId == run.front().directionId;
         if (!run.empty() && !unchanged)
             break;
-        run.push_back(observation);
+        run.push_back(*observation);
         // A reading without speed or direction, or below the frozen floor, ends no stuck run.
-        if (!observation.knots || !observation.directionId || *observation.knots < FrozenKnots)
+        if (!observation->knots || !observation->directionId || *observation->knots < FrozenKnots)
             break;
     }
     m_newestFirst.Reset();
@@ -45,14 +50,16 @@ std::vector<HealthObservation> CStationRuns::LatestRun(std::int64_t station)
     return run;
 }
 
-std::vector<HealthObservation> CStationRuns::After(std::int64_t station, const DateTime& after)
+std::vector<HealthObservation> CStationRuns::After(std::int64_t station, Instant after)
 {
     m_after.Reset();
     m_after.BindInt(1, station);
-    m_after.BindDateTime(2, after);
+    m_key.Bind(m_after, 2, after);
     std::vector<HealthObservation> rows;
-    while (m_after.Step())
-        rows.push_back(Read(m_after));
+    while (m_after.Step()) {
+        if (const std::optional<HealthObservation> observation = Read(m_after))
+            rows.push_back(*observation);
+    }
     m_after.Reset();
     return rows;
 }

@@ -7,6 +7,7 @@
 #include "db/DaoException.h"
 #include "db/DaoStatement.h"
 #include "db/StationRuns.h"
+#include "db/TimeKey.h"
 #include "db/WindDatabase.h"
 #include "settings/AppSettings.h"
 
@@ -43,36 +44,41 @@ void CStationWatch::TakeSettings(const WatchSettings& settings)
 void CStationWatch::ReadLatest(CWindDatabase& data)
 {
     CDaoDatabase& db = data.Connection();
+    const CTimeKey key(db);
     CDaoStatement latest
-        = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.ObsTime FROM LatestReadings l JOIN "
-                                    "Station s ON s.StationID = l.StationID "
-                                    "WHERE s.Station IS NOT NULL AND l.ObsTime IS NOT NULL"));
+        = db.Prepare(QStringLiteral("SELECT l.StationID, s.Station, l.%1 FROM LatestReadings l "
+                                    "JOIN Station s ON s.StationID = l.StationID "
+                                    "WHERE s.Station IS NOT NULL AND l.%1 IS NOT NULL")
+                         .arg(key.Column()));
     struct Moved {
         std::int64_t id;
         QString station;
-        // The latest observation known before, whose run the observations after it go on; invalid when
-        // the run is read anew.
-        DateTime known;
+        // The latest observation known before, whose run the observations after it go on; none when the
+        // run is read anew.
+        std::optional<Instant> known;
     };
     std::vector<Moved> moved;
     while (latest.Step()) {
+        if (!key.Holds(latest, 2))
+            continue;
         const QString station = latest.ColumnText(1);
-        const DateTime time = latest.ColumnDateTime(2);
+        const Instant time = key.Read(latest, 2);
         auto [place, added] = m_latest.try_emplace(station, time);
         if (added || place->second != time || !m_read) {
             const bool goesOn = m_read && !added && time > place->second && m_health.IsSeeded(station);
-            moved.push_back({ latest.ColumnInt(0), station, goesOn ? place->second : DateTime::Invalid() });
+            moved.push_back(
+                { latest.ColumnInt(0), station, goesOn ? std::optional(place->second) : std::nullopt });
         }
         place->second = time;
-        if (!m_newest.IsValid() || time > m_newest)
+        if (!m_newest || time > *m_newest)
             m_newest = time;
     }
     if (m_health.Needed() > 0) {
         // A stuck station's run grows by a row a page: only its first look goes back along it.
-        CStationRuns runs(db);
+        CStationRuns runs(db, key);
         for (const Moved& station : moved) {
-            if (station.known.IsValid()) {
-                for (const HealthObservation& observation : runs.After(station.id, station.known))
+            if (station.known) {
+                for (const HealthObservation& observation : runs.After(station.id, *station.known))
                     m_health.Add(station.station, observation);
             } else {
                 m_health.Seed(station.station, runs.LatestRun(station.id));
@@ -93,16 +99,16 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
         } else {
             for (const RecordedObservation& observation : page.observations) {
                 HealthObservation health;
-                health.time = page.stamp;
+                health.time = page.instant;
                 if (observation.knots)
                     health.knots = *observation.knots;
                 if (observation.directionId)
                     health.directionId = *observation.directionId;
                 m_health.Add(observation.station, health);
-                m_latest[observation.station] = page.stamp;
+                m_latest[observation.station] = page.instant;
             }
-            if (!m_newest.IsValid() || page.stamp > m_newest)
-                m_newest = page.stamp;
+            if (!m_newest || page.instant > *m_newest)
+                m_newest = page.instant;
         }
         if (!m_statesRead) {
             m_written = ReadAlarmStates(data.Connection());
@@ -116,7 +122,7 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
             for (const RecordedObservation& recorded : page.observations) {
                 AlarmObservation observation;
                 observation.station = recorded.station;
-                observation.time = page.stamp;
+                observation.time = page.instant;
                 if (recorded.knots)
                     observation.knots = *recorded.knots;
                 if (recorded.directionId) {
@@ -162,9 +168,11 @@ StationMarks CStationWatch::Marks() const
     for (const auto& [station, latest] : m_latest) {
         StationMark mark;
         mark.alarms = m_alarms.AlarmsOf(station);
-        if (m_newest.IsValid() && IsStale(latest, m_newest, m_settings.limits))
-            mark.staleSince = latest;
-        mark.frozenSince = m_health.FrozenSince(station);
+        // Shown as the instants' local times on this computer.
+        if (IsStale(latest, m_newest, m_settings.limits))
+            mark.staleSince = LocalOfInstant(latest);
+        if (const std::optional<Instant> frozen = m_health.FrozenSince(station))
+            mark.frozenSince = LocalOfInstant(*frozen);
         if (!mark.IsEmpty())
             marks.emplace(station, std::move(mark));
     }

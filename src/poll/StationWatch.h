@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -47,8 +48,9 @@ private:
     bool m_hasSettings = false;
     CAlarmWatch m_alarms;
     CStationHealth m_health;
-    std::unordered_map<QString, DateTime> m_latest;
-    DateTime m_newest = DateTime::Invalid();
+    // Each station's latest observation's instant, and the newest of them all.
+    std::unordered_map<QString, Instant> m_latest;
+    std::optional<Instant> m_newest;
     bool m_read = false;
     bool m_statesRead = false;
     // The states as the database holds them since the last read or write.

@@ -9,8 +9,8 @@
 namespace {
 AlarmRaised Raised(const char* station, double knots, const char* direction, int hour, int minute)
 {
-    return { QString::fromUtf8(station), QStringLiteral("|15||||1"), DateTime(2026, 12, 22, hour, minute),
-        knots, QString::fromLatin1(direction) };
+    return { QString::fromUtf8(station), QStringLiteral("|15||||1"),
+        InstantOfLocal(DateTime(2026, 12, 22, hour, minute)), knots, QString::fromLatin1(direction) };
 }
 } // namespace
 

@@ -14,17 +14,19 @@ inline void PrintTo(const AlarmState& state, std::ostream* os)
 {
     *os << state.rule.toStdString() << " at " << state.station.toStdString()
         << (state.inAlarm ? " in" : " out") << " raised "
-        << state.lastRaised.FormatC(QStringLiteral("%H:%M:%S")).toStdString();
+        << (state.lastRaised
+                   ? LocalOfInstant(*state.lastRaised).FormatC(QStringLiteral("%H:%M:%S")).toStdString()
+                   : std::string("never"));
 }
 
 namespace {
-const DateTime kNoon(2026, 12, 22, 12, 0);
+const Instant kNoon = InstantOfLocal(DateTime(2026, 12, 22, 12, 0));
 
 AlarmObservation Observation(
     const char* station, int minutes, std::optional<double> knots, const char* direction, bool trusted = true)
 {
     const QString name = QString::fromLatin1(direction ? direction : "");
-    return { QString::fromUtf8(station), kNoon.AddDays(minutes / 1440.0), knots,
+    return { QString::fromUtf8(station), kNoon + minutes * 60, knots,
         direction ? CWindRose::SectorNamed(name) : std::nullopt, name, trusted };
 }
 
@@ -162,7 +164,7 @@ TEST(AlarmWatch, aStationEntersOnceLeavesClearlyAndEntersAgainAtMostOnceInHalfAn
     watch.SetRules(Texts({ kTarifa, kAnyStrong, kDisabled }));
     EXPECT_TRUE(watch.HasRules());
     for (const Step& step : Steps()) {
-        SCOPED_TRACE(step.observation.time.FormatC(QStringLiteral("%H:%M")).toStdString());
+        SCOPED_TRACE(LocalOfInstant(step.observation.time).FormatC(QStringLiteral("%H:%M")).toStdString());
         EXPECT_EQ(RulesOf(watch.Observe({ step.observation })), step.raised);
         EXPECT_EQ(watch.AlarmsOf(QStringLiteral("Tarifa")), step.inAlarm);
     }
@@ -195,7 +197,7 @@ TEST(AlarmWatch, statesKeepOnlyAlarmsAndEntriesStillHeldBack)
     watch.Observe({ Observation("Tarifa", 0, 5.0, "SW") });
     EXPECT_TRUE(watch.States().empty());
     watch.Observe({ Observation("Tarifa", 10, 18.0, "SW") });
-    const DateTime raised = kNoon.AddDays(10 / 1440.0);
+    const Instant raised = kNoon + 10 * 60;
     const QString tarifa = QString::fromLatin1(kTarifa);
     EXPECT_EQ(
         watch.States(), (std::vector<AlarmState> { { tarifa, QStringLiteral("Tarifa"), true, raised } }));

@@ -14,11 +14,11 @@ inline void PrintTo(const DateTime& time, std::ostream* os)
 }
 
 namespace {
-const DateTime kStart(2026, 12, 22, 10, 0);
+const Instant kStart = InstantOfLocal(DateTime(2026, 12, 22, 10, 0));
 
-DateTime MinutesAfterStart(int minutes)
+Instant MinutesAfterStart(int minutes)
 {
-    return kStart.AddDays(minutes / 1440.0);
+    return kStart + minutes * 60;
 }
 
 enum class Change { None, Speed, LastBit, Direction, NoSpeed, NoDirection };
@@ -85,7 +85,7 @@ std::deque<HealthObservation> Observations(const FrozenCase& c)
     return observations;
 }
 
-std::optional<DateTime> Expected(const FrozenCase& c)
+std::optional<Instant> Expected(const FrozenCase& c)
 {
     return c.since < 0 ? std::nullopt : std::optional(MinutesAfterStart(c.since * c.stepMinutes));
 }
@@ -135,7 +135,11 @@ TEST(StationHealth, seedReplacesWhatWasKnownAndAddAloneDoesNotSeed)
 
 TEST(StationHealth, staleIsOlderThanTheNewestStampByMoreThanTheLimit)
 {
-    const DateTime stamp(2026, 12, 22, 14, 30);
+    // The instant of a local time here, none for an invalid one.
+    const auto at = [](const DateTime& local) {
+        return local.IsValid() ? std::optional(InstantOfLocal(local)) : std::nullopt;
+    };
+    const std::optional<Instant> stamp = at(DateTime(2026, 12, 22, 14, 30));
     const struct {
         DateTime latest;
         int staleMinutes;
@@ -152,9 +156,9 @@ TEST(StationHealth, staleIsOlderThanTheNewestStampByMoreThanTheLimit)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.latest) + " " + std::to_string(c.staleMinutes));
-        EXPECT_EQ(IsStale(c.latest, stamp, { c.staleMinutes, 12 }), c.stale);
+        EXPECT_EQ(IsStale(at(c.latest), stamp, { c.staleMinutes, 12 }), c.stale);
     }
-    EXPECT_FALSE(IsStale(DateTime(2026, 12, 1, 0, 0), DateTime::Invalid(), HealthLimits()));
+    EXPECT_FALSE(IsStale(at(DateTime(2026, 12, 1, 0, 0)), std::nullopt, HealthLimits()));
 }
 
 TEST(StationHealth, tooltipsGiveTheTimeAndTheDateWithTheMonthsEnglishName)

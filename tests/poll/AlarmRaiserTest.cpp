@@ -19,7 +19,7 @@
 namespace {
 AlarmRaised Alarm(const char* station, double knots, const char* direction, const DateTime& time)
 {
-    return { QString::fromUtf8(station), QStringLiteral("|15||||1"), time, knots,
+    return { QString::fromUtf8(station), QStringLiteral("|15||||1"), InstantOfLocal(time), knots,
         QString::fromUtf8(direction) };
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "ComputerZone.h"
 #include "DbRows.h"
 #include "ScopedClock.h"
 #include "TempDatabase.h"
@@ -17,20 +21,29 @@ struct Reading {
     const char* knots;
 };
 
-// A page stamped at minutes past 00:00 on 22 December 2026, one row per reading.
-QString Page(int minutes, const std::vector<Reading>& readings)
+// A page stamped so ("01:10 Sunday 25 October 2026"), one row per reading.
+QString Page(const QString& stamp, const std::vector<Reading>& readings)
 {
+    const qsizetype space = stamp.indexOf(u' ');
     QString page
-        = QStringLiteral("<html><p>Last updated: %1:%2:00 local time, Tuesday 22 December 2026\r\n"
+        = QStringLiteral("<html><p>Last updated: %1:00 local time, %2\r\n"
                          "<table border=1>\n<tr><th colspan=9>Obs\n"
                          "<tr><th>Station<th>State<th>Time<th>Temp<th>Hum<th>hPa<th>Dir<th>km/h<th>kts\n")
-              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+              .arg(stamp.left(space), stamp.mid(space + 1));
     for (const Reading& r : readings)
         page += QStringLiteral("<tr><td>%1<td><td><td>20<td><td><td>%2<td><td>%3\n")
                     .arg(QString::fromUtf8(r.station), QString::fromUtf8(r.direction),
                         QString::fromUtf8(r.knots));
     return page + QStringLiteral("</table></html>");
+}
+
+// A page stamped at minutes past 00:00 on 22 December 2026.
+QString Page(int minutes, const std::vector<Reading>& readings)
+{
+    return Page(QStringLiteral("%1:%2 Tuesday 22 December 2026")
+                    .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                    .arg(minutes % 60, 2, 10, QLatin1Char('0')),
+        readings);
 }
 
 class StationWatch : public testing::Test {
@@ -44,7 +57,11 @@ protected:
     // Records the page as the recording thread does, then gives it to the watch: the alarms it raised.
     std::vector<AlarmRaised> Record(CStationWatch& watch, int minutes, const std::vector<Reading>& readings)
     {
-        const PageOutcome outcome = ProcessPage(m_data, Page(minutes, readings), m_last);
+        return Record(watch, Page(minutes, readings));
+    }
+    std::vector<AlarmRaised> Record(CStationWatch& watch, const QString& page)
+    {
+        const PageOutcome outcome = ProcessPage(m_data, page, m_last);
         EXPECT_TRUE(outcome.accepted) << outcome.reason.toStdString();
         m_last = outcome.instant;
         std::vector<AlarmRaised> raised;
@@ -225,6 +242,22 @@ TEST_F(StationWatch, aPageWritesOnlyTheAlarmStatesItChanged)
         QStringList({ "|10||||1|Sandy Point|1", "|10||||1|Tarifa|0", "|14||||1|Tarifa|0" }));
 }
 
+TEST_F(StationWatch, statesOfEarlierVersionsAreReadByTheirLocalTime_andGainTheInstantAtTheFirstWrite)
+{
+    CDaoDatabase& db = m_data.Connection();
+    db.Execute(QStringLiteral("CREATE TABLE AlarmState (Rule TEXT NOT NULL, Station TEXT NOT NULL, InAlarm "
+                              "INTEGER NOT NULL, LastRaised DATETIME, PRIMARY KEY (Rule, Station))"));
+    db.Execute(
+        QStringLiteral("INSERT INTO AlarmState VALUES ('|10||||1', 'Tarifa', 0, '2026-12-22 00:10:00')"));
+    m_watch.rules = { QStringLiteral("|10||||1") };
+    CStationWatch watch;
+    EXPECT_TRUE(Record(watch, 30, { { "Tarifa", "SW", "20" } }).empty());
+    EXPECT_EQ(Stations(Record(watch, 41, { { "Tarifa", "SW", "20" } })), QStringList({ "Tarifa" }));
+    EXPECT_EQ(::Rows(db, QStringLiteral("SELECT LastRaised, LastRaisedUtc FROM AlarmState")),
+        QStringList(
+            { QStringLiteral("2026-12-22 00:41:00|%1").arg(InstantOfLocal(DateTime(2026, 12, 22, 0, 41))) }));
+}
+
 TEST_F(StationWatch, onlyTheFirstWatchedRulesOfTheSettingsAreWatched)
 {
     AppSettings settings;
@@ -235,4 +268,125 @@ TEST_F(StationWatch, onlyTheFirstWatchedRulesOfTheSettingsAreWatched)
     EXPECT_EQ(m_watch.rules.size(), WatchedAlarmRules);
     CStationWatch watch;
     EXPECT_TRUE(Record(watch, 0, { { "Tarifa", "SW", "20" } }).empty());
+}
+
+namespace {
+// The day the clocks go back in London: 01:00 to 02:00 comes twice, in summer time, then in winter time.
+QString October(const char* time, int day = 25)
+{
+    return QStringLiteral("%1 %2 %3 October 2026")
+        .arg(QLatin1String(time), day == 25 ? QStringLiteral("Sunday") : QStringLiteral("Saturday"))
+        .arg(day);
+}
+
+class StationWatchInLondon : public StationWatch {
+protected:
+    ComputerZone m_london { "Europe/London" };
+};
+
+struct RepeatStep {
+    const char* time; // on the case's day in October, as the page's stamp reads
+    const char* knots; // Tarifa's; 20 lies within the rule, 5 clearly outside
+    bool restartBefore; // whoever records next starts from the states the file keeps
+    bool raised;
+};
+
+struct RepeatCase {
+    const char* what;
+    int day;
+    std::vector<RepeatStep> steps;
+};
+
+const RepeatCase kRepeatCases[] = {
+    { "twentyMinutesLaterByInstantIsHeldBack_aHundredIsNot", 25,
+        { { "01:50", "20", false, true }, { "01:55", "5", false, false }, { "01:10", "20", false, false },
+            { "01:15", "5", false, false }, { "01:30", "20", false, true } } },
+    { "ninetyFiveMinutesLaterIsRaised", 25,
+        { { "01:50", "20", false, true }, { "01:55", "5", false, false }, { "02:25", "20", false, true } } },
+    { "raisedInSummerTime_heldAcrossARestart", 25,
+        { { "01:50", "20", false, true }, { "01:55", "5", false, false }, { "01:10", "20", true, false },
+            { "01:25", "20", false, true } } },
+    { "raisedInWinterTime_heldAcrossARestartByItsInstant", 25,
+        { { "01:50", "5", false, false }, { "01:10", "20", false, true }, { "01:15", "5", false, false },
+            { "01:35", "20", true, false }, { "01:45", "20", false, true } } },
+    { "anOrdinaryDay", 24,
+        { { "01:50", "20", false, true }, { "01:55", "5", false, false }, { "02:10", "20", true, false },
+            { "02:25", "20", false, true } } },
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class AlarmRepeatInLondon : public StationWatchInLondon, public testing::WithParamInterface<RepeatCase> { };
+} // namespace
+
+TEST_P(AlarmRepeatInLondon, theHalfHourBetweenTwoAlarmsIsMeasuredBetweenInstants)
+{
+    m_watch.rules = { QStringLiteral("Tarifa|15|25|||1") };
+    auto watch = std::make_unique<CStationWatch>();
+    Instant lastRaised = 0;
+    for (const RepeatStep& step : GetParam().steps) {
+        SCOPED_TRACE(step.time);
+        if (step.restartBefore)
+            watch = std::make_unique<CStationWatch>();
+        const std::vector<AlarmRaised> raised
+            = Record(*watch, Page(October(step.time, GetParam().day), { { "Tarifa", "SW", step.knots } }));
+        EXPECT_EQ(raised.size(), step.raised ? 1u : 0u);
+        if (!raised.empty())
+            lastRaised = raised[0].time;
+    }
+    // The file keeps the last alarm's local time, as before, and its instant.
+    EXPECT_EQ(::Rows(m_data.Connection(), QStringLiteral("SELECT LastRaised, LastRaisedUtc FROM AlarmState")),
+        QStringList({ LocalOfInstant(lastRaised).FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")) + u'|'
+            + QString::number(lastRaised) }));
+}
+INSTANTIATE_TEST_SUITE_P(ClocksGoBack, AlarmRepeatInLondon, testing::ValuesIn(kRepeatCases),
+    [](const testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.what); });
+
+TEST_F(StationWatchInLondon, staleIsMeasuredBetweenInstants_acrossTheRepeatedHour)
+{
+    m_watch.limits = { 60, 0 };
+    CStationWatch watch;
+    Record(watch, Page(October("01:00"), { { "Perth", "E", "5" }, { "Hobart", "N", "12" } }));
+    Record(watch, Page(October("01:55"), { { "Hobart", "N", "12" }, { "Sandy Point", "W", "8" } }));
+    // 01:05 winter time: Perth's 01:00 summer time is 65 minutes old, Sandy Point's 01:55 ten.
+    Record(watch, Page(October("01:05"), { { "Hobart", "N", "12" } }));
+    const auto stale = [](const StationMarks& marks) {
+        QStringList names;
+        for (const char* station : { "Perth", "Hobart", "Sandy Point" }) {
+            const auto found = marks.find(QString::fromLatin1(station));
+            if (found != marks.end() && found->second.staleSince)
+                names << QString::fromLatin1(station) + u' '
+                        + found->second.staleSince->FormatC(QStringLiteral("%H:%M"));
+        }
+        return names;
+    };
+    EXPECT_EQ(stale(m_marks), QStringList({ "Perth 01:00" }));
+    EXPECT_EQ(stale(CStationWatch().Examine(m_data, m_watch)), QStringList({ "Perth 01:00" }));
+    // 02:05 winter time: Sandy Point's report is 70 minutes old.
+    Record(watch, Page(October("02:05"), { { "Hobart", "N", "12" } }));
+    EXPECT_EQ(stale(m_marks), QStringList({ "Perth 01:00", "Sandy Point 01:55" }));
+    EXPECT_EQ(
+        stale(CStationWatch().Examine(m_data, m_watch)), QStringList({ "Perth 01:00", "Sandy Point 01:55" }));
+}
+
+TEST_F(StationWatchInLondon, aFrozenRunIsCountedInTheOrderOfInstants_acrossTheRepeatedHour)
+{
+    m_watch.limits = { 0, 3 };
+    CStationWatch recorder;
+    CStationWatch window;
+    // Every twenty minutes: 12 knots from 00:20 to 01:40 summer time, too short a run to be frozen...
+    for (const char* time : { "00:20", "00:40", "01:00", "01:20", "01:40" })
+        Record(recorder, Page(October(time), { { "Hobart", "N", "12" } }));
+    EXPECT_TRUE(window.Examine(m_data, m_watch).empty());
+    // ...then 15 knots from 01:00 winter time, two hours unchanged by 03:00.
+    for (const char* time : { "01:00", "01:20", "01:40", "02:00", "02:20", "02:40", "03:00" })
+        Record(recorder, Page(October(time), { { "Hobart", "N", "15" } }));
+    const DateTime since(2026, 10, 25, 1, 0, 0);
+    EXPECT_EQ(m_marks.at(QStringLiteral("Hobart")).frozenSince, since);
+    // The window that followed reads the rows after the last it knew, by instant; a new one reads the run.
+    EXPECT_EQ(window.Examine(m_data, m_watch).at(QStringLiteral("Hobart")).frozenSince, since);
+    EXPECT_EQ(CStationWatch().Examine(m_data, m_watch).at(QStringLiteral("Hobart")).frozenSince, since);
 }
