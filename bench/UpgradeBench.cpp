@@ -84,6 +84,16 @@ void Upgrade(benchmark::State& state, bool room)
                     longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             }
             db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            state.PauseTiming();
+            // Without a VACUUM the pages of the old table stay in the file, on its free list.
+            CDaoStatement pages
+                = db.Prepare(QStringLiteral("SELECT (page_count - freelist_count) * page_size FROM "
+                                            "pragma_page_count, pragma_freelist_count, "
+                                            "pragma_page_size"));
+            if (pages.Step())
+                state.counters["MiB_per_M_in_use_after"]
+                    = double(pages.ColumnInt(0)) / (1024.0 * 1024.0) / (double(rows) / 1e6);
+            state.ResumeTiming();
         }
         state.PauseTiming();
         state.counters["longest_step_s"] = longest;
