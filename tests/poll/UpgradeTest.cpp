@@ -223,14 +223,16 @@ TEST(ObservationsUpgrade, KilledMidwayFinishesAtTheNextOpen)
             QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 19999) "
                            "INSERT INTO Observations SELECT n % 50, datetime('2026-01-01', '+' || (n / 50 * "
                            "600) || ' seconds'), 1, 1, 1 FROM d"));
+        // Open before the child starts, so that the child's open finds the log ready and the two opens
+        // never meet.
+        CDaoDatabase watch;
+        watch.Open(path);
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
             Upgrade(path, kPlenty, 50);
             _exit(0);
         }
-        CDaoDatabase watch;
-        watch.OpenReadOnly(path);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         bool midway = false;
         while (!midway && std::chrono::steady_clock::now() < until) {
