@@ -15,9 +15,13 @@
 #include <QTimer>
 
 #include "LocalHttpServer.h"
+#include "TextLayoutDatabase.h"
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
 #include "core/View.h"
+#include "db/DaoDatabase.h"
+#include "db/ObservationsUpgrade.h"
+#include "db/Schema.h"
 #include "db/WindDatabase.h"
 #include "graph/GraphView.h"
 #include "list/WindListView.h"
@@ -80,10 +84,35 @@ private:
     QEvent::Type m_type;
 };
 
+// A file laid out as earlier versions made it, before the instants, with pages of observations ten
+// minutes apart from 2026.
+void FillTextLayout(const QString& path, int stations, int pages)
+{
+    CreateTextLayoutDatabase(path);
+    CDaoDatabase db;
+    db.Open(path);
+    CDaoTransaction transaction(db);
+    AddStations(db, stations);
+    db.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
+                       "INSERT INTO Observations SELECT x % ?2 + 1, datetime('2026-01-01', '+' || (x / ?2 * "
+                       "600) || ' seconds'), 10, 1, 5 FROM n"),
+        { qint64(qint64(stations) * pages - 1), qint64(stations) });
+    transaction.Commit();
+}
+
+// The upgrade of the file is over: it is clustered and nothing of the old table is left.
+bool Upgraded(CDaoDatabase& db)
+{
+    return ReadObservationLayout(db) == ObservationLayout::Clustered && !CObservationsUpgrade::UnderWay(db);
+}
+
 // The user-interface thread while polls run back to back: a document of a million observations with
 // the list and the graph in a window, a page of 1,000 stations with a later stamp at every request, and
-// a 1 ms probe timer whose lateness beyond its period is the stall a person would feel.
-void BM_PollStallsOnTheWindow(benchmark::State& state)
+// a 1 ms probe timer whose lateness beyond its period is the stall a person would feel. upgrading: the
+// file is of earlier versions, which the recording worker upgrades between the polls, and the polls go on
+// until it is over.
+void PollStalls(benchmark::State& state, bool upgrading)
 {
     for (const char* name :
         { "http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY" })
@@ -91,7 +120,12 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
     QTemporaryDir dir;
     AppSettings settings;
     settings.Database = dir.filePath(QStringLiteral("Data.db"));
-    Fill(settings.Database, kStations, 1000);
+    if (upgrading)
+        FillTextLayout(settings.Database, kStations, 1000);
+    else
+        Fill(settings.Database, kStations, 1000);
+    CDaoDatabase watch;
+    watch.OpenReadOnly(settings.Database);
 
     std::atomic<int> served { 0 };
     LocalHttpServer server([&served](const HttpRequest&) {
@@ -179,7 +213,7 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
             outcomeMs.push_back(calls.ms.back());
         }
         worstPerPoll.push_back(std::exchange(worst, 0.0));
-        if (++polls < kPolls) {
+        if (++polls < kPolls && !(upgrading && Upgraded(watch))) {
             doc.StartPoll();
         } else {
             // The last page's repaint comes first, so that its stall is measured too.
@@ -200,8 +234,12 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
         worstPerPoll.push_back(worst);
         wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
-    if (whole != kPolls) {
+    if (whole != polls || (!upgrading && polls != kPolls)) {
         state.SkipWithError("not every poll recorded a whole page");
+        return;
+    }
+    if (upgrading && !Upgraded(watch)) {
+        state.SkipWithError("the upgrade did not end within the polls");
         return;
     }
     std::sort(stalls.begin(), stalls.end());
@@ -225,7 +263,19 @@ void BM_PollStallsOnTheWindow(benchmark::State& state)
         state.counters[std::string(name) + "_max_ms"] = ms->empty() ? 0 : ms->back();
     }
 }
+
+void BM_PollStallsOnTheWindow(benchmark::State& state)
+{
+    PollStalls(state, false);
+}
 BENCHMARK(BM_PollStallsOnTheWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// As above, while the recording worker upgrades a file of earlier versions of a million observations.
+void BM_UpgradeStallsOnTheWindow(benchmark::State& state)
+{
+    PollStalls(state, true);
+}
+BENCHMARK(BM_UpgradeStallsOnTheWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Closing the document while its fetch waits for a server that never answers: the close abandons the fetch
 // and waits for the recording worker, which must end well within a person's patience.

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -54,8 +57,10 @@ double MiBPerMillion(const QString& path, long long rows)
     return double(QFileInfo(path).size()) / (1024.0 * 1024.0) / (double(rows) / 1e6);
 }
 
-// The upgrade of a file of earlier versions to the clustered layout, step by step as the recorder runs it.
-void BM_UpgradeToClustered(benchmark::State& state)
+// The upgrade of a file of earlier versions, step by step as the recorder runs it: to the clustered layout
+// with room for the rebuild, else in place. Each step holds the write lock for its whole length, so the
+// longest one bounds how long a purge or another writer waits.
+void Upgrade(benchmark::State& state, bool room)
 {
     const long long rows = state.range(0) * 1000000LL;
     for (auto _ : state) {
@@ -63,19 +68,52 @@ void BM_UpgradeToClustered(benchmark::State& state)
         const QString path = OldFile(rows);
         state.counters["MiB_per_M_before"] = MiBPerMillion(path, rows);
         state.ResumeTiming();
+        double longest = 0;
+        int steps = 0;
         {
             CDaoDatabase db;
             db.Open(path);
-            CObservationsUpgrade upgrade(db, path, TimeZoneRules::Computer());
-            while (upgrade.Run() == CObservationsUpgrade::Step::More) { }
+            CObservationsUpgrade upgrade(
+                db, path, TimeZoneRules::Computer(),
+                room ? CObservationsUpgrade::FreeBytes(CObservationsUpgrade::FreeBytesBeside)
+                     : [](const QString&) { return std::int64_t(0); });
+            for (bool more = true; more; ++steps) {
+                const auto start = std::chrono::steady_clock::now();
+                more = upgrade.Run() == CObservationsUpgrade::Step::More;
+                longest = std::max(
+                    longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
             db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            state.PauseTiming();
+            // Without a VACUUM the pages of the old table stay in the file, on its free list.
+            CDaoStatement pages
+                = db.Prepare(QStringLiteral("SELECT (page_count - freelist_count) * page_size FROM "
+                                            "pragma_page_count, pragma_freelist_count, "
+                                            "pragma_page_size"));
+            if (pages.Step())
+                state.counters["MiB_per_M_in_use_after"]
+                    = double(pages.ColumnInt(0)) / (1024.0 * 1024.0) / (double(rows) / 1e6);
+            state.ResumeTiming();
         }
         state.PauseTiming();
+        state.counters["longest_step_s"] = longest;
+        state.counters["steps"] = steps;
         state.counters["MiB_per_M_after"] = MiBPerMillion(path, rows);
         for (const char* suffix : { "", "-wal", "-shm" })
             QFile::remove(path + QLatin1String(suffix));
         state.ResumeTiming();
     }
 }
+
+void BM_UpgradeToClustered(benchmark::State& state)
+{
+    Upgrade(state, true);
+}
 BENCHMARK(BM_UpgradeToClustered)->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_UpgradeInPlace(benchmark::State& state)
+{
+    Upgrade(state, false);
+}
+BENCHMARK(BM_UpgradeInPlace)->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 } // namespace

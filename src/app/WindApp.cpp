@@ -271,6 +271,11 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
             m_pollMessage = PollMessage(outcome, document.PageStamp());
             if (m_pollMessage.isEmpty())
                 m_pollMessage = TellLongNames(outcome, m_longNamesTold);
+            // Told once, whatever else the poll says.
+            if (!outcome.upgradeNotice.isEmpty())
+                m_pollMessage = m_pollMessage.isEmpty()
+                    ? outcome.upgradeNotice
+                    : m_pollMessage + QStringLiteral(". ") + outcome.upgradeNotice;
             if (outcome.unfetchedUrl.isEmpty()) {
                 if (outcome.fileProblem == PageOutcome::FileProblem::Gone)
                     m_fileGone = outcome.reason;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "DaoDatabase.h"
+#include "DaoException.h"
+#include "ObservationsUpgrade.h"
 
 namespace {
 // The station numbers in the index, one seek each, so that a file of a thousand stations is not scanned.
@@ -107,7 +109,19 @@ long long CObservationPurge::Run(const PurgeProgress& progress)
             step = std::max(kSecond, step / 4);
         }
         bound = next;
-        const long long rows = DeleteBefore(bound);
+        long long rows = 0;
+        for (;;) {
+            try {
+                rows = DeleteBefore(bound);
+                break;
+            } catch (const CDaoException& e) {
+                // A step of an upgrade may hold the file longer than the busy timeout: the purge waits
+                // for it, as long as it is not stopped.
+                if (!e.IsLocked() || !CObservationsUpgrade::UnderWay(m_db)
+                    || (progress && !progress(deleted, m_total)))
+                    throw;
+            }
+        }
         deleted += rows;
         if (progress && !progress(deleted, m_total))
             return deleted;

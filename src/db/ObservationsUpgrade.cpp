@@ -20,6 +20,9 @@ constexpr std::int64_t kRoomMargin = 64LL * 1024 * 1024;
 // A local time lies within fourteen hours of its instant read as UTC in every zone; a day covers it.
 constexpr char kNearLocal[] = "BETWEEN unixepoch(%1) - 86400 AND unixepoch(%1) + 86400";
 
+// The table of earlier versions once the rebuilt one took its place, until it is emptied.
+const QString kRetiredTable = QStringLiteral("Observations_Retired");
+
 const QString kProgressTable = QStringLiteral(
     "CREATE TABLE ObservationsUpgrade (Id INTEGER PRIMARY KEY CHECK (Id = 1), Method TEXT NOT NULL, "
     "CopiedRowid INTEGER NOT NULL)");
@@ -109,6 +112,11 @@ std::int64_t CObservationsUpgrade::FreeBytesBeside(const QString& path)
     return std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize);
 }
 
+bool CObservationsUpgrade::UnderWay(CDaoDatabase& db)
+{
+    return HasTable(db, QStringLiteral("ObservationsUpgrade")) || HasTable(db, kRetiredTable);
+}
+
 CObservationsUpgrade::CObservationsUpgrade(
     CDaoDatabase& db, const QString& path, TimeZoneRules pageZone, FreeBytes freeBytes, long long batchRows)
     : m_db(db)
@@ -130,7 +138,7 @@ CObservationsUpgrade::Step CObservationsUpgrade::Run()
 {
     const ObservationLayout layout = ReadObservationLayout(m_db);
     if (layout == ObservationLayout::Clustered)
-        return Step::Done;
+        return HasTable(m_db, kRetiredTable) ? Retire() : Step::Done;
     if (layout == ObservationLayout::Text) {
         CDaoTransaction transaction(m_db);
         m_db.Execute(QStringLiteral("ALTER TABLE Observations ADD COLUMN ObsTimeUtc INTEGER"));
@@ -288,10 +296,15 @@ void CObservationsUpgrade::Finish(Method method)
     CDaoTransaction transaction(m_db);
     Batch(method, -1);
     if (method == Method::Rebuild) {
-        m_db.Execute(QStringLiteral("DROP TABLE Observations"));
-        // The views name Observations, which is missing until the rename: SQLite is not to check them.
+        // Dropping the old table frees every page of it at once, seconds of a large file under the write
+        // lock: it is put aside and emptied at later steps, while readers see the new table at once.
+        m_db.Execute(QStringLiteral("DROP TRIGGER Observations_Upgrade_Insert"));
+        m_db.Execute(QStringLiteral("DROP TRIGGER Observations_Rebuilding_Delete"));
+        // The views name Observations, which is missing between the renames: SQLite is not to check them,
+        // nor to make them name the old table.
         m_db.Execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
         try {
+            m_db.Execute(QStringLiteral("ALTER TABLE Observations RENAME TO %1").arg(kRetiredTable));
             m_db.Execute(QStringLiteral("ALTER TABLE Observations_Rebuilding RENAME TO Observations"));
         } catch (const CDaoException&) {
             m_db.Execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
@@ -336,4 +349,18 @@ void CObservationsUpgrade::Finish(Method method)
                                   : "given their instants in place, unique by station and instant",
         setAside);
     UpdateLatestReadingsView(m_db);
+}
+
+CObservationsUpgrade::Step CObservationsUpgrade::Retire()
+{
+    CDaoTransaction transaction(m_db);
+    CDaoStatement batch = m_db.Prepare(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 "
+                                                      "ORDER BY rowid LIMIT ?)")
+                                           .arg(kRetiredTable));
+    batch.BindInt(1, m_batchRows);
+    // Empty, it goes at once.
+    if (batch.Execute() < m_batchRows)
+        m_db.Execute(QStringLiteral("DROP TABLE %1").arg(kRetiredTable));
+    transaction.Commit();
+    return Step::More;
 }

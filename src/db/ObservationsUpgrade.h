@@ -14,15 +14,19 @@ class CDaoDatabase;
 // records into the file goes on between them. Each step is one transaction that keeps its progress in the
 // file, so a process killed at any point leaves a file that works and the next upgrade goes on from there.
 // First ObsTimeUtc is added (the recorder writes instants from then on); then, with room for it, table
-// Observations is copied into a clustered one in batches and swapped into place; without room, the
-// instants are filled in place and the unique index moves to (StationID, ObsTimeUtc), and the rebuild
-// follows at a later upgrade that has room. A row the new layout cannot hold (no station, a time that
-// cannot be read, a second row at the same instant) goes to table ObservationsSetAside, never lost.
+// Observations is copied into a clustered one in batches and swapped into place, and the old one is emptied
+// in batches after; without room, the instants are filled in place and the unique index moves to
+// (StationID, ObsTimeUtc), and the rebuild follows at a later upgrade that has room. A row the new layout
+// cannot hold (no station, a time that cannot be read, a second row at the same instant) goes to table
+// ObservationsSetAside, never lost.
 class CObservationsUpgrade {
 public:
     // The bytes free for this user on the filesystem of the file at path; -1 when unknown.
     using FreeBytes = std::function<std::int64_t(const QString& path)>;
     static std::int64_t FreeBytesBeside(const QString& path);
+    // An upgrade of the file is under way, at this open or one that was killed: one of its steps may hold
+    // the write lock longer than the busy timeout, where SQLite cannot split it.
+    static bool UnderWay(CDaoDatabase& db);
     // About a few tenths of a second of the writer's time.
     static constexpr long long DefaultBatchRows = 20000;
 
@@ -43,6 +47,8 @@ private:
     // Copies or fills the rows after the progress, at most limit of them (all when negative); the number met.
     long long Batch(Method method, long long limit);
     void Finish(Method method);
+    // Empties the table the rebuilt one replaced by a batch, and drops it once empty.
+    Step Retire();
     Instant InstantOf(std::int64_t station, const DateTime& local, bool& readable);
 
     CDaoDatabase& m_db;

@@ -53,6 +53,9 @@ struct PageOutcome {
     std::optional<StationMarks> marks;
     // The names of the page longer than table Station takes, once each: their rows are not recorded.
     std::vector<QString> longNames;
+    // What a person is told once of the upgrade of the file's layout: why it is upgraded in place; empty
+    // when there is nothing to tell.
+    QString upgradeNotice;
     // Why nothing was recorded, in words for a person; empty when count is not 0.
     QString reason;
     // The address asked for when no page came from it, reason then saying why; empty once a page came.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -80,6 +81,28 @@ std::chrono::milliseconds AskedGap()
     if (!valid || gapMs < 0)
         return CPollSchedule::AskedGap;
     return std::min(std::chrono::milliseconds(gapMs), CPollSchedule::AskedGap);
+}
+
+// The room the upgrade finds beside the file; tests of the program make it smaller through the environment.
+CObservationsUpgrade::FreeBytes UpgradeFreeBytes()
+{
+    bool valid = false;
+    const qint64 given = qEnvironmentVariable("ZEPHYRIX_UPGRADE_FREE_BYTES").toLongLong(&valid);
+    if (!valid || given < 0)
+        return CObservationsUpgrade::FreeBytesBeside;
+    return [given](const QString& path) {
+        return std::min<std::int64_t>(given, CObservationsUpgrade::FreeBytesBeside(path));
+    };
+}
+
+// The rows of one step of the upgrade; tests of the program make it smaller through the environment.
+long long UpgradeBatchRows()
+{
+    bool valid = false;
+    const int rows = qEnvironmentVariableIntValue("ZEPHYRIX_UPGRADE_BATCH_ROWS", &valid);
+    if (!valid || rows < 1)
+        return CObservationsUpgrade::DefaultBatchRows;
+    return std::min<long long>(rows, CObservationsUpgrade::DefaultBatchRows);
 }
 } // namespace
 
@@ -282,11 +305,8 @@ void CRecordingWorker::Poll(bool asked)
         return;
     if (outcome.unfetchedUrl.isEmpty())
         outcome = RecordPage(settings, page, errorAnswer);
-    ContinueUpgrade(settings.databasePath);
-    if (!m_upgradeNotice.isEmpty()) {
-        outcome.reason = outcome.reason.isEmpty() ? m_upgradeNotice : outcome.reason + QStringLiteral("; ") + m_upgradeNotice;
-        m_upgradeNotice.clear();
-    }
+    ContinueUpgrade(settings);
+    outcome.upgradeNotice = std::exchange(m_upgradeNotice, QString());
     CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnPageOutcome(outcome); });
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollEnded(); });
     m_schedule.PollEnded(SteadyClock::now());
@@ -404,13 +424,16 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
     return true;
 }
 
-void CRecordingWorker::ContinueUpgrade(const QString& databasePath)
+void CRecordingWorker::ContinueUpgrade(const PollSettings& settings)
 {
-    if (m_upgradeOver || !m_data || m_damaged || !m_data->CachesLoaded() || m_dataSettings->Database != databasePath)
+    if (m_upgradeOver || !m_data || m_damaged || !m_data->CachesLoaded()
+        || m_dataSettings->Database != settings.databasePath)
         return;
     if (!m_upgrade) {
-        // The zone the pages' stamps are read in, which their local times were written in.
-        m_upgrade = std::make_unique<CObservationsUpgrade>(m_data->Connection(), databasePath, TimeZoneRules::Computer());
+        // Earlier versions kept each page's stamp as the page gave it: in the zone the pages' stamps are
+        // read in.
+        m_upgrade = std::make_unique<CObservationsUpgrade>(m_data->Connection(), settings.databasePath,
+            PageZoneRules(settings.pageZone), UpgradeFreeBytes(), UpgradeBatchRows());
     }
     if (!m_upgradeTimer) {
         m_upgradeTimer = new QTimer(m_worker.Home());

@@ -131,7 +131,7 @@ private:
     bool OpenFor(const QString& databasePath, PageOutcome& outcome);
     // Goes on with the upgrade of the file's layout in short steps between polls, unless it is over for this
     // open, or another program's lock holds it up until the next poll.
-    void ContinueUpgrade(const QString& databasePath);
+    void ContinueUpgrade(const PollSettings& settings);
     void UpgradeStep();
     // Runs question on the owner's thread and waits for it; false when the worker stops first.
     bool AskOwner(const std::shared_ptr<Answer>& answer);

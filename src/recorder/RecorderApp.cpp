@@ -183,6 +183,8 @@ void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
     }
     if (const QString longNames = TellLongNames(outcome, m_longNamesTold); !longNames.isEmpty())
         Say(longNames);
+    if (!outcome.upgradeNotice.isEmpty())
+        Say(outcome.upgradeNotice);
     if (outcome.fileProblem == PageOutcome::FileProblem::Damaged)
         SayProblem(DamagedFileMessage(m_data.DatabasePath()));
     if (m_bus)

@@ -24,6 +24,7 @@
 #include "TempDatabase.h"
 #include "TempSettings.h"
 #include "TestPrompt.h"
+#include "TextLayoutDatabase.h"
 #include "DbRows.h"
 #include "HintLog.h"
 #include "app/WindApp.h"
@@ -374,6 +375,43 @@ TEST_F(WindowRecording, stationNameTooLongToRecord_isSaidInTheMessagePaneOnce_an
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 5000));
     EXPECT_EQ(MessagePane(app), u"Ready");
     EXPECT_EQ(ListRows(app), 1);
+    app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindowRecording, fileUpgradedInPlaceForWantOfRoom_isSaidInTheMessagePaneOnce)
+{
+    const QString path = m_database.FilePath(QStringLiteral("Old.db"));
+    ASSERT_TRUE(CreateTextLayoutDatabase(path));
+    m_settings.WriteFile("[Options]\nLeft=0\nTop=0\nRight=640\nBottom=480\nSplit=200\nObservationsURL="
+        + m_server.Url().toUtf8() + "\nDatabase=" + path.toUtf8() + "\n");
+    qputenv("ZEPHYRIX_UPGRADE_FREE_BYTES", "0");
+    Args args({});
+    CWindApp app(args.argc(), args.argv());
+    ASSERT_TRUE(app.InitInstance());
+    auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+    int ended = 0;
+    QObject::connect(&doc, &CWindDoc::pollEnded, [&] { ++ended; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 5000));
+    // Told with the poll after the upgrade found too little room.
+    const QString said
+        = QStringLiteral("Not enough free space to rebuild %1 by instant (0 MiB free, 64 MiB needed); "
+                         "upgraded in place")
+              .arg(path);
+    for (const char* stamp : { "15:00:00 local time, Tuesday 22 December 2026",
+             "15:10:00 local time, Tuesday 22 December 2026" }) {
+        m_server.SetPage(QString::fromLatin1(stamp), 1);
+        const int before = ended;
+        doc.StartPoll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended > before; }, 5000));
+        if (MessagePane(app) == said)
+            break;
+    }
+    EXPECT_EQ(MessagePane(app), said);
+    m_server.SetPage(QStringLiteral("15:20:00 local time, Tuesday 22 December 2026"), 1);
+    const int before = ended;
+    doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended > before; }, 5000));
+    EXPECT_EQ(MessagePane(app), u"Ready");
     app.DocTemplate()->CloseAllDocuments();
 }
 

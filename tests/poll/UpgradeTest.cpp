@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -10,10 +11,12 @@
 #include <unistd.h>
 
 #include "ComputerZone.h"
+#include "ScopedBusyTimeout.h"
 #include "DbRows.h"
 #include "TempDatabase.h"
 #include "TextLayoutDatabase.h"
 #include "db/DaoDatabase.h"
+#include "db/DaoException.h"
 #include "db/ObservationPurge.h"
 #include "db/ObservationsUpgrade.h"
 #include "db/Schema.h"
@@ -138,8 +141,9 @@ TEST(ObservationsUpgrade, EveryRowTakesItsInstantWithOrWithoutRoom)
             QStringList({ "1|2026-10-25 01:05:00", "2|2026-10-25 01:55:00" }));
         EXPECT_EQ(Scalar(db, "SELECT count(*) FROM q_Observations"), "4");
         EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
-        EXPECT_EQ(Scalar(db, "SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE '%Upgrade%' OR name LIKE "
-                             "'%Rebuilding%'"),
+        EXPECT_EQ(Scalar(db,
+                      "SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE '%Upgrade%' OR name LIKE "
+                      "'%Rebuilding%' OR name LIKE '%Retired%'"),
             "NULL");
     }
 }
@@ -199,50 +203,116 @@ TEST(ObservationsUpgrade, PagesAndPurgesMeanwhileAreKept)
     }
 }
 
-// A process killed at any point of the rebuild leaves a file that works, and the next open finishes it.
+// A process killed at any point of the rebuild, the copy or the emptying of the old table after the swap,
+// leaves a file that works, and the next open finishes it.
 TEST(ObservationsUpgrade, KilledMidwayFinishesAtTheNextOpen)
 {
-    const TempDatabase temp;
-    const QString path = OldFile(temp);
-    Fill(path, QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 19999) INSERT INTO "
-                        "Observations SELECT n % 50, datetime('2026-01-01', '+' || (n / 50 * 600) || ' seconds'), "
-                        "1, 1, 1 FROM d"));
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        Upgrade(path, kPlenty, 50);
-        _exit(0);
-    }
-    CDaoDatabase watch;
-    watch.OpenReadOnly(path);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool midway = false;
-    while (!midway && std::chrono::steady_clock::now() < until) {
-        try {
-            midway = Scalar(watch, "SELECT CopiedRowid >= 5000 FROM ObservationsUpgrade") == "1";
-        } catch (const CDaoException&) {
+    struct Case {
+        const char* midway;
+        const char* layout;
+    };
+    const Case cases[] = {
+        { "SELECT CopiedRowid >= 5000 FROM ObservationsUpgrade", "Filling" },
+        { "SELECT count(*) BETWEEN 1 AND 15000 FROM Observations_Retired", "Clustered" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.midway);
+        const TempDatabase temp;
+        const QString path = OldFile(temp);
+        Fill(path,
+            QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 19999) "
+                           "INSERT INTO Observations SELECT n % 50, datetime('2026-01-01', '+' || (n / 50 * "
+                           "600) || ' seconds'), 1, 1, 1 FROM d"));
+        // Open before the child starts, so that the child's open finds the log ready and the two opens
+        // never meet.
+        CDaoDatabase watch;
+        watch.Open(path);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            Upgrade(path, kPlenty, 50);
+            _exit(0);
         }
-        if (!midway)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(midway);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    watch.Close();
-    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool midway = false;
+        while (!midway && std::chrono::steady_clock::now() < until) {
+            try {
+                midway = Scalar(watch, QString::fromLatin1(c.midway)) == "1";
+            } catch (const CDaoException&) { }
+            if (!midway)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(midway);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        watch.Close();
+        {
+            CDaoDatabase db;
+            db.Open(path);
+            EXPECT_EQ(Layout(db), c.layout);
+            EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Observations"), "20000");
+            EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
+        }
+        Upgrade(path, kPlenty, 5000);
         CDaoDatabase db;
         db.Open(path);
-        EXPECT_EQ(Layout(db), "Filling");
-        EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Observations"), "20000");
+        EXPECT_EQ(Layout(db), "Clustered");
+        EXPECT_EQ(
+            Scalar(db, "SELECT count(*) FROM Observations WHERE ObsTimeUtc = unixepoch(ObsTime, 'utc')"),
+            "20000");
+        EXPECT_EQ(Scalar(db, "SELECT count(*) FROM ObservationsSetAside"), "0");
+        EXPECT_EQ(Scalar(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'Observations_Retired'"), "0");
         EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
     }
-    Upgrade(path, kPlenty, 5000);
-    CDaoDatabase db;
-    db.Open(path);
-    EXPECT_EQ(Layout(db), "Clustered");
-    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Observations WHERE ObsTimeUtc = unixepoch(ObsTime, 'utc')"), "20000");
-    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM ObservationsSetAside"), "0");
-    EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
+}
+
+// A step of the upgrade that cannot be split (the unique index made in place) may hold the write lock beyond
+// the busy timeout: a purge that meets it waits and is carried out, while another writer's lock held as long
+// still stops it, for the person to try again.
+TEST(ObservationsUpgrade, PurgeThatMeetsALongStepWaitsForIt)
+{
+    const ScopedBusyTimeout busy(100);
+    for (const bool underWay : { true, false }) {
+        SCOPED_TRACE(underWay ? "upgrade under way" : "no upgrade");
+        const TempDatabase temp;
+        const QString path = OldFile(temp);
+        Fill(path,
+            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-12-01 10:00:00', 1, 1, 1), "
+                           "(1, '2026-12-20 10:00:00', 1, 1, 1)"));
+        if (underWay) {
+            CDaoDatabase db;
+            db.Open(path);
+            CObservationsUpgrade upgrade(
+                db, path, TimeZoneRules::Computer(), [](const QString&) { return 0; });
+            // The columns, the start in place.
+            for (int step = 0; step < 2; ++step)
+                ASSERT_EQ(upgrade.Run(), CObservationsUpgrade::Step::More);
+        }
+        CDaoDatabase purger;
+        purger.Open(path);
+        CObservationPurge purge(purger, InstantOfLocal(DateTime(2026, 12, 10, 0, 0, 0)));
+        std::atomic<bool> held { false };
+        std::thread step([&] {
+            CDaoDatabase db;
+            db.Open(path);
+            CDaoTransaction transaction(db);
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            transaction.Commit();
+        });
+        while (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        long long deleted = -1;
+        bool locked = false;
+        try {
+            deleted = purge.Run();
+        } catch (const CDaoException& e) {
+            locked = e.IsLocked();
+        }
+        step.join();
+        EXPECT_EQ(deleted, underWay ? 1 : -1);
+        EXPECT_EQ(locked, !underWay);
+    }
 }

@@ -18,6 +18,7 @@
 #include "ScopedBusyTimeout.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
+#include "TextLayoutDatabase.h"
 #include "settings/AppSettings.h"
 #include "core/Hints.h"
 #include "db/DaoDatabase.h"
@@ -577,6 +578,30 @@ TEST_F(PollCycle, pageZoneOtherThanTheComputers_givesTheInstantsAndTheComputersL
                   QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations ORDER BY ObsTimeUtc")),
         QStringList({ "2026-10-24 11:00:00|1792839600", "2026-10-25 00:55:00|1792889700",
             "2026-10-25 01:05:00|1792890300" }));
+}
+
+// Earlier versions kept each page's stamp as the page gave it: the upgrade reads them in the page's zone.
+TEST_F(PollCycle, fileOfEarlierVersions_isUpgradedWithItsTimesReadInThePagesZone)
+{
+    const ComputerZone zone("UTC");
+    m_settings.PageZone = QStringLiteral("Europe/London");
+    m_settings.Database = m_temp.FilePath(QStringLiteral("Old.db"));
+    ASSERT_TRUE(CreateTextLayoutDatabase(m_settings.Database));
+    {
+        CDaoDatabase db;
+        db.Open(m_settings.Database);
+        db.Execute(QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (1, 'Sandy Point')"));
+        db.Execute(
+            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-07-01 12:00:00', 14, 2, 12), "
+                           "(1, '2026-10-25 01:55:00', 14, 2, 12), (1, '2026-10-25 01:05:00', 14, 2, 12)"));
+    }
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ReadObservationLayout(m_data.Connection()) == ObservationLayout::Clustered; }, 5000));
+    EXPECT_EQ(::Rows(m_data.Connection(),
+                  QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations ORDER BY ObsTimeUtc")),
+        QStringList({ "2026-07-01 12:00:00|1782903600", "2026-10-25 01:55:00|1792889700",
+            "2026-10-25 01:05:00|1792890300", "2026-12-22 14:30:00|1797949800" }));
 }
 
 TEST(FetchTimeLimit, isATenthOfThePeriodUnderIt)

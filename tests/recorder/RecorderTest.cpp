@@ -27,7 +27,9 @@
 #include "SavedEnvironment.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
+#include "TextLayoutDatabase.h"
 #include "db/DaoDatabase.h"
+#include "db/ObservationsUpgrade.h"
 #include "db/RecordingClaim.h"
 #include "db/Schema.h"
 #include "poll/RecorderInterface.h"
@@ -503,4 +505,79 @@ TEST_F(BackgroundRecorder, fileSizeLimit_givesThePageUpAsAFullDiskDoes_andTheRec
     CDaoDatabase db;
     db.Open(m_database.DataPath());
     EXPECT_EQ(Rows(db, QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
+}
+
+// A file of earlier versions is upgraded while pages go on being recorded into it: with room it ends
+// clustered, else in place, which is said once; every row, old and new, is there at its instant.
+TEST_F(BackgroundRecorder, fileOfEarlierVersions_isUpgradedBetweenThePages_andWithoutRoomSaysSoOnce)
+{
+    struct Case {
+        const char* freeBytes; // none: the filesystem's own
+        ObservationLayout layout;
+    };
+    for (const Case c :
+        { Case { nullptr, ObservationLayout::Clustered }, Case { "0", ObservationLayout::Indexed } }) {
+        SCOPED_TRACE(c.freeBytes ? "without room" : "with room");
+        const QString path = m_database.FilePath(QStringLiteral("Old%1.db").arg(c.freeBytes ? 1 : 2));
+        ASSERT_TRUE(CreateTextLayoutDatabase(path));
+        {
+            CDaoDatabase db;
+            db.Open(path);
+            db.Execute(QStringLiteral(
+                "INSERT INTO Station (StationID, Station) VALUES (1, 'Station 1'), (2, 'Station 2')"));
+            // Ten minutes apart from 1 December.
+            db.Execute(QStringLiteral(
+                "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 5999) "
+                "INSERT INTO Observations SELECT x % 2 + 1, datetime('2026-12-01', '+' || (x / 2 "
+                "* 600) || ' seconds'), 14, 2, 12 FROM n"));
+        }
+        WriteSettings(m_server.Url(), path);
+        m_server.SetPage(QStringLiteral("00:00:00 local time, Tuesday 22 December 2026"), 2);
+        Program recorder(kZephyrix, false);
+        recorder.Set(QStringLiteral("ZEPHYRIX_UPGRADE_BATCH_ROWS"), QStringLiteral("2"));
+        if (c.freeBytes)
+            recorder.Set(QStringLiteral("ZEPHYRIX_UPGRADE_FREE_BYTES"), QString::fromLatin1(c.freeBytes));
+        ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+        ASSERT_TRUE(
+            recorder.WaitForErr(QStringLiteral(" Recorded 2 observations of 00:00 22 December 2026\n")))
+            << recorder.ErrSoFar().toStdString();
+        ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+        CDaoDatabase watch;
+        watch.OpenReadOnly(path);
+        int pages = 1;
+        int duringTheUpgrade = 0;
+        for (bool underWay = true; underWay && pages < 300; ++pages) {
+            const QTime at = QTime(0, 0).addSecs(pages * 60);
+            m_server.SetPage(
+                QStringLiteral("%1:00 local time, Tuesday 22 December 2026").arg(at.toString(u"HH:mm")), 2);
+            ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+            ASSERT_TRUE(
+                recorder.WaitForErr(QStringLiteral(" Recorded 2 observations of %1 22 December 2026\n")
+                                        .arg(at.toString(u"HH:mm"))))
+                << recorder.ErrSoFar().toStdString();
+            underWay = ReadObservationLayout(watch) != c.layout || CObservationsUpgrade::UnderWay(watch);
+            duringTheUpgrade += underWay ? 1 : 0;
+        }
+        EXPECT_GE(duringTheUpgrade, 2);
+        const QString notice
+            = QStringLiteral(" Not enough free space to rebuild %1 by instant (0 MiB free, 64 MiB "
+                             "needed); upgraded in place\n")
+                  .arg(path);
+        EXPECT_EQ(recorder.ErrSoFar().count(notice), c.freeBytes ? 1 : 0)
+            << recorder.ErrSoFar().toStdString();
+        recorder.Signal(SIGTERM);
+        EXPECT_EQ(recorder.Finish(5000), 0);
+        watch.Close();
+        CDaoDatabase db;
+        db.Open(path);
+        EXPECT_EQ(ReadObservationLayout(db), c.layout);
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT count(*) FROM Observations")),
+            QString::number(6000 + 2 * pages));
+        EXPECT_EQ(Scalar(db,
+                      QStringLiteral(
+                          "SELECT count(*) FROM Observations WHERE ObsTimeUtc = unixepoch(ObsTime, 'utc')")),
+            QString::number(6000 + 2 * pages));
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT count(*) FROM ObservationsSetAside")), u"0");
+        EXPECT_EQ(Scalar(db, QStringLiteral("PRAGMA integrity_check")), u"ok");
+    }
 }
