@@ -6,6 +6,7 @@
 
 #include "DaoDatabase.h"
 #include "DaoStatement.h"
+#include "Schema.h"
 
 namespace {
 // A state's row in the table.
@@ -16,19 +17,10 @@ Key KeyOf(const AlarmState& state)
     return { state.rule, state.station };
 }
 
-bool HasTable(CDaoDatabase& db)
-{
-    CDaoStatement find = db.Prepare(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'AlarmState'"));
-    return find.Step();
-}
-
 // Tables of earlier versions keep LastRaised alone.
 bool HasInstantColumn(CDaoDatabase& db)
 {
-    CDaoStatement find = db.Prepare(QStringLiteral(
-        "SELECT 1 FROM pragma_table_info('AlarmState') WHERE name = 'LastRaisedUtc' COLLATE NOCASE"));
-    return find.Step();
+    return HasColumn(db, QStringLiteral("AlarmState"), QStringLiteral("LastRaisedUtc"));
 }
 
 // The instant of the last alarm: LastRaisedUtc, else, in a row an earlier version wrote, LastRaised read
@@ -49,7 +41,7 @@ std::optional<Instant> LastRaised(const CDaoStatement& rows)
 std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db)
 {
     std::vector<AlarmState> states;
-    if (!HasTable(db))
+    if (!HasTable(db, QStringLiteral("AlarmState")))
         return states;
     CDaoStatement rows = db.Prepare(
         QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised, %1 FROM "

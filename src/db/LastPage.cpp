@@ -4,21 +4,13 @@
 
 #include "DaoDatabase.h"
 #include "DaoStatement.h"
+#include "Schema.h"
 #include "TimeKey.h"
 
 namespace {
-bool HasTable(CDaoDatabase& db)
-{
-    CDaoStatement find = db.Prepare(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'LastPage'"));
-    return find.Step();
-}
-
 bool HasInstantColumn(CDaoDatabase& db)
 {
-    CDaoStatement find = db.Prepare(
-        QStringLiteral("SELECT 1 FROM pragma_table_info('LastPage') WHERE name = 'StampUtc' COLLATE NOCASE"));
-    return find.Step();
+    return HasColumn(db, QStringLiteral("LastPage"), QStringLiteral("StampUtc"));
 }
 
 std::optional<Instant> Later(std::optional<Instant> a, std::optional<Instant> b)
@@ -30,11 +22,10 @@ std::optional<Instant> Later(std::optional<Instant> a, std::optional<Instant> b)
     return std::max(*a, *b);
 }
 
-
 // The last page as table LastPage keeps it; none when it has none.
 std::optional<Instant> KeptInstant(CDaoDatabase& db)
 {
-    if (!HasTable(db))
+    if (!HasTable(db, QStringLiteral("LastPage")))
         return std::nullopt;
     const bool withInstant = HasInstantColumn(db);
     CDaoStatement read = db.Prepare(withInstant ? QStringLiteral("SELECT Stamp, StampUtc FROM LastPage WHERE Id = 1")

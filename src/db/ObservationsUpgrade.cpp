@@ -54,22 +54,6 @@ constexpr char kSetAsideWhere[]
     = "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc, OldRowid) "
       "SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc, rowid FROM Observations AS o WHERE %1";
 
-bool HasTable(CDaoDatabase& db, const QString& name)
-{
-    CDaoStatement table = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"));
-    table.BindText(1, name);
-    return table.Step();
-}
-
-bool HasColumn(CDaoDatabase& db, const QString& table, const QString& column)
-{
-    CDaoStatement columns
-        = db.Prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"));
-    columns.BindText(1, table);
-    columns.BindText(2, column);
-    return columns.Step();
-}
-
 // Each latest reading takes the instant of the observation it copies, else its time read in zone.
 void FillLatestReadings(CDaoDatabase& db, const TimeZoneRules& zone)
 {

@@ -192,11 +192,26 @@ bool AddStationNameIndex(CDaoDatabase& db)
     }
 }
 
+bool HasTable(CDaoDatabase& db, const QString& table)
+{
+    CDaoStatement find
+        = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"));
+    find.BindText(1, table);
+    return find.Step();
+}
+
+bool HasColumn(CDaoDatabase& db, const QString& table, const QString& column)
+{
+    CDaoStatement find
+        = db.Prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"));
+    find.BindText(1, table);
+    find.BindText(2, column);
+    return find.Step();
+}
+
 ObservationLayout ReadObservationLayout(CDaoDatabase& db)
 {
-    CDaoStatement column = db.Prepare(QStringLiteral(
-        "SELECT 1 FROM pragma_table_info('Observations') WHERE name = 'ObsTimeUtc' COLLATE NOCASE"));
-    if (!column.Step())
+    if (!HasColumn(db, QStringLiteral("Observations"), QStringLiteral("ObsTimeUtc")))
         return ObservationLayout::Text;
     // A table without rowid lists its key as an index of origin 'pk'; the earlier table had no key.
     CDaoStatement index = db.Prepare(QStringLiteral(

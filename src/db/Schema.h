@@ -32,6 +32,11 @@ enum class ObservationLayout { Text, Filling, Indexed, Clustered };
 inline constexpr char kInstantIndexName[] = "Observations_Station_TimeUtc";
 
 ObservationLayout ReadObservationLayout(CDaoDatabase& db);
+
+// Whether the open file has the table, and the table the column (its name in any case), as files of
+// earlier versions may lack what later ones add.
+bool HasTable(CDaoDatabase& db, const QString& table);
+bool HasColumn(CDaoDatabase& db, const QString& table, const QString& column);
 // Whether readers of a file of that layout order and bound its rows by ObsTimeUtc (else by ObsTime).
 bool OrdersByInstant(ObservationLayout layout);
 
