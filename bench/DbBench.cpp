@@ -66,10 +66,11 @@ QString LargeDatabase()
         AddStations(db, kLargeStations);
         // Ten-minute observations of every station, as a page gives them.
         db.Execute(
-            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                           "INSERT INTO Observations SELECT s, t, a, d, w, unixepoch(t, 'utc') FROM (SELECT x % ? + 1 "
-                           "AS s, datetime('2016-01-01', '+' || ((x / ?) * 600) || ' seconds') AS t, "
-                           "(x % 40) - 5.0 AS a, x % 16 + 1 AS d, (x % 60) * 0.5 AS w FROM n)"),
+            QStringLiteral(
+                "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                "INSERT INTO Observations SELECT s, t, a, d, w, unixepoch(t, 'utc') FROM (SELECT x % ? + 1 "
+                "AS s, datetime('2016-01-01', '+' || ((x / ?) * 600) || ' seconds') AS t, "
+                "(x % 40) - 5.0 AS a, x % 16 + 1 AS d, (x % 60) * 0.5 AS w FROM n)"),
             { qint64(kLargeRows - 1), qint64(kLargeStations), qint64(kLargeStations) });
         db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
                                   "(SELECT max(ObsTime) FROM Observations)"));

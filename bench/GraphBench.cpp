@@ -221,10 +221,11 @@ QString DenseDatabase()
 {
     return CachedDatabase(QStringLiteral("zephyrix-bench-graph-dense-2m-utc.db"), [](CDaoDatabase& db) {
         AddStations(db, kDenseStations);
-        db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                                  "INSERT INTO Observations SELECT x % ? + 1, datetime(t, 'unixepoch', 'localtime'), "
-                                  "x % 30 - 5, x % 16 + 1, x % 40, t "
-                                  "FROM (SELECT x, unixepoch('2026-01-01', 'utc') + (x / ?) * ? AS t FROM n)"),
+        db.Execute(QStringLiteral(
+                       "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                       "INSERT INTO Observations SELECT x % ? + 1, datetime(t, 'unixepoch', 'localtime'), "
+                       "x % 30 - 5, x % 16 + 1, x % 40, t "
+                       "FROM (SELECT x, unixepoch('2026-01-01', 'utc') + (x / ?) * ? AS t FROM n)"),
             { qint64(kDenseStations) * kDenseRows - 1, qint64(kDenseStations), qint64(kDenseStations),
                 qint64(kDenseStepSeconds) });
     });

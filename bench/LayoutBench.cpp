@@ -43,8 +43,8 @@ const char* LayoutName(int layout)
 // down; made once and kept in the temporary folder between runs.
 QString LayoutFile(int layout, int pages)
 {
-    const QString path
-        = QDir::temp().filePath(QStringLiteral("zephyrix-layout-%1-%2.db").arg(LayoutName(layout)).arg(pages));
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("zephyrix-layout-%1-%2.db").arg(LayoutName(layout)).arg(pages));
     if (QFileInfo::exists(path))
         return path;
     const QString building = path + QStringLiteral(".part");
@@ -59,13 +59,15 @@ QString LayoutFile(int layout, int pages)
     {
         CDaoTransaction transaction(db);
         AddStations(db, kStations);
-        const QString rows = QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
-            "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed%1) "
-            "SELECT x % ?2 + 1, datetime(?3 + (x / ?2) * 600, 'unixepoch', 'localtime'), 10 + x % 7, x % 16 + 1, "
-            "x % 23%2 FROM n");
-        db.Execute(layout == Text ? rows.arg(QString(), QString())
-                                  : rows.arg(QStringLiteral(", ObsTimeUtc"), QStringLiteral(", ?3 + (x / ?2) * 600")),
+        const QString rows
+            = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
+                             "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed%1) "
+                             "SELECT x % ?2 + 1, datetime(?3 + (x / ?2) * 600, 'unixepoch', 'localtime'), 10 "
+                             "+ x % 7, x % 16 + 1, "
+                             "x % 23%2 FROM n");
+        db.Execute(layout == Text
+                ? rows.arg(QString(), QString())
+                : rows.arg(QStringLiteral(", ObsTimeUtc"), QStringLiteral(", ?3 + (x / ?2) * 600")),
             { qint64(qint64(kStations) * pages - 1), qint64(kStations), qint64(kFirstRow) });
         db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
                                   "datetime(?1, 'unixepoch', 'localtime')"),
@@ -104,7 +106,9 @@ void BM_RecordPage(benchmark::State& state)
         QFile::remove(path + QLatin1String(suffix));
     state.SetLabel(LayoutName(layout));
 }
-BENCHMARK(BM_RecordPage)->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordPage)
+    ->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })
+    ->Unit(benchmark::kMillisecond);
 
 // The whole file's export, every station.
 void BM_ExportAll(benchmark::State& state)
@@ -136,7 +140,9 @@ void BM_RoseOfAStation(benchmark::State& state)
         benchmark::DoNotOptimize(CountWindRose(request));
     state.SetLabel(LayoutName(layout));
 }
-BENCHMARK(BM_RoseOfAStation)->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoseOfAStation)
+    ->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })
+    ->Unit(benchmark::kMillisecond);
 
 // One station's wind speed over the 30 days that end with the file's last day, on a read-only connection
 // as the graph's document loads it; the file of a million rows holds only its last week.
@@ -239,8 +245,8 @@ void BM_FileSizePerMillionRows(benchmark::State& state)
     const QString path = LayoutFile(layout, pages);
     for (auto _ : state)
         benchmark::DoNotOptimize(QFileInfo(path).size());
-    state.counters["MiB_per_million"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0)
-        / (double(kStations) * pages / 1e6);
+    state.counters["MiB_per_million"]
+        = double(QFileInfo(path).size()) / (1024.0 * 1024.0) / (double(kStations) * pages / 1e6);
     state.SetLabel(LayoutName(layout));
 }
 BENCHMARK(BM_FileSizePerMillionRows)->ArgsProduct({ { Text, Clustered }, { 1000, 10000 } })->Iterations(1);

@@ -121,12 +121,10 @@ void MakeDatabase(const QString& path, int stations, long long readings)
     db.Execute(
         QStringLiteral("INSERT INTO LatestReadings SELECT StationID, '2026-12-22 14:30:00', 12.5, 9, 15, "
                        "unixepoch('2026-12-22 14:30:00', 'utc') FROM Station"));
-    db.Execute(
-        QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-            "INSERT INTO Observations SELECT 1, datetime(t, 'unixepoch', 'localtime'), "
-            "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5, t "
-            "FROM (SELECT x, unixepoch('2016-01-01', 'utc') + x * 300 AS t FROM n)"),
+    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "INSERT INTO Observations SELECT 1, datetime(t, 'unixepoch', 'localtime'), "
+                              "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5, t "
+                              "FROM (SELECT x, unixepoch('2016-01-01', 'utc') + x * 300 AS t FROM n)"),
         { qint64(readings - 1) });
     transaction.Commit();
 }
@@ -250,10 +248,11 @@ QString HistoryFile(bool covering)
             CDaoTransaction transaction(db);
             AddStations(db, kHistoryStations);
             db.Execute(
-                QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                               "INSERT INTO Observations SELECT x % ? + 1, datetime(t, 'unixepoch', 'localtime'), "
-                               "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5, t "
-                               "FROM (SELECT x, unixepoch('2016-01-01', 'utc') + (x / ?) * 300 AS t FROM n)"),
+                QStringLiteral(
+                    "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                    "INSERT INTO Observations SELECT x % ? + 1, datetime(t, 'unixepoch', 'localtime'), "
+                    "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5, t "
+                    "FROM (SELECT x, unixepoch('2016-01-01', 'utc') + (x / ?) * 300 AS t FROM n)"),
                 { qint64(kHistoryRows - 1), qint64(kHistoryStations), qint64(kHistoryStations) });
             db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
                                       "(SELECT max(ObsTime) FROM Observations)"));

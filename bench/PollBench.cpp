@@ -214,11 +214,12 @@ int MakeStuckStations(const QString& path)
     CDaoDatabase db;
     db.Open(path);
     AddStations(db, kStuck);
-    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
-                              "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
-                              "SELECT StationID, t, 14, 9, 12, unixepoch(t, 'utc') FROM (SELECT s.StationID, "
-                              "strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', '+' || (x * 10) || ' minutes') AS t "
-                              "FROM Station s, n)"),
+    db.Execute(QStringLiteral(
+                   "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1 - 1) "
+                   "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
+                   "SELECT StationID, t, 14, 9, 12, unixepoch(t, 'utc') FROM (SELECT s.StationID, "
+                   "strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', '+' || (x * 10) || ' minutes') AS t "
+                   "FROM Station s, n)"),
         { qint64(kRun) });
     db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12, "
                               "max(ObsTimeUtc) FROM Observations GROUP BY StationID"));
@@ -277,10 +278,12 @@ void BM_FollowStuckStations(benchmark::State& state)
         const QString time = PageStamp(step++).FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S"));
         writer.Execute(QStringLiteral("BEGIN"));
         writer.Execute(
-            QStringLiteral("INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12, unixepoch(?1, 'utc') FROM "
-                           "Station"),
+            QStringLiteral(
+                "INSERT INTO Observations SELECT StationID, ?1, 14, 9, 12, unixepoch(?1, 'utc') FROM "
+                "Station"),
             { time });
-        writer.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTime = ?1, ObsTimeUtc = unixepoch(?1, 'utc')"),
+        writer.Execute(
+            QStringLiteral("UPDATE LatestReadings SET ObsTime = ?1, ObsTimeUtc = unixepoch(?1, 'utc')"),
             { time });
         writer.Execute(QStringLiteral("COMMIT"));
         state.ResumeTiming();

@@ -29,24 +29,31 @@ QString OldFile(long long rows)
              "DROP VIEW q_LatestReadings",
              "DROP TABLE Observations",
              "DROP TABLE LatestReadings",
-             "CREATE TABLE LatestReadings (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
+             "CREATE TABLE LatestReadings (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID "
+             "SMALLINT, "
              "WindSpeed REAL)",
-             "CREATE TABLE Observations (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
+             "CREATE TABLE Observations (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID "
+             "SMALLINT, "
              "WindSpeed REAL)",
              "CREATE INDEX LatestReadings_Station ON LatestReadings (StationID)",
-             "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM station AS s1 CROSS JOIN observations AS o1 WHERE "
-             "o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 where "
+             "CREATE VIEW q_LatestReadings AS SELECT o1.* FROM station AS s1 CROSS JOIN observations AS o1 "
+             "WHERE "
+             "o1.stationid = s1.stationid and o1.obstime = (  select max(o2.obstime) from observations o2 "
+             "where "
              "o2.stationid = s1.stationid )",
          })
         db.Execute(QString::fromLatin1(statement));
     // Rows in the order a recorder wrote them: page after page.
-    db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ? - 1) "
-                              "INSERT INTO Observations SELECT x % ?2 + 1, datetime('2026-01-01', '+' || (x / ?2 * 600) "
-                              "|| ' seconds'), 10 + x % 7, x % 16 + 1, x % 30 FROM n"),
+    db.Execute(QStringLiteral(
+                   "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ? - 1) "
+                   "INSERT INTO Observations SELECT x % ?2 + 1, datetime('2026-01-01', '+' || (x / ?2 * 600) "
+                   "|| ' seconds'), 10 + x % 7, x % 16 + 1, x % 30 FROM n"),
         { std::int64_t(rows), std::int64_t(kStations) });
-    db.Execute(QStringLiteral("CREATE UNIQUE INDEX Observations_Station_Time ON Observations (StationID, ObsTime)"));
-    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE rowid > (SELECT max(rowid) "
-                              "FROM Observations) - ?"),
+    db.Execute(
+        QStringLiteral("CREATE UNIQUE INDEX Observations_Station_Time ON Observations (StationID, ObsTime)"));
+    db.Execute(QStringLiteral(
+                   "INSERT INTO LatestReadings SELECT * FROM Observations WHERE rowid > (SELECT max(rowid) "
+                   "FROM Observations) - ?"),
         { std::int64_t(kStations) });
     db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return path;

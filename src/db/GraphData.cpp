@@ -15,7 +15,7 @@ QString RangeQuery(const QString& time, ReadingKind kind)
 {
     const char* column = kind == ReadingWindDirection ? "WindDirID"
         : kind == ReadingTemperature                  ? "AirTemp"
-                                                      : "WindSpeed"; // a series without a reading reads no rows
+                                     : "WindSpeed"; // a series without a reading reads no rows
     return QStringLiteral("SELECT %1, %2 FROM Observations WHERE StationID IN (SELECT StationID FROM "
                           "Station WHERE Station = ?) AND %1 >= ? AND %1 < ? ORDER BY %1 DESC")
         .arg(time, QLatin1String(column));

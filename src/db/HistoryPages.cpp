@@ -94,8 +94,8 @@ std::vector<HistoryRow> CHistoryPages::Read(
     if (!m_known || count <= 0)
         return rows;
     const bool withInstant = m_time.Layout() != ObservationLayout::Text;
-    CDaoStatement page = m_db.Prepare(
-        QString::fromLatin1(kColumns).arg(m_time.Column(), withInstant ? QStringLiteral(", ObsTimeUtc") : QString())
+    CDaoStatement page = m_db.Prepare(QString::fromLatin1(kColumns).arg(m_time.Column(),
+                                          withInstant ? QStringLiteral(", ObsTimeUtc") : QString())
         + QString::fromLatin1(sql).arg(m_time.Column()));
     int parameter = 1;
     page.BindInt(parameter++, m_stationId);
@@ -109,8 +109,7 @@ std::vector<HistoryRow> CHistoryPages::Read(
         const SqlValue key = m_time.ByInstant() ? SqlValue(page.ColumnInt(0)) : SqlValue(page.ColumnText(0));
         const DateTime shown = withInstant && !page.ColumnIsNull(5) ? LocalOfInstant(page.ColumnInt(5))
                                                                     : page.ColumnDateTime(4);
-        rows.push_back({ { key }, shown,
-            page.ColumnIsNull(1) ? kMissing : float(page.ColumnDouble(1)),
+        rows.push_back({ { key }, shown, page.ColumnIsNull(1) ? kMissing : float(page.ColumnDouble(1)),
             page.ColumnIsNull(2) ? -1 : int(page.ColumnInt(2)),
             page.ColumnIsNull(3) ? kMissing : float(page.ColumnDouble(3)) });
     }

@@ -28,8 +28,9 @@ std::optional<Instant> KeptInstant(CDaoDatabase& db)
     if (!HasTable(db, QStringLiteral("LastPage")))
         return std::nullopt;
     const bool withInstant = HasInstantColumn(db);
-    CDaoStatement read = db.Prepare(withInstant ? QStringLiteral("SELECT Stamp, StampUtc FROM LastPage WHERE Id = 1")
-                                                : QStringLiteral("SELECT Stamp FROM LastPage WHERE Id = 1"));
+    CDaoStatement read
+        = db.Prepare(withInstant ? QStringLiteral("SELECT Stamp, StampUtc FROM LastPage WHERE Id = 1")
+                                 : QStringLiteral("SELECT Stamp FROM LastPage WHERE Id = 1"));
     if (!read.Step())
         return std::nullopt;
     std::optional<Instant> kept;
@@ -64,9 +65,9 @@ void WriteLastPageInstant(CDaoDatabase& db, Instant at)
     // Never back in time, whatever page a caller took.
     if (const std::optional<Instant> kept = KeptInstant(db); kept && *kept >= at)
         return;
-    CDaoStatement write = db.Prepare(
-        QStringLiteral("INSERT INTO LastPage (Id, Stamp, StampUtc) VALUES (1, ?1, ?2) ON CONFLICT (Id) DO UPDATE "
-                       "SET Stamp = excluded.Stamp, StampUtc = excluded.StampUtc"));
+    CDaoStatement write = db.Prepare(QStringLiteral(
+        "INSERT INTO LastPage (Id, Stamp, StampUtc) VALUES (1, ?1, ?2) ON CONFLICT (Id) DO UPDATE "
+        "SET Stamp = excluded.Stamp, StampUtc = excluded.StampUtc"));
     write.BindDateTime(1, LocalOfInstant(at));
     write.BindInt(2, at);
     write.Step();

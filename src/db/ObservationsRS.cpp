@@ -5,9 +5,11 @@
 namespace {
 CObservationsRS::Uses MakeUses(bool withInstant)
 {
-    const QString columns = withInstant ? QStringLiteral("StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc")
-                                        : QStringLiteral("StationID, ObsTime, AirTemp, WindDirID, WindSpeed");
-    const QString values = withInstant ? QStringLiteral("?1, ?2, ?3, ?4, ?5, ?6") : QStringLiteral("?1, ?2, ?3, ?4, ?5");
+    const QString columns = withInstant
+        ? QStringLiteral("StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc")
+        : QStringLiteral("StationID, ObsTime, AirTemp, WindDirID, WindSpeed");
+    const QString values
+        = withInstant ? QStringLiteral("?1, ?2, ?3, ?4, ?5, ?6") : QStringLiteral("?1, ?2, ?3, ?4, ?5");
     const QString assignments = withInstant
         ? QStringLiteral("StationID = ?1, ObsTime = ?2, AirTemp = ?3, WindDirID = ?4, WindSpeed = ?5, "
                          "ObsTimeUtc = ?6 WHERE rowid = ?7")
@@ -20,8 +22,9 @@ CObservationsRS::Uses MakeUses(bool withInstant)
         { QStringLiteral("SELECT %1, rowid FROM LatestReadings WHERE StationID = ?1").arg(columns),
             QStringLiteral("INSERT INTO LatestReadings (%1) VALUES (%2)").arg(columns, values),
             QStringLiteral("UPDATE LatestReadings SET %1").arg(assignments) },
-        { QStringLiteral("SELECT %1 FROM LatestReadings WHERE StationID = (SELECT StationID FROM Station WHERE "
-                         "Station = ?1)")
+        { QStringLiteral(
+              "SELECT %1 FROM LatestReadings WHERE StationID = (SELECT StationID FROM Station WHERE "
+              "Station = ?1)")
                 .arg(columns),
             QString(), QString() },
     };

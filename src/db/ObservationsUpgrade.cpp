@@ -33,37 +33,42 @@ const QString kSetAsideTable = QStringLiteral(
     "WindDirID SMALLINT, WindSpeed REAL, ObsTimeUtc INTEGER, OldRowid INTEGER)");
 // A row that takes the number of one already dealt with (the newest rows went and SQLite counts on from
 // the largest left) moves the progress back before it.
-const QString kInsertTrigger = QStringLiteral(
-    "CREATE TRIGGER Observations_Upgrade_Insert AFTER INSERT ON Observations "
-    "WHEN new.rowid <= (SELECT CopiedRowid FROM ObservationsUpgrade) "
-    "BEGIN UPDATE ObservationsUpgrade SET CopiedRowid = new.rowid - 1; END");
+const QString kInsertTrigger
+    = QStringLiteral("CREATE TRIGGER Observations_Upgrade_Insert AFTER INSERT ON Observations "
+                     "WHEN new.rowid <= (SELECT CopiedRowid FROM ObservationsUpgrade) "
+                     "BEGIN UPDATE ObservationsUpgrade SET CopiedRowid = new.rowid - 1; END");
 // Whoever deletes rows meanwhile (a purge, another program) deletes their copies too.
-const QString kDeleteTrigger
-    = QStringLiteral("CREATE TRIGGER Observations_Rebuilding_Delete AFTER DELETE ON Observations BEGIN "
-                     "DELETE FROM Observations_Rebuilding WHERE StationID = old.StationID AND ObsTimeUtc %1 "
-                     "AND ObsTime = old.ObsTime; "
-                     "DELETE FROM ObservationsSetAside WHERE OldRowid = old.rowid AND StationID IS old.StationID "
-                     "AND ObsTime IS old.ObsTime; END")
-          .arg(QString::fromLatin1(kNearLocal).arg(QStringLiteral("old.ObsTime")));
+const QString kDeleteTrigger = QStringLiteral(
+    "CREATE TRIGGER Observations_Rebuilding_Delete AFTER DELETE ON Observations BEGIN "
+    "DELETE FROM Observations_Rebuilding WHERE StationID = old.StationID AND ObsTimeUtc %1 "
+    "AND ObsTime = old.ObsTime; "
+    "DELETE FROM ObservationsSetAside WHERE OldRowid = old.rowid AND StationID IS old.StationID "
+    "AND ObsTime IS old.ObsTime; END")
+                                   .arg(QString::fromLatin1(kNearLocal).arg(QStringLiteral("old.ObsTime")));
 
-const QString kRows = QStringLiteral("SELECT rowid, StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc "
-                                     "FROM Observations WHERE rowid > ? ORDER BY rowid LIMIT ?");
-const QString kSetAside = QStringLiteral("INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
-                                         "WindSpeed, ObsTimeUtc, OldRowid) VALUES (?, ?, ?, ?, ?, ?, ?)");
-constexpr char kSetAsideWhere[]
-    = "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc, OldRowid) "
-      "SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc, rowid FROM Observations AS o WHERE %1";
+const QString kRows
+    = QStringLiteral("SELECT rowid, StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc "
+                     "FROM Observations WHERE rowid > ? ORDER BY rowid LIMIT ?");
+const QString kSetAside
+    = QStringLiteral("INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
+                     "WindSpeed, ObsTimeUtc, OldRowid) VALUES (?, ?, ?, ?, ?, ?, ?)");
+constexpr char kSetAsideWhere[] = "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
+                                  "WindSpeed, ObsTimeUtc, OldRowid) "
+                                  "SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc, "
+                                  "rowid FROM Observations AS o WHERE %1";
 
 // Each latest reading takes the instant of the observation it copies, else its time read in zone.
 void FillLatestReadings(CDaoDatabase& db, const TimeZoneRules& zone)
 {
-    db.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTimeUtc = (SELECT o.ObsTimeUtc FROM Observations AS o "
-                              "WHERE o.StationID = LatestReadings.StationID AND o.ObsTimeUtc %1 AND o.ObsTime = "
-                              "LatestReadings.ObsTime) WHERE ObsTimeUtc IS NULL")
-                   .arg(QString::fromLatin1(kNearLocal).arg(QStringLiteral("LatestReadings.ObsTime"))));
+    db.Execute(
+        QStringLiteral("UPDATE LatestReadings SET ObsTimeUtc = (SELECT o.ObsTimeUtc FROM Observations AS o "
+                       "WHERE o.StationID = LatestReadings.StationID AND o.ObsTimeUtc %1 AND o.ObsTime = "
+                       "LatestReadings.ObsTime) WHERE ObsTimeUtc IS NULL")
+            .arg(QString::fromLatin1(kNearLocal).arg(QStringLiteral("LatestReadings.ObsTime"))));
     CDaoStatement left
         = db.Prepare(QStringLiteral("SELECT rowid, ObsTime FROM LatestReadings WHERE ObsTimeUtc IS NULL"));
-    CDaoStatement fill = db.Prepare(QStringLiteral("UPDATE LatestReadings SET ObsTimeUtc = ? WHERE rowid = ?"));
+    CDaoStatement fill
+        = db.Prepare(QStringLiteral("UPDATE LatestReadings SET ObsTimeUtc = ? WHERE rowid = ?"));
     while (left.Step()) {
         const DateTime local = left.ColumnDateTime(1);
         if (!local.IsValid())
@@ -161,11 +166,13 @@ CObservationsUpgrade::Step CObservationsUpgrade::Begin(bool filling)
         // Upgraded in place at this open already: that is what a person hears of it.
         if (!filling && !m_notice.isEmpty())
             return Step::Done;
-        m_notice = QStringLiteral("Not enough free space to rebuild %1 by instant (%2 MiB free, %3 MiB needed); ")
-                       .arg(m_path)
-                       .arg(Mebibytes(std::max<std::int64_t>(free, 0)), 0, 'f', 0)
-                       .arg(Mebibytes(needed), 0, 'f', 0);
-        m_notice += filling ? QStringLiteral("upgraded in place") : QStringLiteral("it is tried again at the next open");
+        m_notice
+            = QStringLiteral("Not enough free space to rebuild %1 by instant (%2 MiB free, %3 MiB needed); ")
+                  .arg(m_path)
+                  .arg(Mebibytes(std::max<std::int64_t>(free, 0)), 0, 'f', 0)
+                  .arg(Mebibytes(needed), 0, 'f', 0);
+        m_notice += filling ? QStringLiteral("upgraded in place")
+                            : QStringLiteral("it is tried again at the next open");
         Trace("%s\n", qUtf8Printable(m_notice));
         if (!filling)
             return Step::Done;
@@ -212,7 +219,8 @@ long long CObservationsUpgrade::Batch(Method method, long long limit)
     }
     m_last.clear();
     {
-        CDaoStatement stations = m_db.Prepare(QStringLiteral("SELECT StationID, LastUtc FROM ObservationsUpgradeStations"));
+        CDaoStatement stations
+            = m_db.Prepare(QStringLiteral("SELECT StationID, LastUtc FROM ObservationsUpgradeStations"));
         while (stations.Step())
             m_last[stations.ColumnInt(0)] = stations.ColumnInt(1);
     }
@@ -220,8 +228,9 @@ long long CObservationsUpgrade::Batch(Method method, long long limit)
     rows.BindInt(1, copied);
     rows.BindInt(2, limit);
     CDaoStatement write = m_db.Prepare(method == Method::Rebuild
-            ? QStringLiteral("INSERT OR IGNORE INTO Observations_Rebuilding (StationID, ObsTime, AirTemp, WindDirID, "
-                             "WindSpeed, ObsTimeUtc) VALUES (?, ?, ?, ?, ?, ?)")
+            ? QStringLiteral(
+                "INSERT OR IGNORE INTO Observations_Rebuilding (StationID, ObsTime, AirTemp, WindDirID, "
+                "WindSpeed, ObsTimeUtc) VALUES (?, ?, ?, ?, ?, ?)")
             : QStringLiteral("UPDATE Observations SET ObsTimeUtc = ? WHERE rowid = ?"));
     CDaoStatement setAside = m_db.Prepare(kSetAside);
     std::unordered_map<std::int64_t, Instant> touched;
@@ -263,8 +272,8 @@ long long CObservationsUpgrade::Batch(Method method, long long limit)
             touched[station] = at;
         }
     }
-    CDaoStatement keep = m_db.Prepare(
-        QStringLiteral("INSERT OR REPLACE INTO ObservationsUpgradeStations (StationID, LastUtc) VALUES (?, ?)"));
+    CDaoStatement keep = m_db.Prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO ObservationsUpgradeStations (StationID, LastUtc) VALUES (?, ?)"));
     for (const auto& [station, at] : touched) {
         keep.Reset();
         keep.BindInt(1, station);
@@ -299,8 +308,9 @@ void CObservationsUpgrade::Finish(Method method)
         const QString unholdable = QStringLiteral("StationID IS NULL OR ObsTimeUtc IS NULL");
         m_db.Execute(QString::fromLatin1(kSetAsideWhere).arg(unholdable));
         m_db.Execute(QStringLiteral("DELETE FROM Observations WHERE %1").arg(unholdable));
-        const QString unique = QStringLiteral("CREATE UNIQUE INDEX %1 ON Observations (StationID, ObsTimeUtc)")
-                                   .arg(QLatin1String(kInstantIndexName));
+        const QString unique
+            = QStringLiteral("CREATE UNIQUE INDEX %1 ON Observations (StationID, ObsTimeUtc)")
+                  .arg(QLatin1String(kInstantIndexName));
         try {
             m_db.Execute(unique);
         } catch (const CDaoException& e) {
@@ -309,8 +319,9 @@ void CObservationsUpgrade::Finish(Method method)
             // A second row at an instant of its station: the one recorded first stays.
             m_db.Execute(QStringLiteral(
                 "CREATE INDEX Observations_Upgrade_Doubles ON Observations (StationID, ObsTimeUtc)"));
-            const QString later = QStringLiteral("EXISTS (SELECT 1 FROM Observations AS p WHERE p.StationID = "
-                                                 "o.StationID AND p.ObsTimeUtc = o.ObsTimeUtc AND p.rowid < o.rowid)");
+            const QString later
+                = QStringLiteral("EXISTS (SELECT 1 FROM Observations AS p WHERE p.StationID = "
+                                 "o.StationID AND p.ObsTimeUtc = o.ObsTimeUtc AND p.rowid < o.rowid)");
             m_db.Execute(QString::fromLatin1(kSetAsideWhere).arg(later));
             m_db.Execute(QStringLiteral("DELETE FROM Observations AS o WHERE %1").arg(later));
             m_db.Execute(QStringLiteral("DROP INDEX Observations_Upgrade_Doubles"));

@@ -244,7 +244,8 @@ bool UpdateLatestReadingsView(CDaoDatabase& db)
                 return true;
             const QString text = view.ColumnText(0);
             if (text == QLatin1String(wanted)
-                || (text != QLatin1String(kSlowLatestReadingsView) && text != QLatin1String(kTextLatestReadingsView)
+                || (text != QLatin1String(kSlowLatestReadingsView)
+                    && text != QLatin1String(kTextLatestReadingsView)
                     && text != QLatin1String(kLatestReadingsView)))
                 return true;
         }

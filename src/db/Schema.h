@@ -8,9 +8,9 @@ class CDaoDatabase;
 inline constexpr int LongestStationName = 50;
 
 // Builds a new observations database at path: the four tables with their checks, Observations clustered on
-// (StationID, ObsTimeUtc), the sixteen directions and the two saved queries. The file appears at path only once it
-// is complete. False, with a trace, when any step fails, and why in error when it is given; nothing is
-// left at path then, nor beside it.
+// (StationID, ObsTimeUtc), the sixteen directions and the two saved queries. The file appears at path only
+// once it is complete. False, with a trace, when any step fails, and why in error when it is given; nothing
+// is left at path then, nor beside it.
 bool CreateDatabase(const QString& path, QString* error = nullptr);
 
 // The statement that makes table Observations as CreateDatabase makes it, under another name.

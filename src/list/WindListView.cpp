@@ -376,7 +376,8 @@ void CWindListView::FillList()
     m_list->EndWindow();
     if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
         try {
-            auto rs = std::make_unique<CObservationsRS>(db, ReadObservationLayout(*db) != ObservationLayout::Text);
+            auto rs = std::make_unique<CObservationsRS>(
+                db, ReadObservationLayout(*db) != ObservationLayout::Text);
             rs->Open(CDaoRecordset::dbOpenSnapshot, rs->Sql().latestReadings);
             if (SortedColumn() < 0) {
                 m_pending = std::move(rs);

@@ -129,7 +129,8 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     m_formatEdit = place.Edit("columnFormat", 34, 122, 128, 14);
     m_titleEdit->setEnabled(false);
     m_formatEdit->setEnabled(false);
-    m_zoneList->setToolTip(QStringLiteral("The time zone that the page's 'Last updated:' times are written in."));
+    m_zoneList->setToolTip(
+        QStringLiteral("The time zone that the page's 'Last updated:' times are written in."));
     m_formatEdit->setToolTip(
         QStringLiteral("How the Observation Time column shows the time, in strftime notation: "
                        "for example %d/%m %H:%M. Empty shows the hour, the day, the month "

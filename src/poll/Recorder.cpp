@@ -180,8 +180,8 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
             try {
                 // Each step writes with one statement, which SQLite applies whole or not at all: a row that
                 // fails part-way leaves what its earlier step wrote, and nothing of the failed step.
-                observation.Open(
-                    CDaoRecordset::dbOpenDynaset, observation.Sql().observations, CDaoRecordset::dbAppendOnly);
+                observation.Open(CDaoRecordset::dbOpenDynaset, observation.Sql().observations,
+                    CDaoRecordset::dbAppendOnly);
                 observation.AddNew();
                 WriteReadings(observation, station, time, withInstant, values);
 
@@ -341,7 +341,8 @@ PageOutcome ProcessPage(
         outcome.stamp = stamp;
         outcome.instant = at;
         outcome.reason
-            = QStringLiteral("the page's time, %1, is more than a day ahead of this computer's clock").arg(shown);
+            = QStringLiteral("the page's time, %1, is more than a day ahead of this computer's clock")
+                  .arg(shown);
         return outcome;
     }
     if (last && at <= *last) {

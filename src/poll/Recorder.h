@@ -84,7 +84,8 @@ QString GoneFileMessage(const QString& path);
 // Stores one observation per data row (rows 2 on) and brings each station's latest reading up to date,
 // registering stations met for the first time. The page's rows go in one transaction.
 // The rows keep the instant at, and as their local time that instant's on this computer.
-PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table);
+PageOutcome RecordObservations(
+    CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table);
 
 // The rules of the zone the settings name for the page's stamps: this computer's when the name is empty
 // or one the system does not know.

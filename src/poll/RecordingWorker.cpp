@@ -518,11 +518,11 @@ QString CRecordingWorker::Keep(KeptPage page)
     m_kept.push_back(std::move(page));
     QStringList lost;
     while (m_kept.size() > 1 && (m_kept.size() > size_t(MaxKeptPages) || m_keptBytes > MaxKeptBytes)) {
-        const QString said = QStringLiteral("the page of %1, kept longest, is given up: no more than %2 "
-                                            "pages are kept while the database is locked")
-                                 .arg(LocalOfInstant(m_kept.front().instant)
-                                          .FormatC(QStringLiteral("%H:%M %d %B %Y")))
-                                 .arg(MaxKeptPages);
+        const QString said
+            = QStringLiteral("the page of %1, kept longest, is given up: no more than %2 "
+                             "pages are kept while the database is locked")
+                  .arg(LocalOfInstant(m_kept.front().instant).FormatC(QStringLiteral("%H:%M %d %B %Y")))
+                  .arg(MaxKeptPages);
         Trace("%s\n", qUtf8Printable(said));
         lost << said;
         m_keptBytes -= BytesOf(m_kept.front().page);

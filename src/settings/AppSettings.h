@@ -106,8 +106,8 @@ inline constexpr const char* DisplayGroup = "Display";
 inline constexpr const char* AlarmsGroup = "Alarms";
 inline constexpr const char* TimeGroup = "Time";
 
-// Fills every field from the store's "Options", "Display", "Alarms" and "Time" groups, with the defaults for what
-// is missing or not a number; values are taken as they are, without range checks.
+// Fills every field from the store's "Options", "Display", "Alarms" and "Time" groups, with the defaults for
+// what is missing or not a number; values are taken as they are, without range checks.
 void LoadSettings(AppSettings& settings, QSettings& store);
 // Whether a write stores the windows' places: the main window's and the compass window's rectangles and
 // the splitter's height.

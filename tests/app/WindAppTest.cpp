@@ -204,14 +204,15 @@ TEST_F(WindAppTest, mainWindow_rendersWithItsStations)
         db.Execute(
             QStringLiteral("INSERT INTO Station (Station) VALUES ('Cape d''Aguilar'), ('Pointe-à-Pitre'), "
                            "('Île de Ré')"));
-        InsertLatestReadings(db, QStringLiteral(
-            "VALUES (1, '2026-12-22 14:30:00', 24.5, 12, 13), "
-            "(2, '2026-12-22 14:30:00', 19.1, 14, 2.2), (3, '2026-12-22 14:30:00', NULL, 3, 5.4)"));
+        InsertLatestReadings(db,
+            QStringLiteral(
+                "VALUES (1, '2026-12-22 14:30:00', 24.5, 12, 13), "
+                "(2, '2026-12-22 14:30:00', 19.1, 14, 2.2), (3, '2026-12-22 14:30:00', NULL, 3, 5.4)"));
         // A day of half-hourly readings for the graph.
-        InsertObservations(db, QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 29) "
-            "SELECT 1, datetime('2026-12-22 00:00:00', (x * 30) || ' minutes'), "
-            "15 + 8 * sin(x / 5.0), 12, 10 + 9 * cos(x / 4.0) FROM n"));
+        InsertObservations(db,
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 29) "
+                           "SELECT 1, datetime('2026-12-22 00:00:00', (x * 30) || ' minutes'), "
+                           "15 + 8 * sin(x / 5.0), 12, 10 + 9 * cos(x / 4.0) FROM n"));
     }
     m_settings.WriteFile(
         "[Options]\nLeft=0\nTop=0\nRight=640\nBottom=520\nSplit=220\n"

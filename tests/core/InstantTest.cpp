@@ -30,23 +30,28 @@ TEST(Instant, localTimesReadInANamedZone_atBothChangesOfTheClocks)
     constexpr Instant kSydneyBack = 1775347200; // 2026-04-05 00:00 UTC
     constexpr Instant kSydneyForward = 1791072000; // 2026-10-04 00:00 UTC
     const ReadCase cases[] = {
-        { "Europe/London", DateTime(2026, 10, 25, 0, 30), K::Ordinary, kAutumn - kHour / 2, kAutumn - kHour / 2 },
-        { "Europe/London", DateTime(2026, 10, 25, 1, 55), K::Repeated, kAutumn + 55 * 60, kAutumn + 55 * 60 + kHour },
+        { "Europe/London", DateTime(2026, 10, 25, 0, 30), K::Ordinary, kAutumn - kHour / 2,
+            kAutumn - kHour / 2 },
+        { "Europe/London", DateTime(2026, 10, 25, 1, 55), K::Repeated, kAutumn + 55 * 60,
+            kAutumn + 55 * 60 + kHour },
         { "Europe/London", DateTime(2026, 10, 25, 1, 0), K::Repeated, kAutumn, kAutumn + kHour },
-        { "Europe/London", DateTime(2026, 10, 25, 2, 0), K::Ordinary, kAutumn + 2 * kHour, kAutumn + 2 * kHour },
+        { "Europe/London", DateTime(2026, 10, 25, 2, 0), K::Ordinary, kAutumn + 2 * kHour,
+            kAutumn + 2 * kHour },
         { "Europe/London", DateTime(2026, 3, 29, 1, 30), K::Skipped, kSpring + 90 * 60, kSpring + 90 * 60 },
         { "Europe/London", DateTime(2026, 3, 29, 2, 0), K::Ordinary, kSpring + kHour, kSpring + kHour },
-        { "Europe/London", DateTime(2026, 3, 29, 0, 59, 59), K::Ordinary, kSpring + kHour - 1, kSpring + kHour - 1 },
+        { "Europe/London", DateTime(2026, 3, 29, 0, 59, 59), K::Ordinary, kSpring + kHour - 1,
+            kSpring + kHour - 1 },
         { "UTC", DateTime(2026, 10, 25, 1, 30), K::Ordinary, kAutumn + 90 * 60, kAutumn + 90 * 60 },
         // 02:30 local on 5 April: first at +11:00, then at +10:00.
-        { "Australia/Sydney", DateTime(2026, 4, 5, 2, 30), K::Repeated, kSydneyBack + 2 * kHour + 1800 - 11 * kHour,
-            kSydneyBack + 2 * kHour + 1800 - 10 * kHour },
+        { "Australia/Sydney", DateTime(2026, 4, 5, 2, 30), K::Repeated,
+            kSydneyBack + 2 * kHour + 1800 - 11 * kHour, kSydneyBack + 2 * kHour + 1800 - 10 * kHour },
         // 02:30 local on 4 October is skipped: read at +10:00, it is 03:30 after the change.
         { "Australia/Sydney", DateTime(2026, 10, 4, 2, 30), K::Skipped,
             kSydneyForward + 2 * kHour + 1800 - 10 * kHour, kSydneyForward + 2 * kHour + 1800 - 10 * kHour },
     };
     for (const ReadCase& c : cases) {
-        SCOPED_TRACE(std::string(c.zone) + " " + c.local.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")).toStdString());
+        SCOPED_TRACE(
+            std::string(c.zone) + " " + c.local.FormatC(QStringLiteral("%Y-%m-%d %H:%M:%S")).toStdString());
         const TimeZoneRules rules = TimeZoneRules::Named(QString::fromLatin1(c.zone));
         ASSERT_TRUE(rules.IsValid());
         const LocalReading reading = rules.Read(c.local);

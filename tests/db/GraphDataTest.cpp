@@ -19,12 +19,13 @@ protected:
             m_data.Connection().Execute(
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
         // Station 1 at the edges of 22 December and just after it; station 2 reports temperature only.
-        InsertObservations(m_data.Connection(), QStringLiteral(
-            "VALUES (1, '2026-12-21 23:59:59', 5, 1, 50), (1, '2026-12-22 "
-            "00:00:00', 6, 2, 10),"
-            "(1, '2026-12-22 12:00:00', NULL, 3, 30), (1, '2026-12-22 23:59:59', 8, NULL, 20),"
-            "(1, '2026-12-23 00:00:00', 9, 4, 99), (2, '2026-12-22 10:00:00', 14.5, NULL, NULL),"
-            "(2, '2026-12-22 11:00:00', 3.5, NULL, NULL)"));
+        InsertObservations(m_data.Connection(),
+            QStringLiteral(
+                "VALUES (1, '2026-12-21 23:59:59', 5, 1, 50), (1, '2026-12-22 "
+                "00:00:00', 6, 2, 10),"
+                "(1, '2026-12-22 12:00:00', NULL, 3, 30), (1, '2026-12-22 23:59:59', 8, NULL, 20),"
+                "(1, '2026-12-23 00:00:00', 9, 4, 99), (2, '2026-12-22 10:00:00', 14.5, NULL, NULL),"
+                "(2, '2026-12-22 11:00:00', 3.5, NULL, NULL)"));
     }
 
     GraphSeries Load(const char* station, const char* reading, const DateTime& day)

@@ -21,10 +21,10 @@ protected:
         m_db.Execute(
             QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy Point'), ('Cape Leeuwin')"));
         // Ten readings of Sandy Point an hour apart, with Cape Leeuwin's in between at the same times.
-        InsertObservations(m_db, QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10) "
-            "SELECT s.StationID, datetime('2026-12-22', '+' || x || ' hours'), x, "
-            "x % 16 + 1, x * s.StationID FROM n, Station AS s"));
+        InsertObservations(m_db,
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10) "
+                           "SELECT s.StationID, datetime('2026-12-22', '+' || x || ' hours'), x, "
+                           "x % 16 + 1, x * s.StationID FROM n, Station AS s"));
     }
 
     static QString Time(const HistoryRow& row) { return row.obsTime.Format(QStringLiteral("%d %H:%M")); }
@@ -126,8 +126,7 @@ TEST_F(HistoryPages, seeksByPositionAndByTime_landOnTheRowThere)
 
 TEST_F(HistoryPages, readings_keepTheirValuesAndTheirGaps)
 {
-    InsertObservations(m_db,
-        QStringLiteral("VALUES (2, '2026-12-23 00:00:00', NULL, NULL, NULL)"));
+    InsertObservations(m_db, QStringLiteral("VALUES (2, '2026-12-23 00:00:00', NULL, NULL, NULL)"));
     CHistoryPages pages(m_db, QStringLiteral("Cape Leeuwin"));
     const std::vector<HistoryRow> rows = pages.Older(std::nullopt, 2);
     ASSERT_EQ(rows.size(), 2u);
@@ -177,12 +176,14 @@ TEST_F(HistoryPages, autumnPagesOfTheRepeatedHour_comeNewestFirstByInstant_acros
     // On 25 October 2026 the clocks go back at 01:00 UTC: 01:55 BST is 00:55 UTC, and 01:05 GMT, recorded
     // after it, is 01:05 UTC, though its local text sorts before the earlier reading's.
     // Each row with its instant as the recorder keeps it: SQLite alone would read 01:55 as GMT.
-    m_db.Execute(QStringLiteral("INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
-                                "ObsTimeUtc) SELECT 3, datetime(t, 'unixepoch', 'localtime'), n, 1, 1, t FROM "
-                                "(SELECT 1792885500 AS t, 1 AS n UNION ALL SELECT 1792889700, 2 "
-                                "UNION ALL SELECT 1792890300, 3 UNION ALL SELECT 1792890900, 4)"));
-    ASSERT_EQ(Rows(m_db, QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations WHERE StationID = 3 "
-                                        "ORDER BY AirTemp")),
+    m_db.Execute(
+        QStringLiteral("INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                       "ObsTimeUtc) SELECT 3, datetime(t, 'unixepoch', 'localtime'), n, 1, 1, t FROM "
+                       "(SELECT 1792885500 AS t, 1 AS n UNION ALL SELECT 1792889700, 2 "
+                       "UNION ALL SELECT 1792890300, 3 UNION ALL SELECT 1792890900, 4)"));
+    ASSERT_EQ(Rows(m_db,
+                  QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations WHERE StationID = 3 "
+                                 "ORDER BY AirTemp")),
         QStringList({ "2026-10-25 00:45:00|1792885500", "2026-10-25 01:55:00|1792889700",
             "2026-10-25 01:05:00|1792890300", "2026-10-25 01:15:00|1792890900" }));
     const QStringList newestFirst({ "25 01:15", "25 01:05", "25 01:55", "25 00:45" });

@@ -22,8 +22,9 @@ protected:
         if (QLatin1String(table) == QLatin1String("Observations"))
             InsertObservations(m_db, rows);
         else
-            m_db.Execute(QStringLiteral("INSERT INTO %1 (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) %2")
-                             .arg(QLatin1String(table), rows));
+            m_db.Execute(
+                QStringLiteral("INSERT INTO %1 (StationID, ObsTime, AirTemp, WindDirID, WindSpeed) %2")
+                    .arg(QLatin1String(table), rows));
     }
 
     TempDatabase m_temp;
@@ -93,40 +94,42 @@ TEST_F(Recordset, edit_changesTheSetFieldsAndKeepsTheRestAsStored)
     Insert("LatestReadings",
         "(3, '2026-12-22 11:00:00', 12.123456789, 70000, 20.0), (4, '2026-12-22T11:00', 8.0, 1, 3.0)");
     CObservationsRS rs(&m_db, true);
-    rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation,
-        CDaoRecordset::dbSeeChanges, { qint64(3) });
+    rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation, CDaoRecordset::dbSeeChanges,
+        { qint64(3) });
     ASSERT_FALSE(rs.IsEOF());
     rs.Edit();
     rs.m_ObsTime = m_noon;
     rs.m_WindSpeed = 25.5f;
     rs.Update();
     rs.Close();
-    rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation,
-        CDaoRecordset::dbSeeChanges, { qint64(4) });
+    rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation, CDaoRecordset::dbSeeChanges,
+        { qint64(4) });
     ASSERT_FALSE(rs.IsEOF());
     rs.Edit();
     rs.m_AirTemp = 9.5f;
     rs.Update();
     rs.Close();
 
-    EXPECT_EQ(Rows(m_db,
-                  QStringLiteral("SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings "
-                                 "ORDER BY StationID")),
+    EXPECT_EQ(
+        Rows(m_db,
+            QStringLiteral("SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings "
+                           "ORDER BY StationID")),
         QStringList({ "3|2026-12-22 12:00:00|12.123456789|70000|25.5", "4|2026-12-22T11:00|9.5|1|3.0" }));
 }
 
 TEST_F(Recordset, dynasetOnAFilteredTable_addsWhenTheFilterFindsNothing)
 {
     CObservationsRS rs(&m_db, true);
-    rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation,
-        CDaoRecordset::dbSeeChanges, { qint64(12) });
+    rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation, CDaoRecordset::dbSeeChanges,
+        { qint64(12) });
     ASSERT_TRUE(rs.IsEOF());
     rs.AddNew();
     rs.m_StationID = 12;
     rs.m_ObsTime = m_noon;
     rs.Update();
-    EXPECT_EQ(Rows(m_db,
-                  QStringLiteral("SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings")),
+    EXPECT_EQ(
+        Rows(m_db,
+            QStringLiteral("SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings")),
         QStringList({ "12|2026-12-22 12:00:00|NULL|NULL|NULL" }));
 }
 

@@ -28,8 +28,7 @@ TEST(Schema, newDatabase_holdsTheTablesTheDirectionsAndTheSavedQueries)
                   QStringLiteral(
                       "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid")),
         QStringList({ "table|LatestReadings", "table|Observations", "table|Station", "table|WindDirection",
-            "index|LatestReadings_Station", "index|Station_Name",
-            "view|q_LatestReadings",
+            "index|LatestReadings_Station", "index|Station_Name", "view|q_LatestReadings",
             "view|q_Observations" }));
     EXPECT_EQ(
         Rows(db, QStringLiteral("SELECT DirectionID, Direction, Angle FROM WindDirection ORDER BY rowid")),

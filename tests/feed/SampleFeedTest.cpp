@@ -179,7 +179,8 @@ TEST(SampleFeed, zoneAndStart_writeTheStampsInThatZoneFromThatTime_acrossTheChan
         u" 01:00:00 local time, Sunday 25 October 2026");
 
     options.zone = QStringLiteral("Nowhere/Atlantis");
-    EXPECT_TRUE(SampleFeed::Problem(options).contains(u"--zone")) << SampleFeed::Problem(options).toStdString();
+    EXPECT_TRUE(SampleFeed::Problem(options).contains(u"--zone"))
+        << SampleFeed::Problem(options).toStdString();
 }
 
 TEST(SampleFeed, page_firstTableHasTwoHeadingRowsThenOneNineCellRowPerStation)

@@ -1042,7 +1042,8 @@ TEST(GraphLegend, drawnOnTheScreensGraphInEachLinesColourAndStyle_neverInTheSnap
     }
 }
 
-TEST(GraphClockChange, dayOfAChange_spansItsHoursByInstant_labelledInLocalTime_withPointsWhereTheirInstantsAre)
+TEST(
+    GraphClockChange, dayOfAChange_spansItsHoursByInstant_labelledInLocalTime_withPointsWhereTheirInstantsAre)
 {
     const ComputerZone london("Europe/London");
     // 01:30 BST and 01:30 GMT on the autumn day, 00:30 GMT and 02:30 BST (an hour later) on the spring day.
@@ -1054,9 +1055,9 @@ TEST(GraphClockChange, dayOfAChange_spansItsHoursByInstant_labelledInLocalTime_w
         Instant late;
     } cases[] = {
         { QDate(2026, 10, 25), 25,
-            { " 0:00", " 1:00", " 1:00", " 2:00", " 3:00", " 4:00", " 5:00", " 6:00", " 7:00", " 8:00", " 9:00",
-                "10:00", "11:00", "12:00", "13:00", "14:00", "15:00", "16:00", "17:00", "18:00", "19:00",
-                "20:00", "21:00", "22:00", "23:00", "24:00" },
+            { " 0:00", " 1:00", " 1:00", " 2:00", " 3:00", " 4:00", " 5:00", " 6:00", " 7:00", " 8:00",
+                " 9:00", "10:00", "11:00", "12:00", "13:00", "14:00", "15:00", "16:00", "17:00", "18:00",
+                "19:00", "20:00", "21:00", "22:00", "23:00", "24:00" },
             1792888200, 1792891800 },
         { QDate(2026, 3, 29), 23,
             { " 0:00", " 2:00", " 3:00", " 4:00", " 5:00", " 6:00", " 7:00", " 8:00", " 9:00", "10:00",
@@ -1117,6 +1118,7 @@ TEST(GraphClockChange, widerStepOnTheAutumnDay_keepsItsTicksOnTheLocalHoursItNam
         const int hour = int(i) * layout.hours.step;
         EXPECT_EQ(layout.hours.ticks[i].label.trimmed(), QStringLiteral("%1:00").arg(hour));
         // Each tick where its local hour's instant is: after the repeated hour, an hour further on.
-        EXPECT_EQ(layout.hours.ticks[i].x, TimeColumn(layout, midnight + (hour + (hour >= 2 ? 1 : 0)) * 3600));
+        EXPECT_EQ(
+            layout.hours.ticks[i].x, TimeColumn(layout, midnight + (hour + (hour >= 2 ? 1 : 0)) * 3600));
     }
 }

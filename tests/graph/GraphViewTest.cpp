@@ -59,9 +59,10 @@ protected:
         m_settings.Database = m_temp.Create();
         ASSERT_TRUE(m_data.LoadCaches());
         m_data.Connection().Execute(QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy Point')"));
-        InsertObservations(m_data.Connection(), QStringLiteral(
-            "VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), (1, '2026-12-21 16:00:00', "
-            "6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20), (1, '2026-12-22 09:30:00', 8, 4, 25)"));
+        InsertObservations(m_data.Connection(),
+            QStringLiteral(
+                "VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), (1, '2026-12-21 16:00:00', "
+                "6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20), (1, '2026-12-22 09:30:00', 8, 4, 25)"));
     }
 
     // A day of readings every half hour on 20 December, speeds from 2 to 32 knots and temperatures from

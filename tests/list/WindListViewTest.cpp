@@ -47,12 +47,14 @@ protected:
         for (const char* name : { "banksia", "Albany", "aardvark" })
             db.Execute(
                 QStringLiteral("INSERT INTO Station (Station) VALUES (?)"), { QString::fromUtf8(name) });
-        InsertLatestReadings(db, QStringLiteral(
-            "VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
-            "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
-        InsertObservations(db, QStringLiteral(
-            "VALUES (2, '2026-12-21 09:05:00', 8, 1, 2), "
-            "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (1, '2026-12-22 14:30:00', 12.25, 9, 15)"));
+        InsertLatestReadings(db,
+            QStringLiteral(
+                "VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
+                "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
+        InsertObservations(db,
+            QStringLiteral(
+                "VALUES (2, '2026-12-21 09:05:00', 8, 1, 2), "
+                "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (1, '2026-12-22 14:30:00', 12.25, 9, 15)"));
         // The caches know the three stations, as after a start.
         ASSERT_TRUE(m_data.LoadStations());
     }
@@ -93,7 +95,7 @@ protected:
     // count readings of aardvark a minute apart from the first of 2026, whose temperature is their number.
     void AddHistory(int count)
     {
-        InsertObservations(m_data.Connection(), 
+        InsertObservations(m_data.Connection(),
             QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
                            "SELECT 3, datetime('2026-01-01', '+' || x || ' minutes'), x, 1, 20 FROM n"),
             { qint64(count) });
@@ -147,9 +149,7 @@ protected:
             const int id = 4 + n;
             db.Execute(
                 QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (?, ?)"), { id, name });
-            InsertLatestReadings(db,
-                QStringLiteral("VALUES (?, '2026-12-22 14:30:00', 10, 5, 8)"),
-                { id });
+            InsertLatestReadings(db, QStringLiteral("VALUES (?, '2026-12-22 14:30:00', 10, 5, 8)"), { id });
         }
         ASSERT_TRUE(m_data.LoadStations());
     }
@@ -344,8 +344,7 @@ TEST_F(ListView, rowRecordedWhileScrolledDown_leavesTheRowsInViewAndTheSelection
     ScrollHistoryTo(0);
     ScrollHistoryTo(2000);
 
-    InsertObservations(m_data.Connection(),
-        QStringLiteral("VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
+    InsertObservations(m_data.Connection(), QStringLiteral("VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 5001 - bar->pageStep(); }, 5000));
     EXPECT_EQ(TopTemperature(), 3000);
@@ -366,8 +365,7 @@ TEST_F(ListView, refillAtTheTop_showsTheNewRowThere)
     Open();
     CListCtrlEx* list = m_view->ReadingsList();
     m_view->ChoiceList()->setCurrentIndex(1);
-    InsertObservations(m_data.Connection(),
-        QStringLiteral("VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
+    InsertObservations(m_data.Connection(), QStringLiteral("VALUES (3, '2026-12-31 23:00:00', 9999, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->WindowScrollBar()->value(), 0);
@@ -395,8 +393,7 @@ TEST_F(ListView, storedChoiceBeyondTheList_showsAllStations)
 TEST_F(ListView, hints_zeroAndAboveThreeChangeNothing_twoRefills)
 {
     Open();
-    InsertLatestReadings(m_data.Connection(),
-        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(), QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     for (int hint : { 0, 4, 99, -1 }) {
         m_doc.UpdateAllViews(nullptr, hint);
         EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 3) << hint;
@@ -502,8 +499,9 @@ TEST_F(ListView, sortedListOfThousands_showsItsFirstRowsAtOnce_andTheRestInOrder
     db.Execute(
         QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2500) "
                        "INSERT INTO Station (Station) SELECT 'Gauge ' || x FROM n"));
-    InsertLatestReadings(db, QStringLiteral("SELECT StationID, '2026-12-22 14:30:00', 10, 5, "
-                              "(StationID * 7919) % 1000 / 10.0 FROM Station WHERE StationID > 3"));
+    InsertLatestReadings(db,
+        QStringLiteral("SELECT StationID, '2026-12-22 14:30:00', 10, 5, "
+                       "(StationID * 7919) % 1000 / 10.0 FROM Station WHERE StationID > 3"));
     ASSERT_TRUE(m_data.LoadStations());
     m_settings.SortColumn = CWindListView::SpeedColumn;
     Open();
@@ -598,8 +596,8 @@ TEST_F(ListView, caption_composesTheLatestReadingOfTheMarkedStation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values);
         m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
-        InsertLatestReadings(m_data.Connection(),
-            QStringLiteral("VALUES (1, %1)").arg(QLatin1String(c.values)));
+        InsertLatestReadings(
+            m_data.Connection(), QStringLiteral("VALUES (1, %1)").arg(QLatin1String(c.values)));
         m_view->UpdateTitleText();
         EXPECT_EQ(m_doc.GetTitle(), QString::fromUtf8(c.caption));
     }
@@ -718,9 +716,10 @@ TEST_F(ListView, menuCommand_actsOnTheStationOfTheMenuWhateverARefillDoesToItsRo
         menu.reset();
         m_view.reset();
         m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings"));
-        InsertLatestReadings(m_data.Connection(), QStringLiteral(
-            "VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
-            "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
+        InsertLatestReadings(m_data.Connection(),
+            QStringLiteral(
+                "VALUES (1, '2026-12-22 14:30:00', 12.25, 9, 15), "
+                "(2, '2026-12-22 14:30:00', NULL, NULL, 3.5), (77, '2026-12-22 14:30:00', 1, 99, 2)"));
         m_settings.CompassStation.clear();
         m_settings.TitleBarStation.clear();
     }
@@ -742,8 +741,7 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
     Choose(1);
     selection->setCurrentIndex(list->model()->index(1, 4), QItemSelectionModel::NoUpdate);
     m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 2"));
-    InsertLatestReadings(m_data.Connection(),
-        QStringLiteral("VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(), QStringLiteral("VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(selectedRows(), QList<int>({ 2 }));
     EXPECT_EQ(list->currentIndex(), list->model()->index(2, 4));
@@ -752,8 +750,7 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
     m_view->ChoiceList()->setCurrentIndex(2);
     Choose(1);
     selection->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::NoUpdate);
-    InsertObservations(m_data.Connection(),
-        QStringLiteral("VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
+    InsertObservations(m_data.Connection(), QStringLiteral("VALUES (2, '2026-12-22 15:00:00', 9, 1, 4)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     ASSERT_EQ(list->GetItemCount(), 3);
     EXPECT_EQ(selectedRows(), QList<int>({ 2 }));
@@ -763,8 +760,7 @@ TEST_F(ListView, refill_keepsTheSelectedRowAndTheCurrentCellWhereTheirRowsMoved)
 TEST_F(ListView, rechoosingTheChosenEntry_refillsTheList)
 {
     Open();
-    InsertLatestReadings(m_data.Connection(),
-        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(), QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     // As the combo box tells of a person's choice of the entry already shown.
     emit m_view->ChoiceList()->activated(0);
     EXPECT_EQ(m_view->ReadingsList()->GetItemCount(), 4);
@@ -853,8 +849,8 @@ TEST_F(ListView, columnsThatHeldNoWidth_fitTheirTitlesWhileEmpty_thenTheirRowsAt
     // A width the user gives the empty list is the user's.
     list->SetColumnWidth(2, 150);
 
-    InsertLatestReadings(m_data.Connection(),
-        QStringLiteral("VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
+    InsertLatestReadings(
+        m_data.Connection(), QStringLiteral("VALUES (5, '2026-12-22 14:30:00', 12.25, 9, 15)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(list->GetColumnWidth(2), 150);
     const QFontMetrics metrics(list->font());
@@ -870,15 +866,13 @@ TEST_F(ListView, columnsThatHeldNoWidth_fitTheirTitlesWhileEmpty_thenTheirRowsAt
 
     // Later fills leave the widths alone, even for a name that would need more.
     list->SetColumnWidth(1, 60);
-    InsertLatestReadings(m_data.Connection(),
-        QStringLiteral("VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
+    InsertLatestReadings(m_data.Connection(), QStringLiteral("VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     EXPECT_EQ(list->GetColumnWidth(1), 60);
     EXPECT_LT(list->GetColumnWidth(0), metrics.horizontalAdvance(longName));
 
     // The other column set fits at its own first fill with rows, and no wider than 250.
-    InsertObservations(m_data.Connection(),
-        QStringLiteral("VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
+    InsertObservations(m_data.Connection(), QStringLiteral("VALUES (4, '2026-12-22 14:30:00', 1, 1, 1)"));
     m_view->ChoiceList()->setCurrentIndex(m_view->ChoiceList()->findText(longName));
     EXPECT_EQ(list->GetColumnWidth(0), CWindListView::FittedWidthLimit);
 }
@@ -1048,8 +1042,7 @@ TEST_F(ListView, bullsEyeArrow_turnsRedAbove15KnotsWhateverTheUnitShown)
         // No direction: the arrow points east, along the dial's middle row.
         m_data.Connection().Execute(QStringLiteral("DELETE FROM LatestReadings WHERE StationID = 1"));
         InsertLatestReadings(m_data.Connection(),
-            QStringLiteral("VALUES (1, '2026-12-22 14:30:00', 14, NULL, %1)")
-                .arg(QLatin1String(c.knots)));
+            QStringLiteral("VALUES (1, '2026-12-22 14:30:00', 14, NULL, %1)").arg(QLatin1String(c.knots)));
         Open();
         CCompassWnd* compass = m_view->CompassWindow();
         ASSERT_NE(compass, nullptr);
@@ -1073,8 +1066,7 @@ TEST_F(ListView, unitsChange_showsTheRowsAgainWhereTheyAre_withoutReadingThemAga
     Choose(1);
     list->selectionModel()->setCurrentIndex(list->model()->index(1, 4), QItemSelectionModel::NoUpdate);
     // A row that only a new reading of the database would show.
-    InsertLatestReadings(m_data.Connection(),
-        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(), QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
 
     m_settings.SpeedUnitName = QStringLiteral("Beaufort");
     m_settings.TemperatureUnitName = QStringLiteral("F");
@@ -1335,8 +1327,7 @@ TEST_F(ListView, marks_goWhenTheDocumentNoLongerHoldsThem_andARefillKeepsThoseIt
     EXPECT_TRUE(list->GetItemMark(2).IsEmpty()) << "an empty mark marks nothing";
 
     // A page's refill reads the rows again, among them a new one, and marks them as the document has it.
-    InsertLatestReadings(m_data.Connection(),
-        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(), QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
     m_doc.SetMarks({ { QStringLiteral("aardvark"), alarm }, { QStringLiteral("Albany"), frozen } });
     m_doc.UpdateAllViews(nullptr, HINT_DATA_CHANGED);
     ASSERT_EQ(list->GetItemCount(), 4);
@@ -1370,8 +1361,7 @@ TEST_F(ListView, marksOfTheirOwn_readNoRowsAgain_andKeepTheSelectionAndTheScroll
     QString chosen;
     list->GetCellText(top.row() + 2, 0, chosen);
     // A row the file has now, which only a refill would show.
-    InsertLatestReadings(m_data.Connection(),
-        QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
+    InsertLatestReadings(m_data.Connection(), QStringLiteral("VALUES (3, '2026-12-22 15:00:00', 4, 1, 4)"));
 
     StationMarks marks;
     StationMark alarm;

@@ -612,8 +612,9 @@ TEST(MainFrame, purgeEnd_reloadsTheGraphsSeries_whichNoLongerHoldThePurgedRows)
     {
         CDaoDatabase db;
         db.Open(settings.Database);
-        InsertObservations(db, QStringLiteral("VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), "
-                                  "(1, '2026-12-21 16:00:00', 6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20)"));
+        InsertObservations(db,
+            QStringLiteral("VALUES (1, '2026-12-21 08:00:00', 5, 1, 4), "
+                           "(1, '2026-12-21 16:00:00', 6, 2, 12), (1, '2026-12-22 09:00:00', 7, 3, 20)"));
     }
     settings.GraphDays = 2;
     GraphSeries speed;

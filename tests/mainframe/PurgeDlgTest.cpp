@@ -191,9 +191,9 @@ TEST_F(Purge, writeLockHeldBeyondTheBusyTimeout_isSaidAndOffersToTryAgain)
 TEST_F(Purge, progress_tellsHowManyRecordsGoBeforeTheFirstIsDeleted_inTheLocalesDigits_atOneSize)
 {
     // 150,000 more observations before the day, a second apart: counts of six digits.
-    InsertObservations(m_data.Connection(), QStringLiteral(
-        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 149999) "
-        "SELECT 3, datetime('2026-11-01', '+' || x || ' seconds'), 1, 1, 1 FROM n"));
+    InsertObservations(m_data.Connection(),
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 149999) "
+                       "SELECT 3, datetime('2026-11-01', '+' || x || ' seconds'), 1, 1, 1 FROM n"));
     struct Case {
         QLocale locale;
         const char* toDelete;

@@ -119,8 +119,9 @@ TEST_F(Recorder, cells_becomeFieldsOrStayNull)
             { "Hobart", "", "", "calm", "", "", "CALM", "", "- " },
         });
     EXPECT_EQ(Process(m_data, page, m_stamp), 3);
-    EXPECT_EQ(Rows(QStringLiteral("SELECT s.Station, o.ObsTime, o.AirTemp, o.WindDirID, o.WindSpeed FROM "
-                                  "Observations o JOIN Station s USING (StationID) ORDER BY o.ObsTimeUtc, o.StationID")),
+    EXPECT_EQ(Rows(QStringLiteral(
+                  "SELECT s.Station, o.ObsTime, o.AirTemp, o.WindDirID, o.WindSpeed FROM "
+                  "Observations o JOIN Station s USING (StationID) ORDER BY o.ObsTimeUtc, o.StationID")),
         QStringList({ "Sandy Point|2026-12-22 14:30:00|12.5|9|15.0",
             "Cape Town|2026-12-22 14:30:00|NULL|NULL|NULL", "Hobart|2026-12-22 14:30:00|NULL|NULL|NULL" }));
 }
@@ -251,13 +252,16 @@ TEST_F(Recorder, lastPagesStampIsKeptInTheFile_andALatestReadingNeverMovesBackIn
 {
     const std::vector<Cells> sandy = { { "Sandy Point", "", "", "12", "", "", "N", "", "10" } };
     EXPECT_FALSE(ReadLastPageInstant(m_data.Connection()));
-    ASSERT_EQ(ProcessPage(m_data, Page("12:00:00 local time, Sunday 3 January 2027", sandy), std::nullopt).count, 1);
+    ASSERT_EQ(
+        ProcessPage(m_data, Page("12:00:00 local time, Sunday 3 January 2027", sandy), std::nullopt).count,
+        1);
     EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), InstantOfLocal(DateTime(2027, 1, 3, 12, 0, 0)));
 
     // A caller that knows no stamp takes an older page: it joins the history, but neither the station's
     // latest reading nor the file's last page goes back.
     const PageOutcome older = ProcessPage(m_data,
-        Page("09:00:00 local time, Friday 1 January 1999", { { "Sandy Point", "", "", "3", "", "", "S", "", "40" } }),
+        Page("09:00:00 local time, Friday 1 January 1999",
+            { { "Sandy Point", "", "", "3", "", "", "S", "", "40" } }),
         std::nullopt);
     EXPECT_EQ(older.count, 1);
     EXPECT_EQ(Rows("SELECT ObsTime, AirTemp, WindSpeed FROM LatestReadings"),
@@ -535,7 +539,8 @@ TEST(RecorderZones, stampsAtTheChangesOfTheClocks_becomeTheInstantsTheyName)
         // The skipped hour: read with the offset before the change.
         { "Europe/London", "01:30:00 local time, Sunday 29 March 2026", "2026-03-29T00:55:00Z",
             "2026-03-29 03:00:00", "2026-03-29T01:30:00Z", "2026-03-29 02:30:00",
-            "The page's time '2026-03-29 01:30:00' falls in the hour that the clocks skip; it is read with the "
+            "The page's time '2026-03-29 01:30:00' falls in the hour that the clocks skip; it is read with "
+            "the "
             "offset before the change, as 2026-03-29T01:30:00Z" },
         // More than a day ahead of the clock by instants, though 23 hours by the wall clock.
         { "Europe/London", "11:01:00 local time, Sunday 25 October 2026", "", "2026-10-24 12:00:00", "", "",
@@ -585,7 +590,8 @@ TEST(RecorderZones, stampsAtTheChangesOfTheClocks_becomeTheInstantsTheyName)
         EXPECT_TRUE(outcome.accepted) << outcome.reason.toStdString();
         EXPECT_EQ(outcome.instant, instantOf(c.instant));
         EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT ObsTime, ObsTimeUtc FROM Observations")),
-            QStringList({ QStringLiteral("%1|%2").arg(QString::fromLatin1(c.obsTime)).arg(instantOf(c.instant)) }));
+            QStringList(
+                { QStringLiteral("%1|%2").arg(QString::fromLatin1(c.obsTime)).arg(instantOf(c.instant)) }));
         EXPECT_EQ(ReadLastPageInstant(data.Connection()), instantOf(c.instant));
     }
 }

@@ -103,17 +103,21 @@ TEST(ObservationsUpgrade, EveryRowTakesItsInstantWithOrWithoutRoom)
         bool room;
     };
     for (const Case c : { Case { 1, true }, Case { 1000, true }, Case { 1, false }, Case { 1000, false } }) {
-        SCOPED_TRACE(testing::Message() << "batch " << c.batchRows << (c.room ? " with room" : " without room"));
+        SCOPED_TRACE(
+            testing::Message() << "batch " << c.batchRows << (c.room ? " with room" : " without room"));
         const TempDatabase temp;
         const QString path = OldFile(temp);
-        Fill(path, QStringLiteral(
-            "INSERT INTO Observations VALUES (1, '2026-10-25 01:55:00', 5, 1, 4), (2, '2026-10-25 01:05:00', 5, 1, 4), "
-            "(1, '2026-10-25 01:05:00', 6, 2, 5), (2, '2026-10-25 01:55:00', 6, 2, 5), "
-            "(3, '2026-03-29 01:30:00', 7, 3, 6), (3, '2026-12-22 10:00:00', 7, 3, 6), "
-            "(3, '2026-07-01 12:00:00', 7, 3, 6), (NULL, '2026-12-22 10:00:00', 1, 1, 1), "
-            "(4, 'not a time', 1, 1, 1), (5, '2026-03-29 01:30:00', 1, 1, 1), (5, '2026-03-29 02:30:00', 2, 2, 2)"));
-        Fill(path, QStringLiteral("INSERT INTO LatestReadings VALUES (1, '2026-10-25 01:05:00', 6, 2, 5), "
-                            "(2, '2026-10-25 01:55:00', 6, 2, 5), (9, '2026-06-01 12:00:00', 1, 1, 1)"));
+        Fill(path,
+            QStringLiteral("INSERT INTO Observations VALUES (1, '2026-10-25 01:55:00', 5, 1, 4), (2, "
+                           "'2026-10-25 01:05:00', 5, 1, 4), "
+                           "(1, '2026-10-25 01:05:00', 6, 2, 5), (2, '2026-10-25 01:55:00', 6, 2, 5), "
+                           "(3, '2026-03-29 01:30:00', 7, 3, 6), (3, '2026-12-22 10:00:00', 7, 3, 6), "
+                           "(3, '2026-07-01 12:00:00', 7, 3, 6), (NULL, '2026-12-22 10:00:00', 1, 1, 1), "
+                           "(4, 'not a time', 1, 1, 1), (5, '2026-03-29 01:30:00', 1, 1, 1), (5, '2026-03-29 "
+                           "02:30:00', 2, 2, 2)"));
+        Fill(path,
+            QStringLiteral("INSERT INTO LatestReadings VALUES (1, '2026-10-25 01:05:00', 6, 2, 5), "
+                           "(2, '2026-10-25 01:55:00', 6, 2, 5), (9, '2026-06-01 12:00:00', 1, 1, 1)"));
         QString notice;
         Upgrade(path, c.room ? kPlenty : 1000, c.batchRows, &notice);
         {
@@ -130,12 +134,14 @@ TEST(ObservationsUpgrade, EveryRowTakesItsInstantWithOrWithoutRoom)
         db.Open(path);
         EXPECT_EQ(Layout(db), "Clustered");
         EXPECT_EQ(Rows(db, kInstants), expected);
-        EXPECT_EQ(Rows(db, "SELECT StationID, ObsTime, ObsTimeUtc FROM ObservationsSetAside ORDER BY OldRowid"),
+        EXPECT_EQ(
+            Rows(db, "SELECT StationID, ObsTime, ObsTimeUtc FROM ObservationsSetAside ORDER BY OldRowid"),
             QStringList({ "NULL|2026-12-22 10:00:00|1797933600", "4|not a time|NULL",
                 "5|2026-03-29 02:30:00|1774747800" }));
         EXPECT_EQ(Rows(db, "SELECT StationID, ObsTimeUtc FROM LatestReadings ORDER BY StationID"),
             QStringList({ "1|1792890300", "2|1792889700", "9|1780311600" }));
-        EXPECT_EQ(Rows(db, "SELECT StationID, ObsTime FROM q_LatestReadings ORDER BY StationID"), QStringList());
+        EXPECT_EQ(
+            Rows(db, "SELECT StationID, ObsTime FROM q_LatestReadings ORDER BY StationID"), QStringList());
         db.Execute("INSERT INTO Station (Station) VALUES ('A'), ('B')");
         EXPECT_EQ(Rows(db, "SELECT StationID, ObsTime FROM q_LatestReadings ORDER BY StationID"),
             QStringList({ "1|2026-10-25 01:05:00", "2|2026-10-25 01:55:00" }));
@@ -168,8 +174,10 @@ TEST(ObservationsUpgrade, PagesAndPurgesMeanwhileAreKept)
         const TempDatabase temp;
         const QString path = OldFile(temp);
         Fill(path, QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy')"));
-        Fill(path, QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < 6) INSERT INTO "
-                            "Observations SELECT 1, printf('2026-12-%02d 10:00:00', n), 1, 1, 1 FROM d"));
+        Fill(path,
+            QStringLiteral(
+                "WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < 6) INSERT INTO "
+                "Observations SELECT 1, printf('2026-12-%02d 10:00:00', n), 1, 1, 1 FROM d"));
         {
             CDaoDatabase db;
             db.Open(path);
@@ -182,20 +190,26 @@ TEST(ObservationsUpgrade, PagesAndPurgesMeanwhileAreKept)
 
             CDaoDatabase other;
             other.Open(path);
-            CObservationPurge(other, InstantOfLocal(DateTime::Parse(QString::fromLatin1(c.purgeBefore)))).Run();
+            CObservationPurge(other, InstantOfLocal(DateTime::Parse(QString::fromLatin1(c.purgeBefore))))
+                .Run();
             AppSettings settings;
             settings.Database = path;
             CWindDatabase data(settings, CWindDatabase::Questions::Never);
             ASSERT_TRUE(data.LoadCaches());
-            ASSERT_EQ(ProcessPage(data, Page("12:00:00 local time, Sunday 3 January 2027", "Sandy"), std::nullopt).count, 1);
+            ASSERT_EQ(
+                ProcessPage(data, Page("12:00:00 local time, Sunday 3 January 2027", "Sandy"), std::nullopt)
+                    .count,
+                1);
 
             while (upgrade.Run() == CObservationsUpgrade::Step::More) { }
         }
         CDaoDatabase db;
         db.Open(path);
         EXPECT_EQ(Layout(db), "Clustered");
-        EXPECT_EQ(Rows(db, "SELECT ObsTime FROM Observations WHERE ObsTimeUtc = unixepoch(ObsTime, 'utc') ORDER BY "
-                           "ObsTimeUtc"),
+        EXPECT_EQ(
+            Rows(db,
+                "SELECT ObsTime FROM Observations WHERE ObsTimeUtc = unixepoch(ObsTime, 'utc') ORDER BY "
+                "ObsTimeUtc"),
             c.expected);
         EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Observations"), QString::number(c.expected.size()));
         EXPECT_EQ(Scalar(db, "SELECT ObsTime FROM LatestReadings"), "2027-01-03 12:00:00");

@@ -549,8 +549,9 @@ TEST_F(PollCycle, autumnPagesOfTheRepeatedHour_areBothRecordedAtTheirInstants)
     EXPECT_EQ(ended[1].count, 0);
     EXPECT_EQ(ended[1].reason, u"the page of 01:05 25 October 2026 is not newer than the last one recorded");
     // 00:55 and 01:05 UTC.
-    EXPECT_EQ(::Rows(m_data.Connection(),
-                  QStringLiteral("SELECT ObsTime, ObsTimeUtc, WindSpeed FROM Observations ORDER BY ObsTimeUtc")),
+    EXPECT_EQ(
+        ::Rows(m_data.Connection(),
+            QStringLiteral("SELECT ObsTime, ObsTimeUtc, WindSpeed FROM Observations ORDER BY ObsTimeUtc")),
         QStringList({ "2026-10-25 01:55:00|1792889700|10.0", "2026-10-25 01:05:00|1792890300|20.0" }));
     EXPECT_EQ(::Rows(m_data.Connection(), QStringLiteral("SELECT ObsTimeUtc, WindSpeed FROM LatestReadings")),
         QStringList({ "1792890300|20.0" }));
@@ -645,7 +646,8 @@ TEST_F(PollCycle, pagesThatMeetAnotherWritersLock_areKeptAndWrittenInOrderOnceIt
     EXPECT_EQ(ended.back().count, 3);
     EXPECT_TRUE(ended.back().reason.isEmpty()) << qPrintable(ended.back().reason);
     EXPECT_EQ(m_doc.PageStamp(), DateTime(2026, 12, 22, 14, 45, 0));
-    EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM Observations ORDER BY ObsTimeUtc")),
+    EXPECT_EQ(
+        ::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM Observations ORDER BY ObsTimeUtc")),
         QStringList({ "2026-12-22 14:30:00|12.0", "2026-12-22 14:35:00|20.0", "2026-12-22 14:40:00|21.0",
             "2026-12-22 14:45:00|30.0" }));
     EXPECT_EQ(::Rows(*other, QStringLiteral("SELECT ObsTime, WindSpeed FROM LatestReadings")),

@@ -44,20 +44,22 @@ template <class F> int ErrorCode(F f)
 inline long long InsertObservations(CDaoDatabase& db, const QString& query,
     const std::vector<SqlValue>& params = {}, const QString& verb = QStringLiteral("INSERT"))
 {
-    return db.Execute(QStringLiteral("WITH r (a, b, c, d, e) AS (%1) %2 INTO Observations (StationID, ObsTime, "
-                                     "AirTemp, WindDirID, WindSpeed, ObsTimeUtc) SELECT a, b, c, d, e, "
-                                     "unixepoch(b, 'utc') FROM r")
-                          .arg(query, verb),
+    return db.Execute(
+        QStringLiteral("WITH r (a, b, c, d, e) AS (%1) %2 INTO Observations (StationID, ObsTime, "
+                       "AirTemp, WindDirID, WindSpeed, ObsTimeUtc) SELECT a, b, c, d, e, "
+                       "unixepoch(b, 'utc') FROM r")
+            .arg(query, verb),
         params);
 }
 
 // The same for LatestReadings.
-inline long long InsertLatestReadings(CDaoDatabase& db, const QString& query,
-    const std::vector<SqlValue>& params = {})
+inline long long InsertLatestReadings(
+    CDaoDatabase& db, const QString& query, const std::vector<SqlValue>& params = {})
 {
-    return db.Execute(QStringLiteral("WITH r (a, b, c, d, e) AS (%1) INSERT INTO LatestReadings (StationID, "
-                                     "ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) SELECT a, b, c, d, e, "
-                                     "unixepoch(b, 'utc') FROM r")
-                          .arg(query),
+    return db.Execute(
+        QStringLiteral("WITH r (a, b, c, d, e) AS (%1) INSERT INTO LatestReadings (StationID, "
+                       "ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) SELECT a, b, c, d, e, "
+                       "unixepoch(b, 'utc') FROM r")
+            .arg(query),
         params);
 }

@@ -65,8 +65,9 @@ int main(int argc, char* argv[])
                        "computer's)."),
         QStringLiteral("NAME"));
     const QCommandLineOption start(QStringLiteral("start"),
-        QStringLiteral("Start the feed's clock at this time, ISO 8601 (2026-10-25T00:30:00Z), and run it on from "
-                       "there (default: now)."),
+        QStringLiteral(
+            "Start the feed's clock at this time, ISO 8601 (2026-10-25T00:30:00Z), and run it on from "
+            "there (default: now)."),
         QStringLiteral("ISO-TIME"));
     parser.addOptions({ help, port, stations, interval, seed, zone, start });
 
