@@ -426,7 +426,8 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
 
 void CRecordingWorker::ContinueUpgrade(const PollSettings& settings)
 {
-    if (m_upgradeOver || !m_data || m_damaged || !m_data->CachesLoaded()
+    // Once the owner stops the worker, nothing new may live on its thread.
+    if (m_stopping || m_upgradeOver || !m_data || m_damaged || !m_data->CachesLoaded()
         || m_dataSettings->Database != settings.databasePath)
         return;
     if (!m_upgrade) {
