@@ -477,7 +477,10 @@ TEST_F(WindowRecording, databaseNamedInTheOptions_isOpenedOrOfferedAsAtStart_and
         CWindApp app(args.argc(), args.argv());
         ASSERT_TRUE(app.InitInstance());
         auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 1; }, 5000));
+        // The first poll over, so that its end cannot be taken for the end of the poll below.
+        int ended = 0;
+        QObject::connect(&doc, &CWindDoc::pollEnded, [&] { ++ended; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 1 && ended == 1; }, 5000));
 
         prompt.SetNextAnswer(c.answer);
         ConfirmOption(app, "database", c.path);
@@ -489,11 +492,9 @@ TEST_F(WindowRecording, databaseNamedInTheOptions_isOpenedOrOfferedAsAtStart_and
             EXPECT_TRUE(MessagePane(app).startsWith(c.said)) << MessagePane(app).toStdString();
         }
 
-        int ended = 0;
-        QObject::connect(&doc, &CWindDoc::pollEnded, [&] { ++ended; });
         m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
         doc.StartPoll();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 5000));
         // Asked once: the views' refills and the poll do not ask again.
         EXPECT_EQ(prompt.Messages().size(), asked);
         if (c.said.isEmpty()) {
