@@ -36,6 +36,10 @@ struct FeedRows {
     QString error;
 };
 
+// The rows of a file of a per-row format (not Table), from its unpacked bytes, its columns found by the
+// names of its header whatever their order; a required column missing, or no header, is an error.
+FeedRows ReadFeedRows(FeedFormat format, const QByteArray& body);
+
 // The nearest of the sixteen points to degrees true, as WindDirection names them ("N", "NNE", ...): each
 // point takes the 22.5 degrees centred on it, a boundary going to the point clockwise of it (11.25 is
 // NNE), any number of turns either way.

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "GraphSeries.h"
+#include "feeds/FeedFilter.h"
 
 class QSettings;
 
@@ -32,6 +33,21 @@ inline constexpr std::array<const char*, ColumnCount> DefaultColumnNames {
     "Wind Direction",
     "Wind Speed (kts)",
 };
+
+// A source beyond the first (the first is [Options] ObservationsURL and PollTime, of format Table).
+struct SourceSettings {
+    QString name; // as a person calls it; unique among the sources
+    FeedFormat format = FeedFormat::Metar;
+    QString address; // http or https
+    int pollSeconds = 300; // at least MinSourcePollSeconds
+    QString zone; // the tz database name of a Table source's stamps; empty: this computer's zone
+    FeedFilter filter;
+    bool enabled = true;
+    bool operator==(const SourceSettings&) const = default;
+};
+
+// The shortest poll interval of a source beyond the first: the public files change no more often.
+inline constexpr int MinSourcePollSeconds = 60;
 
 // Every setting of the program. Read once at start-up; written whenever a person confirms a change and
 // once at normal exit; in between the subsystems read and change the fields directly. Empty (zeros and empty texts) until loaded.
@@ -85,6 +101,8 @@ struct AppSettings {
     // [Time] PageZone: the tz database name of the zone the page's stamps are written in ("Europe/London");
     // empty: this computer's zone. A name the system does not know is read as empty.
     QString PageZone;
+    // [Sources]: the sources beyond the first, in the order a person gave them.
+    std::vector<SourceSettings> Sources;
     // Whether the store held every edge of the window's and the compass window's rectangle when it was
     // read: a first start places the windows to fit the screen.
     bool HasWindowRect = false;
@@ -105,6 +123,7 @@ inline constexpr const char* SettingsGroup = "Options";
 inline constexpr const char* DisplayGroup = "Display";
 inline constexpr const char* AlarmsGroup = "Alarms";
 inline constexpr const char* TimeGroup = "Time";
+inline constexpr const char* SourcesGroup = "Sources";
 
 // Fills every field from the store's "Options", "Display", "Alarms" and "Time" groups, with the defaults for
 // what is missing or not a number; values are taken as they are, without range checks.
