@@ -28,7 +28,7 @@ enum class TimeForm {
 
 struct FormatRules {
     char separator; // ' ' for runs of spaces or tabs
-    bool hashHeader; // the header lines start with '#', and later '#' lines are not rows
+    bool hashHeader; // the header line starts with '#'
     QByteArrayView missing; // the marker of a missing value; an empty field is missing too
     TimeForm time;
     double speedTimes; // to knots: times this, divided by speedOver
@@ -311,11 +311,10 @@ FeedRows ReadRows(const FormatRules& rules, QByteArrayView body)
             line.chop(1);
         const bool hashed = line.startsWith('#');
         if (header) {
-            if (!(hashed && rules.hashHeader)) {
-                SplitLine(line, rules.separator, fields);
-                if (std::optional<FeedRow> row = reader.Read(fields))
-                    result.rows.push_back(std::move(*row));
-            }
+            // ndbc's units line reads as a row without a time, and is skipped as one.
+            SplitLine(line, rules.separator, fields);
+            if (std::optional<FeedRow> row = reader.Read(fields))
+                result.rows.push_back(std::move(*row));
             continue;
         }
         if (rules.hashHeader != hashed)

@@ -51,11 +51,11 @@ const QByteArray kNdbc = "#STN       LAT      LON  YYYY MM DD hh mm WDIR WSPD   
                          "41001   34.724  -72.317  2026 12 22 14 50  250  7.0   9.5  1.2 1016.2  -1.5  23.0\n"
                          "BURL1       MM       MM  2026 12 22 14 30   MM   MM    MM   MM     MM    MM    MM\n"
                          "44013   42.346  -70.651  2026 12 22 MM 50  300  5.0   6.0  0.8 1020.1   4.0   9.0\n";
-const QByteArray kNdbcMoved = "#STN  YYYY MM DD hh mm  ATMP   GST WSPD WDIR      LON     LAT NEW\n"
-                              "#text   yr mo day hr mn degC   m/s  m/s degT      deg     deg  xx\n"
-                              "41001 2026 12 22 14 50  -1.5   9.5  7.0  250  -72.317  34.724   1\n"
-                              "BURL1 2026 12 22 14 30    MM    MM   MM   MM       MM      MM  MM\n"
-                              "44013 2026 12 22 MM 50   4.0   6.0  5.0  300  -70.651  42.346   2\n";
+const QByteArray kNdbcMoved = "#STN  YYYY MM DD hh mm  ATMP   GST WSPD NEW      LON     LAT WDIR\n"
+                              "#text   yr mo day hr mn degC   m/s  m/s  xx      deg     deg degT\n"
+                              "41001 2026 12 22 14 50  -1.5   9.5  7.0   1  -72.317  34.724  250\n"
+                              "BURL1 2026 12 22 14 30    MM    MM   MM  MM       MM      MM   MM\n"
+                              "44013 2026 12 22 MM 50   4.0   6.0  5.0   2  -70.651  42.346  300\n";
 
 const QByteArray kMetar = "No errors\n"
                           "No warnings\n"
@@ -70,20 +70,20 @@ const QByteArray kMetar = "No errors\n"
                           "LFPG,LFPG,22/12/2026 14:50,49.01,2.55,5,1,200,10,,VFR\n";
 const QByteArray kMetarMoved = "No errors\n"
                                "station_id,wind_gust_kt,wind_speed_kt,wind_dir_degrees,observation_time,temp_c,"
-                               "longitude,latitude,raw_text,elevation_m\n"
-                               "KJFK,25,15,310,2026-12-22T14:50:00Z,8.3,-73.7639,40.6392,\"KJFK, 221450Z\",4\n"
-                               "KBOS,,3,VRB,2026-12-22T14:45:00Z,-2,-71.0097,42.3606,KBOS,6\n"
-                               "EGLL,,,,2026-12-22T14:50:00Z,,,,EGLL,\n"
-                               "LFPG,,10,200,22/12/2026 14:50,5,2.55,49.01,LFPG,119\n";
+                               "longitude,raw_text,elevation_m,latitude\n"
+                               "KJFK,25,15,310,2026-12-22T14:50:00Z,8.3,-73.7639,\"KJFK, 221450Z\",4,40.6392\n"
+                               "\"KBOS\",,\"3\",VRB,2026-12-22T14:45:00Z,-2,-71.0097,KBOS,6,42.3606\n"
+                               "EGLL,,,,2026-12-22T14:50:00Z,,,EGLL,,\n"
+                               "LFPG,,10,200,22/12/2026 14:50,5,2.55,LFPG,119,49.01\n";
 
 const QByteArray kSwissMetNet = "Station/Location;Date;tre200s0;rre150z0;ure200s0;dkl010z0;fu3010z0;fu3010z1;prestas0\n"
                                 "BER;202612221450;-2.5;0.0;88.1;240;14.4;27.0;948.2\n"
                                 "SMA;202612221450;-;-;-;-;-;-;-\n"
                                 "GVE;2026122214;4.1;0.0;70.2;210;9.0;18.0;970.3\n";
-const QByteArray kSwissMetNetMoved = "Station/Location;fu3010z1;dkl010z0;Date;fu3010z0;tre200s0;new0001\n"
-                                     "BER;27.0;240;202612221450;14.4;-2.5;1\n"
+const QByteArray kSwissMetNetMoved = "Station/Location;fu3010z1;dkl010z0;Date;new0001;fu3010z0;tre200s0\n"
+                                     "BER;27.0;240;202612221450;1;14.4;-2.5\n"
                                      "SMA;-;-;202612221450;-;-;-\n"
-                                     "GVE;18.0;210;2026122214;9.0;4.1;2\n";
+                                     "GVE;18.0;210;2026122214;2;9.0;4.1\n";
 
 const struct {
     FeedFormat format;
@@ -115,7 +115,7 @@ TEST(FeedFormats, columnsFoundByName_whateverTheirOrder_lineEndsAndAByteOrderMar
 {
     for (const auto& f : kFormats) {
         const QStringList expected = Described(f.rows);
-        for (const QByteArray& file : { f.moved, WithCrLf(f.file), "\xEF\xBB\xBF" + WithCrLf(f.moved) })
+        for (const QByteArray& file : { f.moved, WithCrLf(f.moved), "\xEF\xBB\xBF" + f.moved })
             EXPECT_EQ(Described(ReadFeedRows(f.format, file).rows), expected) << Name(f.format) << file.toStdString();
     }
 }
@@ -154,9 +154,10 @@ TEST(FeedFormats, aRightHeaderOverUnreadableRowsGivesNoRowsAndNoError)
         FeedFormat format;
         QByteArray file;
     } cases[] = {
-        { FeedFormat::Ndbc, "#STN YYYY MM DD hh mm WDIR WSPD\n#text yr mo day hr mn degT m/s\nA 2026 MM 22 14 50 1 1\n" },
+        { FeedFormat::Ndbc, "#STN YYYY MM DD hh mm WDIR WSPD\n#text yr mo day hr mn degT m/s\nA 2026 MM 22 14 50 1 1\n"
+                             "MM 2026 12 22 14 50 1 1\n" },
         { FeedFormat::Metar, "station_id,observation_time,wind_dir_degrees,wind_speed_kt\n,2026-12-22T14:50:00Z,1,1\n" },
-        { FeedFormat::SwissMetNet, "Station/Location;Date;dkl010z0;fu3010z0\nBER;-;1;1\n\n" },
+        { FeedFormat::SwissMetNet, "Station/Location;Date;dkl010z0;fu3010z0\nBER;-;1;1\n-;202612221450;1;1\n\n" },
     };
     for (const auto& c : cases) {
         const FeedRows read = ReadFeedRows(c.format, c.file);
@@ -233,8 +234,8 @@ TEST(FeedFilter, nearIsAGreatCircleDistanceWithinTheKilometres_aRowWithoutAPosit
         { 46, 7, 100, 46.8993, 7, true }, // 99.998 km north
         { 46, 7, 100, 46.8994, 7, false }, // 100.009 km
         { 46, 7, 100, 46, 8.29, true }, // 99.64 km east along the parallel, 143 km as degrees of the equator
-        { 0, 179.5, 112, 0, -179.5, true }, // 111.195 km across the date line
-        { 0, 179.5, 111, 0, -179.5, false },
+        { 0, 179.5, 111.1951, 0, -179.5, true }, // 111.19508 km across the date line
+        { 0, 179.5, 111.1950, 0, -179.5, false },
         { 46, 7, 0, 46, 7, true },
         { 46, 7, 20000, {}, {}, false },
         { 46, 7, 20000, 46, {}, false },
