@@ -171,8 +171,8 @@ std::optional<Instant> UtcInstant(std::optional<int> year, std::optional<int> mo
         std::chrono::day(unsigned(*day)) };
     if (!date.ok())
         return std::nullopt;
-    return Instant(std::chrono::sys_days(date).time_since_epoch().count()) * 86400 + *hour * 3600 + *minute * 60
-        + *second;
+    return Instant(std::chrono::sys_days(date).time_since_epoch().count()) * 86400 + *hour * 3600
+        + *minute * 60 + *second;
 }
 
 // yyyy-MM-ddTHH:mm[:ss[.fff]] then Z or an offset (+01:00, +0100, +01).
@@ -193,8 +193,8 @@ std::optional<Instant> IsoInstant(QByteArrayView t)
                 rest = rest.sliced(1);
         }
     }
-    const std::optional<Instant> local = UtcInstant(
-        Whole(t.sliced(0, 4)), Whole(t.sliced(5, 2)), Whole(t.sliced(8, 2)), Whole(t.sliced(11, 2)), Whole(t.sliced(14, 2)), second);
+    const std::optional<Instant> local = UtcInstant(Whole(t.sliced(0, 4)), Whole(t.sliced(5, 2)),
+        Whole(t.sliced(8, 2)), Whole(t.sliced(11, 2)), Whole(t.sliced(14, 2)), second);
     if (!local || rest.isEmpty())
         return std::nullopt;
     if (rest == "Z")
@@ -204,8 +204,10 @@ std::optional<Instant> IsoInstant(QByteArrayView t)
     if ((sign != '+' && sign != '-') || (rest.size() != 2 && rest.size() != 4 && rest.size() != 5))
         return std::nullopt;
     const std::optional<int> hours = Whole(rest.sliced(0, 2));
-    const std::optional<int> minutes
-        = rest.size() == 2 ? 0 : rest.size() == 4 ? Whole(rest.sliced(2)) : rest[2] == ':' ? Whole(rest.sliced(3)) : std::nullopt;
+    const std::optional<int> minutes = rest.size() == 2 ? 0
+        : rest.size() == 4                              ? Whole(rest.sliced(2))
+        : rest[2] == ':'                                ? Whole(rest.sliced(3))
+                                                        : std::nullopt;
     if (!hours || !minutes || *hours > 23 || *minutes > 59)
         return std::nullopt;
     const Instant offset = *hours * 3600 + *minutes * 60;
@@ -216,8 +218,8 @@ std::optional<Instant> CompactInstant(QByteArrayView t)
 {
     if (t.size() != 12)
         return std::nullopt;
-    return UtcInstant(Whole(t.sliced(0, 4)), Whole(t.sliced(4, 2)), Whole(t.sliced(6, 2)), Whole(t.sliced(8, 2)),
-        Whole(t.sliced(10, 2)));
+    return UtcInstant(Whole(t.sliced(0, 4)), Whole(t.sliced(4, 2)), Whole(t.sliced(6, 2)),
+        Whole(t.sliced(8, 2)), Whole(t.sliced(10, 2)));
 }
 
 class RowReader {
@@ -225,8 +227,7 @@ public:
     RowReader(const FormatRules& rules, const std::array<qsizetype, kFieldCount>& columns)
         : m_rules(rules)
         , m_columns(columns)
-    {
-    }
+    { }
 
     std::optional<FeedRow> Read(const std::vector<QByteArrayView>& fields) const
     {
@@ -276,7 +277,8 @@ private:
         switch (m_rules.time) {
         case TimeForm::Fields:
             return UtcInstant(Whole(Value(fields, Field::Year)), Whole(Value(fields, Field::Month)),
-                Whole(Value(fields, Field::Day)), Whole(Value(fields, Field::Hour)), Whole(Value(fields, Field::Minute)));
+                Whole(Value(fields, Field::Day)), Whole(Value(fields, Field::Hour)),
+                Whole(Value(fields, Field::Minute)));
         case TimeForm::Iso:
             return IsoInstant(Value(fields, Field::Time));
         case TimeForm::Compact:
@@ -321,7 +323,8 @@ FeedRows ReadRows(const FormatRules& rules, QByteArrayView body)
             continue;
         SplitLine(hashed ? line.sliced(1) : line, rules.separator, fields);
         const auto named = [&fields](QByteArrayView name) {
-            return std::find_if(fields.begin(), fields.end(), [name](QByteArrayView f) { return Unquoted(f) == name; });
+            return std::find_if(
+                fields.begin(), fields.end(), [name](QByteArrayView f) { return Unquoted(f) == name; });
         };
         if (named(stationColumn) == fields.end())
             continue;
