@@ -304,7 +304,7 @@ Fetcher::Fetcher(FetchRequest& request)
     CURL* easy = m_easy.Get();
     curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent().constData());
     // gzip is offered, and a body in it unpacked here whatever the server called it, within the body's
-    // limit; libcurl's own decoding would refuse a body mislabelled gzip that is read as it stands today.
+    // limit; libcurl's own decoding would fail a body mislabelled gzip, which is read as it stands.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     // libcurl's signal-based timeouts are not safe off the main thread.
