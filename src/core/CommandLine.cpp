@@ -250,7 +250,12 @@ QString CommandLineHelp()
         "                      (-Automation, /Automation, -Embedding and /Embedding too.)\n");
 }
 
+QString ProgramVersion()
+{
+    return QStringLiteral("1.0");
+}
+
 QString VersionText()
 {
-    return QStringLiteral("Zephyrix 1.0\n");
+    return QStringLiteral("Zephyrix %1\n").arg(ProgramVersion());
 }

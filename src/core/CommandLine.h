@@ -63,4 +63,6 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments);
 // wind rose, whose callers are mostly scripts, the one line of why.
 QString CommandLineRefusal(const CommandLineInfo& info);
 QString CommandLineHelp();
+// The program's version, "1.0": what --version prints after the name and the fetch's User-Agent names.
+QString ProgramVersion();
 QString VersionText();

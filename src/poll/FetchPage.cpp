@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <utility>
 
 #include <curl/curl.h>
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include "core/CommandLine.h"
 #include "core/Trace.h"
+#include "feeds/Unpack.h"
 
 namespace {
 constexpr int kPollMs = 50;
@@ -79,10 +81,10 @@ private:
 class HeaderList {
 public:
     HeaderList() = default;
-    HeaderList(std::initializer_list<const char*> lines)
+    explicit HeaderList(const QList<QByteArray>& lines)
     {
-        for (const char* line : lines) {
-            if (curl_slist* longer = curl_slist_append(m_list, line))
+        for (const QByteArray& line : lines) {
+            if (curl_slist* longer = curl_slist_append(m_list, line.constData()))
                 m_list = longer;
         }
     }
@@ -233,6 +235,33 @@ QUrl ProxyFromEnvironment(const QString& scheme)
     return {};
 }
 
+const QByteArray& UserAgent()
+{
+    static const QByteArray agent = "Zephyrix/" + ProgramVersion().toLatin1();
+    return agent;
+}
+
+// A validator goes back to the server only as a header of one line.
+bool IsOneLine(const QByteArray& value)
+{
+    return !value.isEmpty() && !value.contains('\r') && !value.contains('\n');
+}
+
+// The request headers: the no-cache pair as given, then the validators of the last answer, if any.
+QList<QByteArray> RequestHeaders(const FetchRequest& request, QList<QByteArray> noCache)
+{
+    if (IsOneLine(request.etag))
+        noCache.append("If-None-Match: " + request.etag);
+    if (IsOneLine(request.lastModified))
+        noCache.append("If-Modified-Since: " + request.lastModified);
+    return noCache;
+}
+
+bool IsConditional(const FetchRequest& request)
+{
+    return IsOneLine(request.etag) || IsOneLine(request.lastModified);
+}
+
 class Fetcher {
 public:
     explicit Fetcher(FetchRequest& request);
@@ -241,7 +270,7 @@ public:
 
     bool IsReady() const { return m_easy.Get() && m_multi.Get(); }
     // One GET with these request headers. False after a failure, traced, or an abort.
-    bool Get(const QUrl& url, std::initializer_list<const char*> headers, long& status);
+    bool Get(const QUrl& url, const QList<QByteArray>& headers, long& status);
     const QByteArray& Headers() const { return m_exchange.headers; }
     const QByteArray& Body() const { return m_exchange.body; }
     // Whether the 407 of the last request came from a proxy rather than from the site itself, which
@@ -273,7 +302,11 @@ Fetcher::Fetcher(FetchRequest& request)
     if (!IsReady())
         return;
     CURL* easy = m_easy.Get();
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Zephyrix");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent().constData());
+    // gzip is offered, and a body in it unpacked here whatever the server called it, within the body's
+    // limit; libcurl's own decoding would fail a body mislabelled gzip, which is read as it stands.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     // libcurl's signal-based timeouts are not safe off the main thread.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -290,7 +323,7 @@ Fetcher::Fetcher(FetchRequest& request)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &m_exchange);
 }
 
-bool Fetcher::Get(const QUrl& url, std::initializer_list<const char*> headers, long& status)
+bool Fetcher::Get(const QUrl& url, const QList<QByteArray>& headers, long& status)
 {
     CURL* easy = m_easy.Get();
     m_exchange = Exchange {};
@@ -515,11 +548,32 @@ bool IsWindows1252Label(const QByteArray& charset)
 }
 } // namespace
 
-bool FetchPage(FetchRequest& request, QString& page)
+namespace {
+// Keeps the validators of the answer the fetch ends with, for the next request to send.
+void KeepValidators(FetchRequest& request, const QByteArray& headers)
 {
-    page.clear();
+    request.etag = HeaderValue(headers, "ETag");
+    request.lastModified = HeaderValue(headers, "Last-Modified");
+}
+
+// A 304 may leave out the validators, which then stand as they were.
+void KeepNotModified(FetchRequest& request, const QByteArray& headers)
+{
+    request.notModified = true;
+    if (const QByteArray etag = HeaderValue(headers, "ETag"); !etag.isEmpty())
+        request.etag = etag;
+    if (const QByteArray lastModified = HeaderValue(headers, "Last-Modified"); !lastModified.isEmpty())
+        request.lastModified = lastModified;
+}
+
+// The fetch of both forms: the body unpacked, not decoded, and the answer's Content-Type.
+bool Fetch(FetchRequest& request, QByteArray& body, QByteArray& contentType)
+{
+    body.clear();
+    contentType.clear();
     request.failure.clear();
     request.errorAnswer.clear();
+    request.notModified = false;
     const QUrl address = HttpUrl(request.url.trimmed());
     if (!address.isValid()) {
         Fail(request, "Error: can only use URLs beginning with http:// or https://\n");
@@ -531,9 +585,12 @@ bool FetchPage(FetchRequest& request, QString& page)
         return false;
     }
 
+    // Only an answer to validators sent is nothing new; any other 304 is read as the page, as before.
+    const bool conditional = IsConditional(request);
     long status = 0;
     for (;;) {
-        if (!fetcher.Get(address, { "pragma: no-cache", "Cache-Control: no-cache" }, status))
+        if (!fetcher.Get(
+                address, RequestHeaders(request, { "pragma: no-cache", "Cache-Control: no-cache" }), status))
             return false;
         if (status != 407 || !fetcher.ProxyAsked())
             break;
@@ -551,18 +608,58 @@ bool FetchPage(FetchRequest& request, QString& page)
         const QUrl target = RedirectTarget(request, fetcher.Headers(), address);
         if (!target.isValid())
             return false;
-        if (!fetcher.Get(target, { "Cache-Control: no-cache", "Pragma: no-cache" }, status))
+        if (!fetcher.Get(
+                target, RequestHeaders(request, { "Cache-Control: no-cache", "Pragma: no-cache" }), status))
             return false;
-        if (status != 200) {
+        if (status != 200 && !(status == 304 && conditional)) {
             Fail(request, qPrintable(QStringLiteral("Error: Got status code %1\n").arg(status)));
             return false;
         }
     }
+    if (status == 304 && conditional) {
+        KeepNotModified(request, fetcher.Headers());
+        return true;
+    }
     // The body of an error answer is the page all the same.
     if (status < 200 || status > 299)
         request.errorAnswer = ErrorAnswer(status, fetcher.Headers());
-    page = DecodePage(fetcher.Body(), HeaderValue(fetcher.Headers(), "Content-Type"));
+    body = fetcher.Body();
+    if (IsGzip(body)) {
+        const qint64 limit = request.limits.maxBodyBytes;
+        Gunzipped unpacked = Gunzip(body, limit);
+        body.clear();
+        if (unpacked.tooLarge) {
+            Fail(request,
+                qPrintable(QStringLiteral("Error: the page unpacks to more than %1 bytes\n").arg(limit)));
+            return false;
+        }
+        if (!unpacked.bytes) {
+            Fail(request, "Error: the page is gzip data that cannot be unpacked\n");
+            return false;
+        }
+        body = std::move(*unpacked.bytes);
+    }
+    contentType = HeaderValue(fetcher.Headers(), "Content-Type");
+    KeepValidators(request, fetcher.Headers());
     return true;
+}
+} // namespace
+
+bool FetchPage(FetchRequest& request, QString& page)
+{
+    page.clear();
+    QByteArray body;
+    QByteArray contentType;
+    if (!Fetch(request, body, contentType))
+        return false;
+    page = DecodePage(body, contentType);
+    return true;
+}
+
+bool FetchBody(FetchRequest& request, QByteArray& body)
+{
+    QByteArray contentType;
+    return Fetch(request, body, contentType);
 }
 
 QString DecodePage(const QByteArray& body, const QByteArray& contentType)

@@ -39,11 +39,22 @@ struct FetchRequest {
     // Out: the status of the answer whose body is the page and its reason phrase, as "404 Not Found" (the
     // standard phrase where the server sent none); empty after a 2xx answer.
     QString errorAnswer;
+    // In: the validators of the last answer, as its ETag and Last-Modified headers gave them; either one set
+    // makes the request conditional (If-None-Match, If-Modified-Since); the observations page's fetch sets
+    // neither and asks plainly. Out: those of this answer, after a success.
+    QByteArray etag;
+    QByteArray lastModified;
+    // Out: a conditional request was answered 304 Not Modified: a success with nothing new and no body.
+    bool notModified = false;
 };
 
 // Downloads the observations page over http or https on the calling thread and decodes it to text. True
-// when a body was read to its end; every reason for a failure goes to the trace.
+// when a body was read to its end, or nothing new was; every reason for a failure goes to the trace.
 bool FetchPage(FetchRequest& request, QString& page);
+
+// The same fetch, the body as bytes, not decoded: what the per-row formats read. A body in gzip, whatever
+// the server called it, is unpacked in both, within the same limit of bytes.
+bool FetchBody(FetchRequest& request, QByteArray& body);
 
 // The page's text: the charset of the Content-Type header, else of a meta tag in the page, else UTF-8
 // when the bytes are valid UTF-8, else Windows-1252.

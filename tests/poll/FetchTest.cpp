@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "LocalHttpServer.h"
+#include "PageServer.h"
 #include "QtPrinters.h"
 #include "TraceCapture.h"
 #include "poll/FetchPage.h"
@@ -30,9 +31,13 @@ const char* const kProxyVariables[] = { "http_proxy", "HTTP_PROXY", "https_proxy
 struct Outcome {
     bool ok = false;
     QString page;
+    QByteArray body; // the bytes, when fetched as bytes
     QString trace;
     Clock::duration took {};
 };
+
+// The page decoded to text, as the observations page is read, or the bytes, as the per-row formats are.
+enum class As { Page, Body };
 
 FetchLimits ShortLimits()
 {
@@ -43,7 +48,7 @@ FetchLimits ShortLimits()
 }
 
 // A fetch that fails to end by itself is aborted, so that a fault shows as a failed test, not a hung one.
-Outcome FetchNow(FetchRequest& request)
+Outcome FetchNow(FetchRequest& request, As as = As::Page)
 {
     std::atomic<bool> overdue { false };
     std::optional<std::jthread> watchdog;
@@ -61,8 +66,9 @@ Outcome FetchNow(FetchRequest& request)
     TraceCapture capture;
     Outcome outcome;
     outcome.page = QStringLiteral("left over from an earlier fetch");
+    outcome.body = "left over from an earlier fetch";
     const auto start = Clock::now();
-    outcome.ok = FetchPage(request, outcome.page);
+    outcome.ok = as == As::Page ? FetchPage(request, outcome.page) : FetchBody(request, outcome.body);
     outcome.took = Clock::now() - start;
     outcome.trace = capture.All();
     if (watchdog)
@@ -70,12 +76,12 @@ Outcome FetchNow(FetchRequest& request)
     return outcome;
 }
 
-Outcome FetchNow(const QString& url, const FetchLimits& limits = ShortLimits())
+Outcome FetchNow(const QString& url, const FetchLimits& limits = ShortLimits(), As as = As::Page)
 {
     FetchRequest request;
     request.url = url;
     request.limits = limits;
-    return FetchNow(request);
+    return FetchNow(request, as);
 }
 
 HttpResponse Answer(int status, const QByteArray& body, const Headers& headers = {})
@@ -123,7 +129,7 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };
 
-TEST_F(Fetch, okAnswer_returnsTheBodyAndSendsTheNoCacheHeaders)
+TEST_F(Fetch, okAnswer_returnsTheBodyAndSendsTheNoCacheHeadersUnconditionally)
 {
     LocalHttpServer server([](const HttpRequest&) {
         return Answer(200, "<html>Wind 12 kts</html>", { { "Content-Type", "text/html" } });
@@ -141,7 +147,11 @@ TEST_F(Fetch, okAnswer_returnsTheBodyAndSendsTheNoCacheHeaders)
     const HttpRequest& request = requests[0];
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/obs.html");
-    EXPECT_EQ(request.Header("User-Agent"), "Zephyrix");
+    // The name and the version that --version prints.
+    EXPECT_EQ(request.Header("User-Agent"), "Zephyrix/1.0");
+    EXPECT_EQ(request.Header("Accept-Encoding"), "gzip");
+    EXPECT_EQ(request.Header("If-None-Match"), QByteArray());
+    EXPECT_EQ(request.Header("If-Modified-Since"), QByteArray());
     EXPECT_EQ(request.Header("Referer"), QByteArray());
     const qsizetype pragma = HeaderIndex(request, "pragma", "no-cache");
     const qsizetype cacheControl = HeaderIndex(request, "Cache-Control", "no-cache");
@@ -590,6 +600,197 @@ TEST_F(Fetch, proxyRefusingAnHttpsTunnel_asksForCredentials)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().method, "CONNECT");
     EXPECT_EQ(seen.back().Header("Proxy-Authorization"), accepted);
+}
+
+TEST_F(Fetch, validatorsOfTheLastAnswer_makeTheRequestConditional_a304IsNothingNew)
+{
+    const QByteArray time = "Tue, 22 Dec 2026 14:50:00 GMT";
+    LocalHttpServer server([&time](const HttpRequest& request) {
+        return AnswerConditionally(
+            request, Answer(200, "<p>new</p>", { { "ETag", "\"v2\"" }, { "Last-Modified", time } }));
+    });
+    struct Case {
+        const char* name;
+        QByteArray etag;
+        QByteArray lastModified;
+        bool notModified;
+    };
+    const Case cases[] = {
+        { "no validators", "", "", false },
+        { "the same tag", "\"v2\"", "", true },
+        { "the same time, no tag", "", time, true },
+        // The tag is the server's word when both are sent.
+        { "an older tag, the same time", "\"v1\"", time, false },
+        // A value that would add a header of its own is not sent.
+        { "a tag of two lines", "\"v2\"\r\nX-Injected: 1", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = server.Requests().size();
+        FetchRequest request;
+        request.url = server.Url(QStringLiteral("/latest_obs.txt"));
+        request.limits = ShortLimits();
+        request.etag = c.etag;
+        request.lastModified = c.lastModified;
+        const Outcome outcome = FetchNow(request, As::Body);
+
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.trace, QString());
+        EXPECT_EQ(request.errorAnswer, QString());
+        EXPECT_EQ(request.notModified, c.notModified);
+        EXPECT_EQ(outcome.body, c.notModified ? QByteArray() : QByteArray("<p>new</p>"));
+        // The validators to send next time are the answer's.
+        EXPECT_EQ(request.etag, "\"v2\"");
+        EXPECT_EQ(request.lastModified, time);
+        const std::vector<HttpRequest> seen = server.Requests();
+        ASSERT_EQ(seen.size(), before + 1);
+        const bool oneLine = !c.etag.contains('\n');
+        EXPECT_EQ(seen.back().Header("If-None-Match"), oneLine ? c.etag : QByteArray());
+        EXPECT_EQ(seen.back().Header("If-Modified-Since"), c.lastModified);
+        EXPECT_EQ(seen.back().Header("X-Injected"), QByteArray());
+    }
+}
+
+TEST_F(Fetch, answer304_isNothingNewOnlyToValidatorsSent_afterARedirectToo)
+{
+    struct Case {
+        const char* name;
+        bool redirect;
+        QByteArray etag; // sent
+        Headers validators; // of the 304
+        bool notModified;
+        QString errorAnswer;
+        QByteArray etagAfter;
+    };
+    const Case cases[] = {
+        // A 304 to a plain request is an error answer whose body is the page, as any other.
+        { "plain request", false, "", {}, false, "304 Not Modified", "" },
+        { "conditional request", false, "\"a\"", { { "ETag", "\"b\"" } }, true, "", "\"b\"" },
+        { "a 304 that names no validator", false, "\"a\"", {}, true, "", "\"a\"" },
+        { "redirected conditional request", true, "\"a\"", { { "ETag", "\"a\"" } }, true, "", "\"a\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server([&c](const HttpRequest& request) {
+            if (c.redirect && request.target == "/moved")
+                return Answer(302, "", { { "Location", "/here" } });
+            return Answer(304, "", c.validators);
+        });
+        FetchRequest request;
+        request.url = server.Url(c.redirect ? QStringLiteral("/moved") : QStringLiteral("/here"));
+        request.limits = ShortLimits();
+        request.etag = c.etag;
+        const Outcome outcome = FetchNow(request);
+
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.trace, QString());
+        EXPECT_EQ(outcome.page, QString());
+        EXPECT_EQ(request.notModified, c.notModified);
+        EXPECT_EQ(request.errorAnswer, c.errorAnswer);
+        EXPECT_EQ(request.etag, c.etagAfter);
+        for (const HttpRequest& seen : server.Requests())
+            EXPECT_EQ(seen.Header("If-None-Match"), c.etag) << seen.target.toStdString();
+    }
+}
+
+TEST_F(Fetch, gzipBody_isUnpackedWhateverTheServerCalledIt)
+{
+    // Bytes that are no UTF-8: the body comes as the server packed it, the page decoded from it.
+    const QByteArray plain = "STN;Date\nZ\xFCrich;202612221450\n\x80\x00\xFF";
+    struct Case {
+        const char* name;
+        const char* path;
+        Headers headers;
+        QByteArray sent;
+    };
+    const Case cases[] = {
+        { "unnamed", "/latest_obs.txt", {}, Gzip(plain) },
+        { "by its type", "/latest_obs.txt", { { "Content-Type", "application/gzip" } }, Gzip(plain) },
+        { "by its encoding", "/latest_obs.txt",
+            { { "Content-Type", "text/plain" }, { "Content-Encoding", "gzip" } }, Gzip(plain) },
+        { "by its address", "/metars.cache.csv.gz", { { "Content-Type", "application/octet-stream" } },
+            Gzip(plain) },
+        { "in two members", "/latest_obs.txt", {}, Gzip(plain.left(9)) + Gzip(plain.mid(9)) },
+        // A server that says gzip and sends the bytes as they are is read as it stands.
+        { "named gzip but plain", "/latest_obs.txt", { { "Content-Encoding", "gzip" } }, plain },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server([&c](const HttpRequest&) { return Answer(200, c.sent, c.headers); });
+        const QString url = server.Url(QString::fromLatin1(c.path));
+        const Outcome bytes = FetchNow(url, ShortLimits(), As::Body);
+        EXPECT_TRUE(bytes.ok);
+        EXPECT_EQ(bytes.trace, QString());
+        EXPECT_EQ(bytes.body, plain);
+        const Outcome text = FetchNow(url);
+        EXPECT_TRUE(text.ok);
+        EXPECT_EQ(text.page, DecodePage(plain, QByteArray()));
+    }
+}
+
+TEST_F(Fetch, gzipBodyCorruptOrUnpackingBeyondTheLimit_failsWithATrace)
+{
+    const QByteArray plain(1000, 'w');
+    const QByteArray packed = Gzip(plain);
+    QByteArray badCheck = packed;
+    badCheck[badCheck.size() - 6] = char(badCheck[badCheck.size() - 6] ^ 0x55);
+    const QString corrupt = QStringLiteral("Error: the page is gzip data that cannot be unpacked\n");
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        qint64 limit;
+        QString trace;
+    };
+    const Case cases[] = {
+        { "cut short", packed.left(packed.size() - 10), 1000, corrupt },
+        { "a wrong check sum", badCheck, 1000, corrupt },
+        { "trailing bytes", packed + "and more", 1000, corrupt },
+        { "just the limit", packed, 1000, "" },
+        { "a byte beyond the limit", Gzip(plain + 'w'), 1000,
+            QStringLiteral("Error: the page unpacks to more than 1000 bytes\n") },
+        // A few kilobytes on the wire that would fill the memory: the body's usual limit holds.
+        { "a bomb", Gzip(QByteArray(FetchLimits().maxBodyBytes + 1, '\0')), FetchLimits().maxBodyBytes,
+            QStringLiteral("Error: the page unpacks to more than 67108864 bytes\n") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server([&c](const HttpRequest&) { return Answer(200, c.sent); });
+        FetchLimits limits = ShortLimits();
+        limits.maxBodyBytes = c.limit;
+        for (const As as : { As::Page, As::Body }) {
+            const Outcome outcome = FetchNow(server.Url(), limits, as);
+            EXPECT_EQ(outcome.ok, c.trace.isEmpty());
+            EXPECT_EQ(outcome.trace, c.trace);
+            EXPECT_EQ(
+                as == As::Page ? outcome.page.size() : outcome.body.size(), c.trace.isEmpty() ? 1000 : 0);
+        }
+    }
+}
+
+TEST_F(Fetch, observationsPagePackedAndValidated_isThePlainPage_thenNothingNew)
+{
+    const QString stamp = QStringLiteral("14:30:00 local time, Tuesday 22 December 2026");
+    for (const PageServer::Packing packing :
+        { PageServer::Packing::ContentEncoding, PageServer::Packing::Unlabelled }) {
+        SCOPED_TRACE(int(packing));
+        PageServer server;
+        server.SetPage(stamp, 3);
+        server.SetValidators("\"page-1\"", "Tue, 22 Dec 2026 14:30:00 GMT");
+        server.SetPacking(packing);
+        FetchRequest request;
+        request.url = server.Url();
+        request.limits = ShortLimits();
+        const Outcome first = FetchNow(request);
+        EXPECT_TRUE(first.ok);
+        EXPECT_EQ(first.page, QString::fromUtf8(ObservationsPage(stamp, 3)));
+        EXPECT_FALSE(request.notModified);
+
+        const Outcome second = FetchNow(request);
+        EXPECT_TRUE(second.ok);
+        EXPECT_TRUE(request.notModified);
+        EXPECT_EQ(second.page, QString());
+        EXPECT_EQ(request.etag, "\"page-1\"");
+    }
 }
 
 TEST(DecodePage, charsetComesFromTheHeaderThenTheMetaTagThenTheBytes)

@@ -10,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#define ZLIB_CONST
+#include <zlib.h>
+
 namespace {
 constexpr int kPollMs = 20;
 constexpr qsizetype kMaxHead = 64 * 1024;
@@ -25,6 +28,8 @@ QByteArray Reason(int status)
         return "Found";
     case 303:
         return "See Other";
+    case 304:
+        return "Not Modified";
     case 401:
         return "Unauthorized";
     case 404:
@@ -65,6 +70,54 @@ QByteArray HttpRequest::Header(const QByteArray& name) const
             return value;
     }
     return {};
+}
+
+HttpResponse AnswerConditionally(const HttpRequest& request, HttpResponse response)
+{
+    QByteArray etag;
+    QByteArray lastModified;
+    for (const auto& [name, value] : response.headers) {
+        if (name.compare("ETag", Qt::CaseInsensitive) == 0)
+            etag = value;
+        else if (name.compare("Last-Modified", Qt::CaseInsensitive) == 0)
+            lastModified = value;
+    }
+    // If-None-Match lists tags separated by commas, or is "*" for any.
+    bool unchanged = false;
+    const QByteArray noneMatch = request.Header("If-None-Match");
+    if (!noneMatch.isEmpty()) {
+        for (const QByteArray& tag : noneMatch.split(','))
+            unchanged = unchanged || (!etag.isEmpty() && (tag.trimmed() == etag || tag.trimmed() == "*"));
+    } else {
+        const QByteArray since = request.Header("If-Modified-Since");
+        unchanged = !since.isEmpty() && since == lastModified;
+    }
+    if (!unchanged)
+        return response;
+    HttpResponse notModified;
+    notModified.status = 304;
+    if (!etag.isEmpty())
+        notModified.headers.append({ "ETag", etag });
+    if (!lastModified.isEmpty())
+        notModified.headers.append({ "Last-Modified", lastModified });
+    return notModified;
+}
+
+QByteArray Gzip(const QByteArray& bytes)
+{
+    z_stream stream {};
+    // 15 bits of window, and 16 more for a gzip header and trailer.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray packed(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<const Bytef*>(bytes.constData());
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    packed.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return done ? packed : QByteArray();
 }
 
 LocalHttpServer::LocalHttpServer(Handler handler, quint16 port)

@@ -31,6 +31,14 @@ struct HttpResponse {
     int dripDelayMs = 0; // send the body one byte at a time, this long apart
 };
 
+// The answer as it stands, or 304 Not Modified with its validators and no body when the request's
+// If-None-Match names the answer's ETag or its If-Modified-Since is the answer's Last-Modified, as a
+// server of files answers a client that has the file already.
+HttpResponse AnswerConditionally(const HttpRequest& request, HttpResponse response);
+
+// The bytes packed in gzip, as a server sends a .gz file, or any body under Content-Encoding: gzip.
+QByteArray Gzip(const QByteArray& bytes);
+
 // A small HTTP/1.1 server on 127.0.0.1 for the tests and the sample feed. Every connection gets its own
 // thread and one answer, then closes. The handler is called one request at a time.
 class LocalHttpServer {
