@@ -48,8 +48,7 @@ public:
     }
     // A float given to a double field stands for the decimal it was read from: it is stored as a float
     // field stores it, in the fewest digits that read back as the same float.
-    CDaoField& operator=(float value)
-        requires std::is_same_v<T, double>
+    CDaoField& operator=(float value) requires std::is_same_v<T, double>
     {
         return *this = ToStoredReal(value);
     }

@@ -10,9 +10,8 @@
 namespace {
 CObservationsRS::Uses MakeUses(ObservationColumns has)
 {
-    QStringList names
-        = { QStringLiteral("StationID"), QStringLiteral("ObsTime"), QStringLiteral("AirTemp"),
-              QStringLiteral("WindDirID"), QStringLiteral("WindSpeed") };
+    QStringList names = { QStringLiteral("StationID"), QStringLiteral("ObsTime"), QStringLiteral("AirTemp"),
+        QStringLiteral("WindDirID"), QStringLiteral("WindSpeed") };
     if (has.instant)
         names << QStringLiteral("ObsTimeUtc");
     if (has.gustAndDegrees)

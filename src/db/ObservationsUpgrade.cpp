@@ -31,7 +31,8 @@ const QString kStationsTable = QStringLiteral(
     "CREATE TABLE ObservationsUpgradeStations (StationID INTEGER PRIMARY KEY, LastUtc INTEGER NOT NULL)");
 const QString kSetAsideTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS ObservationsSetAside (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, "
-    "WindDirID SMALLINT, WindSpeed REAL, ObsTimeUtc INTEGER, WindGust REAL, WindDirDeg REAL, OldRowid INTEGER)");
+    "WindDirID SMALLINT, WindSpeed REAL, ObsTimeUtc INTEGER, WindGust REAL, WindDirDeg REAL, OldRowid "
+    "INTEGER)");
 // A row that takes the number of one already dealt with (the newest rows went and SQLite counts on from
 // the largest left) moves the progress back before it.
 const QString kInsertTrigger
@@ -67,9 +68,9 @@ const QString kRows = QStringLiteral(
 // The columns of kRows after rowid that are copied as they are, and the one that holds the instant.
 constexpr int kCopiedColumns = 7;
 constexpr int kInstantColumn = 8;
-const QString kSetAside
-    = QStringLiteral("INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
-                     "WindSpeed, WindGust, WindDirDeg, ObsTimeUtc, OldRowid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kSetAside = QStringLiteral(
+    "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
+    "WindSpeed, WindGust, WindDirDeg, ObsTimeUtc, OldRowid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
 constexpr char kSetAsideWhere[]
     = "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, WindGust, "
       "WindDirDeg, ObsTimeUtc, OldRowid) "

@@ -14,11 +14,11 @@ class CDaoDatabase;
 // records into the file goes on between them. Each step is one transaction that keeps its progress in the
 // file, so a process killed at any point leaves a file that works and the next upgrade goes on from there.
 // First the columns that later versions added are added, ObsTimeUtc among them (the recorder writes
-// instants from then on), also to a file that has its instants and lacks only the newer columns; then, with room for it, table
-// Observations is copied into a clustered one in batches and swapped into place, and the old one is emptied
-// in batches after; without room, the instants are filled in place and the unique index moves to
-// (StationID, ObsTimeUtc), and the rebuild follows at a later upgrade that has room. A row the new layout
-// cannot hold (no station, a time that cannot be read, a second row at the same instant) goes to table
+// instants from then on), also to a file that has its instants and lacks only the newer columns; then, with
+// room for it, table Observations is copied into a clustered one in batches and swapped into place, and the
+// old one is emptied in batches after; without room, the instants are filled in place and the unique index
+// moves to (StationID, ObsTimeUtc), and the rebuild follows at a later upgrade that has room. A row the new
+// layout cannot hold (no station, a time that cannot be read, a second row at the same instant) goes to table
 // ObservationsSetAside, never lost.
 class CObservationsUpgrade {
 public:

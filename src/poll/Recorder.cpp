@@ -75,7 +75,8 @@ std::optional<double> Reading(const std::optional<double>& value)
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
-template <class T> void WriteField(CObservationsRS& rs, CDaoField<T>& field, const std::optional<double>& value)
+template <class T>
+void WriteField(CObservationsRS& rs, CDaoField<T>& field, const std::optional<double>& value)
 {
     if (value)
         field = T(*value);
@@ -85,8 +86,8 @@ template <class T> void WriteField(CObservationsRS& rs, CDaoField<T>& field, con
 
 // Writes the record that AddNew or Edit opened with the row as the file gives it: each station's report
 // stands whole, so that a field it lacks is NULL, never an earlier report's value.
-void WriteFeedRow(CObservationsRS& rs, std::int32_t station, const FeedRow& row,
-    std::optional<std::int16_t> direction)
+void WriteFeedRow(
+    CObservationsRS& rs, std::int32_t station, const FeedRow& row, std::optional<std::int16_t> direction)
 {
     rs.m_StationID = station;
     rs.m_ObsTime = LocalOfInstant(row.at);
@@ -366,7 +367,8 @@ PageOutcome RecordFeedRows(CWindDatabase& data, const std::vector<FeedRow>& rows
                 ++count;
                 newest = std::max(newest.value_or(row.at), row.at);
                 const std::optional<double> knots = Reading(row.windSpeed);
-                stored.push_back({ name, knots ? std::optional<float>(float(*knots)) : std::nullopt, direction });
+                stored.push_back(
+                    { name, knots ? std::optional<float>(float(*knots)) : std::nullopt, direction });
             } catch (const CDaoException& e) {
                 observation.Close();
                 latestReading.Close();

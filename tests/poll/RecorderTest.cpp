@@ -684,7 +684,8 @@ TEST_F(Recorder, rowsOfAPerRowFile_areRecordedOncePerStationAndInstant)
     EXPECT_TRUE(second.stationsAdded.empty());
     EXPECT_EQ(Rows("SELECT count(*) FROM Observations"), QStringList({ "6" }));
     EXPECT_EQ(Rows(kFeedRows.arg("LatestReadings")),
-        QStringList({ latestBefore[0], "KSFO|2026-12-22T15:56:00Z|1|NNE|20.0|14.0|22.0|NULL", latestBefore[2] }));
+        QStringList(
+            { latestBefore[0], "KSFO|2026-12-22T15:56:00Z|1|NNE|20.0|14.0|22.0|NULL", latestBefore[2] }));
 
     const PageOutcome again = RecordFeedRows(m_data, next);
     EXPECT_EQ(trace.Texts(), QStringList());
@@ -702,9 +703,11 @@ TEST_F(Recorder, rowsOfAPerRowFile_areRecordedOncePerStationAndInstant)
 TEST_F(Recorder, pageAfterAPerRowFile_leavesNoGustNorDegreesOfTheFileInTheLatestReading)
 {
     const ComputerZone zone("UTC");
-    ASSERT_EQ(RecordFeedRows(m_data, { Report("Hobart", "2026-12-22T14:00:00Z", 8.0, 15.0, 100.0) }).count, 1);
-    ASSERT_EQ(ProcessPage(m_data, Page(kStamp, { { "Hobart", "", "", "9", "", "", "", "", "6" } }), std::nullopt)
-                  .count,
+    ASSERT_EQ(
+        RecordFeedRows(m_data, { Report("Hobart", "2026-12-22T14:00:00Z", 8.0, 15.0, 100.0) }).count, 1);
+    ASSERT_EQ(
+        ProcessPage(m_data, Page(kStamp, { { "Hobart", "", "", "9", "", "", "", "", "6" } }), std::nullopt)
+            .count,
         1);
     EXPECT_EQ(Rows(kFeedRows.arg("LatestReadings")),
         QStringList({ "Hobart|2026-12-22T14:30:00Z|1|E|NULL|6.0|NULL|9.0" }));

@@ -340,10 +340,12 @@ void WithoutGustsAndDegrees(const QString& path)
 {
     CDaoDatabase db;
     db.Open(path);
-    for (const char* table : { "Observations", "LatestReadings", "Observations_Rebuilding", "ObservationsSetAside" }) {
+    for (const char* table :
+        { "Observations", "LatestReadings", "Observations_Rebuilding", "ObservationsSetAside" }) {
         for (const char* column : { "WindGust", "WindDirDeg" }) {
             if (HasColumn(db, QLatin1String(table), QLatin1String(column)))
-                db.Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column)));
+                db.Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                               .arg(QLatin1String(table), QLatin1String(column)));
         }
     }
 }
@@ -383,17 +385,24 @@ TEST(ObservationsUpgrade, FilesWithoutGustsAndDegreesTakeThemWhenRecordedInto)
         if (start == Start::Clustered) {
             CDaoDatabase db;
             db.Open(path);
-            InsertObservations(db, "VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 10:00:00', 2, 2, 5)");
-            InsertLatestReadings(db, "VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 10:00:00', 2, 2, 5)");
+            InsertObservations(
+                db, "VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 10:00:00', 2, 2, 5)");
+            InsertLatestReadings(
+                db, "VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 10:00:00', 2, 2, 5)");
         } else {
-            Fill(path, "INSERT INTO Observations VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 10:00:00', 2, 2, 5)");
-            Fill(path, "INSERT INTO LatestReadings VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 10:00:00', 2, 2, 5)");
+            Fill(path,
+                "INSERT INTO Observations VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 "
+                "10:00:00', 2, 2, 5)");
+            Fill(path,
+                "INSERT INTO LatestReadings VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 "
+                "10:00:00', 2, 2, 5)");
         }
         if (start == Start::TextHalfRebuiltBefore) {
             // The version before gusts and degrees was killed in the middle of its rebuild.
             CDaoDatabase db;
             db.Open(path);
-            CObservationsUpgrade upgrade(db, path, TimeZoneRules::Computer(), [](const QString&) { return kPlenty; }, 1);
+            CObservationsUpgrade upgrade(
+                db, path, TimeZoneRules::Computer(), [](const QString&) { return kPlenty; }, 1);
             for (int step = 0; step < 3; ++step)
                 ASSERT_EQ(upgrade.Run(), CObservationsUpgrade::Step::More);
             ASSERT_EQ(Scalar(db, "SELECT count(*) FROM Observations_Rebuilding"), "1");
@@ -421,8 +430,8 @@ TEST(ObservationsUpgrade, FilesWithoutGustsAndDegreesTakeThemWhenRecordedInto)
         db.Open(path);
         EXPECT_EQ(Layout(db), "Clustered");
         EXPECT_EQ(ObservationColumns::Of(db), ObservationColumns {});
-        const QStringList expected = { "1|1796119200|4.0|NULL|NULL", "1|1796122800|10.0|15.5|200.0",
-            "2|1796119200|5.0|NULL|NULL" };
+        const QStringList expected
+            = { "1|1796119200|4.0|NULL|NULL", "1|1796122800|10.0|15.5|200.0", "2|1796119200|5.0|NULL|NULL" };
         EXPECT_EQ(Rows(db, kGusts.arg("Observations")), expected);
         EXPECT_EQ(Rows(db, kGusts.arg("LatestReadings")), QStringList({ expected[1], expected[2] }));
         EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
@@ -440,8 +449,11 @@ TEST(ObservationsUpgrade, ClusteredFileWithoutGustsAndDegreesTakesThemAtTheFirst
     settings.Database = path;
     CWindDatabase data(settings, CWindDatabase::Questions::Never);
     ASSERT_TRUE(data.LoadCaches());
-    ASSERT_EQ(ProcessPage(data, Page("12:00:00 local time, Sunday 3 January 2027", "Sandy"), std::nullopt).count, 1);
-    CObservationsUpgrade upgrade(data.Connection(), path, TimeZoneRules::Computer(), [](const QString&) { return kPlenty; });
+    ASSERT_EQ(
+        ProcessPage(data, Page("12:00:00 local time, Sunday 3 January 2027", "Sandy"), std::nullopt).count,
+        1);
+    CObservationsUpgrade upgrade(
+        data.Connection(), path, TimeZoneRules::Computer(), [](const QString&) { return kPlenty; });
     EXPECT_EQ(upgrade.Run(), CObservationsUpgrade::Step::More);
     EXPECT_EQ(upgrade.Run(), CObservationsUpgrade::Step::Done);
     EXPECT_EQ(ObservationColumns::Of(data.Connection()), ObservationColumns {});
