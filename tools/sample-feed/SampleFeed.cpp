@@ -309,7 +309,8 @@ QByteArray NdbcFile(const std::vector<Report>& reports)
         const bool hasWind = !report.windMissing;
         const bool hasGust = hasWind && !report.gustMissing;
         const bool water = Unit(report.key, Channel::WaterSensor, 0) < 0.5;
-        const double waterTemp = reading.baseTemp + 3 * Wander(report.key, Channel::TempSlow, report.step, 720);
+        const double waterTemp
+            = reading.baseTemp + 3 * Wander(report.key, Channel::TempSlow, report.step, 720);
         const QStringList cells {
             QStringLiteral("X") + QString::fromLatin1(station.code) + u'1',
             Fixed(station.latitude, 3),
@@ -343,22 +344,24 @@ QByteArray NdbcFile(const std::vector<Report>& reports)
 QString MetarDegrees(double celsius)
 {
     const int whole = qRound(celsius);
-    return QStringLiteral("%1%2").arg(whole < 0 ? QStringLiteral("M") : QString()).arg(std::abs(whole), 2, 10,
-        QLatin1Char('0'));
+    return QStringLiteral("%1%2")
+        .arg(whole < 0 ? QStringLiteral("M") : QString())
+        .arg(std::abs(whole), 2, 10, QLatin1Char('0'));
 }
 
 QByteArray MetarFile(const std::vector<Report>& reports)
 {
     const QLocale english = QLocale::c();
-    QString file = QStringLiteral("No errors\n"
-                                  "No warnings\n"
-                                  "1 ms\n"
-                                  "data source=metars\n"
-                                  "%1 results\n"
-                                  "raw_text,station_id,observation_time,latitude,longitude,temp_c,dewpoint_c,"
-                                  "wind_dir_degrees,wind_speed_kt,wind_gust_kt,visibility_statute_mi,altim_in_hg,"
-                                  "sea_level_pressure_mb,flight_category,metar_type,elevation_m\n")
-                       .arg(reports.size());
+    QString file
+        = QStringLiteral("No errors\n"
+                         "No warnings\n"
+                         "1 ms\n"
+                         "data source=metars\n"
+                         "%1 results\n"
+                         "raw_text,station_id,observation_time,latitude,longitude,temp_c,dewpoint_c,"
+                         "wind_dir_degrees,wind_speed_kt,wind_gust_kt,visibility_statute_mi,altim_in_hg,"
+                         "sea_level_pressure_mb,flight_category,metar_type,elevation_m\n")
+              .arg(reports.size());
     for (const Report& report : reports) {
         const Station& station = kStations[report.station];
         const Reading& reading = report.reading;
@@ -373,7 +376,8 @@ QByteArray MetarFile(const std::vector<Report>& reports)
         } else if (knots == 0) {
             direction = QStringLiteral("0");
             wind = QStringLiteral("00000KT");
-        } else if (knots <= kMaxVariableKnots && Unit(report.key, Channel::Variable, report.step) < kVariableShare) {
+        } else if (knots <= kMaxVariableKnots
+            && Unit(report.key, Channel::Variable, report.step) < kVariableShare) {
             direction = QStringLiteral("VRB");
             wind = QStringLiteral("VRB%1KT").arg(knots, 2, 10, QLatin1Char('0'));
         } else {
@@ -418,8 +422,9 @@ QByteArray SwissMetNetFile(const std::vector<Report>& reports)
 {
     const QLocale english = QLocale::c();
     const QString missing = QStringLiteral("-");
-    QString file = QStringLiteral("Station/Location;Date;tre200s0;rre150z0;ure200s0;tde200s0;dkl010z0;fu3010z0;"
-                                  "fu3010z1;prestas0;pp0qffs0;pp0qnhs0;ppz850s0;ppz700s0\n");
+    QString file
+        = QStringLiteral("Station/Location;Date;tre200s0;rre150z0;ure200s0;tde200s0;dkl010z0;fu3010z0;"
+                         "fu3010z1;prestas0;pp0qffs0;pp0qnhs0;ppz850s0;ppz700s0\n");
     for (const Report& report : reports) {
         const Reading& reading = report.reading;
         const bool hasWind = !report.windMissing;
@@ -623,6 +628,8 @@ HttpResponse SampleFeed::Respond(const HttpRequest& request) const
         paths << QString::fromLatin1(served.path);
     response.status = 404;
     response.headers.emplaceBack("Content-Type", "text/plain; charset=utf-8");
-    response.body = QStringLiteral("Not found. The observations are at %1.\n").arg(paths.join(QStringLiteral(", "))).toUtf8();
+    response.body = QStringLiteral("Not found. The observations are at %1.\n")
+                        .arg(paths.join(QStringLiteral(", ")))
+                        .toUtf8();
     return response;
 }

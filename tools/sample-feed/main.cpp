@@ -43,9 +43,9 @@ int main(int argc, char* argv[])
 
     const SampleFeedOptions defaults;
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Serves made-up wind observations on 127.0.0.1 for trying out Zephyrix: the observations "
-                       "page, and the same stations in each public multi-station format."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves made-up wind observations on 127.0.0.1 for trying out Zephyrix: the observations "
+        "page, and the same stations in each public multi-station format."));
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") },
         QStringLiteral("Show these options and exit."));
     const QCommandLineOption port(QStringLiteral("port"),
@@ -64,8 +64,9 @@ int main(int argc, char* argv[])
         QStringLiteral("Draw the readings from this seed (default %1).").arg(defaults.seed),
         QStringLiteral("N"), QString::number(defaults.seed));
     const QCommandLineOption zone(QStringLiteral("zone"),
-        QStringLiteral("Write the page's stamps as local times in this zone, by its tz database name (default: "
-                       "this computer's); the other formats give their times in UTC."),
+        QStringLiteral(
+            "Write the page's stamps as local times in this zone, by its tz database name (default: "
+            "this computer's); the other formats give their times in UTC."),
         QStringLiteral("NAME"));
     const QCommandLineOption start(QStringLiteral("start"),
         QStringLiteral(
@@ -73,9 +74,10 @@ int main(int argc, char* argv[])
             "there (default: now)."),
         QStringLiteral("ISO-TIME"));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("Announce the address of this format's file: table (%1, the default), ndbc (%2), metar (%3, "
-                       "and gzip-compressed at %3.gz) or swissmetnet (%4). Every format is served at once, each "
-                       "at its own address.")
+        QStringLiteral(
+            "Announce the address of this format's file: table (%1, the default), ndbc (%2), metar (%3, "
+            "and gzip-compressed at %3.gz) or swissmetnet (%4). Every format is served at once, each "
+            "at its own address.")
             .arg(QString::fromLatin1(SampleFeed::PathOf(FeedFormat::Table)),
                 QString::fromLatin1(SampleFeed::PathOf(FeedFormat::Ndbc)),
                 QString::fromLatin1(SampleFeed::PathOf(FeedFormat::Metar)),
