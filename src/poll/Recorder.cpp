@@ -207,7 +207,8 @@ std::optional<float> ReadCellNumber(QStringView cell)
     return stored;
 }
 
-PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table)
+PageOutcome RecordObservations(
+    CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table, LastPageKept kept)
 {
     PageOutcome outcome;
     outcome.stamp = stamp;
@@ -289,7 +290,8 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
                 }
             }
         }
-        WriteLastPageInstant(*db, at);
+        if (kept == LastPageKept::InFile)
+            WriteLastPageInstant(*db, at);
         transaction.Commit();
     } catch (const CDaoException& e) {
         return UnwrittenOutcome(data, e, added,
@@ -466,7 +468,8 @@ Instant StampInstant(const DateTime& stamp, const TimeZoneRules& zone, std::opti
 }
 
 PageOutcome ProcessPage(
-    CWindDatabase& data, const QString& page, std::optional<Instant> last, const TimeZoneRules& zone)
+    CWindDatabase& data, const QString& page, std::optional<Instant> last, const TimeZoneRules& zone,
+    LastPageKept kept)
 {
     const DateTime stamp = ReadPageStamp(page);
     if (!stamp.IsValid()) {
@@ -501,5 +504,5 @@ PageOutcome ProcessPage(
     }
     const PageTable table = ReadFirstTable(page);
     TraceTable(table);
-    return RecordObservations(data, stamp, at, table);
+    return RecordObservations(data, stamp, at, table, kept);
 }

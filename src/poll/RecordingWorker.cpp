@@ -213,10 +213,14 @@ void CRecordingWorker::Stop()
             m_asking->answered.notify_all();
         }
     }
-    for (auto& [name, source] : m_sources)
-        source->abort = true;
+    // The sources' fetch threads end on the recording thread, before the objects their answers go to.
+    m_worker.Post([this] {
+        for (auto& [name, source] : m_sources)
+            source->abort = true;
+        m_sources.clear();
+    });
+    m_worker.Wait();
     m_worker.Stop();
-    m_sources.clear();
     m_timer = nullptr;
     m_upgradeTimer = nullptr;
     m_dueMs = -1;
@@ -774,7 +778,8 @@ PageOutcome CRecordingWorker::RecordSource(
     if (!OpenFor(poll.databasePath, outcome))
         return outcome;
     if (settings.format == FeedFormat::Table) {
-        outcome = ProcessPage(*m_data, page, source.lastPage, PageZoneRules(settings.zone));
+        outcome = ProcessPage(
+            *m_data, page, source.lastPage, PageZoneRules(settings.zone), LastPageKept::ByCaller);
         if (outcome.accepted)
             source.lastPage = outcome.instant;
         if (outcome.notice == PageOutcome::Notice::NoStamp)
