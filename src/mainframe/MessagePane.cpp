@@ -34,8 +34,8 @@ QSize CMessagePane::minimumSizeHint() const
 void CMessagePane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(),
-        foregroundRole());
+    style()->drawItemText(
+        &painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(), foregroundRole());
 }
 
 void CMessagePane::resizeEvent(QResizeEvent* event)

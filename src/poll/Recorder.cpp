@@ -422,8 +422,9 @@ QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told)
 
 QString DamagedFileMessage(const QString& path)
 {
-    return QStringLiteral("The database file '%1' is damaged, so nothing more is written to it. To recover what "
-                          "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
+    return QStringLiteral(
+        "The database file '%1' is damaged, so nothing more is written to it. To recover what "
+        "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
         .arg(path);
 }
 
@@ -467,9 +468,8 @@ Instant StampInstant(const DateTime& stamp, const TimeZoneRules& zone, std::opti
     return reading.first;
 }
 
-PageOutcome ProcessPage(
-    CWindDatabase& data, const QString& page, std::optional<Instant> last, const TimeZoneRules& zone,
-    LastPageKept kept)
+PageOutcome ProcessPage(CWindDatabase& data, const QString& page, std::optional<Instant> last,
+    const TimeZoneRules& zone, LastPageKept kept)
 {
     const DateTime stamp = ReadPageStamp(page);
     if (!stamp.IsValid()) {

@@ -62,8 +62,8 @@ void Merge(PageOutcome& earlier, PageOutcome later)
     }
     later.count += earlier.count;
     later.accepted = later.accepted || earlier.accepted;
-    later.stationsAdded.insert(later.stationsAdded.begin(), earlier.stationsAdded.begin(),
-        earlier.stationsAdded.end());
+    later.stationsAdded.insert(
+        later.stationsAdded.begin(), earlier.stationsAdded.begin(), earlier.stationsAdded.end());
     later.alarmsRaised.insert(
         later.alarmsRaised.begin(), earlier.alarmsRaised.begin(), earlier.alarmsRaised.end());
     if (!later.marks)
@@ -165,8 +165,8 @@ struct CRecordingWorker::Source {
     // A new address or format starts afresh: the old answer's validators and stamps mean nothing to it.
     void Take(const SourceSettings& given)
     {
-        if (given.address != settings.address || given.format != settings.format || given.zone != settings.zone
-            || !(given.filter == settings.filter)) {
+        if (given.address != settings.address || given.format != settings.format
+            || given.zone != settings.zone || !(given.filter == settings.filter)) {
             etag.clear();
             lastModified.clear();
             lastPage.reset();
@@ -280,7 +280,8 @@ void CRecordingWorker::PollNow(std::uint64_t startedPolls)
         m_schedule.Ask(now, m_askedGap);
         Arm();
         // Whoever pressed Poll hears when it comes, rather than nothing for up to the gap.
-        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_schedule.Due() - now).count();
+        const auto waitMs
+            = std::chrono::duration_cast<std::chrono::milliseconds>(m_schedule.Due() - now).count();
         if (waitMs > 0) {
             const DateTime at = DateTime::Now().AddDays(std::ceil(double(waitMs) / 1000.0) / 86400.0);
             CWorker::Report(m_context, [listener = &m_listener, at] { listener->OnPollDeferred(at); });
@@ -293,8 +294,9 @@ void CRecordingWorker::Examine()
     m_worker.Post([this] {
         const PollSettings settings = Settings();
         PageOutcome failure;
-        const StationMarks marks
-            = OpenFor(settings.databasePath, failure) ? m_watch.Examine(*m_data, settings.watch) : StationMarks();
+        const StationMarks marks = OpenFor(settings.databasePath, failure)
+            ? m_watch.Examine(*m_data, settings.watch)
+            : StationMarks();
         CWorker::Report(m_context, [listener = &m_listener, marks] { listener->OnMarksExamined(marks); });
     });
 }
@@ -422,9 +424,8 @@ PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page,
     request.askCredentials = [this](const QString& text, ProxyCredentials& credentials) {
         auto answer = std::make_shared<Answer>();
         answer->credentials = credentials;
-        answer->question = [listener = &m_listener, text](Answer& a) {
-            a.confirmed = listener->AskCredentials(text, a.credentials);
-        };
+        answer->question = [listener = &m_listener, text](
+                               Answer& a) { a.confirmed = listener->AskCredentials(text, a.credentials); };
         if (!AskOwner(answer) || !answer->confirmed)
             return false;
         credentials = answer->credentials;

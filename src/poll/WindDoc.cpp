@@ -383,8 +383,8 @@ void CWindDoc::ReloadGraphData()
     UpdateAllViews(nullptr, HINT_DATA_CHANGED);
 }
 
-void CWindDoc::TakeGraphLoad(std::uint64_t load, const DateTime& day, int days, std::vector<GraphSeries>& series,
-    const std::vector<SeriesLoad>& loads, bool failed)
+void CWindDoc::TakeGraphLoad(std::uint64_t load, const DateTime& day, int days,
+    std::vector<GraphSeries>& series, const std::vector<SeriesLoad>& loads, bool failed)
 {
     if (load != m_graphLoads)
         return;

@@ -174,9 +174,9 @@ void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
         m_lastProblem.clear();
         Say(FirstSourcePrefix()
             + QStringLiteral("Recorded %1 %2 of %3")
-                .arg(outcome.count)
-                .arg(outcome.count == 1 ? QStringLiteral("observation") : QStringLiteral("observations"))
-                .arg(outcome.stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"))));
+                  .arg(outcome.count)
+                  .arg(outcome.count == 1 ? QStringLiteral("observation") : QStringLiteral("observations"))
+                  .arg(outcome.stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"))));
         if (m_bus)
             emit m_bus->PageRecorded(
                 outcome.stamp.FormatC(QStringLiteral("%Y-%m-%dT%H:%M:%S")), outcome.count);

@@ -26,7 +26,8 @@ const QByteArray kMetarHeader = "raw_text,station_id,observation_time,latitude,l
 
 QByteArray Metar(const char* station, const char* time, int knots = 12)
 {
-    return kMetarHeader + QStringLiteral("X,%1,%2,1,2,14,3,20,%3,18\n").arg(station, time).arg(knots).toUtf8();
+    return kMetarHeader
+        + QStringLiteral("X,%1,%2,1,2,14,3,20,%3,18\n").arg(station, time).arg(knots).toUtf8();
 }
 
 QByteArray Page(const char* stamp)
@@ -160,23 +161,27 @@ TEST_F(Sources, twoSourcesFeedOneStation_andEveryFormatIsRecordedBesideTheFirst)
     FileServer metar { Metar("Sandy Point", "2026-12-22T14:50:00Z") };
     SampleFeed feed;
     LocalHttpServer sample { [&feed](const HttpRequest& request) { return feed.Respond(request); } };
-    std::vector<SourceSettings> sources { Source(QStringLiteral("Airports"), FeedFormat::Metar, metar.Url()) };
-    for (FeedFormat format : { FeedFormat::Table, FeedFormat::Ndbc, FeedFormat::Metar, FeedFormat::SwissMetNet })
+    std::vector<SourceSettings> sources { Source(
+        QStringLiteral("Airports"), FeedFormat::Metar, metar.Url()) };
+    for (FeedFormat format :
+        { FeedFormat::Table, FeedFormat::Ndbc, FeedFormat::Metar, FeedFormat::SwissMetNet })
         sources.push_back(Source(
             FeedFormatName(format), format, sample.Url(QString::fromLatin1(SampleFeed::PathOf(format)))));
     m_settings.Sources = sources;
     ASSERT_TRUE(m_doc.OnNewDocument());
     for (const SourceSettings& source : sources) {
         ASSERT_TRUE(WaitForPolls(source.name, 1)) << qPrintable(source.name);
-        EXPECT_GT(Recorded(source.name), 0) << qPrintable(source.name) << ": " << qPrintable(Told(source.name).join(u'|'));
+        EXPECT_GT(Recorded(source.name), 0)
+            << qPrintable(source.name) << ": " << qPrintable(Told(source.name).join(u'|'));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_firstEnded > 0; }, 5000));
     // One station, whichever source brings it, with each source's observation at its own instant.
     CDaoDatabase& db = m_data.Connection();
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT count(*) FROM Station WHERE Station = 'Sandy Point'")), "1");
-    EXPECT_EQ(Rows(db,
-                  QStringLiteral("SELECT ObsTimeUtc, WindGust FROM Observations JOIN Station USING (StationID) "
-                                 "WHERE Station = 'Sandy Point' ORDER BY ObsTimeUtc")),
+    EXPECT_EQ(
+        Rows(db,
+            QStringLiteral("SELECT ObsTimeUtc, WindGust FROM Observations JOIN Station USING (StationID) "
+                           "WHERE Station = 'Sandy Point' ORDER BY ObsTimeUtc")),
         QStringList({ QString::number(InstantOfLocal(DateTime(2026, 12, 22, 14, 30, 0))) + "|NULL",
             QString::number(InstantOfLocal(DateTime(2026, 12, 22, 14, 50, 0))) + "|18.0" }));
     // The status bar's Last Poll is the first source's page.
@@ -235,9 +240,9 @@ TEST_F(Sources, tenSourcesOneNeverAnswering_theOtherNineAreRecordedAtTheirFirstP
     std::vector<SourceSettings> sources;
     for (int i = 0; i < 10; ++i) {
         const QByteArray station = "Station " + QByteArray::number(i);
-        servers.push_back(std::make_unique<FileServer>(Metar(station.constData(), "2026-12-22T14:50:00Z"), i == 0));
-        sources.push_back(
-            Source(QStringLiteral("S%1").arg(i), FeedFormat::Metar, servers.back()->Url()));
+        servers.push_back(
+            std::make_unique<FileServer>(Metar(station.constData(), "2026-12-22T14:50:00Z"), i == 0));
+        sources.push_back(Source(QStringLiteral("S%1").arg(i), FeedFormat::Metar, servers.back()->Url()));
     }
     m_settings.Sources = sources;
     QElapsedTimer since;
@@ -263,9 +268,11 @@ TEST_F(Sources, wrongFileIsSaidOncePerChange_andA304IsNothingNew)
     m_settings.Sources = { Source(QStringLiteral("Airports"), FeedFormat::Metar, server.Url()) };
     ASSERT_TRUE(m_doc.OnNewDocument());
     ASSERT_TRUE(WaitForPolls(QStringLiteral("Airports"), 3));
-    const QString wrong = QStringLiteral("The file at %1 is not in the metar format: it has no column ").arg(server.Url());
+    const QString wrong
+        = QStringLiteral("The file at %1 is not in the metar format: it has no column ").arg(server.Url());
     ASSERT_EQ(Told(QStringLiteral("Airports")).size(), 1);
-    EXPECT_TRUE(Told(QStringLiteral("Airports"))[0].startsWith(wrong)) << qPrintable(Told(QStringLiteral("Airports"))[0]);
+    EXPECT_TRUE(Told(QStringLiteral("Airports"))[0].startsWith(wrong))
+        << qPrintable(Told(QStringLiteral("Airports"))[0]);
     EXPECT_EQ(Recorded(QStringLiteral("Airports")), 0);
 
     // A right file, then the same one again as a 304.
@@ -301,7 +308,8 @@ TEST_F(Sources, sourceWithNothingNewForAnHour_isMarkedStaleWithItsLastGoodTime)
     ASSERT_TRUE(WaitForPolls(QStringLiteral("Airports"), polls + 2));
     const SourceOutcome stale = m_outcomes[QStringLiteral("Airports")].back();
     EXPECT_TRUE(stale.stale);
-    EXPECT_EQ(Told(QStringLiteral("Airports")), QStringList({ "Stale: no new observation since 15:00 22 December 2026" }));
+    EXPECT_EQ(Told(QStringLiteral("Airports")),
+        QStringList({ "Stale: no new observation since 15:00 22 December 2026" }));
 
     // A new observation ends it.
     server.Set(Metar("Alpha", "2026-12-22T15:50:00Z"));
