@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QStringList>
 #include <QDialog>
 #include <QFileInfo>
 #include <QSettings>
@@ -285,6 +286,23 @@ void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)
                     m_fileGone.clear();
             }
             showMessage();
+        });
+    // A source beyond the first tells what changed once; its staleness stays in the tooltip.
+    connect(&document, &CWindDoc::sourcePolled, &frame,
+        [this, &frame, showMessage](const SourceOutcome& outcome) {
+            if (!outcome.told.isEmpty()) {
+                m_pollMessage = outcome.source + QStringLiteral(": ") + outcome.told;
+                showMessage();
+            }
+            const QString stale = StaleSourceLine(outcome);
+            if (stale.isEmpty())
+                m_staleSources.erase(outcome.source);
+            else
+                m_staleSources[outcome.source] = stale;
+            QStringList lines;
+            for (const auto& [name, line] : m_staleSources)
+                lines << line;
+            frame.SetMessageDetails(lines.join(u'\n'));
         });
     // Until the poll asked for starts, which its pollEnded then tells of.
     connect(&document, &CWindDoc::pollDeferred, &frame, [this, showMessage](const DateTime& at) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QSet>
+#include <QString>
 
 #include "settings/AppSettings.h"
 #include "core/CommandLine.h"
@@ -92,5 +94,7 @@ private:
     QString m_fileGone;
     // The station names too long to record that the pane has told of.
     QSet<QString> m_longNamesTold;
+    // The tooltip's line of each source beyond the first that has gone stale, by name.
+    std::map<QString, QString> m_staleSources;
     static constexpr int kActivateTimeoutMs = 5000;
 };

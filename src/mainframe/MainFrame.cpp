@@ -330,6 +330,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     CFrameWnd::closeEvent(event);
 }
 
+void CMainFrame::SetMessageDetails(const QString& details)
+{
+    m_messagePane->SetDetails(details);
+}
+
 void CMainFrame::SetIdleMessage(const QString& text)
 {
     m_messagePane->SetMessage(text.isEmpty() ? LoadString(AFX_IDS_IDLEMESSAGE) : text);

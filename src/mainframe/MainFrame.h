@@ -43,6 +43,8 @@ public:
     CPurgeRunner* PurgeRunner() const { return m_purge; }
     // What the message pane shows while no prompt does; the empty text gives back the idle message.
     void SetIdleMessage(const QString& text);
+    // Below the message in its tooltip.
+    void SetMessageDetails(const QString& details);
 
     // The client rectangle of a first start within a screen's available area: centred, 60 % of the
     // area's width and height, at least 800 x 560 where the area has room, never larger than the area.

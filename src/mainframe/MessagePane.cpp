@@ -8,6 +8,7 @@
 #include "core/DateTime.h"
 #include "poll/PollSchedule.h"
 #include "poll/Recorder.h"
+#include "poll/RecordingWorker.h"
 
 CMessagePane::CMessagePane(const QString& text, QWidget* parent)
     : QLabel(text, parent)
@@ -19,6 +20,12 @@ void CMessagePane::SetMessage(const QString& text)
     UpdateToolTip();
 }
 
+void CMessagePane::SetDetails(const QString& details)
+{
+    m_details = details;
+    UpdateToolTip();
+}
+
 QSize CMessagePane::minimumSizeHint() const
 {
     return QSize(fontMetrics().horizontalAdvance(QStringLiteral("...")), QLabel::minimumSizeHint().height());
@@ -27,8 +34,8 @@ QSize CMessagePane::minimumSizeHint() const
 void CMessagePane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(),
-        foregroundRole());
+    style()->drawItemText(
+        &painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(), foregroundRole());
 }
 
 void CMessagePane::resizeEvent(QResizeEvent* event)
@@ -44,7 +51,8 @@ QString CMessagePane::ShownText() const
 
 void CMessagePane::UpdateToolTip()
 {
-    setToolTip(ShownText() == text() ? QString() : text());
+    const QString whole = ShownText() == text() ? QString() : text();
+    setToolTip(m_details.isEmpty() ? whole : whole.isEmpty() ? m_details : whole + u'\n' + m_details);
 }
 
 QString Sentence(const QString& reason)
@@ -68,6 +76,16 @@ QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp)
         break;
     }
     return QString();
+}
+
+QString StaleSourceLine(const SourceOutcome& outcome)
+{
+    if (!outcome.stale)
+        return QString();
+    if (!outcome.lastGood)
+        return QStringLiteral("%1: stale, no new observation since the start").arg(outcome.source);
+    return QStringLiteral("%1: stale, last new observation at %2")
+        .arg(outcome.source, LocalOfInstant(*outcome.lastGood).Format(QStringLiteral("%H:%M %d %B %Y")));
 }
 
 QString DeferredPollMessage(const DateTime& at)

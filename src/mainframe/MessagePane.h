@@ -4,6 +4,7 @@
 
 class DateTime;
 struct PageOutcome;
+struct SourceOutcome;
 
 // The status bar's message pane: a message longer than the pane ends in "..." and shows whole in the
 // tooltip, so that neither a long reason widens the window nor its end is lost.
@@ -13,6 +14,8 @@ public:
     explicit CMessagePane(const QString& text, QWidget* parent = nullptr);
 
     void SetMessage(const QString& text);
+    // Lines the tooltip shows below the message whatever its length, such as the sources gone stale.
+    void SetDetails(const QString& details);
     QSize minimumSizeHint() const override;
 
 protected:
@@ -22,6 +25,8 @@ protected:
 private:
     QString ShownText() const;
     void UpdateToolTip();
+
+    QString m_details;
 };
 
 // A reason that closes a line elsewhere ("Nothing recorded: the database ..."), standing on its own.
@@ -31,5 +36,8 @@ QString Sentence(const QString& reason);
 // person must hear of it; empty when it has nothing to say. lastStamp: the stamp of the latest page
 // recorded.
 QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp);
+// The tooltip's line for a source beyond the first that has gone stale, with its last good time; empty
+// while it is not stale.
+QString StaleSourceLine(const SourceOutcome& outcome);
 // What the message pane says while a poll asked for waits for the gap after the latest fetch: when it comes.
 QString DeferredPollMessage(const DateTime& at);

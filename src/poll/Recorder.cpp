@@ -207,7 +207,8 @@ std::optional<float> ReadCellNumber(QStringView cell)
     return stored;
 }
 
-PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table)
+PageOutcome RecordObservations(
+    CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table, LastPageKept kept)
 {
     PageOutcome outcome;
     outcome.stamp = stamp;
@@ -289,7 +290,8 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
                 }
             }
         }
-        WriteLastPageInstant(*db, at);
+        if (kept == LastPageKept::InFile)
+            WriteLastPageInstant(*db, at);
         transaction.Commit();
     } catch (const CDaoException& e) {
         return UnwrittenOutcome(data, e, added,
@@ -420,8 +422,9 @@ QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told)
 
 QString DamagedFileMessage(const QString& path)
 {
-    return QStringLiteral("The database file '%1' is damaged, so nothing more is written to it. To recover what "
-                          "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
+    return QStringLiteral(
+        "The database file '%1' is damaged, so nothing more is written to it. To recover what "
+        "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
         .arg(path);
 }
 
@@ -465,8 +468,8 @@ Instant StampInstant(const DateTime& stamp, const TimeZoneRules& zone, std::opti
     return reading.first;
 }
 
-PageOutcome ProcessPage(
-    CWindDatabase& data, const QString& page, std::optional<Instant> last, const TimeZoneRules& zone)
+PageOutcome ProcessPage(CWindDatabase& data, const QString& page, std::optional<Instant> last,
+    const TimeZoneRules& zone, LastPageKept kept)
 {
     const DateTime stamp = ReadPageStamp(page);
     if (!stamp.IsValid()) {
@@ -501,5 +504,5 @@ PageOutcome ProcessPage(
     }
     const PageTable table = ReadFirstTable(page);
     TraceTable(table);
-    return RecordObservations(data, stamp, at, table);
+    return RecordObservations(data, stamp, at, table, kept);
 }

@@ -89,8 +89,11 @@ QString GoneFileMessage(const QString& path);
 // Stores one observation per data row (rows 2 on) and brings each station's latest reading up to date,
 // registering stations met for the first time. The page's rows go in one transaction.
 // The rows keep the instant at, and as their local time that instant's on this computer.
-PageOutcome RecordObservations(
-    CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table);
+// Where the last page's instant is kept: in the file's LastPage (the first source's), or by the caller (a
+// source beyond the first, whose pages must not move the first's).
+enum class LastPageKept { InFile, ByCaller };
+PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table,
+    LastPageKept kept = LastPageKept::InFile);
 
 // Stores each row of a per-row file whose (station, instant) the file does not hold yet, whatever its age,
 // with its instant's local time on this computer as ObsTime and its degrees' point as WindDirID; a row held
@@ -111,4 +114,4 @@ Instant StampInstant(const DateTime& stamp, const TimeZoneRules& zone, std::opti
 // Reads the page's stamp, in zone, and first table, and records its rows when the stamp's instant is
 // later than last, the instant of the last page the file accepted (none when unknown).
 PageOutcome ProcessPage(CWindDatabase& data, const QString& page, std::optional<Instant> last,
-    const TimeZoneRules& zone = TimeZoneRules::Computer());
+    const TimeZoneRules& zone = TimeZoneRules::Computer(), LastPageKept kept = LastPageKept::InFile);

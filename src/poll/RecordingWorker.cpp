@@ -10,15 +10,18 @@
 
 #include <QFile>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
+#include "core/Clock.h"
 #include "core/Trace.h"
 #include "db/DaoException.h"
 #include "db/LastPage.h"
 #include "db/ObservationsUpgrade.h"
 #include "db/WindDatabase.h"
-#include "settings/AppSettings.h"
+#include "feeds/FeedFilter.h"
+#include "feeds/FeedRow.h"
 
 namespace {
 using SteadyClock = CPollSchedule::Clock;
@@ -59,13 +62,19 @@ void Merge(PageOutcome& earlier, PageOutcome later)
     }
     later.count += earlier.count;
     later.accepted = later.accepted || earlier.accepted;
-    later.stationsAdded.insert(later.stationsAdded.begin(), earlier.stationsAdded.begin(),
-        earlier.stationsAdded.end());
+    later.stationsAdded.insert(
+        later.stationsAdded.begin(), earlier.stationsAdded.begin(), earlier.stationsAdded.end());
     later.alarmsRaised.insert(
         later.alarmsRaised.begin(), earlier.alarmsRaised.begin(), earlier.alarmsRaised.end());
     if (!later.marks)
         later.marks = std::move(earlier.marks);
     earlier = std::move(later);
+}
+
+// A reason that closes a line elsewhere, standing on its own.
+QString Sentence(const QString& reason)
+{
+    return reason.left(1).toUpper() + reason.mid(1);
 }
 
 qint64 BytesOf(const QString& text)
@@ -81,6 +90,16 @@ std::chrono::milliseconds AskedGap()
     if (!valid || gapMs < 0)
         return CPollSchedule::AskedGap;
     return std::min(std::chrono::milliseconds(gapMs), CPollSchedule::AskedGap);
+}
+
+// How long a source's interval lasts: its seconds, each of which tests of the program shorten through the
+// environment.
+int SourceIntervalMs(int pollSeconds)
+{
+    bool valid = false;
+    const int given = qEnvironmentVariableIntValue("ZEPHYRIX_SOURCE_MS_PER_SECOND", &valid);
+    const long long msPerSecond = valid && given > 0 ? std::min(given, 1000) : 1000;
+    return int(std::min<long long>(std::max(pollSeconds, MinSourcePollSeconds) * msPerSecond, INT_MAX));
 }
 
 // The room the upgrade finds beside the file; tests of the program make it smaller through the environment.
@@ -111,6 +130,51 @@ long CRecordingWorker::FetchSecondsFor(int pollSeconds)
     const long period = std::max(pollSeconds, MinPollSeconds);
     return period - period / 10;
 }
+
+std::int64_t CRecordingWorker::StaleSecondsFor(int pollSeconds)
+{
+    return std::max<std::int64_t>(3600, 3LL * std::max(pollSeconds, MinSourcePollSeconds));
+}
+
+// A source beyond the first, on the worker's thread: its schedule, the validators of its last answer, what
+// it last told, and a fetch thread of its own, so that its fetch holds up no other source.
+struct CRecordingWorker::Source {
+    SourceSettings settings;
+    // The object that its timer and the answers of its fetches go to; they go with it.
+    QPointer<QObject> context;
+    QTimer* timer = nullptr;
+    std::atomic<bool> abort { false };
+    bool fetching = false;
+    QByteArray etag;
+    QByteArray lastModified;
+    // A table source's last page, kept here: the file's LastPage belongs to the first source.
+    std::optional<Instant> lastPage;
+    QString told;
+    Instant since = 0; // when it was started, or last brought a new observation
+    std::optional<Instant> lastGood;
+    bool staleTold = false;
+    // Last, so that its thread ends before the members its fetch uses go.
+    std::unique_ptr<CWorker> fetcher;
+
+    ~Source()
+    {
+        abort = true;
+        fetcher.reset();
+        delete context.data();
+    }
+    // A new address or format starts afresh: the old answer's validators and stamps mean nothing to it.
+    void Take(const SourceSettings& given)
+    {
+        if (given.address != settings.address || given.format != settings.format
+            || given.zone != settings.zone || !(given.filter == settings.filter)) {
+            etag.clear();
+            lastModified.clear();
+            lastPage.reset();
+            told.clear();
+        }
+        settings = given;
+    }
+};
 
 // A question to the owner's thread. It is shared with the call queued there, which may run after the
 // worker stopped waiting, or never.
@@ -149,6 +213,13 @@ void CRecordingWorker::Stop()
             m_asking->answered.notify_all();
         }
     }
+    // The sources' fetch threads end on the recording thread, before the objects their answers go to.
+    m_worker.Post([this] {
+        for (auto& [name, source] : m_sources)
+            source->abort = true;
+        m_sources.clear();
+    });
+    m_worker.Wait();
     m_worker.Stop();
     m_timer = nullptr;
     m_upgradeTimer = nullptr;
@@ -161,11 +232,15 @@ void CRecordingWorker::Configure(PollSettings settings)
 {
     const std::chrono::milliseconds period = PeriodOf(settings);
     bool newPeriod = false;
+    bool newSources = false;
     {
         std::lock_guard lock(m_settingsMutex);
         newPeriod = period != PeriodOf(m_settings);
+        newSources = settings.sources != m_settings.sources;
         m_settings = std::move(settings);
     }
+    if (newSources)
+        m_worker.Post([this] { ApplySources(Settings().sources); });
     if (!newPeriod)
         return;
     // A new period counts from the latest poll's start, not from the poll already scheduled.
@@ -205,7 +280,8 @@ void CRecordingWorker::PollNow(std::uint64_t startedPolls)
         m_schedule.Ask(now, m_askedGap);
         Arm();
         // Whoever pressed Poll hears when it comes, rather than nothing for up to the gap.
-        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_schedule.Due() - now).count();
+        const auto waitMs
+            = std::chrono::duration_cast<std::chrono::milliseconds>(m_schedule.Due() - now).count();
         if (waitMs > 0) {
             const DateTime at = DateTime::Now().AddDays(std::ceil(double(waitMs) / 1000.0) / 86400.0);
             CWorker::Report(m_context, [listener = &m_listener, at] { listener->OnPollDeferred(at); });
@@ -218,8 +294,9 @@ void CRecordingWorker::Examine()
     m_worker.Post([this] {
         const PollSettings settings = Settings();
         PageOutcome failure;
-        const StationMarks marks
-            = OpenFor(settings.databasePath, failure) ? m_watch.Examine(*m_data, settings.watch) : StationMarks();
+        const StationMarks marks = OpenFor(settings.databasePath, failure)
+            ? m_watch.Examine(*m_data, settings.watch)
+            : StationMarks();
         CWorker::Report(m_context, [listener = &m_listener, marks] { listener->OnMarksExamined(marks); });
     });
 }
@@ -347,9 +424,8 @@ PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page,
     request.askCredentials = [this](const QString& text, ProxyCredentials& credentials) {
         auto answer = std::make_shared<Answer>();
         answer->credentials = credentials;
-        answer->question = [listener = &m_listener, text](Answer& a) {
-            a.confirmed = listener->AskCredentials(text, a.credentials);
-        };
+        answer->question = [listener = &m_listener, text](
+                               Answer& a) { a.confirmed = listener->AskCredentials(text, a.credentials); };
         if (!AskOwner(answer) || !answer->confirmed)
             return false;
         credentials = answer->credentials;
@@ -563,5 +639,171 @@ PageOutcome CRecordingWorker::WritePage(
         outcome.marks = m_watch.AfterPage(*m_data, settings.watch, outcome, outcome.alarmsRaised);
     // The observations stay on this side.
     outcome.observations.clear();
+    return outcome;
+}
+
+void CRecordingWorker::ApplySources(const std::vector<SourceSettings>& sources)
+{
+    if (m_stopping)
+        return;
+    std::map<QString, std::unique_ptr<Source>> kept;
+    for (const SourceSettings& given : sources) {
+        if (!given.enabled || given.name.isEmpty() || kept.count(given.name))
+            continue;
+        auto found = m_sources.find(given.name);
+        if (found != m_sources.end()) {
+            found->second->Take(given);
+            kept[given.name] = std::move(found->second);
+            m_sources.erase(found);
+            continue;
+        }
+        auto source = std::make_unique<Source>();
+        source->settings = given;
+        source->since = Clock::NowInstant();
+        source->context = new QObject(m_worker.Home());
+        source->timer = new QTimer(source->context);
+        source->timer->setSingleShot(true);
+        QObject::connect(source->timer, &QTimer::timeout, source->context,
+            [this, name = given.name] { PollSource(name); });
+        source->fetcher = std::make_unique<CWorker>(QStringLiteral("source fetch"));
+        // As soon after it appears as the first source after the start.
+        source->timer->start(FirstPollMs);
+        kept[given.name] = std::move(source);
+    }
+    // What is left was removed or disabled: a fetch under way is abandoned, its answer dropped.
+    m_sources = std::move(kept);
+}
+
+void CRecordingWorker::PollSource(const QString& name)
+{
+    bool askBeforePoll = false;
+    {
+        std::lock_guard lock(m_settingsMutex);
+        askBeforePoll = m_askBeforePoll;
+    }
+    if (askBeforePoll) {
+        auto answer = std::make_shared<Answer>();
+        answer->question = [listener = &m_listener](Answer&) { listener->BeforePoll(); };
+        if (!AskOwner(answer))
+            return;
+    }
+    const PollSettings settings = Settings();
+    // An edit made since the last poll counts from this one; a source removed meanwhile polls no more.
+    ApplySources(settings.sources);
+    const auto found = m_sources.find(name);
+    if (found == m_sources.end())
+        return;
+    Source& source = *found->second;
+    source.timer->start(SourceIntervalMs(source.settings.pollSeconds));
+    // Its fetch outlasted the interval: the next one starts at the first poll after it.
+    if (source.fetching)
+        return;
+    // Another program records into the database, its sources too.
+    if (TakeClaim(settings.databasePath) != ClaimHolder::None)
+        return;
+    source.fetching = true;
+    FetchRequest request;
+    request.url = source.settings.address;
+    request.limits = settings.limits;
+    const long withinPeriod = FetchSecondsFor(source.settings.pollSeconds);
+    if (request.limits.totalTimeSeconds <= 0 || request.limits.totalTimeSeconds > withinPeriod)
+        request.limits.totalTimeSeconds = withinPeriod;
+    request.abort = &source.abort;
+    request.etag = source.etag;
+    request.lastModified = source.lastModified;
+    const SourceSettings polled = source.settings;
+    QObject* context = source.context;
+    Source* target = &source;
+    source.fetcher->Post([this, context, target, polled, request]() mutable {
+        QByteArray body;
+        QString page;
+        const bool fetched
+            = polled.format == FeedFormat::Table ? FetchPage(request, page) : FetchBody(request, body);
+        CWorker::Report(context, [this, target, polled, request, body, page, fetched] {
+            SourceFetched(*target, polled, request, body, page, fetched);
+        });
+    });
+}
+
+void CRecordingWorker::SourceFetched(Source& source, const SourceSettings& settings,
+    const FetchRequest& request, const QByteArray& body, const QString& page, bool fetched)
+{
+    source.fetching = false;
+    if (m_stopping)
+        return;
+    SourceOutcome outcome;
+    outcome.source = settings.name;
+    QString problem;
+    if (!fetched) {
+        problem = QStringLiteral("Could not fetch %1: %2").arg(settings.address, request.failure);
+    } else if (!request.notModified) {
+        outcome.page = RecordSource(source, settings, body, page);
+        problem = Sentence(outcome.page.reason);
+        // Asked again in full until its rows are written.
+        if (!outcome.page.writeLocked && outcome.page.fileProblem == PageOutcome::FileProblem::None) {
+            source.etag = request.etag;
+            source.lastModified = request.lastModified;
+        }
+    }
+    if (problem != source.told) {
+        source.told = problem;
+        outcome.told = problem;
+        if (!problem.isEmpty())
+            Trace("%s: %s\n", qUtf8Printable(settings.name), qUtf8Printable(problem));
+    }
+    const Instant now = Clock::NowInstant();
+    if (outcome.page.count > 0) {
+        source.since = now;
+        source.lastGood = now;
+        source.staleTold = false;
+    }
+    outcome.lastGood = source.lastGood;
+    outcome.stale = now - source.since >= StaleSecondsFor(settings.pollSeconds);
+    if (outcome.stale && !source.staleTold) {
+        source.staleTold = true;
+        const QString stale = source.lastGood
+            ? QStringLiteral("Stale: no new observation since %1")
+                  .arg(LocalOfInstant(*source.lastGood).FormatC(QStringLiteral("%H:%M %d %B %Y")))
+            : QStringLiteral("Stale: no new observation since the start");
+        outcome.told = outcome.told.isEmpty() ? stale : outcome.told + QStringLiteral(". ") + stale;
+    }
+    outcome.page.observations.clear();
+    CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnSourceOutcome(outcome); });
+}
+
+PageOutcome CRecordingWorker::RecordSource(
+    Source& source, const SourceSettings& settings, const QByteArray& body, const QString& page)
+{
+    PageOutcome outcome;
+    const PollSettings poll = Settings();
+    if (!OpenFor(poll.databasePath, outcome))
+        return outcome;
+    if (settings.format == FeedFormat::Table) {
+        outcome = ProcessPage(
+            *m_data, page, source.lastPage, PageZoneRules(settings.zone), LastPageKept::ByCaller);
+        if (outcome.accepted)
+            source.lastPage = outcome.instant;
+        if (outcome.notice == PageOutcome::Notice::NoStamp)
+            outcome.reason = QStringLiteral("the page at %1 has no 'Last updated:' time that can be read")
+                                 .arg(settings.address);
+        else if (outcome.notice == PageOutcome::Notice::NoNewPage)
+            outcome.reason.clear();
+    } else {
+        const FeedRows read = ReadFeedRows(settings.format, body);
+        if (!read.error.isEmpty()) {
+            outcome.reason = QStringLiteral("the file at %1 is not in the %2 format: %3")
+                                 .arg(settings.address, FeedFormatName(settings.format), read.error);
+            return outcome;
+        }
+        outcome = RecordFeedRows(*m_data, Filtered(read.rows, settings.filter));
+        if (outcome.notice == PageOutcome::Notice::NoNewPage)
+            outcome.reason.clear();
+    }
+    if (outcome.fileProblem == PageOutcome::FileProblem::Damaged) {
+        m_damaged = true;
+        Trace("%s\n", qUtf8Printable(DamagedFileMessage(poll.databasePath)));
+    }
+    if (outcome.accepted && outcome.count != 0)
+        outcome.marks = m_watch.AfterPage(*m_data, poll.watch, outcome, outcome.alarmsRaised);
     return outcome;
 }

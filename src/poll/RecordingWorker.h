@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,12 +21,12 @@
 #include "core/DateTime.h"
 #include "core/Worker.h"
 #include "db/RecordingClaim.h"
+#include "settings/AppSettings.h"
 
 class CObservationsUpgrade;
 class CWindDatabase;
 class QObject;
 class QTimer;
-struct AppSettings;
 
 // What a poll takes of the settings, as they stand at its start.
 struct PollSettings {
@@ -36,6 +37,21 @@ struct PollSettings {
     QString databasePath;
     WatchSettings watch;
     FetchLimits limits;
+    // The sources beyond the first; only the enabled ones are polled, each on its own schedule.
+    std::vector<SourceSettings> sources;
+};
+
+// What one poll of a source beyond the first came to.
+struct SourceOutcome {
+    QString source; // its name
+    // What it recorded: count, repeated, the stations it registered, the newest instant.
+    PageOutcome page;
+    // What a person hears of the source, once each time it changes: why its file recorded nothing (a fetch
+    // that failed, a file not in its format), or that it went stale; empty when there is nothing new to tell.
+    QString told;
+    // No new observation came for StaleSeconds; lastGood: when the latest one did (none since the start).
+    bool stale = false;
+    std::optional<Instant> lastGood;
 };
 
 // What the recording worker tells its owner. Each call comes on the owner's thread, in the order the
@@ -55,6 +71,8 @@ public:
     virtual void OnPollDeferred(const DateTime& at) = 0;
     // The stations' marks as the database holds them, as asked by Examine.
     virtual void OnMarksExamined(const StationMarks& marks) = 0;
+    // A source beyond the first was polled and its file dealt with.
+    virtual void OnSourceOutcome(const SourceOutcome&) { }
     // Questions that the worker waits for: the settings brought up to date before a poll takes them, when
     // the owner asked for that; and proxy credentials, false when the user cancels.
     virtual void BeforePoll() { }
@@ -81,6 +99,8 @@ public:
     // page is recorded and the next poll starts on time whatever the server does. The connect limit holds
     // within it.
     static long FetchSecondsFor(int pollSeconds);
+    // A source that brought nothing new for this long is stale: an hour, or three intervals when longer.
+    static std::int64_t StaleSecondsFor(int pollSeconds);
 
     // Tells listener through context, which is the listener's object and outlives this one. With a claim
     // kind, every poll first takes the database's recording claim of that kind. Only a page later than the
@@ -108,6 +128,7 @@ public:
 
 private:
     struct Answer;
+    struct Source;
     // A page whose write met another program's lock.
     struct KeptPage {
         QString page;
@@ -135,6 +156,15 @@ private:
     void UpgradeStep();
     // Runs question on the owner's thread and waits for it; false when the worker stops first.
     bool AskOwner(const std::shared_ptr<Answer>& answer);
+    // The sources beyond the first as the settings give them: new ones polled soon, removed ones ended,
+    // edited ones taken at their next poll.
+    void ApplySources(const std::vector<SourceSettings>& sources);
+    void PollSource(const QString& name);
+    // The answer to a source's fetch, on the worker's thread.
+    void SourceFetched(Source& source, const SourceSettings& settings, const FetchRequest& request,
+        const QByteArray& body, const QString& page, bool fetched);
+    PageOutcome RecordSource(
+        Source& source, const SourceSettings& settings, const QByteArray& body, const QString& page);
 
     CRecordingListener& m_listener;
     QObject* m_context;
@@ -174,6 +204,8 @@ private:
     QTimer* m_upgradeTimer = nullptr;
     // What a person is told of the upgrade with the next page's outcome.
     QString m_upgradeNotice;
+    // The sources beyond the first, by name.
+    std::map<QString, std::unique_ptr<Source>> m_sources;
 
     // Last, so that its thread ends before the members it uses go.
     CWorker m_worker;

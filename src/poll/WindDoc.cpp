@@ -86,6 +86,7 @@ PollSettings CWindDoc::CurrentPollSettings() const
     poll.databasePath = m_data.DatabasePath();
     poll.watch = WatchSettingsOf(m_settings);
     poll.limits = m_fetchLimits;
+    poll.sources = m_settings.Sources;
     return poll;
 }
 
@@ -163,6 +164,22 @@ void CWindDoc::OnPollStarted()
     m_timeLastPoll = DateTime::Now();
     UpdateAllViews(nullptr, HINT_POLL_STARTED);
     emit pollStarted();
+}
+
+void CWindDoc::OnSourceOutcome(const SourceOutcome& outcome)
+{
+    const PageOutcome& page = outcome.page;
+    if (PathNamesAnotherFile()) {
+        OpenFileAtPath();
+    } else if (!page.stationsAdded.empty()) {
+        m_data.LoadStations();
+    }
+    if (page.marks)
+        m_marks = *page.marks;
+    m_raiser->Raise(page.alarmsRaised);
+    if (page.count != 0)
+        ReloadGraphData();
+    emit sourcePolled(outcome);
 }
 
 void CWindDoc::OnPageOutcome(const PageOutcome& outcome)
@@ -366,8 +383,8 @@ void CWindDoc::ReloadGraphData()
     UpdateAllViews(nullptr, HINT_DATA_CHANGED);
 }
 
-void CWindDoc::TakeGraphLoad(std::uint64_t load, const DateTime& day, int days, std::vector<GraphSeries>& series,
-    const std::vector<SeriesLoad>& loads, bool failed)
+void CWindDoc::TakeGraphLoad(std::uint64_t load, const DateTime& day, int days,
+    std::vector<GraphSeries>& series, const std::vector<SeriesLoad>& loads, bool failed)
 {
     if (load != m_graphLoads)
         return;

@@ -113,6 +113,9 @@ signals:
     void pollStarted();
     // Once the poll is over, after the hints it brought: what it recorded, or why it recorded nothing.
     void pollEnded(const PageOutcome& outcome);
+    // A source beyond the first was polled, after the hints it brought; the status bar's Last Poll stays the
+    // first source's.
+    void sourcePolled(const SourceOutcome& outcome);
     // The graph's series took the points that a reload read.
     void graphLoaded();
     // The settings named another database: problem says why it cannot be had, empty once it is open.
@@ -129,6 +132,7 @@ private:
     void OnPollRefused(ClaimHolder holder, bool asked) override;
     void OnPollDeferred(const DateTime& at) override;
     void OnMarksExamined(const StationMarks& marks) override;
+    void OnSourceOutcome(const SourceOutcome& outcome) override;
     void BeforePoll() override;
     bool AskCredentials(const QString& text, ProxyCredentials& credentials) override;
 

@@ -76,6 +76,7 @@ bool CRecorderApp::Start()
     m_doc->UseClaim(CRecordingClaim::Kind::Recorder);
     m_doc->ReadSettingsBeforeEachPoll([this] { OnPollDue(); });
     connect(m_doc.get(), &CWindDoc::pollEnded, this, &CRecorderApp::OnPollEnded);
+    connect(m_doc.get(), &CWindDoc::sourcePolled, this, &CRecorderApp::OnSourcePolled);
     connect(m_doc.get(), &CWindDoc::recordingElsewhereChanged, this, &CRecorderApp::OnRecordingElsewhere);
     // The journal of a recorder without a desktop shows its alarms too.
     connect(&m_doc->AlarmRaiser(), &CAlarmRaiser::traced, this, &CRecorderApp::Say);
@@ -171,15 +172,16 @@ void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
 {
     if (outcome.count > 0) {
         m_lastProblem.clear();
-        Say(QStringLiteral("Recorded %1 %2 of %3")
-                .arg(outcome.count)
-                .arg(outcome.count == 1 ? QStringLiteral("observation") : QStringLiteral("observations"))
-                .arg(outcome.stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"))));
+        Say(FirstSourcePrefix()
+            + QStringLiteral("Recorded %1 %2 of %3")
+                  .arg(outcome.count)
+                  .arg(outcome.count == 1 ? QStringLiteral("observation") : QStringLiteral("observations"))
+                  .arg(outcome.stamp.FormatC(QStringLiteral("%H:%M %d %B %Y"))));
         if (m_bus)
             emit m_bus->PageRecorded(
                 outcome.stamp.FormatC(QStringLiteral("%Y-%m-%dT%H:%M:%S")), outcome.count);
     } else {
-        Say(QStringLiteral("Nothing recorded: %1").arg(outcome.reason));
+        Say(FirstSourcePrefix() + QStringLiteral("Nothing recorded: %1").arg(outcome.reason));
     }
     if (const QString longNames = TellLongNames(outcome, m_longNamesTold); !longNames.isEmpty())
         Say(longNames);
@@ -189,6 +191,28 @@ void CRecorderApp::OnPollEnded(const PageOutcome& outcome)
         SayProblem(DamagedFileMessage(m_data.DatabasePath()));
     if (m_bus)
         emit m_bus->PollEnded(outcome.count > 0);
+}
+
+QString CRecorderApp::FirstSourcePrefix() const
+{
+    const bool others = std::any_of(m_settings.Sources.begin(), m_settings.Sources.end(),
+        [](const SourceSettings& source) { return source.enabled; });
+    return others ? m_settings.ObservationsURL + QStringLiteral(": ") : QString();
+}
+
+void CRecorderApp::OnSourcePolled(const SourceOutcome& outcome)
+{
+    const PageOutcome& page = outcome.page;
+    if (page.count > 0)
+        Say(QStringLiteral("%1: Recorded %2 %3 of %4")
+                .arg(outcome.source)
+                .arg(page.count)
+                .arg(page.count == 1 ? QStringLiteral("observation") : QStringLiteral("observations"))
+                .arg(LocalOfInstant(page.instant).FormatC(QStringLiteral("%H:%M %d %B %Y"))));
+    if (!outcome.told.isEmpty())
+        Say(outcome.source + QStringLiteral(": ") + outcome.told);
+    if (const QString longNames = TellLongNames(page, m_longNamesTold); !longNames.isEmpty())
+        Say(outcome.source + QStringLiteral(": ") + longNames);
 }
 
 void CRecorderApp::OnRecordingElsewhere(ClaimHolder holder)

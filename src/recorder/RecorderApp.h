@@ -17,6 +17,7 @@ class CSignalWatcher;
 class CWindDoc;
 class QTimer;
 struct PageOutcome;
+struct SourceOutcome;
 
 // zephyrix --record: the poll cycle of the window, with its settings, database and rules, without a
 // window or a display. It tells a person on standard error what each poll did, takes the settings again
@@ -39,6 +40,9 @@ private:
     // Before every poll: the settings again if their file changed, and a database where none is.
     void OnPollDue();
     void OnPollEnded(const PageOutcome& outcome);
+    void OnSourcePolled(const SourceOutcome& outcome);
+    // What starts a line of the first source's: nothing while it is the only one, else its address.
+    QString FirstSourcePrefix() const;
     void OnRecordingElsewhere(ClaimHolder holder);
     void ReloadSettingsIfChanged();
     // Creates a missing database; false while it cannot be had.
