@@ -16,7 +16,6 @@
 #include "db/WindDatabase.h"
 
 namespace {
-constexpr size_t kCellsUsed = 9;
 // U+2212 MINUS SIGN in UTF-8.
 constexpr char kUnicodeMinus[] = "\xE2\x88\x92";
 
@@ -138,11 +137,11 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
         CObservationsRS latestReading(db, withInstant);
         for (size_t r = 2; r < table.size(); ++r) {
             const PageRow row = table[r];
-            if (row.size() < kCellsUsed) {
+            if (row.size() < PageCellsUsed) {
                 Trace("Skipped row %d: %d cells\n", int(r), int(row.size()));
                 continue;
             }
-            const QString name = row[0].trimmed().toString();
+            const QString name = row[StationCell].trimmed().toString();
             // SQLite's length() stops at a NUL, and other control characters are no part of a name; the
             // trace cannot show a NUL itself, so it goes in already escaped.
             if (HoldsControlCharacter(name)) {
@@ -150,8 +149,8 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
                     qUtf8Printable(QString(name).replace(QChar(u'\0'), QStringLiteral("\\x00"))));
                 continue;
             }
-            RowValues values { ReadCellNumber(row[3]), ReadCellNumber(row[8]), std::nullopt };
-            if (const std::int16_t* direction = data.DirectionId(row[6].toString()))
+            RowValues values { ReadCellNumber(row[AirTempCell]), ReadCellNumber(row[WindSpeedCell]), std::nullopt };
+            if (const std::int16_t* direction = data.DirectionId(row[WindDirectionCell].toString()))
                 values.windDirection = *direction;
 
             std::int32_t station = 0;
