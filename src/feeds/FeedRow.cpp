@@ -48,5 +48,6 @@ QString DirectionOfDegrees(double degrees)
 
 bool IsDirectionPoint(QStringView name)
 {
-    return std::any_of(kPoints.begin(), kPoints.end(), [name](const char* point) { return name == QLatin1String(point); });
+    return std::any_of(
+        kPoints.begin(), kPoints.end(), [name](const char* point) { return name == QLatin1String(point); });
 }

@@ -149,7 +149,8 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
                     qUtf8Printable(QString(name).replace(QChar(u'\0'), QStringLiteral("\\x00"))));
                 continue;
             }
-            RowValues values { ReadCellNumber(row[AirTempCell]), ReadCellNumber(row[WindSpeedCell]), std::nullopt };
+            RowValues values { ReadCellNumber(row[AirTempCell]), ReadCellNumber(row[WindSpeedCell]),
+                std::nullopt };
             if (const std::int16_t* direction = data.DirectionId(row[WindDirectionCell].toString()))
                 values.windDirection = *direction;
 
@@ -273,8 +274,9 @@ QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told)
 
 QString DamagedFileMessage(const QString& path)
 {
-    return QStringLiteral("The database file '%1' is damaged, so nothing more is written to it. To recover what "
-                          "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
+    return QStringLiteral(
+        "The database file '%1' is damaged, so nothing more is written to it. To recover what "
+        "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
         .arg(path);
 }
 

@@ -27,7 +27,8 @@ SourceTestResult ReadTablePage(const SourceSettings& source, const QString& page
 {
     const DateTime stamp = ReadPageStamp(page);
     if (!stamp.IsValid())
-        return Failed(QStringLiteral("The page at %1 has no 'Last updated:' time that can be read").arg(source.address));
+        return Failed(QStringLiteral("The page at %1 has no 'Last updated:' time that can be read")
+                          .arg(source.address));
     // With no page recorded before it, the first occurrence of a repeated hour.
     const Instant at = StampInstant(stamp, PageZoneRules(source.zone), std::nullopt);
     if (at - InstantNow() > 86400)
@@ -55,14 +56,16 @@ SourceTestResult ReadTablePage(const SourceSettings& source, const QString& page
     return result;
 }
 
-// Why a fetch brought nothing to read, as the message pane says it; empty when it brought a body.
+// Why a fetch brought nothing to read, as the message pane says it; empty when it brought a body. An
+// error answer is told whatever its body, which is no observations.
 QString FetchError(bool fetched, bool empty, const FetchRequest& request)
 {
+    if (fetched && !request.errorAnswer.isEmpty())
+        return QStringLiteral("The server answered %1 for %2").arg(request.errorAnswer, request.url);
     if (!fetched || empty)
         return QStringLiteral("Could not fetch %1: %2")
-            .arg(request.url, request.failure.isEmpty() ? QStringLiteral("the page is empty") : request.failure);
-    if (!request.errorAnswer.isEmpty())
-        return QStringLiteral("The server answered %1 for %2").arg(request.errorAnswer, request.url);
+            .arg(request.url,
+                request.failure.isEmpty() ? QStringLiteral("the page is empty") : request.failure);
     return QString();
 }
 
@@ -96,7 +99,7 @@ SourceTestResult TestSource(const SourceSettings& source, const std::atomic<bool
     request.abort = abort;
     request.limits.totalTimeSeconds = CRecordingWorker::FetchSecondsFor(source.pollSeconds);
     SourceTestResult result = source.format == FeedFormat::Table ? FetchTablePage(source, request)
-                                                                  : FetchFeedFile(source, request);
+                                                                 : FetchFeedFile(source, request);
     if (result.error.isEmpty())
         result.rows = Filtered(result.rows, source.filter);
     return result;
