@@ -274,9 +274,8 @@ QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told)
 
 QString DamagedFileMessage(const QString& path)
 {
-    return QStringLiteral(
-        "The database file '%1' is damaged, so nothing more is written to it. To recover what "
-        "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
+    return QStringLiteral("The database file '%1' is damaged, so nothing more is written to it. To recover what "
+                          "it holds, copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db")
         .arg(path);
 }
 
