@@ -39,7 +39,7 @@ void BM_AddNewUpdate100k(benchmark::State& state)
         state.ResumeTiming();
 
         CDaoTransaction transaction(db);
-        CObservationsRS rs(&db, true);
+        CObservationsRS rs(&db, ObservationColumns {});
         rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().observations, CDaoRecordset::dbAppendOnly);
         for (int i = 0; i < kRowsPerPage; ++i) {
             rs.AddNew();

@@ -18,6 +18,7 @@
 #include "db/Schema.h"
 #include "db/StoredValue.h"
 #include "db/WindDatabase.h"
+#include "feeds/FeedRow.h"
 #include "poll/PageParser.h"
 #include "poll/Recorder.h"
 #include "poll/StationWatch.h"
@@ -221,8 +222,10 @@ int MakeStuckStations(const QString& path)
                    "strftime('%Y-%m-%d %H:%M:%S', '2026-06-01', '+' || (x * 10) || ' minutes') AS t "
                    "FROM Station s, n)"),
         { qint64(kRun) });
-    db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT StationID, max(ObsTime), 14, 9, 12, "
-                              "max(ObsTimeUtc) FROM Observations GROUP BY StationID"));
+    db.Execute(
+        QStringLiteral("INSERT INTO LatestReadings (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                       "ObsTimeUtc) SELECT StationID, max(ObsTime), 14, 9, 12, max(ObsTimeUtc) FROM "
+                       "Observations GROUP BY StationID"));
     return kRun;
 }
 
@@ -333,6 +336,54 @@ void BM_RecordPageOf100000NewStations(benchmark::State& state)
     Clock::SetSource({});
 }
 BENCHMARK(BM_RecordPageOf100000NewStations)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A per-row file of 5,000 stations, each with a new report, recorded whole into a file of ten million
+// observations (goal: at most 300 ms). The file is made once and kept; each run's reports come after
+// every row it holds.
+void BM_RecordFeedRows5000Into10M(benchmark::State& state)
+{
+    constexpr int stations = 5000;
+    const QString path
+        = CachedDatabase(QStringLiteral("zephyrix-bench-feed-10m-gusts.db"), [](CDaoDatabase& db) {
+              AddPagesOfObservations(db, stations, 2000);
+              db.Execute(
+                  QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTimeUtc = "
+                                 "(SELECT max(ObsTimeUtc) FROM Observations)"));
+          });
+    AppSettings settings;
+    settings.Database = path;
+    CWindDatabase data(settings);
+    data.LoadCaches();
+    Instant next = 0;
+    {
+        CDaoStatement newest
+            = data.Connection().Prepare(QStringLiteral("SELECT max(ObsTimeUtc) FROM Observations"));
+        newest.Step();
+        next = newest.ColumnInt(0) + 600;
+    }
+    std::vector<FeedRow> rows(stations);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int s = 0; s < stations; ++s) {
+            FeedRow& row = rows[size_t(s)];
+            row.station = QStringLiteral("Station %1").arg(s + 1);
+            // Each station's report a few minutes apart from the others', as a METAR cache holds them.
+            row.at = next + s % 10 * 60;
+            row.airTemp = (s % 40) - 5.5;
+            row.windSpeed = (s % 30) * 1.9438444924406046;
+            row.windGust = s % 3 == 0 ? std::optional<double>() : (s % 30 + 5) * 1.9438444924406046;
+            row.windDirDeg = (s * 10) % 360;
+        }
+        next += 600;
+        state.ResumeTiming();
+        const PageOutcome outcome = RecordFeedRows(data, rows);
+        if (outcome.count != stations) {
+            state.SkipWithError("the file was not recorded whole");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_RecordFeedRows5000Into10M)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 // Memory over many pages: the resident size after the first thousand pages and after ten thousand.
 void BM_MemoryOver10000Pages(benchmark::State& state)

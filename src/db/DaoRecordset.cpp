@@ -67,6 +67,15 @@ template <> void CDaoField<float>::Bind(CDaoStatement& statement, int index) con
     statement.BindDouble(index, ToStoredReal(m_value));
 }
 
+template <> void CDaoField<double>::Load(const CDaoStatement& statement, int column)
+{
+    m_value = statement.ColumnDouble(column);
+}
+template <> void CDaoField<double>::Bind(CDaoStatement& statement, int index) const
+{
+    statement.BindDouble(index, m_value);
+}
+
 template <> void CDaoField<DateTime>::Load(const CDaoStatement& statement, int column)
 {
     m_value = statement.ColumnDateTime(column);
@@ -225,6 +234,13 @@ void CDaoRecordset::Edit()
     for (const auto& binding : m_fields.m_bindings)
         binding.field->m_dirty = false;
     m_mode = Mode::Edit;
+}
+
+void CDaoRecordset::SetFieldNull(CDaoFieldBase& field)
+{
+    field.m_null = true;
+    field.m_dirty = true;
+    field.Clear();
 }
 
 void CDaoRecordset::Update()

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <QString>
 
 #include "DaoDatabase.h"
+#include "StoredValue.h"
 
 class CDaoRecordset;
 
@@ -44,6 +46,12 @@ public:
         m_dirty = true;
         return *this;
     }
+    // A float given to a double field stands for the decimal it was read from: it is stored as a float
+    // field stores it, in the fewest digits that read back as the same float.
+    CDaoField& operator=(float value) requires std::is_same_v<T, double>
+    {
+        return *this = ToStoredReal(value);
+    }
     operator const T&() const { return m_value; }
     const T& Value() const { return m_value; }
 
@@ -64,6 +72,7 @@ ZEPHYRIX_DAO_FIELD_TYPE(std::int16_t)
 ZEPHYRIX_DAO_FIELD_TYPE(std::int32_t)
 ZEPHYRIX_DAO_FIELD_TYPE(std::int64_t)
 ZEPHYRIX_DAO_FIELD_TYPE(float)
+ZEPHYRIX_DAO_FIELD_TYPE(double)
 ZEPHYRIX_DAO_FIELD_TYPE(DateTime)
 ZEPHYRIX_DAO_FIELD_TYPE(QString)
 #undef ZEPHYRIX_DAO_FIELD_TYPE
@@ -120,6 +129,8 @@ public:
     bool IsEOF() const { return m_eof; }
     void MoveNext();
     bool IsFieldNull(const CDaoFieldBase& field) const { return field.IsNull(); }
+    // Makes the field of the record that AddNew or Edit opened NULL at Update.
+    void SetFieldNull(CDaoFieldBase& field);
 
     void AddNew();
     void Edit();

@@ -2,11 +2,22 @@
 
 #include "DaoRecordset.h"
 
-// A row of Observations or LatestReadings, which share their columns. A file of earlier versions has no
-// ObsTimeUtc: a recordset made for it leaves m_ObsTimeUtc out of its statements.
+// The columns of Observations and LatestReadings that files of earlier versions lack: ObsTimeUtc before the
+// instants, WindGust and WindDirDeg before gusts and degrees were kept.
+struct ObservationColumns {
+    bool instant = true;
+    bool gustAndDegrees = true;
+
+    // What the open file's two tables have.
+    static ObservationColumns Of(CDaoDatabase& db);
+    bool operator==(const ObservationColumns&) const = default;
+};
+
+// A row of Observations or LatestReadings, which share their columns. A recordset made for a file of
+// earlier versions leaves the columns that the file lacks out of its statements: their fields stay NULL.
 class CObservationsRS : public CDaoRecordset {
 public:
-    // The statements of each use, for a file with instants or without.
+    // The statements of each use, for the columns a file has.
     struct Uses {
         // Every observation, to add to.
         CDaoRecordsetSql observations;
@@ -18,11 +29,11 @@ public:
         CDaoRecordsetSql latestReadingOfStationNamed;
     };
 
-    // withInstant: the file's tables have ObsTimeUtc (any layout but the earlier versions' text one).
-    CObservationsRS(CDaoDatabase* database, bool withInstant);
+    CObservationsRS(CDaoDatabase* database, ObservationColumns columns);
 
     // This recordset's statements.
     const Uses& Sql() const;
+    ObservationColumns Columns() const { return m_columns; }
 
     // The row's time as a person reads it: its instant's local time on this computer, or the stored
     // ObsTime where the row has no instant.
@@ -32,13 +43,16 @@ public:
     CDaoField<DateTime> m_ObsTime { DateTime() };
     CDaoField<float> m_AirTemp { 0.0f };
     CDaoField<std::int16_t> m_WindDirID { 0 };
-    CDaoField<float> m_WindSpeed { 0.0f };
+    // A double, so that a speed converted from another unit is stored as it came.
+    CDaoField<double> m_WindSpeed { 0.0 };
     CDaoField<std::int64_t> m_ObsTimeUtc { 0 };
+    CDaoField<double> m_WindGust { 0.0 };
+    CDaoField<double> m_WindDirDeg { 0.0 };
 
 protected:
     const CDaoRecordsetSql& GetDefaultSQL() const override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
 private:
-    bool m_withInstant;
+    ObservationColumns m_columns;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <sys/statvfs.h>
 
@@ -30,7 +31,8 @@ const QString kStationsTable = QStringLiteral(
     "CREATE TABLE ObservationsUpgradeStations (StationID INTEGER PRIMARY KEY, LastUtc INTEGER NOT NULL)");
 const QString kSetAsideTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS ObservationsSetAside (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, "
-    "WindDirID SMALLINT, WindSpeed REAL, ObsTimeUtc INTEGER, OldRowid INTEGER)");
+    "WindDirID SMALLINT, WindSpeed REAL, ObsTimeUtc INTEGER, WindGust REAL, WindDirDeg REAL, OldRowid "
+    "INTEGER)");
 // A row that takes the number of one already dealt with (the newest rows went and SQLite counts on from
 // the largest left) moves the progress back before it.
 const QString kInsertTrigger
@@ -46,16 +48,53 @@ const QString kDeleteTrigger = QStringLiteral(
     "AND ObsTime IS old.ObsTime; END")
                                    .arg(QString::fromLatin1(kNearLocal).arg(QStringLiteral("old.ObsTime")));
 
-const QString kRows
-    = QStringLiteral("SELECT rowid, StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc "
-                     "FROM Observations WHERE rowid > ? ORDER BY rowid LIMIT ?");
-const QString kSetAside
-    = QStringLiteral("INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
-                     "WindSpeed, ObsTimeUtc, OldRowid) VALUES (?, ?, ?, ?, ?, ?, ?)");
-constexpr char kSetAsideWhere[] = "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
-                                  "WindSpeed, ObsTimeUtc, OldRowid) "
-                                  "SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc, "
-                                  "rowid FROM Observations AS o WHERE %1";
+// The columns that files of earlier versions lack, in the order that later versions added them.
+struct AddedColumn {
+    const char* name;
+    const char* type;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    { "ObsTimeUtc", "INTEGER" },
+    { "WindGust", "REAL" },
+    { "WindDirDeg", "REAL" },
+};
+// The tables that keep observations' columns, the upgrade's own among them while it is under way.
+constexpr const char* kTablesOfObservations[]
+    = { "Observations", "LatestReadings", "Observations_Rebuilding", "ObservationsSetAside" };
+
+const QString kRows = QStringLiteral(
+    "SELECT rowid, StationID, ObsTime, AirTemp, WindDirID, WindSpeed, WindGust, WindDirDeg, ObsTimeUtc "
+    "FROM Observations WHERE rowid > ? ORDER BY rowid LIMIT ?");
+// The columns of kRows after rowid that are copied as they are, and the one that holds the instant.
+constexpr int kCopiedColumns = 7;
+constexpr int kInstantColumn = 8;
+const QString kSetAside = QStringLiteral(
+    "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, "
+    "WindSpeed, WindGust, WindDirDeg, ObsTimeUtc, OldRowid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+constexpr char kSetAsideWhere[]
+    = "INSERT INTO ObservationsSetAside (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, WindGust, "
+      "WindDirDeg, ObsTimeUtc, OldRowid) "
+      "SELECT StationID, ObsTime, AirTemp, WindDirID, WindSpeed, WindGust, WindDirDeg, ObsTimeUtc, "
+      "rowid FROM Observations AS o WHERE %1";
+
+// Each table of observations that the file has, with the added columns it lacks.
+std::vector<std::pair<QString, std::vector<const AddedColumn*>>> MissingColumns(CDaoDatabase& db)
+{
+    std::vector<std::pair<QString, std::vector<const AddedColumn*>>> missing;
+    for (const char* table : kTablesOfObservations) {
+        const QString name = QString::fromLatin1(table);
+        if (!HasTable(db, name))
+            continue;
+        std::vector<const AddedColumn*> lacking;
+        for (const AddedColumn& column : kAddedColumns) {
+            if (!HasColumn(db, name, QString::fromLatin1(column.name)))
+                lacking.push_back(&column);
+        }
+        if (!lacking.empty())
+            missing.emplace_back(name, std::move(lacking));
+    }
+    return missing;
+}
 
 // Each latest reading takes the instant of the observation it copies, else its time read in zone.
 void FillLatestReadings(CDaoDatabase& db, const TimeZoneRules& zone)
@@ -101,6 +140,18 @@ std::int64_t CObservationsUpgrade::FreeBytesBeside(const QString& path)
     return std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize);
 }
 
+bool CObservationsUpgrade::AddColumns(CDaoDatabase& db)
+{
+    const auto missing = MissingColumns(db);
+    for (const auto& [table, columns] : missing) {
+        for (const AddedColumn* column : columns) {
+            db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                           .arg(table, QLatin1String(column->name), QLatin1String(column->type)));
+        }
+    }
+    return !missing.empty();
+}
+
 bool CObservationsUpgrade::UnderWay(CDaoDatabase& db)
 {
     return HasTable(db, QStringLiteral("ObservationsUpgrade")) || HasTable(db, kRetiredTable);
@@ -125,17 +176,17 @@ QString CObservationsUpgrade::TakeNotice()
 
 CObservationsUpgrade::Step CObservationsUpgrade::Run()
 {
-    const ObservationLayout layout = ReadObservationLayout(m_db);
-    if (layout == ObservationLayout::Clustered)
-        return HasTable(m_db, kRetiredTable) ? Retire() : Step::Done;
-    if (layout == ObservationLayout::Text) {
+    // The first step in every layout, as the rest copies these columns; a file that has them takes no
+    // write lock for it.
+    if (!MissingColumns(m_db).empty()) {
         CDaoTransaction transaction(m_db);
-        m_db.Execute(QStringLiteral("ALTER TABLE Observations ADD COLUMN ObsTimeUtc INTEGER"));
-        if (!HasColumn(m_db, QStringLiteral("LatestReadings"), QStringLiteral("ObsTimeUtc")))
-            m_db.Execute(QStringLiteral("ALTER TABLE LatestReadings ADD COLUMN ObsTimeUtc INTEGER"));
+        AddColumns(m_db);
         transaction.Commit();
         return Step::More;
     }
+    const ObservationLayout layout = ReadObservationLayout(m_db);
+    if (layout == ObservationLayout::Clustered)
+        return HasTable(m_db, kRetiredTable) ? Retire() : Step::Done;
     QString method;
     if (HasTable(m_db, QStringLiteral("ObservationsUpgrade"))) {
         CDaoStatement progress = m_db.Prepare(QStringLiteral("SELECT Method FROM ObservationsUpgrade"));
@@ -230,7 +281,7 @@ long long CObservationsUpgrade::Batch(Method method, long long limit)
     CDaoStatement write = m_db.Prepare(method == Method::Rebuild
             ? QStringLiteral(
                 "INSERT OR IGNORE INTO Observations_Rebuilding (StationID, ObsTime, AirTemp, WindDirID, "
-                "WindSpeed, ObsTimeUtc) VALUES (?, ?, ?, ?, ?, ?)")
+                "WindSpeed, WindGust, WindDirDeg, ObsTimeUtc) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
             : QStringLiteral("UPDATE Observations SET ObsTimeUtc = ? WHERE rowid = ?"));
     CDaoStatement setAside = m_db.Prepare(kSetAside);
     std::unordered_map<std::int64_t, Instant> touched;
@@ -240,25 +291,26 @@ long long CObservationsUpgrade::Batch(Method method, long long limit)
         copied = rows.ColumnInt(0);
         const bool hasStation = !rows.ColumnIsNull(1);
         const std::int64_t station = rows.ColumnInt(1);
-        const bool given = !rows.ColumnIsNull(6);
+        const bool given = !rows.ColumnIsNull(kInstantColumn);
         bool readable = given;
-        const Instant at = given ? rows.ColumnInt(6) : InstantOf(station, rows.ColumnDateTime(2), readable);
+        const Instant at
+            = given ? rows.ColumnInt(kInstantColumn) : InstantOf(station, rows.ColumnDateTime(2), readable);
         bool kept = hasStation && readable;
         if (method == Method::Rebuild) {
             if (kept) {
                 write.Reset();
-                for (int c = 1; c <= 5; ++c)
+                for (int c = 1; c <= kCopiedColumns; ++c)
                     write.BindColumn(c, rows, c);
-                write.BindInt(6, at);
+                write.BindInt(kInstantColumn, at);
                 kept = write.Execute() == 1;
             }
             if (!kept) {
                 setAside.Reset();
-                for (int c = 1; c <= 5; ++c)
+                for (int c = 1; c <= kCopiedColumns; ++c)
                     setAside.BindColumn(c, rows, c);
                 if (readable)
-                    setAside.BindInt(6, at);
-                setAside.BindInt(7, copied);
+                    setAside.BindInt(kInstantColumn, at);
+                setAside.BindInt(kInstantColumn + 1, copied);
                 setAside.Execute();
             }
         } else if (readable && !given) {

@@ -13,17 +13,23 @@ class CDaoDatabase;
 // Brings a file of earlier versions to the layout CreateDatabase makes, in short steps, so that whoever
 // records into the file goes on between them. Each step is one transaction that keeps its progress in the
 // file, so a process killed at any point leaves a file that works and the next upgrade goes on from there.
-// First ObsTimeUtc is added (the recorder writes instants from then on); then, with room for it, table
-// Observations is copied into a clustered one in batches and swapped into place, and the old one is emptied
-// in batches after; without room, the instants are filled in place and the unique index moves to
-// (StationID, ObsTimeUtc), and the rebuild follows at a later upgrade that has room. A row the new layout
-// cannot hold (no station, a time that cannot be read, a second row at the same instant) goes to table
+// First the columns that later versions added are added, ObsTimeUtc among them (the recorder writes
+// instants from then on), also to a file that has its instants and lacks only the newer columns; then, with
+// room for it, table Observations is copied into a clustered one in batches and swapped into place, and the
+// old one is emptied in batches after; without room, the instants are filled in place and the unique index
+// moves to (StationID, ObsTimeUtc), and the rebuild follows at a later upgrade that has room. A row the new
+// layout cannot hold (no station, a time that cannot be read, a second row at the same instant) goes to table
 // ObservationsSetAside, never lost.
 class CObservationsUpgrade {
 public:
     // The bytes free for this user on the filesystem of the file at path; -1 when unknown.
     using FreeBytes = std::function<std::int64_t(const QString& path)>;
     static std::int64_t FreeBytesBeside(const QString& path);
+    // Adds, within the caller's transaction, the columns that the file's tables of observations lack
+    // (ObsTimeUtc, WindGust, WindDirDeg): quick in any file, as SQLite adds a column without touching the
+    // rows, which keep NULL in it. Whether it added any. The upgrade's first step, and whoever records rows
+    // that need them does it too.
+    static bool AddColumns(CDaoDatabase& db);
     // An upgrade of the file is under way, at this open or one that was killed: one of its steps may hold
     // the write lock longer than the busy timeout, where SQLite cannot split it.
     static bool UnderWay(CDaoDatabase& db);

@@ -51,11 +51,12 @@ constexpr char kStationNameIndex[] = "CREATE INDEX IF NOT EXISTS Station_Name ON
 // restart is refused row by row.
 constexpr char kObservationsTable[]
     = "CREATE TABLE Observations (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
-      "WindSpeed REAL, ObsTimeUtc INTEGER, PRIMARY KEY (StationID, ObsTimeUtc)) WITHOUT ROWID";
+      "WindSpeed REAL, ObsTimeUtc INTEGER, WindGust REAL, WindDirDeg REAL, PRIMARY KEY (StationID, "
+      "ObsTimeUtc)) WITHOUT ROWID";
 
 const char* const kTables[] = {
     "CREATE TABLE LatestReadings (StationID SMALLINT, ObsTime DATETIME, AirTemp REAL, WindDirID SMALLINT, "
-    "WindSpeed REAL, ObsTimeUtc INTEGER)",
+    "WindSpeed REAL, ObsTimeUtc INTEGER, WindGust REAL, WindDirDeg REAL)",
     kObservationsTable,
     "CREATE TABLE Station (StationID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
     "Station VARCHAR(50) CHECK (Station <> '' AND length(Station) <= 50))",

@@ -241,8 +241,11 @@ public:
         row.airTemp = NumberOf(fields, Field::Temp);
         row.windSpeed = Speed(fields, Field::Speed);
         row.windGust = Speed(fields, Field::Gust);
-        // A variable direction (VRB) reads as no number, as a missing one does.
+        // A variable direction (VRB) reads as no number, as a missing one does; a calm is reported as 0
+        // degrees (north is 360), and a still wind has no direction.
         row.windDirDeg = NumberOf(fields, Field::Dir);
+        if (row.windDirDeg == 0.0 && row.windSpeed == 0.0)
+            row.windDirDeg.reset();
         row.latitude = NumberOf(fields, Field::Lat);
         row.longitude = NumberOf(fields, Field::Lon);
         return row;

@@ -46,9 +46,9 @@ constexpr int kTimeColumn = 1;
 constexpr int kDirectionColumn = 3;
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
-float Stored(const CDaoField<float>& field)
+template <class T> float Stored(const CDaoField<T>& field)
 {
-    return field.IsNull() ? kMissing : field.Value();
+    return field.IsNull() ? kMissing : float(field.Value());
 }
 
 QString SpeedCell(float knots, SpeedUnit unit)
@@ -376,8 +376,7 @@ void CWindListView::FillList()
     m_list->EndWindow();
     if (CDaoDatabase* db = m_doc.Data().OpenDatabase()) {
         try {
-            auto rs = std::make_unique<CObservationsRS>(
-                db, ReadObservationLayout(*db) != ObservationLayout::Text);
+            auto rs = std::make_unique<CObservationsRS>(db, ObservationColumns::Of(*db));
             rs->Open(CDaoRecordset::dbOpenSnapshot, rs->Sql().latestReadings);
             if (SortedColumn() < 0) {
                 m_pending = std::move(rs);
@@ -1038,7 +1037,7 @@ std::unique_ptr<CObservationsRS> CWindListView::LatestReading(const QString& sta
     CDaoDatabase* db = m_doc.Data().OpenDatabase();
     if (!db)
         return nullptr;
-    auto rs = std::make_unique<CObservationsRS>(db, ReadObservationLayout(*db) != ObservationLayout::Text);
+    auto rs = std::make_unique<CObservationsRS>(db, ObservationColumns::Of(*db));
     rs->Open(CDaoRecordset::dbOpenSnapshot, rs->Sql().latestReadingOfStationNamed, 0, { station });
     if (rs->IsBOF() || rs->IsEOF())
         return nullptr;

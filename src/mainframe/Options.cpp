@@ -11,6 +11,7 @@
 #include "compass/CompassPpg.h"
 #include "mainframe/AlarmsPpg.h"
 #include "mainframe/OptionsPpg.h"
+#include "mainframe/SourcesPpg.h"
 #include "mainframe/UnitsPpg.h"
 
 namespace {
@@ -21,10 +22,11 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     : QDialog(parent)
     , m_tabs(new QTabWidget(this))
     , m_general(new COptionsPpg(settings))
+    , m_sources(new CSourcesPpg(settings))
     , m_compass(new CCompassPpg(settings))
     , m_units(new CUnitsPpg(settings))
     , m_alarms(new CAlarmsPpg(settings))
-    , m_pages { m_general, m_compass, m_units, m_alarms }
+    , m_pages { m_general, m_sources, m_compass, m_units, m_alarms }
     , m_buttons(new QDialogButtonBox(
           QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this))
     , m_apply(m_buttons->button(QDialogButtonBox::Apply))
@@ -34,6 +36,8 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     setModal(true);
 
     m_tabs->setObjectName(QStringLiteral("tabs"));
+    // The sheet widens to show every tab, rather than hide the last ones behind scroll arrows.
+    m_tabs->setUsesScrollButtons(false);
     for (CPropertyPage* page : m_pages)
         m_tabs->addTab(page, page->windowTitle());
     m_buttons->setObjectName(QStringLiteral("buttons"));

@@ -10,18 +10,21 @@ class QTabWidget;
 class CAlarmsPpg;
 class CCompassPpg;
 class COptionsPpg;
+class CSourcesPpg;
 class CPropertyPage;
 class CUnitsPpg;
 struct AppSettings;
 
-// The modal options sheet: the General page, the Compass page, the Units page, then the Alarms page. OK and
-// Apply write the pages that were shown into the settings; Cancel drops what was not applied.
+// The modal options sheet: the General page, the Sources page, the Compass page, the Units page, then the
+// Alarms page. OK and Apply write the pages that were shown into the settings; Cancel drops what was not
+// applied.
 class COptions : public QDialog {
     Q_OBJECT
 public:
     explicit COptions(AppSettings& settings, QWidget* parent = nullptr);
 
     COptionsPpg* GeneralPage() const { return m_general; }
+    CSourcesPpg* SourcesPage() const { return m_sources; }
     CCompassPpg* CompassPage() const { return m_compass; }
     CUnitsPpg* UnitsPage() const { return m_units; }
     CAlarmsPpg* AlarmsPage() const { return m_alarms; }
@@ -44,10 +47,11 @@ private:
 
     QTabWidget* m_tabs;
     COptionsPpg* m_general;
+    CSourcesPpg* m_sources;
     CCompassPpg* m_compass;
     CUnitsPpg* m_units;
     CAlarmsPpg* m_alarms;
-    std::array<CPropertyPage*, 4> m_pages; // in tab order
+    std::array<CPropertyPage*, 5> m_pages; // in tab order
     QDialogButtonBox* m_buttons;
     QPushButton* m_apply;
     int m_activePage = -1;

@@ -12,8 +12,10 @@
 #include "db/DaoException.h"
 #include "db/LastPage.h"
 #include "db/ObservationsRS.h"
+#include "db/ObservationsUpgrade.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
+#include "feeds/FeedRow.h"
 
 namespace {
 // U+2212 MINUS SIGN in UTF-8.
@@ -37,13 +39,12 @@ struct RowValues {
 };
 
 // Writes the record that AddNew or Edit opened, with what the row supplies; a value the row cannot supply
-// leaves its field as it is.
-void WriteReadings(CObservationsRS& rs, std::int32_t station, const PageTime& time, bool withInstant,
-    const RowValues& values)
+// leaves its field as it is. The page gives no gusts nor degrees.
+void WriteReadings(CObservationsRS& rs, std::int32_t station, const PageTime& time, const RowValues& values)
 {
     rs.m_StationID = station;
     rs.m_ObsTime = time.local;
-    if (withInstant)
+    if (rs.Columns().instant)
         rs.m_ObsTimeUtc = time.instant;
     if (values.airTemp)
         rs.m_AirTemp = *values.airTemp;
@@ -51,16 +52,55 @@ void WriteReadings(CObservationsRS& rs, std::int32_t station, const PageTime& ti
         rs.m_WindSpeed = *values.windSpeed;
     if (values.windDirection)
         rs.m_WindDirID = *values.windDirection;
+    if (rs.Columns().gustAndDegrees) {
+        rs.SetFieldNull(rs.m_WindGust);
+        rs.SetFieldNull(rs.m_WindDirDeg);
+    }
     rs.Update();
     rs.Close();
 }
 
-// Whether the station's latest reading is later than the page, by instant where the reading has one.
-bool IsLaterThanThePage(const CObservationsRS& latest, const PageTime& time, bool withInstant)
+// Whether the station's latest reading is later than time, by instant where the reading has one.
+bool IsLaterThanThePage(const CObservationsRS& latest, const PageTime& time)
 {
-    if (withInstant && !latest.IsFieldNull(latest.m_ObsTimeUtc))
+    if (latest.Columns().instant && !latest.IsFieldNull(latest.m_ObsTimeUtc))
         return time.instant < latest.m_ObsTimeUtc.Value();
     return !latest.IsFieldNull(latest.m_ObsTime) && time.local < latest.m_ObsTime.Value();
+}
+
+// A reading of a per-row file, none where it has none or one that is not a number.
+std::optional<double> Reading(const std::optional<double>& value)
+{
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+template <class T>
+void WriteField(CObservationsRS& rs, CDaoField<T>& field, const std::optional<double>& value)
+{
+    if (value)
+        field = T(*value);
+    else
+        rs.SetFieldNull(field);
+}
+
+// Writes the record that AddNew or Edit opened with the row as the file gives it: each station's report
+// stands whole, so that a field it lacks is NULL, never an earlier report's value.
+void WriteFeedRow(
+    CObservationsRS& rs, std::int32_t station, const FeedRow& row, std::optional<std::int16_t> direction)
+{
+    rs.m_StationID = station;
+    rs.m_ObsTime = LocalOfInstant(row.at);
+    rs.m_ObsTimeUtc = row.at;
+    WriteField(rs, rs.m_AirTemp, Reading(row.airTemp));
+    WriteField(rs, rs.m_WindSpeed, Reading(row.windSpeed));
+    WriteField(rs, rs.m_WindGust, Reading(row.windGust));
+    WriteField(rs, rs.m_WindDirDeg, Reading(row.windDirDeg));
+    if (direction)
+        rs.m_WindDirID = *direction;
+    else
+        rs.SetFieldNull(rs.m_WindDirID);
+    rs.Update();
+    rs.Close();
 }
 
 // Characters as SQLite's length() counts them: a pair of surrogates is one.
@@ -72,6 +112,65 @@ qsizetype CodePoints(QStringView text)
 void TraceDaoException(const CDaoException& e)
 {
     Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+}
+
+// The stations that one recording registered; a recording that does not reach the file takes them back
+// out of the caches.
+using AddedStations = std::vector<std::pair<QString, std::int32_t>>;
+
+// The number of the station named name, registered when it is new (added then); none when its row is
+// skipped: the name holds a control character, is longer than table Station takes (told once in outcome),
+// or cannot be registered. known: the station was registered before.
+std::optional<std::int32_t> StationOfRow(
+    CWindDatabase& data, const QString& name, PageOutcome& outcome, AddedStations& added, bool& known)
+{
+    // SQLite's length() stops at a NUL, and other control characters are no part of a name; the trace
+    // cannot show a NUL itself, so it goes in already escaped.
+    if (HoldsControlCharacter(name)) {
+        Trace("Skipping a station name with a control character: '%s'\n",
+            qUtf8Printable(QString(name).replace(QChar(u'\0'), QStringLiteral("\\x00"))));
+        return std::nullopt;
+    }
+    const std::int32_t* cached = data.StationId(name);
+    known = cached != nullptr;
+    if (known)
+        return *cached;
+    // The schema's check would refuse it at every poll, and only the trace would say why.
+    if (CodePoints(name) > LongestStationName) {
+        Trace("Skipping a station name longer than %d characters: '%s'\n", LongestStationName,
+            qUtf8Printable(name));
+        if (std::find(outcome.longNames.begin(), outcome.longNames.end(), name) == outcome.longNames.end())
+            outcome.longNames.push_back(name);
+        return std::nullopt;
+    }
+    const int id = data.AddStation(name);
+    if (id == -1)
+        return std::nullopt;
+    added.emplace_back(name, id);
+    return id;
+}
+
+// The outcome of a recording whose transaction failed: the stations it registered forgotten, and the file
+// damaged, or what was not written and whether it can be later.
+PageOutcome UnwrittenOutcome(CWindDatabase& data, const CDaoException& e, const AddedStations& added,
+    const QString& what, PageOutcome outcome)
+{
+    TraceDaoException(e);
+    for (const auto& [name, id] : added)
+        data.ForgetStation(name, id);
+    if (e.IsDamage()) {
+        PageOutcome damaged = DamagedFileOutcome();
+        damaged.stamp = outcome.stamp;
+        damaged.instant = outcome.instant;
+        return damaged;
+    }
+    outcome.writeLocked = e.IsLocked();
+    outcome.notice = PageOutcome::Notice::NotWritten;
+    outcome.reason = outcome.writeLocked
+        ? QStringLiteral("%1 could not be written (%2); it is kept and written once the database is free")
+              .arg(what, e.m_strDescription)
+        : QStringLiteral("%1 could not be written (%2) and is given up").arg(what, e.m_strDescription);
+    return outcome;
 }
 } // namespace
 
@@ -124,17 +223,15 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
     // The rows that reached the file, and those of them it held already.
     int tried = 0;
     int duplicates = 0;
-    // Stations registered on this page; a page that does not reach the file takes them back out of the
-    // caches.
-    std::vector<std::pair<QString, std::int32_t>> added;
+    AddedStations added;
     std::vector<RecordedObservation> stored;
     try {
         CDaoTransaction transaction(*db);
-        // A file of earlier versions, not upgraded yet, has no instants to write.
-        const bool withInstant = ReadObservationLayout(*db) != ObservationLayout::Text;
+        // A file of earlier versions, not upgraded yet, has no instants, gusts nor degrees to write.
+        const ObservationColumns columns = ObservationColumns::Of(*db);
         // One recordset for each table, so that each compiles its statements once a page.
-        CObservationsRS observation(db, withInstant);
-        CObservationsRS latestReading(db, withInstant);
+        CObservationsRS observation(db, columns);
+        CObservationsRS latestReading(db, columns);
         for (size_t r = 2; r < table.size(); ++r) {
             const PageRow row = table[r];
             if (row.size() < PageCellsUsed) {
@@ -142,39 +239,15 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
                 continue;
             }
             const QString name = row[StationCell].trimmed().toString();
-            // SQLite's length() stops at a NUL, and other control characters are no part of a name; the
-            // trace cannot show a NUL itself, so it goes in already escaped.
-            if (HoldsControlCharacter(name)) {
-                Trace("Skipping a station name with a control character: '%s'\n",
-                    qUtf8Printable(QString(name).replace(QChar(u'\0'), QStringLiteral("\\x00"))));
+            bool known = false;
+            const std::optional<std::int32_t> registered = StationOfRow(data, name, outcome, added, known);
+            if (!registered)
                 continue;
-            }
+            const std::int32_t station = *registered;
             RowValues values { ReadCellNumber(row[AirTempCell]), ReadCellNumber(row[WindSpeedCell]),
                 std::nullopt };
             if (const std::int16_t* direction = data.DirectionId(row[WindDirectionCell].toString()))
                 values.windDirection = *direction;
-
-            std::int32_t station = 0;
-            const std::int32_t* cached = data.StationId(name);
-            const bool known = cached != nullptr;
-            if (known) {
-                station = *cached;
-            } else {
-                // The schema's check would refuse it at every poll, and only the trace would say why.
-                if (CodePoints(name) > LongestStationName) {
-                    Trace("Skipping a station name longer than %d characters: '%s'\n", LongestStationName,
-                        qUtf8Printable(name));
-                    if (std::find(outcome.longNames.begin(), outcome.longNames.end(), name)
-                        == outcome.longNames.end())
-                        outcome.longNames.push_back(name);
-                    continue;
-                }
-                const int id = data.AddStation(name);
-                if (id == -1)
-                    continue;
-                station = id;
-                added.emplace_back(name, station);
-            }
 
             ++tried;
             try {
@@ -183,17 +256,17 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
                 observation.Open(CDaoRecordset::dbOpenDynaset, observation.Sql().observations,
                     CDaoRecordset::dbAppendOnly);
                 observation.AddNew();
-                WriteReadings(observation, station, time, withInstant, values);
+                WriteReadings(observation, station, time, values);
 
                 // A station registered just now has no latest reading yet: nothing to look for.
                 latestReading.Open(CDaoRecordset::dbOpenDynaset, latestReading.Sql().latestReadingOfStation,
                     known ? CDaoRecordset::dbSeeChanges : CDaoRecordset::dbAppendOnly, { qint64(station) });
                 if (latestReading.IsBOF() && latestReading.IsEOF()) {
                     latestReading.AddNew();
-                    WriteReadings(latestReading, station, time, withInstant, values);
-                } else if (!IsLaterThanThePage(latestReading, time, withInstant)) {
+                    WriteReadings(latestReading, station, time, values);
+                } else if (!IsLaterThanThePage(latestReading, time)) {
                     latestReading.Edit();
-                    WriteReadings(latestReading, station, time, withInstant, values);
+                    WriteReadings(latestReading, station, time, values);
                 } else {
                     // A station's latest reading only moves forward in time; the older row joins the history.
                     latestReading.Close();
@@ -219,25 +292,9 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
         WriteLastPageInstant(*db, at);
         transaction.Commit();
     } catch (const CDaoException& e) {
-        TraceDaoException(e);
-        for (const auto& [name, id] : added)
-            data.ForgetStation(name, id);
-        if (e.IsDamage()) {
-            PageOutcome damaged = DamagedFileOutcome();
-            damaged.stamp = stamp;
-            damaged.instant = at;
-            return damaged;
-        }
-        outcome.writeLocked = e.IsLocked();
-        outcome.notice = PageOutcome::Notice::NotWritten;
-        const QString page = time.local.FormatC(QStringLiteral("%H:%M %d %B %Y"));
-        outcome.reason = outcome.writeLocked
-            ? QStringLiteral("the page of %1 could not be written (%2); it is kept and written once the "
-                             "database is free")
-                  .arg(page, e.m_strDescription)
-            : QStringLiteral("the page of %1 could not be written (%2) and is given up")
-                  .arg(page, e.m_strDescription);
-        return outcome;
+        return UnwrittenOutcome(data, e, added,
+            QStringLiteral("the page of %1").arg(time.local.FormatC(QStringLiteral("%H:%M %d %B %Y"))),
+            std::move(outcome));
     }
     outcome.count = count;
     outcome.accepted = true;
@@ -248,6 +305,95 @@ PageOutcome RecordObservations(CWindDatabase& data, const DateTime& stamp, Insta
                                           : QStringLiteral("the page holds no observations");
         // Recorded before this run began.
         if (duplicates > 0 && duplicates == tried)
+            outcome.notice = PageOutcome::Notice::NoNewPage;
+    }
+    return outcome;
+}
+
+PageOutcome RecordFeedRows(CWindDatabase& data, const std::vector<FeedRow>& rows)
+{
+    PageOutcome outcome;
+    CDaoDatabase* db = data.OpenDatabase();
+    if (!db) {
+        outcome.reason = data.LastError();
+        return outcome;
+    }
+    int count = 0;
+    // The rows that reached the file, and those of them it held already.
+    int tried = 0;
+    int repeated = 0;
+    std::optional<Instant> newest;
+    AddedStations added;
+    std::vector<RecordedObservation> stored;
+    try {
+        CDaoTransaction transaction(*db);
+        // Each row's instant is its key, and its gust and degrees are kept: a file of earlier versions
+        // takes the columns for them at once, as the upgrade's first step would.
+        CObservationsUpgrade::AddColumns(*db);
+        const ObservationColumns columns;
+        CObservationsRS observation(db, columns);
+        CObservationsRS latestReading(db, columns);
+        for (const FeedRow& row : rows) {
+            const QString name = row.station.trimmed();
+            bool known = false;
+            const std::optional<std::int32_t> station = StationOfRow(data, name, outcome, added, known);
+            if (!station)
+                continue;
+            const std::optional<double> degrees = Reading(row.windDirDeg);
+            std::optional<std::int16_t> direction;
+            if (degrees) {
+                if (const std::int16_t* id = data.DirectionId(DirectionOfDegrees(*degrees)))
+                    direction = *id;
+            }
+            ++tried;
+            try {
+                observation.Open(CDaoRecordset::dbOpenDynaset, observation.Sql().observations,
+                    CDaoRecordset::dbAppendOnly);
+                observation.AddNew();
+                WriteFeedRow(observation, *station, row, direction);
+
+                latestReading.Open(CDaoRecordset::dbOpenDynaset, latestReading.Sql().latestReadingOfStation,
+                    known ? CDaoRecordset::dbSeeChanges : CDaoRecordset::dbAppendOnly, { qint64(*station) });
+                if (latestReading.IsBOF() && latestReading.IsEOF()) {
+                    latestReading.AddNew();
+                    WriteFeedRow(latestReading, *station, row, direction);
+                } else if (!IsLaterThanThePage(latestReading, { LocalOfInstant(row.at), row.at })) {
+                    latestReading.Edit();
+                    WriteFeedRow(latestReading, *station, row, direction);
+                } else {
+                    // An older report joins the history; the latest reading stays.
+                    latestReading.Close();
+                }
+                ++count;
+                newest = std::max(newest.value_or(row.at), row.at);
+                const std::optional<double> knots = Reading(row.windSpeed);
+                stored.push_back(
+                    { name, knots ? std::optional<float>(float(*knots)) : std::nullopt, direction });
+            } catch (const CDaoException& e) {
+                observation.Close();
+                latestReading.Close();
+                if (e.IsDamage())
+                    throw;
+                // These files repeat each station's last report until it sends a new one: no trace for it.
+                if (e.m_nErrorCode == CDaoException::DuplicateKey)
+                    ++repeated;
+                else
+                    TraceDaoException(e);
+            }
+        }
+        transaction.Commit();
+    } catch (const CDaoException& e) {
+        return UnwrittenOutcome(data, e, added, QStringLiteral("the file's rows"), std::move(outcome));
+    }
+    outcome.count = count;
+    outcome.repeated = repeated;
+    outcome.instant = newest.value_or(0);
+    outcome.accepted = true;
+    outcome.stationsAdded = std::move(added);
+    outcome.observations = std::move(stored);
+    if (count == 0) {
+        outcome.reason = QStringLiteral("no new observation in the file");
+        if (repeated == tried)
             outcome.notice = PageOutcome::Notice::NoNewPage;
     }
     return outcome;

@@ -14,6 +14,7 @@
 #include "core/Instant.h"
 
 class CWindDatabase;
+struct FeedRow;
 
 // The cells of a data row of the page's first table that a row is read from; a row of fewer cells than
 // PageCellsUsed is skipped.
@@ -38,12 +39,16 @@ struct RecordedObservation {
 // What recording one page came to.
 struct PageOutcome {
     int count = 0;
+    // The rows of a per-row file that the file held already, skipped without a trace.
+    int repeated = 0;
     // The page's stamp as it reads, invalid when it has none that parses.
     DateTime stamp = DateTime::Invalid();
     // The instant the stamp names in the page's zone, once it parses.
     Instant instant = 0;
     // The page is newer than the last one and its transaction committed: its stamp becomes the last one,
-    // kept in the file with its rows. A page that could not be written is not accepted.
+    // kept in the file with its rows. A page that could not be written is not accepted. The rows of a
+    // per-row file have no stamp: accepted once their transaction committed, instant the newest of the
+    // rows recorded (0 when none was).
     bool accepted = false;
     // The page could not be written because another connection held the write lock beyond the busy
     // timeout: the same page can be written later.
@@ -94,6 +99,13 @@ QString GoneFileMessage(const QString& path);
 // The rows keep the instant at, and as their local time that instant's on this computer.
 PageOutcome RecordObservations(
     CWindDatabase& data, const DateTime& stamp, Instant at, const PageTable& table);
+
+// Stores each row of a per-row file whose (station, instant) the file does not hold yet, whatever its age,
+// with its instant's local time on this computer as ObsTime and its degrees' point as WindDirID; a row held
+// already is skipped quietly and counted in repeated. A station's latest reading becomes the latest of its
+// rows by instant. Stations are registered and names refused as for a page; the rows go in one
+// transaction. A file of earlier versions takes the columns of instants, gusts and degrees first.
+PageOutcome RecordFeedRows(CWindDatabase& data, const std::vector<FeedRow>& rows);
 
 // The rules of the zone the settings name for the page's stamps: this computer's when the name is empty
 // or one the system does not know.

@@ -6,8 +6,11 @@
 #include <utility>
 #include <variant>
 
+#include <cmath>
+
 #include <QSettings>
 #include <QStringList>
+#include <QUrl>
 
 #include "core/Instant.h"
 #include "core/Trace.h"
@@ -111,6 +114,236 @@ void SetOrRemove(QSettings& store, const QString& key, const QString& value)
     else
         store.setValue(key, value);
 }
+
+// The array's keys, as QSettings' arrays name them within [Sources].
+const QString SourceName = QStringLiteral("Name");
+const QString SourceFormat = QStringLiteral("Format");
+const QString SourceAddress = QStringLiteral("Address");
+const QString SourcePoll = QStringLiteral("PollSeconds");
+const QString SourceZone = QStringLiteral("Zone");
+const QString SourceFilter = QStringLiteral("Filter");
+const QString SourceStations = QStringLiteral("Stations");
+const QString SourceNear = QStringLiteral("Near");
+const QString SourceEnabled = QStringLiteral("Enabled");
+
+struct FilterKindName {
+    FeedFilter::Kind kind;
+    const char* name;
+};
+constexpr FilterKindName kFilterKinds[] = {
+    { FeedFilter::Kind::All, "all" },
+    { FeedFilter::Kind::Names, "names" },
+    { FeedFilter::Kind::Near, "near" },
+};
+
+QString FilterKindText(FeedFilter::Kind kind)
+{
+    for (const FilterKindName& k : kFilterKinds) {
+        if (k.kind == kind)
+            return QString::fromLatin1(k.name);
+    }
+    return QString();
+}
+
+std::optional<FeedFilter::Kind> FilterKindNamed(const QString& name)
+{
+    for (const FilterKindName& k : kFilterKinds) {
+        if (name.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
+            return k.kind;
+    }
+    return std::nullopt;
+}
+
+QString NumberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// The numbered entries of the array in the order of their number, whatever numbers are missing or
+// whatever its size says: a hand-edited file may leave either wrong.
+std::vector<QString> SourceEntries(QSettings& store)
+{
+    std::vector<std::pair<int, QString>> numbered;
+    for (const QString& group : store.childGroups()) {
+        bool ok = false;
+        const int number = group.toInt(&ok);
+        if (ok && number > 0 && group == QString::number(number))
+            numbered.emplace_back(number, group);
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<QString> entries;
+    for (const auto& [number, group] : numbered)
+        entries.push_back(group);
+    return entries;
+}
+
+// Latitude, longitude and distance from "51.5, -0.1, 20"; none unless all three are numbers.
+std::optional<FeedFilter> ReadNear(const QString& text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 3)
+        return std::nullopt;
+    double values[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    FeedFilter filter;
+    filter.kind = FeedFilter::Kind::Near;
+    filter.latitude = values[0];
+    filter.longitude = values[1];
+    filter.kilometres = values[2];
+    return filter;
+}
+
+// One source from the current array entry. What it cannot use is traced; a source whose format, address
+// or filter cannot be used is kept as it reads but not enabled, so that it records nothing unforeseen.
+SourceSettings ReadSource(const QSettings& store, int position)
+{
+    SourceSettings source;
+    source.name = ReadText(store, SourceName, QString()).trimmed();
+    if (source.name.isEmpty()) {
+        source.name = QStringLiteral("Source %1").arg(position);
+        Trace("Source %d has no name; it is called '%s'\n", position, qUtf8Printable(source.name));
+    }
+    const QByteArray name = source.name.toUtf8();
+    const auto disable = [&](const char* why, const QString& value) {
+        Trace("The source '%s' %s '%s'; it is kept but not enabled\n", name.constData(), why,
+            qUtf8Printable(value));
+        source.enabled = false;
+    };
+
+    const QString enabled = ReadText(store, SourceEnabled, QStringLiteral("1")).trimmed();
+    if (enabled == u"1" || enabled.compare(u"true", Qt::CaseInsensitive) == 0)
+        source.enabled = true;
+    else if (enabled == u"0" || enabled.compare(u"false", Qt::CaseInsensitive) == 0)
+        source.enabled = false;
+    else
+        disable("has Enabled", enabled);
+
+    const QString format = ReadText(store, SourceFormat, QString()).trimmed();
+    if (const std::optional<FeedFormat> named = FeedFormatNamed(format.toLower()))
+        source.format = *named;
+    else {
+        source.storedFormat = format;
+        disable("has a format this program does not read:", format);
+    }
+
+    source.address = ReadText(store, SourceAddress, QString()).trimmed();
+    if (!IsSourceAddress(source.address))
+        disable("has an address that is not http or https:", source.address);
+
+    const QString poll = ReadText(store, SourcePoll, QString()).trimmed();
+    if (!poll.isEmpty()) {
+        bool ok = false;
+        const int seconds = poll.toInt(&ok);
+        if (!ok) {
+            Trace("The source '%s' has PollSeconds '%s', not a number; it is polled every %d s\n",
+                name.constData(), qUtf8Printable(poll), source.pollSeconds);
+        } else if (seconds < MinSourcePollSeconds) {
+            Trace("The source '%s' has PollSeconds %d; it is polled every %d s\n", name.constData(), seconds,
+                MinSourcePollSeconds);
+            source.pollSeconds = MinSourcePollSeconds;
+        } else {
+            source.pollSeconds = seconds;
+        }
+    }
+
+    if (source.format == FeedFormat::Table && source.storedFormat.isEmpty()) {
+        source.zone = ReadText(store, SourceZone, QString()).trimmed();
+        if (!source.zone.isEmpty() && !TimeZoneRules::Named(source.zone).IsValid()) {
+            Trace("The source '%s' has the time zone '%s', which this system does not know; its stamps are "
+                  "read in this computer's zone\n",
+                name.constData(), qUtf8Printable(source.zone));
+            source.zone.clear();
+        }
+    }
+
+    const QString kind = ReadText(store, SourceFilter, FilterKindText(FeedFilter::Kind::All)).trimmed();
+    const std::optional<FeedFilter::Kind> filterKind = FilterKindNamed(kind);
+    if (!filterKind)
+        disable("has a filter that is not all, names or near:", kind);
+    else if (*filterKind == FeedFilter::Kind::Names) {
+        source.filter.kind = FeedFilter::Kind::Names;
+        for (const QString& station : store.value(SourceStations).toStringList()) {
+            if (!station.trimmed().isEmpty())
+                source.filter.names << station.trimmed();
+        }
+        if (source.filter.names.isEmpty())
+            disable("keeps the stations that Stations names, which names none:",
+                ReadText(store, SourceStations, QString()));
+    } else if (*filterKind == FeedFilter::Kind::Near) {
+        const QString near = ReadText(store, SourceNear, QString());
+        const std::optional<FeedFilter> read = ReadNear(near);
+        source.filter = read.value_or(FeedFilter { FeedFilter::Kind::Near, {}, 0, 0, 0 });
+        if (!read || !IsNearFilterUsable(*read))
+            disable("keeps the stations near a point, but Near is not a latitude, longitude and km:", near);
+        else if (!GivesPositions(source.format))
+            disable("keeps the stations near a point, which its format does not give:",
+                FeedFormatName(source.format));
+    }
+    return source;
+}
+
+// Names are how a person and the traces tell the sources apart: a repeated one gets its position's number.
+void MakeNamesUnique(std::vector<SourceSettings>& sources)
+{
+    QStringList taken;
+    for (SourceSettings& source : sources) {
+        if (taken.contains(source.name)) {
+            const QString renamed = QStringLiteral("%1 (%2)").arg(source.name).arg(taken.size() + 1);
+            Trace("A second source is named '%s'; it is called '%s'\n", qUtf8Printable(source.name),
+                qUtf8Printable(renamed));
+            source.name = renamed;
+        }
+        taken << source.name;
+    }
+}
+
+void LoadSources(std::vector<SourceSettings>& sources, QSettings& store)
+{
+    sources.clear();
+    store.beginGroup(QLatin1String(SourcesGroup));
+    for (const QString& entry : SourceEntries(store)) {
+        store.beginGroup(entry);
+        sources.push_back(ReadSource(store, int(sources.size()) + 1));
+        store.endGroup();
+    }
+    store.endGroup();
+    MakeNamesUnique(sources);
+}
+
+void SaveSources(const std::vector<SourceSettings>& sources, QSettings& store)
+{
+    // Written whole, so that a deleted source's keys never come back.
+    store.remove(QLatin1String(SourcesGroup));
+    if (sources.empty())
+        return;
+    store.beginWriteArray(QLatin1String(SourcesGroup), int(sources.size()));
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const SourceSettings& source = sources[i];
+        store.setArrayIndex(int(i));
+        store.setValue(SourceName, source.name);
+        store.setValue(SourceFormat,
+            source.storedFormat.isEmpty() ? FeedFormatName(source.format) : source.storedFormat);
+        store.setValue(SourceAddress, source.address);
+        store.setValue(SourcePoll, source.pollSeconds);
+        if (source.format == FeedFormat::Table && !source.zone.isEmpty())
+            store.setValue(SourceZone, source.zone);
+        store.setValue(SourceFilter, FilterKindText(source.filter.kind));
+        if (source.filter.kind == FeedFilter::Kind::Names)
+            store.setValue(SourceStations, source.filter.names);
+        if (source.filter.kind == FeedFilter::Kind::Near) {
+            store.setValue(SourceNear,
+                QStringList { NumberText(source.filter.latitude), NumberText(source.filter.longitude),
+                    NumberText(source.filter.kilometres) });
+        }
+        store.setValue(SourceEnabled, source.enabled ? 1 : 0);
+    }
+    store.endArray();
+}
 } // namespace
 
 void LoadSettings(AppSettings& settings, QSettings& store)
@@ -201,6 +434,8 @@ void LoadSettings(AppSettings& settings, QSettings& store)
             qUtf8Printable(settings.PageZone));
         settings.PageZone.clear();
     }
+
+    LoadSources(settings.Sources, store);
 }
 
 void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces places)
@@ -257,6 +492,26 @@ void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces pl
     store.beginGroup(QLatin1String(TimeGroup));
     SetOrRemove(store, QStringLiteral("PageZone"), settings.PageZone);
     store.endGroup();
+
+    SaveSources(settings.Sources, store);
+}
+
+bool IsSourceAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+}
+
+bool GivesPositions(FeedFormat format)
+{
+    return format == FeedFormat::Ndbc || format == FeedFormat::Metar;
+}
+
+bool IsNearFilterUsable(const FeedFilter& filter)
+{
+    return std::isfinite(filter.latitude) && std::isfinite(filter.longitude)
+        && std::isfinite(filter.kilometres) && std::abs(filter.latitude) <= 90
+        && std::abs(filter.longitude) <= 180 && filter.kilometres > 0;
 }
 
 int ShownGraphDays(const AppSettings& settings)

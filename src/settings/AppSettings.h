@@ -43,14 +43,28 @@ struct SourceSettings {
     QString zone; // the tz database name of a Table source's stamps; empty: this computer's zone
     FeedFilter filter;
     bool enabled = true;
+    // The format's name as stored when it names none of FeedFormat's, kept so that saving writes it back;
+    // such a source is not enabled. Empty otherwise.
+    QString storedFormat;
     bool operator==(const SourceSettings&) const = default;
 };
 
 // The shortest poll interval of a source beyond the first: the public files change no more often.
 inline constexpr int MinSourcePollSeconds = 60;
+// The interval proposed for a new source of a public format: they ask to be polled no more often.
+inline constexpr int ProposedSourcePollSeconds = 300;
+
+// Whether an address is one a source may be fetched from: http or https, with a host.
+bool IsSourceAddress(const QString& address);
+// Whether a format gives the stations' positions, which the "near" filter needs.
+bool GivesPositions(FeedFormat format);
+// Whether a "near" filter's point and distance can be measured from: a latitude and longitude on the
+// globe and a distance above 0.
+bool IsNearFilterUsable(const FeedFilter& filter);
 
 // Every setting of the program. Read once at start-up; written whenever a person confirms a change and
-// once at normal exit; in between the subsystems read and change the fields directly. Empty (zeros and empty texts) until loaded.
+// once at normal exit; in between the subsystems read and change the fields directly. Empty (zeros and empty
+// texts) until loaded.
 struct AppSettings {
     int Left = 0;
     int Top = 0;
@@ -101,7 +115,9 @@ struct AppSettings {
     // [Time] PageZone: the tz database name of the zone the page's stamps are written in ("Europe/London");
     // empty: this computer's zone. A name the system does not know is read as empty.
     QString PageZone;
-    // [Sources]: the sources beyond the first, in the order a person gave them.
+    // [Sources]: the sources beyond the first, in the order a person gave them, as an array: size=N and
+    // for each source n its keys n\Name, n\Format, n\Address, n\PollSeconds, n\Zone (table only),
+    // n\Filter (all, names or near), n\Stations (names), n\Near (latitude, longitude, km), n\Enabled.
     std::vector<SourceSettings> Sources;
     // Whether the store held every edge of the window's and the compass window's rectangle when it was
     // read: a first start places the windows to fit the screen.
@@ -125,16 +141,18 @@ inline constexpr const char* AlarmsGroup = "Alarms";
 inline constexpr const char* TimeGroup = "Time";
 inline constexpr const char* SourcesGroup = "Sources";
 
-// Fills every field from the store's "Options", "Display", "Alarms" and "Time" groups, with the defaults for
-// what is missing or not a number; values are taken as they are, without range checks.
+// Fills every field from the store's "Options", "Display", "Alarms", "Time" and "Sources" groups, with the
+// defaults for what is missing or not a number; values are taken as they are, without range checks, except
+// the sources', which are read leniently: each value they cannot use is traced and what it does is said.
 void LoadSettings(AppSettings& settings, QSettings& store);
 // Whether a write stores the windows' places: the main window's and the compass window's rectangles and
 // the splitter's height.
 enum class WindowPlaces { Write, Keep };
 
-// Writes every field; with Keep, the windows' places stay as the store holds them. In "Alarms" it writes the rules as Rule1 to RuleN and removes the RuleN keys beyond
-// them, and empty quiet hours are no keys at all, so that without rules or quiet hours the group stays as
-// it was; the group's other keys are left alone.
+// Writes every field; with Keep, the windows' places stay as the store holds them. In "Alarms" it writes the
+// rules as Rule1 to RuleN and removes the RuleN keys beyond them, and empty quiet hours are no keys at all,
+// so that without rules or quiet hours the group stays as it was; the group's other keys are left alone.
+// "Sources" is written whole, and not at all without sources.
 void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces places = WindowPlaces::Write);
 
 // Takes the text before the first "|" out of remaining (all of it when there is none).

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(Recordset, emptyTable_isBeforeFirstAndAfterLast)
 {
-    CObservationsRS rs(&m_db, true);
+    CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
     rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation, 0, { qint64(1) });
     EXPECT_TRUE(rs.IsBOF());
     EXPECT_TRUE(rs.IsEOF());
@@ -47,7 +47,7 @@ TEST_F(Recordset, rows_areReadFrontToBackWithTheirNulls)
 {
     Insert("Observations",
         "(1, '2026-12-22 12:00:00', 14.5, 9, NULL), (2, '2026-12-22 12:00:00', NULL, NULL, 0)");
-    CObservationsRS rs(&m_db, true);
+    CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
     rs.Open(CDaoRecordset::dbOpenSnapshot,
         { QStringLiteral("SELECT * FROM Observations ORDER BY StationID DESC"), QString(), QString() });
     ASSERT_FALSE(rs.IsEOF());
@@ -70,7 +70,7 @@ TEST_F(Recordset, rows_areReadFrontToBackWithTheirNulls)
 
 TEST_F(Recordset, addNew_writesOnlyTheFieldsThatWereSet)
 {
-    CObservationsRS rs(&m_db, true);
+    CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
     rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().observations, CDaoRecordset::dbAppendOnly);
     rs.AddNew();
     rs.m_StationID = 7;
@@ -93,7 +93,7 @@ TEST_F(Recordset, edit_changesTheSetFieldsAndKeepsTheRestAsStored)
     // direction, and a time in another form.
     Insert("LatestReadings",
         "(3, '2026-12-22 11:00:00', 12.123456789, 70000, 20.0), (4, '2026-12-22T11:00', 8.0, 1, 3.0)");
-    CObservationsRS rs(&m_db, true);
+    CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
     rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation, CDaoRecordset::dbSeeChanges,
         { qint64(3) });
     ASSERT_FALSE(rs.IsEOF());
@@ -119,7 +119,7 @@ TEST_F(Recordset, edit_changesTheSetFieldsAndKeepsTheRestAsStored)
 
 TEST_F(Recordset, dynasetOnAFilteredTable_addsWhenTheFilterFindsNothing)
 {
-    CObservationsRS rs(&m_db, true);
+    CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
     rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().latestReadingOfStation, CDaoRecordset::dbSeeChanges,
         { qint64(12) });
     ASSERT_TRUE(rs.IsEOF());
@@ -136,7 +136,7 @@ TEST_F(Recordset, dynasetOnAFilteredTable_addsWhenTheFilterFindsNothing)
 TEST_F(Recordset, appendOnly_readsNoRows)
 {
     Insert("Observations", "(1, '2026-12-22 12:00:00', 1, 1, 1)");
-    CObservationsRS rs(&m_db, true);
+    CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
     rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().observations, CDaoRecordset::dbAppendOnly);
     EXPECT_TRUE(rs.IsBOF());
     EXPECT_TRUE(rs.IsEOF());
@@ -145,7 +145,7 @@ TEST_F(Recordset, appendOnly_readsNoRows)
 TEST_F(Recordset, snapshot_isReadOnly)
 {
     Insert("Observations", "(1, '2026-12-22 12:00:00', 1, 1, 1)");
-    CObservationsRS rs(&m_db, true);
+    CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
     rs.Open(CDaoRecordset::dbOpenSnapshot, rs.Sql().observations);
     ASSERT_FALSE(rs.IsEOF());
     EXPECT_EQ(ErrorCode([&] { rs.AddNew(); }), 3027);
@@ -164,7 +164,7 @@ TEST_F(Recordset, statementThatDoesNotReadTheFieldsInTheirOrder_isRefused)
     };
     for (const char* select : selects) {
         SCOPED_TRACE(select);
-        CObservationsRS rs(&m_db, true);
+        CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
         CDaoRecordsetSql sql = rs.Sql().latestReadingOfStation;
         sql.select = QString::fromLatin1(select);
         EXPECT_EQ(ErrorCode([&] { rs.Open(CDaoRecordset::dbOpenSnapshot, sql); }), SQLITE_MISUSE);
@@ -175,7 +175,7 @@ TEST_F(Recordset, statementThatDoesNotReadTheFieldsInTheirOrder_isRefused)
 TEST_F(Recordset, duplicateObservation_raises3022AndAddsNothing)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        CObservationsRS rs(&m_db, true);
+        CObservationsRS rs(&m_db, ObservationColumns::Of(m_db));
         rs.Open(CDaoRecordset::dbOpenDynaset, rs.Sql().observations, CDaoRecordset::dbAppendOnly);
         rs.AddNew();
         rs.m_StationID = 1;
@@ -190,7 +190,7 @@ TEST_F(Recordset, duplicateObservation_raises3022AndAddsNothing)
 TEST_F(Recordset, twoRecordsetsOnOneQuery_readTheirOwnRows)
 {
     Insert("Observations", "(1, '2026-12-22 12:00:00', 1, 1, 1), (2, '2026-12-22 12:00:00', 2, 2, 2)");
-    CObservationsRS outer(&m_db, true), inner(&m_db, true);
+    CObservationsRS outer(&m_db, ObservationColumns::Of(m_db)), inner(&m_db, ObservationColumns::Of(m_db));
     const CDaoRecordsetSql sql { QStringLiteral("SELECT * FROM Observations ORDER BY StationID"), QString(),
         QString() };
     outer.Open(CDaoRecordset::dbOpenSnapshot, sql);

@@ -122,3 +122,17 @@ TEST(Schema, layoutOfEachKindOfFile_isReadFromItsTablesAndIndexes)
     db.Open(temp.Create());
     EXPECT_EQ(ReadObservationLayout(db), ObservationLayout::Clustered);
 }
+
+TEST(Schema, newDatabase_keepsGustsAndDegreesAfterTheInstant)
+{
+    TempDatabase temp;
+    CDaoDatabase db;
+    db.Open(temp.Create());
+    for (const char* table : { "Observations", "LatestReadings" }) {
+        EXPECT_EQ(Rows(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid"),
+                      { QString::fromLatin1(table) }),
+            QStringList({ "StationID|SMALLINT", "ObsTime|DATETIME", "AirTemp|REAL", "WindDirID|SMALLINT",
+                "WindSpeed|REAL", "ObsTimeUtc|INTEGER", "WindGust|REAL", "WindDirDeg|REAL" }))
+            << table;
+    }
+}

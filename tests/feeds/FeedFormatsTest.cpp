@@ -69,6 +69,7 @@ const QByteArray kMetar
       "wind_speed_kt,wind_gust_kt,flight_category\n"
       "KJFK 221450Z 31015G25KT,KJFK,2026-12-22T14:50:00Z,40.6392,-73.7639,8.3,-6.1,310,15,25,VFR\n"
       "KBOS 221445Z VRB03KT,KBOS,2026-12-22T14:45:00Z,42.3606,-71.0097,-2,-8,VRB,3,,VFR\n"
+      "KORD 221451Z 00000KT,KORD,2026-12-22T14:51:00Z,41.98,-87.9,1,-3,0,0,,VFR\n"
       "EGLL,EGLL,2026-12-22T14:50:00Z,,,,,,,,\n"
       "LFPG,LFPG,22/12/2026 14:50,49.01,2.55,5,1,200,10,,VFR\n";
 const QByteArray kMetarMoved
@@ -77,6 +78,7 @@ const QByteArray kMetarMoved
       "longitude,raw_text,elevation_m,latitude\n"
       "KJFK,25,15,310,2026-12-22T14:50:00Z,8.3,-73.7639,\"KJFK, 221450Z\",4,40.6392\n"
       "\"KBOS\",,\"3\",VRB,2026-12-22T14:45:00Z,-2,-71.0097,KBOS,6,42.3606\n"
+      "KORD,,0,0,2026-12-22T14:51:00Z,1,-87.9,KORD,200,41.98\n"
       "EGLL,,,,2026-12-22T14:50:00Z,,,EGLL,,\n"
       "LFPG,,10,200,22/12/2026 14:50,5,2.55,LFPG,119,49.01\n";
 
@@ -102,6 +104,8 @@ const struct {
     { FeedFormat::Metar, kMetar, kMetarMoved,
         { Row("KJFK", k1450, 8.3, 15, 25, 310, 40.6392, -73.7639),
             Row("KBOS", k1450 - 300, -2, 3, {}, {}, 42.3606, -71.0097),
+            // A calm: no direction, though the file writes 0.
+            Row("KORD", k1450 + 60, 1, 0, {}, {}, 41.98, -87.9),
             Row("EGLL", k1450, {}, {}, {}, {}) } },
     { FeedFormat::SwissMetNet, kSwissMetNet, kSwissMetNetMoved,
         { Row("BER", k1450, -2.5, 14.4 / 1.852, 27.0 / 1.852, 240), Row("SMA", k1450, {}, {}, {}, {}) } },

@@ -691,7 +691,8 @@ TEST_F(ListView, menuCommand_actsOnTheStationOfTheMenuWhateverARefillDoesToItsRo
     const Case cases[] = {
         { "Albany's row moves to the end",
             "DELETE FROM LatestReadings WHERE StationID = 2; "
-            "INSERT INTO LatestReadings VALUES (2, '2026-12-22 15:00:00', 9, 1, 4, "
+            "INSERT INTO LatestReadings (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
+            "VALUES (2, '2026-12-22 15:00:00', 9, 1, 4, "
             "unixepoch('2026-12-22 15:00:00', 'utc'))" },
         { "Albany's row goes", "DELETE FROM LatestReadings WHERE StationID = 2" },
     };

@@ -32,7 +32,7 @@
 #include "settings/AppSettings.h"
 
 namespace {
-constexpr int AlarmsIndex = 3;
+constexpr int AlarmsIndex = 4;
 
 template <typename Widget> Widget* FindIn(const QWidget& root, const char* name)
 {
@@ -193,7 +193,7 @@ TEST(AlarmsPage, comesAfterUnits_listsTheReadableRulesInTheShownUnit_andTellsOfT
     Sheet sheet(initial);
 
     const QTabWidget* tabs = sheet.Find<QTabWidget>("tabs");
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->tabText(AlarmsIndex), u"Alarms");
     EXPECT_EQ(tabs->widget(AlarmsIndex), sheet.dialog.AlarmsPage());
     EXPECT_EQ(sheet.Shown(),
@@ -562,7 +562,7 @@ TEST(AlarmsPage, appliedUnit_showsTheRulesInIt_whenThePageIsShownAgain)
     Sheet sheet(initial);
     EXPECT_EQ(sheet.Shown(), QStringList(QStringLiteral("Any station: 16.5kts or more, any direction")));
     QTabBar* tabs = sheet.Find<QTabWidget>("tabs")->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
     Choose(sheet.Find<QComboBox>("speedUnit"), 4);
     sheet.Press("apply");
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(AlarmsIndex).center());

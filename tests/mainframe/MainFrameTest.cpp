@@ -484,7 +484,7 @@ TEST(MainFrame, optionsApply_tellsTheViewsAtOnce_andOkOrCancelTellsThemAgainAfte
         sheet.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
         QTabBar* tabs = sheet.findChild<QTabWidget*>(QStringLiteral("tabs"))->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
         auto* speed = sheet.findChild<QComboBox*>(QStringLiteral("speedUnit"));
         speed->setFocus();
         QTest::keyClick(speed, Qt::Key_Down);

@@ -144,7 +144,7 @@ TEST(Options, pollIntervalThatIsNotAnIntegerOrOutsideThirtyToThousandIsRefusedAn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         Sheet sheet;
-        sheet.ShowPage(1);
+        sheet.ShowPage(2);
         sheet.Choose("compassType", 0);
         sheet.ShowPage(0);
         sheet.Type("url", QStringLiteral("http://other.org/"));
@@ -152,7 +152,7 @@ TEST(Options, pollIntervalThatIsNotAnIntegerOrOutsideThirtyToThousandIsRefusedAn
 
         for (const char* button : { "apply", "ok" })
             sheet.Press(button);
-        sheet.ShowPage(1);
+        sheet.ShowPage(2);
 
         ASSERT_EQ(sheet.prompt.Messages().size(), 3u);
         EXPECT_EQ(sheet.prompt.Messages()[0].text, QString::fromLatin1(c.message));
@@ -241,7 +241,7 @@ TEST(Options, cancelAfterEditsLeavesTheSettingsUnchanged)
     sheet.Type("pollTime", QStringLiteral("60"));
     sheet.Choose("columnChoice", 0);
     sheet.Type("columnTitle", QStringLiteral("Where"));
-    sheet.ShowPage(1);
+    sheet.ShowPage(2);
     sheet.Choose("compassType", 0);
     sheet.Press("cancel");
     EXPECT_EQ(sheet.dialog.result(), QDialog::Rejected);
@@ -285,7 +285,7 @@ TEST(Options, compassTypeIsStoredOnlyWhenItsPageWasShown)
         initial.CompassType = c.stored;
         Sheet sheet(initial);
         if (c.show) {
-            sheet.ShowPage(1);
+            sheet.ShowPage(2);
             auto* type = sheet.Find<QComboBox>("compassType");
             EXPECT_EQ(type->currentIndex(), c.stored == 1 ? 1 : -1);
             EXPECT_EQ(type->currentText(), c.stored == 1 ? QStringLiteral("Bulls Eye") : QString());
@@ -342,7 +342,7 @@ TEST(Options, opensWithTheFirstFieldFocused_andTheAddressAndPathShowingTheirStar
 TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
 {
     GuiApp gui;
-    for (const int page : { 0, 1, 2 }) {
+    for (const int page : { 0, 2, 3 }) {
         SCOPED_TRACE(page);
         Sheet sheet;
         sheet.ShowPage(page);
@@ -350,7 +350,7 @@ TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
         if (page == 0) {
             sheet.Choose("columnChoice", 1);
             sheet.Type("columnTitle", QStringLiteral("Where"));
-        } else if (page == 1) {
+        } else if (page == 2) {
             sheet.Choose("compassType", 0);
         } else {
             sheet.Choose("speedUnit", 1);
@@ -374,7 +374,7 @@ TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
             stop = QApplication::focusWidget();
         } while (stop != first && seen.size() < 20);
         EXPECT_EQ(stop, first);
-        const size_t fields = page == 0 ? 8 : page == 1 ? 1 : 2;
+        const size_t fields = page == 0 ? 8 : page == 2 ? 1 : 2;
         EXPECT_EQ(seen.size(), fields + 4) << "the page's fields, the tabs, OK, Cancel and Apply";
     }
 }
@@ -382,7 +382,7 @@ TEST(Options, everyTabStopOnEveryPageIsShownWithASizeAndLooksFocused)
 TEST(Options, mnemonicsAreUniqueOnEachPageWithTheButtons_andAltAApplies)
 {
     GuiApp gui;
-    for (const int page : { 0, 1, 2 }) {
+    for (const int page : { 0, 2, 3 }) {
         SCOPED_TRACE(page);
         Sheet sheet;
         sheet.ShowPage(page);
@@ -391,7 +391,7 @@ TEST(Options, mnemonicsAreUniqueOnEachPageWithTheButtons_andAltAApplies)
 
         if (page == 0)
             sheet.Type("pollTime", QStringLiteral("45"));
-        else if (page == 1)
+        else if (page == 2)
             sheet.Choose("compassType", 0);
         else
             sheet.Choose("speedUnit", 4);
@@ -400,9 +400,9 @@ TEST(Options, mnemonicsAreUniqueOnEachPageWithTheButtons_andAltAApplies)
         auto* apply = sheet.Find<QPushButton>("apply");
         EXPECT_TRUE(QTest::qWaitFor([apply] { return !apply->isEnabled(); }, 2000));
         EXPECT_EQ(sheet.settings.PollTime, page == 0 ? 45 : 300);
-        EXPECT_EQ(sheet.settings.CompassType, page == 1 ? 0 : 1);
+        EXPECT_EQ(sheet.settings.CompassType, page == 2 ? 0 : 1);
         EXPECT_EQ(
-            sheet.settings.SpeedUnitName, page == 2 ? QStringLiteral("Beaufort") : QStringLiteral("kts"));
+            sheet.settings.SpeedUnitName, page == 3 ? QStringLiteral("Beaufort") : QStringLiteral("kts"));
         EXPECT_TRUE(sheet.dialog.isVisible());
     }
 }
@@ -450,7 +450,7 @@ TEST(Options, everyPageShowsItsTextsWhole_atTheDesktopFontAndALargerOne)
         font.setPointSize(desktop.pointSize() + extraPoints);
         QApplication::setFont(font);
         Sheet sheet;
-        for (const int index : { 0, 1, 2 }) {
+        for (const int index : { 0, 2, 3 }) {
             SCOPED_TRACE(testing::Message() << font.pointSize() << "pt, page " << index);
             sheet.ShowPage(index);
             QWidget* page = sheet.Find<QTabWidget>("tabs")->currentWidget();
@@ -479,10 +479,10 @@ TEST(Options, unitsPageComesAfterCompass_andStoresTheChosenUnitsByTheirSettingsN
     {
         Sheet sheet;
         const QTabWidget* tabs = sheet.Find<QTabWidget>("tabs");
-        ASSERT_EQ(tabs->count(), 4);
-        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Compass"));
-        EXPECT_EQ(tabs->tabText(2), QStringLiteral("Units"));
-        EXPECT_EQ(tabs->widget(2), sheet.dialog.UnitsPage());
+        ASSERT_EQ(tabs->count(), 5);
+        EXPECT_EQ(tabs->tabText(2), QStringLiteral("Compass"));
+        EXPECT_EQ(tabs->tabText(3), QStringLiteral("Units"));
+        EXPECT_EQ(tabs->widget(3), sheet.dialog.UnitsPage());
     }
     const struct {
         int speed;
@@ -499,7 +499,7 @@ TEST(Options, unitsPageComesAfterCompass_andStoresTheChosenUnitsByTheirSettingsN
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speedName);
         Sheet sheet;
-        sheet.ShowPage(2);
+        sheet.ShowPage(3);
         sheet.Choose("speedUnit", c.speed);
         sheet.Choose("temperatureUnit", c.temperature);
         sheet.Press("ok");
@@ -528,7 +528,7 @@ TEST(Options, unitsPageShowsTheStoredUnits_andAnUnknownNameAsTheDefaultItKeepsUn
         initial.SpeedUnitName = QString::fromLatin1(c.speedStored);
         initial.TemperatureUnitName = QString::fromLatin1(c.temperatureStored);
         Sheet sheet(initial);
-        sheet.ShowPage(2);
+        sheet.ShowPage(3);
         EXPECT_EQ(sheet.Find<QComboBox>("speedUnit")->currentText(), QString::fromLatin1(c.speedShown));
         EXPECT_EQ(
             sheet.Find<QComboBox>("temperatureUnit")->currentText(), QString::fromLatin1(c.temperatureShown));
@@ -542,7 +542,7 @@ TEST(Options, unitsPageShowsTheStoredUnits_andAnUnknownNameAsTheDefaultItKeepsUn
     AppSettings initial = Current();
     initial.SpeedUnitName = QStringLiteral("knots");
     Sheet sheet(initial);
-    sheet.ShowPage(2);
+    sheet.ShowPage(3);
     sheet.Choose("speedUnit", 1);
     sheet.Choose("speedUnit", 0);
     sheet.Press("ok");
@@ -554,7 +554,7 @@ TEST(Options, unitsApply_tellsOnceAndKeepsTheSheetOpen_cancelThenDropsWhatWasNot
     GuiApp gui;
     Sheet sheet;
     QSignalSpy applied(&sheet.dialog, &COptions::applied);
-    sheet.ShowPage(2);
+    sheet.ShowPage(3);
     sheet.Choose("speedUnit", 1);
     EXPECT_TRUE(sheet.Find<QPushButton>("apply")->isEnabled());
     sheet.Press("apply");
@@ -578,7 +578,7 @@ TEST(Options, okAndARefusedApplyDoNotTellOfAnApply)
     {
         Sheet sheet;
         QSignalSpy applied(&sheet.dialog, &COptions::applied);
-        sheet.ShowPage(2);
+        sheet.ShowPage(3);
         sheet.Choose("speedUnit", 2);
         sheet.Press("ok");
         EXPECT_EQ(sheet.dialog.result(), QDialog::Accepted);
@@ -588,7 +588,7 @@ TEST(Options, okAndARefusedApplyDoNotTellOfAnApply)
     // A refused poll interval on the General page stores no units either.
     Sheet sheet;
     QSignalSpy applied(&sheet.dialog, &COptions::applied);
-    sheet.ShowPage(2);
+    sheet.ShowPage(3);
     sheet.Choose("temperatureUnit", 1);
     sheet.ShowPage(0);
     sheet.Type("pollTime", QStringLiteral("5"));

@@ -36,7 +36,8 @@ protected:
                            "'2026-12-15 00:00:00', 2, 1, 2), "
                            "(2, '2026-12-01 10:00:00', 3, 1, 3), (1, '2026-12-22 12:00:00', 4, 1, 4)"));
         m_data.Connection().Execute(
-            QStringLiteral("INSERT INTO LatestReadings VALUES (2, '2026-12-01 10:00:00', 3, 1, 3, "
+            QStringLiteral("INSERT INTO LatestReadings (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                           "ObsTimeUtc) VALUES (2, '2026-12-01 10:00:00', 3, 1, 3, "
                            "unixepoch('2026-12-01 10:00:00', 'utc'))"));
     }
 

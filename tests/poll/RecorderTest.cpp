@@ -13,6 +13,7 @@
 #include "db/DaoDatabase.h"
 #include "db/LastPage.h"
 #include "db/WindDatabase.h"
+#include "feeds/FeedRow.h"
 #include "poll/Recorder.h"
 
 namespace {
@@ -594,4 +595,120 @@ TEST(RecorderZones, stampsAtTheChangesOfTheClocks_becomeTheInstantsTheyName)
                 { QStringLiteral("%1|%2").arg(QString::fromLatin1(c.obsTime)).arg(instantOf(c.instant)) }));
         EXPECT_EQ(ReadLastPageInstant(data.Connection()), instantOf(c.instant));
     }
+}
+
+namespace {
+// A row of a per-row file at the UTC time iso ("2026-12-22T14:50:00Z").
+FeedRow Report(const char* station, const char* iso, std::optional<double> knots,
+    std::optional<double> gust = std::nullopt, std::optional<double> degrees = std::nullopt,
+    std::optional<double> airTemp = std::nullopt)
+{
+    FeedRow row;
+    row.station = QString::fromUtf8(station);
+    row.at = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch();
+    row.airTemp = airTemp;
+    row.windSpeed = knots;
+    row.windGust = gust;
+    row.windDirDeg = degrees;
+    return row;
+}
+
+const QString kFeedRows = QStringLiteral(
+    "SELECT Station, strftime('%Y-%m-%dT%H:%M:%SZ', ObsTimeUtc, 'unixepoch'), ObsTime = "
+    "strftime('%Y-%m-%d %H:%M:%S', ObsTimeUtc, 'unixepoch', 'localtime'), Direction, WindDirDeg, "
+    "WindSpeed, WindGust, AirTemp FROM %1 JOIN Station USING (StationID) LEFT JOIN WindDirection ON "
+    "DirectionID = WindDirID ORDER BY Station, ObsTimeUtc");
+} // namespace
+
+// Each (station, instant) once, whatever its age and whichever source brings it: degrees to their point and
+// kept as given, a gust of 0 apart from none, speeds as the file's numbers converted, unrounded.
+TEST_F(Recorder, rowsOfAPerRowFile_areRecordedOncePerStationAndInstant)
+{
+    const ComputerZone zone("Europe/Zurich");
+    // A station the observations page registered: a station is its name, whatever source brings it.
+    ASSERT_EQ(ProcessPage(m_data,
+                  Page("15:00:00 local time, Tuesday 22 December 2026",
+                      { { "Sandy Point", "", "", "12", "", "", "NNE", "", "10" } }),
+                  std::nullopt)
+                  .count,
+        1);
+    constexpr double kKnots = 9.913606911447084; // 5.1 m/s
+    ASSERT_NE(double(float(kKnots)), kKnots);
+    const std::vector<FeedRow> file = {
+        Report("Sandy Point", "2026-12-22T14:50:00Z", kKnots, 0.0, 350.0, 21.5),
+        Report("KSFO", "2026-12-22T14:56:00Z", 12.0, std::nullopt, 11.25),
+        Report("Buoy 46026", "2026-12-22T14:40:00Z", std::nullopt, 18.5, std::nullopt, -1.5),
+    };
+    const PageOutcome first = RecordFeedRows(m_data, file);
+    EXPECT_EQ(first.count, 3);
+    EXPECT_EQ(first.repeated, 0);
+    EXPECT_TRUE(first.accepted);
+    EXPECT_TRUE(first.reason.isEmpty()) << qPrintable(first.reason);
+    EXPECT_EQ(first.instant, file[1].at);
+    EXPECT_EQ(first.stationsAdded.size(), 2u);
+    EXPECT_EQ(Rows("SELECT Station FROM Station ORDER BY StationID"),
+        QStringList({ "Sandy Point", "KSFO", "Buoy 46026" }));
+    EXPECT_EQ(Rows(kFeedRows.arg("Observations")),
+        QStringList({
+            "Buoy 46026|2026-12-22T14:40:00Z|1|NULL|NULL|NULL|18.5|-1.5",
+            "KSFO|2026-12-22T14:56:00Z|1|NNE|11.25|12.0|NULL|NULL",
+            "Sandy Point|2026-12-22T14:00:00Z|1|NNE|NULL|10.0|NULL|12.0",
+            "Sandy Point|2026-12-22T14:50:00Z|1|N|350.0|9.91360691144708|0.0|21.5",
+        }));
+    {
+        CDaoStatement speed = m_data.Connection().Prepare(
+            QStringLiteral("SELECT WindSpeed FROM Observations WHERE ObsTimeUtc = ?"));
+        speed.BindInt(1, file[0].at);
+        ASSERT_TRUE(speed.Step());
+        EXPECT_EQ(speed.ColumnDouble(0), kKnots);
+    }
+    // The page's reading was older: Sandy Point's latest is the file's report, whole.
+    EXPECT_EQ(Rows(kFeedRows.arg("LatestReadings")),
+        QStringList({
+            "Buoy 46026|2026-12-22T14:40:00Z|1|NULL|NULL|NULL|18.5|-1.5",
+            "KSFO|2026-12-22T14:56:00Z|1|NNE|11.25|12.0|NULL|NULL",
+            "Sandy Point|2026-12-22T14:50:00Z|1|N|350.0|9.91360691144708|0.0|21.5",
+        }));
+
+    // The next poll brings the same file, one station with a new report and one with an older one: the old
+    // rows pass without a word, the older report joins the history and the latest reading stays.
+    std::vector<FeedRow> next = file;
+    next.push_back(Report("KSFO", "2026-12-22T15:56:00Z", 14.0, 22.0, 20.0));
+    next.push_back(Report("Sandy Point", "2026-12-22T13:50:00Z", 3.0, 4.0, 180.0));
+    const QStringList latestBefore = Rows(kFeedRows.arg("LatestReadings"));
+    TraceCapture trace;
+    const PageOutcome second = RecordFeedRows(m_data, next);
+    EXPECT_EQ(trace.Texts(), QStringList());
+    EXPECT_EQ(second.count, 2);
+    EXPECT_EQ(second.repeated, 3);
+    EXPECT_TRUE(second.stationsAdded.empty());
+    EXPECT_EQ(Rows("SELECT count(*) FROM Observations"), QStringList({ "6" }));
+    EXPECT_EQ(Rows(kFeedRows.arg("LatestReadings")),
+        QStringList(
+            { latestBefore[0], "KSFO|2026-12-22T15:56:00Z|1|NNE|20.0|14.0|22.0|NULL", latestBefore[2] }));
+
+    const PageOutcome again = RecordFeedRows(m_data, next);
+    EXPECT_EQ(trace.Texts(), QStringList());
+    EXPECT_EQ(again.count, 0);
+    EXPECT_EQ(again.repeated, 5);
+    EXPECT_TRUE(again.accepted);
+    EXPECT_EQ(again.reason, "no new observation in the file");
+    EXPECT_EQ(again.notice, PageOutcome::Notice::NoNewPage);
+    EXPECT_EQ(Rows("SELECT count(*) FROM Observations"), QStringList({ "6" }));
+    // The page's own last stamp is not the file's.
+    EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), InstantOfLocal(DateTime(2026, 12, 22, 15, 0, 0)));
+}
+
+// The page writes no gust and no degrees, also over a latest reading that a per-row file gave them.
+TEST_F(Recorder, pageAfterAPerRowFile_leavesNoGustNorDegreesOfTheFileInTheLatestReading)
+{
+    const ComputerZone zone("UTC");
+    ASSERT_EQ(
+        RecordFeedRows(m_data, { Report("Hobart", "2026-12-22T14:00:00Z", 8.0, 15.0, 100.0) }).count, 1);
+    ASSERT_EQ(
+        ProcessPage(m_data, Page(kStamp, { { "Hobart", "", "", "9", "", "", "", "", "6" } }), std::nullopt)
+            .count,
+        1);
+    EXPECT_EQ(Rows(kFeedRows.arg("LatestReadings")),
+        QStringList({ "Hobart|2026-12-22T14:30:00Z|1|E|NULL|6.0|NULL|9.0" }));
 }

@@ -18,9 +18,11 @@
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
 #include "db/ObservationPurge.h"
+#include "db/ObservationsRS.h"
 #include "db/ObservationsUpgrade.h"
 #include "db/Schema.h"
 #include "db/WindDatabase.h"
+#include "feeds/FeedRow.h"
 #include "poll/Recorder.h"
 #include "settings/AppSettings.h"
 
@@ -329,4 +331,132 @@ TEST(ObservationsUpgrade, PurgeThatMeetsALongStepWaitsForIt)
         EXPECT_EQ(deleted, underWay ? 1 : -1);
         EXPECT_EQ(locked, !underWay);
     }
+}
+
+namespace {
+// Drops the columns of gusts and degrees from the tables that have them, as the version before them made
+// its files.
+void WithoutGustsAndDegrees(const QString& path)
+{
+    CDaoDatabase db;
+    db.Open(path);
+    for (const char* table :
+        { "Observations", "LatestReadings", "Observations_Rebuilding", "ObservationsSetAside" }) {
+        for (const char* column : { "WindGust", "WindDirDeg" }) {
+            if (HasColumn(db, QLatin1String(table), QLatin1String(column)))
+                db.Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                               .arg(QLatin1String(table), QLatin1String(column)));
+        }
+    }
+}
+
+PageOutcome RecordReport(const QString& path, const char* station, Instant at, double gust, double degrees)
+{
+    AppSettings settings;
+    settings.Database = path;
+    CWindDatabase data(settings, CWindDatabase::Questions::Never);
+    EXPECT_TRUE(data.LoadCaches());
+    FeedRow row;
+    row.station = QString::fromLatin1(station);
+    row.at = at;
+    row.windSpeed = 10.0;
+    row.windGust = gust;
+    row.windDirDeg = degrees;
+    return RecordFeedRows(data, { row });
+}
+
+const QString kGusts = QStringLiteral(
+    "SELECT StationID, ObsTimeUtc, WindSpeed, WindGust, WindDirDeg FROM %1 ORDER BY StationID, ObsTimeUtc");
+} // namespace
+
+// A file of earlier versions, or of the version before gusts and degrees, takes their columns from whoever
+// records into it, keeps every row, and rows recorded with them keep them through the rebuild; until then
+// readers read it as a file with no gusts and no degrees.
+TEST(ObservationsUpgrade, FilesWithoutGustsAndDegreesTakeThemWhenRecordedInto)
+{
+    const ComputerZone utc("UTC");
+    constexpr Instant kDec1 = 1796119200; // 2026-12-01 10:00:00 UTC
+    enum class Start { Text, TextHalfRebuiltBefore, Clustered };
+    for (const Start start : { Start::Text, Start::TextHalfRebuiltBefore, Start::Clustered }) {
+        SCOPED_TRACE(int(start));
+        const TempDatabase temp;
+        const QString path = start == Start::Clustered ? temp.Create() : OldFile(temp);
+        Fill(path, QStringLiteral("INSERT INTO Station (Station) VALUES ('Sandy'), ('Hobart')"));
+        if (start == Start::Clustered) {
+            CDaoDatabase db;
+            db.Open(path);
+            InsertObservations(
+                db, "VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 10:00:00', 2, 2, 5)");
+            InsertLatestReadings(
+                db, "VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 10:00:00', 2, 2, 5)");
+        } else {
+            Fill(path,
+                "INSERT INTO Observations VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 "
+                "10:00:00', 2, 2, 5)");
+            Fill(path,
+                "INSERT INTO LatestReadings VALUES (1, '2026-12-01 10:00:00', 1, 1, 4), (2, '2026-12-01 "
+                "10:00:00', 2, 2, 5)");
+        }
+        if (start == Start::TextHalfRebuiltBefore) {
+            // The version before gusts and degrees was killed in the middle of its rebuild.
+            CDaoDatabase db;
+            db.Open(path);
+            CObservationsUpgrade upgrade(
+                db, path, TimeZoneRules::Computer(), [](const QString&) { return kPlenty; }, 1);
+            for (int step = 0; step < 3; ++step)
+                ASSERT_EQ(upgrade.Run(), CObservationsUpgrade::Step::More);
+            ASSERT_EQ(Scalar(db, "SELECT count(*) FROM Observations_Rebuilding"), "1");
+        }
+        if (start != Start::Text)
+            WithoutGustsAndDegrees(path);
+        {
+            CDaoDatabase db;
+            QString error;
+            ASSERT_TRUE(OpenObservationsReadOnly(db, path, &error)) << qPrintable(error);
+            EXPECT_EQ(ObservationColumns::Of(db), (ObservationColumns { start != Start::Text, false }));
+            CObservationsRS latest(&db, ObservationColumns::Of(db));
+            latest.Open(CDaoRecordset::dbOpenSnapshot, latest.Sql().latestReadings);
+            ASSERT_FALSE(latest.IsEOF());
+            EXPECT_EQ(latest.m_WindSpeed.Value(), 4.0);
+            EXPECT_TRUE(latest.IsFieldNull(latest.m_WindGust));
+            EXPECT_TRUE(latest.IsFieldNull(latest.m_WindDirDeg));
+        }
+        const PageOutcome recorded = RecordReport(path, "Sandy", kDec1 + 3600, 15.5, 200.0);
+        EXPECT_EQ(recorded.count, 1) << qPrintable(recorded.reason);
+        // The same instant again is no new observation, also before the file orders by instant.
+        EXPECT_EQ(RecordReport(path, "Sandy", kDec1 + 3600, 15.5, 200.0).repeated, 1);
+        Upgrade(path, kPlenty, 1);
+        CDaoDatabase db;
+        db.Open(path);
+        EXPECT_EQ(Layout(db), "Clustered");
+        EXPECT_EQ(ObservationColumns::Of(db), ObservationColumns {});
+        const QStringList expected
+            = { "1|1796119200|4.0|NULL|NULL", "1|1796122800|10.0|15.5|200.0", "2|1796119200|5.0|NULL|NULL" };
+        EXPECT_EQ(Rows(db, kGusts.arg("Observations")), expected);
+        EXPECT_EQ(Rows(db, kGusts.arg("LatestReadings")), QStringList({ expected[1], expected[2] }));
+        EXPECT_EQ(Scalar(db, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+// A file of the version before gusts and degrees, recorded into by the page alone, takes the columns at the
+// upgrade's first step.
+TEST(ObservationsUpgrade, ClusteredFileWithoutGustsAndDegreesTakesThemAtTheFirstStep)
+{
+    const TempDatabase temp;
+    const QString path = temp.Create();
+    WithoutGustsAndDegrees(path);
+    AppSettings settings;
+    settings.Database = path;
+    CWindDatabase data(settings, CWindDatabase::Questions::Never);
+    ASSERT_TRUE(data.LoadCaches());
+    ASSERT_EQ(
+        ProcessPage(data, Page("12:00:00 local time, Sunday 3 January 2027", "Sandy"), std::nullopt).count,
+        1);
+    CObservationsUpgrade upgrade(
+        data.Connection(), path, TimeZoneRules::Computer(), [](const QString&) { return kPlenty; });
+    EXPECT_EQ(upgrade.Run(), CObservationsUpgrade::Step::More);
+    EXPECT_EQ(upgrade.Run(), CObservationsUpgrade::Step::Done);
+    EXPECT_EQ(ObservationColumns::Of(data.Connection()), ObservationColumns {});
+    EXPECT_EQ(Rows(data.Connection(), "SELECT WindSpeed, WindGust, WindDirDeg FROM Observations"),
+        QStringList({ "11.0|NULL|NULL" }));
 }

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -417,4 +419,195 @@ TEST(Settings, takeField_splitsAtTheFirstBar)
     EXPECT_EQ(TakeField(rest), QString());
     EXPECT_EQ(TakeField(rest), u"c");
     EXPECT_TRUE(rest.isEmpty());
+}
+
+namespace {
+SourceSettings Source(const char* name, FeedFormat format, const char* address)
+{
+    SourceSettings source;
+    source.name = QString::fromUtf8(name);
+    source.format = format;
+    source.address = QString::fromUtf8(address);
+    return source;
+}
+} // namespace
+
+TEST(Settings, sources_saveThenLoad_givesThemBackInTheirOrder)
+{
+    TempSettings temp;
+    AppSettings s = Load(temp);
+    EXPECT_TRUE(s.Sources.empty());
+
+    SourceSettings buoys = Source("Buoys, west", FeedFormat::Ndbc, "https://example.invalid/latest_obs.txt");
+    buoys.filter.kind = FeedFilter::Kind::Near;
+    buoys.filter.latitude = 50.123456789;
+    buoys.filter.longitude = -4.5;
+    buoys.filter.kilometres = 0.1;
+    SourceSettings airports = Source("Airports", FeedFormat::Metar, "http://127.0.0.1:1/metars.csv.gz");
+    airports.pollSeconds = 60;
+    airports.filter.kind = FeedFilter::Kind::Names;
+    airports.filter.names
+        = { QStringLiteral("EGLL"), QStringLiteral("Pointe-à-Pitre, l'Île"), QStringLiteral("\"Quoted\"") };
+    airports.enabled = false;
+    SourceSettings alps = Source("Alps", FeedFormat::SwissMetNet, "https://example.invalid/VQHA80.csv");
+    alps.pollSeconds = 600;
+    alps.filter.kind = FeedFilter::Kind::Names;
+    alps.filter.names = { QStringLiteral("ABO") };
+    SourceSettings club = Source("Club page", FeedFormat::Table, "http://example.invalid/obs.html?a=1&b=2");
+    club.zone = QStringLiteral("Europe/Zurich");
+    s.Sources = { buoys, airports, alps, club };
+    Save(temp, s);
+
+    TraceCapture trace;
+    EXPECT_EQ(Load(temp).Sources, s.Sources);
+    EXPECT_TRUE(trace.Texts().isEmpty()) << trace.All().toStdString();
+
+    const QByteArray file = ReadFileBytes(temp.FilePath());
+    EXPECT_TRUE(file.contains("[Sources]\n1\\Address=https://example.invalid/latest_obs.txt\n"))
+        << file.data();
+    EXPECT_TRUE(file.contains("1\\Filter=near\n")) << file.data();
+    EXPECT_TRUE(file.contains("1\\Near=50.123456789, -4.5, 0.1\n")) << file.data();
+    EXPECT_TRUE(file.contains("2\\Format=metar\n")) << file.data();
+    EXPECT_TRUE(file.contains("2\\Enabled=0\n")) << file.data();
+    EXPECT_TRUE(file.contains("4\\Zone=Europe/Zurich\n")) << file.data();
+    EXPECT_TRUE(file.contains("size=4\n")) << file.data();
+
+    // Fewer sources leave no keys of the others behind.
+    s.Sources = { alps };
+    Save(temp, s);
+    EXPECT_EQ(Load(temp).Sources, s.Sources);
+    EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("2\\")) << ReadFileBytes(temp.FilePath()).data();
+}
+
+TEST(Settings, noSources_writeNoSourcesGroup_andRemoveTheLastOnesGroup)
+{
+    TempSettings temp;
+    AppSettings s = Load(temp);
+    Save(temp, s);
+    EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("Sources"));
+
+    s.Sources = { Source("Airports", FeedFormat::Metar, "https://example.invalid/metars.csv") };
+    Save(temp, s);
+    EXPECT_TRUE(ReadFileBytes(temp.FilePath()).contains("[Sources]"));
+    s.Sources.clear();
+    Save(temp, s);
+    EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("Sources"));
+    EXPECT_TRUE(Load(temp).Sources.empty());
+}
+
+TEST(Settings, sourcesValuesThatCannotBeUsed_areTracedOnce_andTheSourceKeptButNotEnabled)
+{
+    const QByteArray good = "Format=metar\nAddress=https://example.invalid/m.csv\n";
+    const struct {
+        const char* what;
+        QByteArray keys; // of source 1, after the name
+        bool enabled;
+        const char* traced; // empty: nothing
+        std::function<void(const SourceSettings&)> check;
+    } cases[] = {
+        { "an unknown format is kept as written", "Format=Wunder\nAddress=https://example.invalid/x\n", false,
+            "has a format this program does not read: 'Wunder'",
+            [](const SourceSettings& s) { EXPECT_EQ(s.storedFormat, u"Wunder"); } },
+        { "a format in capitals is read", "Format=NDBC\nAddress=https://example.invalid/x\n", true, "",
+            [](const SourceSettings& s) {
+                EXPECT_EQ(s.format, FeedFormat::Ndbc);
+                EXPECT_TRUE(s.storedFormat.isEmpty());
+            } },
+        { "no format", "Address=https://example.invalid/x\n", false,
+            "has a format this program does not read", [](const SourceSettings&) {} },
+        { "an ftp address", "Format=metar\nAddress=ftp://example.invalid/m.csv\n", false,
+            "has an address that is not http or https: 'ftp://example.invalid/m.csv'",
+            [](const SourceSettings& s) { EXPECT_EQ(s.address, u"ftp://example.invalid/m.csv"); } },
+        { "no address", "Format=metar\n", false, "has an address that is not http or https",
+            [](const SourceSettings&) {} },
+        { "a poll under a minute is a minute", good + "PollSeconds=5\n", true,
+            "has PollSeconds 5; it is polled every 60 s",
+            [](const SourceSettings& s) { EXPECT_EQ(s.pollSeconds, 60); } },
+        { "a poll that is not a number is the proposed one", good + "PollSeconds=often\n", true,
+            "has PollSeconds 'often', not a number; it is polled every 300 s",
+            [](const SourceSettings& s) { EXPECT_EQ(s.pollSeconds, 300); } },
+        { "an unknown zone is this computer's",
+            "Format=table\nAddress=https://example.invalid/x\nZone=Mars/Olympus\n", true,
+            "has the time zone 'Mars/Olympus'",
+            [](const SourceSettings& s) { EXPECT_TRUE(s.zone.isEmpty()); } },
+        { "a zone of a per-row format is not read", good + "Zone=Europe/Zurich\n", true, "",
+            [](const SourceSettings& s) { EXPECT_TRUE(s.zone.isEmpty()); } },
+        { "an unknown filter", good + "Filter=some\n", false,
+            "has a filter that is not all, names or near: 'some'",
+            [](const SourceSettings& s) { EXPECT_EQ(s.filter.kind, FeedFilter::Kind::All); } },
+        { "names that name none", good + "Filter=names\nStations=, \n", false,
+            "keeps the stations that Stations names, which names none",
+            [](const SourceSettings& s) { EXPECT_EQ(s.filter.kind, FeedFilter::Kind::Names); } },
+        { "names written by hand are trimmed", good + "Filter=Names\nStations=EGLL,  LFPG ,\n", true, "",
+            [](const SourceSettings& s) {
+                EXPECT_EQ(s.filter.names, QStringList({ QStringLiteral("EGLL"), QStringLiteral("LFPG") }));
+            } },
+        { "near with two numbers", good + "Filter=near\nNear=50, 4\n", false,
+            "but Near is not a latitude, longitude and km: '50, 4'",
+            [](const SourceSettings& s) { EXPECT_EQ(s.filter.kind, FeedFilter::Kind::Near); } },
+        { "near off the globe", good + "Filter=near\nNear=91,0,10\n", false,
+            "but Near is not a latitude, longitude and km", [](const SourceSettings&) {} },
+        { "near no distance", good + "Filter=near\nNear=50,0,0\n", false,
+            "but Near is not a latitude, longitude and km", [](const SourceSettings&) {} },
+        { "near written by hand", good + "Filter=near\nNear=50.5,-4,25\n", true, "",
+            [](const SourceSettings& s) {
+                EXPECT_EQ(s.filter, (FeedFilter { FeedFilter::Kind::Near, {}, 50.5, -4, 25 }));
+            } },
+        { "near for a format without positions",
+            "Format=swissmetnet\nAddress=https://example.invalid/x\nFilter=near\nNear=46,7,20\n", false,
+            "keeps the stations near a point, which its format does not give: 'swissmetnet'",
+            [](const SourceSettings&) {} },
+        { "enabled neither on nor off", good + "Enabled=maybe\n", false, "has Enabled 'maybe'",
+            [](const SourceSettings&) {} },
+        { "enabled as true", good + "Enabled=true\n", true, "", [](const SourceSettings&) {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempSettings temp;
+        temp.WriteFile("[Sources]\nsize=1\n1\\Name=Mine\n1\\"
+            + QByteArray(c.keys).replace("\n", "\n1\\").chopped(3) + "\n");
+        TraceCapture trace;
+        const AppSettings s = Load(temp);
+        ASSERT_EQ(s.Sources.size(), 1u);
+        EXPECT_EQ(s.Sources[0].name, u"Mine");
+        EXPECT_EQ(s.Sources[0].enabled, c.enabled);
+        c.check(s.Sources[0]);
+        QStringList said;
+        for (const QString& text : trace.Texts()) {
+            if (text.contains(u"source"))
+                said << text;
+        }
+        if (*c.traced == '\0') {
+            EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+            EXPECT_TRUE(said[0].contains(QString::fromUtf8(c.traced))) << said[0].toStdString();
+            EXPECT_TRUE(said[0].startsWith(u"The source 'Mine' ")) << said[0].toStdString();
+        }
+        // Saved and read again, the source is the same: what could not be used stays as it was read.
+        Save(temp, s);
+        EXPECT_EQ(Load(temp).Sources, s.Sources);
+    }
+}
+
+TEST(Settings, sourcesEntries_areReadInNumberOrderWhateverTheSize_andNamedApart)
+{
+    TempSettings temp;
+    temp.WriteFile("[Sources]\nsize=1\n"
+                   "7\\Name=B\n7\\Format=metar\n7\\Address=https://example.invalid/b\n"
+                   "2\\Name=A\n2\\Format=ndbc\n2\\Address=https://example.invalid/a\n"
+                   "9\\Name=A\n9\\Format=ndbc\n9\\Address=https://example.invalid/c\n"
+                   "10\\Format=ndbc\n10\\Address=https://example.invalid/d\n"
+                   "x\\Name=Not an entry\n");
+    TraceCapture trace;
+    const AppSettings s = Load(temp);
+    QStringList names;
+    for (const SourceSettings& source : s.Sources)
+        names << source.name;
+    EXPECT_EQ(names,
+        QStringList({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A (3)"),
+            QStringLiteral("Source 4") }));
+    EXPECT_EQ(s.Sources[2].address, u"https://example.invalid/c");
+    EXPECT_TRUE(trace.Contains(QStringLiteral("A second source is named 'A'; it is called 'A (3)'\n")));
+    EXPECT_TRUE(trace.Contains(QStringLiteral("Source 4 has no name; it is called 'Source 4'\n")));
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "LocalHttpServer.h"
+#include "feeds/FeedRow.h"
 
 struct SampleFeedOptions {
     int stations = 20;
@@ -20,13 +21,16 @@ struct SampleFeedOptions {
     std::optional<QDateTime> start;
 };
 
-// An observations page of made-up readings that wander from step to step. A step is one interval of
-// wall-clock time counted from the Unix epoch; the page is a function of the options and the step alone.
+// An observations page of made-up readings that wander from step to step, and the same stations' readings in
+// each public multi-station format, every file at a path of its own. A step is one interval of wall-clock
+// time counted from the Unix epoch; each file is a function of the options and the step alone.
 class SampleFeed {
 public:
     static constexpr int MaxStations = 60;
     static constexpr quint16 DefaultPort = 8765;
     static constexpr const char* PagePath = "/observations.html";
+    // Where each format's file is served; the metar file also gzip-compressed, at its path with ".gz".
+    static QByteArray PathOf(FeedFormat format);
 
     // Values out of range are brought into it; Problem() is what tells the user about them.
     explicit SampleFeed(const SampleFeedOptions& options = {});
@@ -43,6 +47,9 @@ public:
 
     // The page for the step that contains now.
     QByteArray Page(const QDateTime& now) const;
+    // The file of the format for the step that contains now; for Table, the page. In the per-row formats each
+    // station has its own time, in UTC to the minute, and some stations' latest report is the step before's.
+    QByteArray File(FeedFormat format, const QDateTime& now) const;
     HttpResponse Respond(const HttpRequest& request) const;
 
 private:

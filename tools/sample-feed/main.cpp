@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include <pthread.h>
@@ -12,6 +13,7 @@
 
 #include "LocalHttpServer.h"
 #include "SampleFeed.h"
+#include "feeds/FeedRow.h"
 
 namespace {
 constexpr int kUsageError = 2;
@@ -41,8 +43,9 @@ int main(int argc, char* argv[])
 
     const SampleFeedOptions defaults;
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Serves a page of made-up wind observations on 127.0.0.1 for trying out Zephyrix."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves made-up wind observations on 127.0.0.1 for trying out Zephyrix: the observations "
+        "page, and the same stations in each public multi-station format."));
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") },
         QStringLiteral("Show these options and exit."));
     const QCommandLineOption port(QStringLiteral("port"),
@@ -61,15 +64,26 @@ int main(int argc, char* argv[])
         QStringLiteral("Draw the readings from this seed (default %1).").arg(defaults.seed),
         QStringLiteral("N"), QString::number(defaults.seed));
     const QCommandLineOption zone(QStringLiteral("zone"),
-        QStringLiteral("Write the stamps as local times in this zone, by its tz database name (default: this "
-                       "computer's)."),
+        QStringLiteral(
+            "Write the page's stamps as local times in this zone, by its tz database name (default: "
+            "this computer's); the other formats give their times in UTC."),
         QStringLiteral("NAME"));
     const QCommandLineOption start(QStringLiteral("start"),
         QStringLiteral(
             "Start the feed's clock at this time, ISO 8601 (2026-10-25T00:30:00Z), and run it on from "
             "there (default: now)."),
         QStringLiteral("ISO-TIME"));
-    parser.addOptions({ help, port, stations, interval, seed, zone, start });
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral(
+            "Announce the address of this format's file: table (%1, the default), ndbc (%2), metar (%3, "
+            "and gzip-compressed at %3.gz) or swissmetnet (%4). Every format is served at once, each "
+            "at its own address.")
+            .arg(QString::fromLatin1(SampleFeed::PathOf(FeedFormat::Table)),
+                QString::fromLatin1(SampleFeed::PathOf(FeedFormat::Ndbc)),
+                QString::fromLatin1(SampleFeed::PathOf(FeedFormat::Metar)),
+                QString::fromLatin1(SampleFeed::PathOf(FeedFormat::SwissMetNet))),
+        QStringLiteral("NAME"), FeedFormatName(FeedFormat::Table));
+    parser.addOptions({ help, port, stations, interval, seed, zone, start, format });
 
     if (!parser.parse(QCoreApplication::arguments()))
         return Refuse(parser.errorText());
@@ -102,6 +116,10 @@ int main(int argc, char* argv[])
         options.start = QDateTime::fromString(parser.value(start), Qt::ISODate);
     if (const QString problem = SampleFeed::Problem(options); !problem.isEmpty())
         return Refuse(problem);
+    const std::optional<FeedFormat> announced = FeedFormatNamed(parser.value(format));
+    if (!announced)
+        return Refuse(QStringLiteral("--format takes table, ndbc, metar or swissmetnet, not '%1'")
+                          .arg(parser.value(format)));
 
     const SampleFeed feed(options);
     LocalHttpServer server([&feed](const HttpRequest& request) { return feed.Respond(request); }, portNumber);
@@ -111,9 +129,9 @@ int main(int argc, char* argv[])
             int(portNumber));
         return 1;
     }
-    std::printf("Sample feed on %s (%d stations, new stamp every %d s)\n",
-        qUtf8Printable(server.Url(QString::fromLatin1(SampleFeed::PagePath))), options.stations,
-        options.intervalSeconds);
+    std::printf("Sample feed on %s (%d stations, new %s every %d s)\n",
+        qUtf8Printable(server.Url(QString::fromLatin1(SampleFeed::PathOf(*announced)))), options.stations,
+        *announced == FeedFormat::Table ? "stamp" : "readings", options.intervalSeconds);
     std::fflush(stdout);
 
     int signal = 0;
