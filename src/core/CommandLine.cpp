@@ -120,6 +120,23 @@ bool TakePurgeOption(const QStringList& arguments, qsizetype& i, PurgeOptions& o
         options.before = DayOf(u"--purge-before", value, refuse).value_or(QDate());
     return true;
 }
+
+// --test-source ADDRESS, --format and --zone: true when arguments[i] is one of them.
+template <class Refuse>
+bool TakeTestSourceOption(
+    const QStringList& arguments, qsizetype& i, TestSourceOptions& options, Refuse refuse)
+{
+    QString value;
+    if (TakeValue(arguments, i, u"--test-source", value, refuse, "an address")) {
+        if (options.requested)
+            refuse(QStringLiteral("option '--test-source' is given twice"));
+        options.requested = true;
+        options.address = value;
+        return true;
+    }
+    return TakeValue(arguments, i, u"--format", options.format, refuse, "a format")
+        || TakeValue(arguments, i, u"--zone", options.zone, refuse, "a time zone");
+}
 } // namespace
 
 CommandLineInfo ParseCommandLine(const QStringList& arguments)
@@ -149,7 +166,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             && !TakeValue(arguments, i, u"--database", database, refuse)
             && !TakeExportOption(arguments, i, info.exportCsv, exportOption, refuse)
             && !TakePurgeOption(arguments, i, info.purge, refuse)
-            && !TakeWindRoseOption(arguments, i, info.windRose, refuse)) {
+            && !TakeWindRoseOption(arguments, i, info.windRose, refuse)
+            && !TakeTestSourceOption(arguments, i, info.testSource, refuse)) {
             refuse((arg.startsWith(u'-') || arg.startsWith(u'/'))
                     ? QStringLiteral("unknown option '%1'").arg(arg)
                     : QStringLiteral("unexpected argument '%1'").arg(arg));
@@ -158,10 +176,12 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
     CsvExportOptions& csv = info.exportCsv;
     PurgeOptions& purge = info.purge;
     WindRoseOptions& rose = info.windRose;
+    TestSourceOptions& source = info.testSource;
     csv.database = purge.database = rose.database = database;
     QStringList verbs;
-    for (const auto& [requested, name] : { std::pair { csv.requested, "--export-csv" },
-             std::pair { purge.requested, "--purge-before" }, std::pair { rose.requested, "--wind-rose" } }) {
+    for (const auto& [requested, name] :
+        { std::pair { csv.requested, "--export-csv" }, std::pair { purge.requested, "--purge-before" },
+            std::pair { rose.requested, "--wind-rose" }, std::pair { source.requested, "--test-source" } }) {
         if (requested)
             verbs << QLatin1String(name);
     }
@@ -171,7 +191,12 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
         refuse(QStringLiteral("the options --units and --temperature go with --export-csv"));
     else if (rose.requested && csv.stations.size() != 1)
         refuse(QStringLiteral("option '--wind-rose' needs one --station NAME"));
-    else if (exportOption && !csv.requested && !rose.requested)
+    else if (source.requested
+        && (csv.from || csv.to || !csv.speedUnit.isEmpty() || !csv.temperatureUnit.isEmpty()))
+        refuse(QStringLiteral("the options --from, --to, --units and --temperature go with --export-csv"));
+    else if (!source.requested && (!source.format.isEmpty() || !source.zone.isEmpty()))
+        refuse(QStringLiteral("the options --format and --zone go with --test-source"));
+    else if (exportOption && !csv.requested && !rose.requested && !source.requested)
         refuse(QStringLiteral("the options --station, --from, --to, --units, --temperature and --database go "
                               "with --export-csv"));
     else if (csv.from && csv.to && *csv.from > *csv.to)
@@ -185,6 +210,7 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
         refuse(QStringLiteral("the option --database goes with --export-csv, --purge-before or --wind-rose"));
     else if (purge.yes && !purge.requested)
         refuse(QStringLiteral("the option --yes goes with --purge-before"));
+    source.stations = csv.stations;
     if (rose.requested) {
         rose.station = csv.stations.value(0);
         rose.from = csv.from;
@@ -200,7 +226,8 @@ QString CommandLineInfo::TraceFile() const
 
 QString CommandLineRefusal(const CommandLineInfo& info)
 {
-    if (info.exportCsv.requested || info.purge.requested || info.windRose.requested)
+    if (info.exportCsv.requested || info.purge.requested || info.windRose.requested
+        || info.testSource.requested)
         return QStringLiteral("zephyrix: %1\n").arg(info.error);
     return QStringLiteral("zephyrix: %1\nTry 'zephyrix --help' for more information.\n").arg(info.error);
 }
@@ -246,6 +273,15 @@ QString CommandLineHelp()
         "    --from YYYY-MM-DD, --to YYYY-MM-DD\n"
         "                      Only the days from and to these, both included.\n"
         "    --database PATH   Read PATH instead of the database the settings name.\n"
+        "  --test-source ADDRESS\n"
+        "                      Fetch ADDRESS once and write what a source there would record as CSV\n"
+        "                      on standard output, without a window or a display, then exit: 0 when\n"
+        "                      it was read, 1 when not.\n"
+        "    --format FORMAT   The source's format: table, ndbc, metar or swissmetnet.\n"
+        "    --zone ZONE       The time zone of a table page's stamps, as Europe/Zurich; without it,\n"
+        "                      this computer's.\n"
+        "    --station NAME    Only this station, named exactly as the source names it; give it\n"
+        "                      again for more.\n"
         "  --automation        Start for an automation client: no window; serve D-Bus requests.\n"
         "                      (-Automation, /Automation, -Embedding and /Embedding too.)\n");
 }

@@ -38,6 +38,15 @@ struct WindRoseOptions {
     QString database; // --database; empty: the Database setting
 };
 
+// --test-source ADDRESS and the options that go with it.
+struct TestSourceOptions {
+    bool requested = false;
+    QString address;
+    QString format; // --format as given: table, ndbc, metar or swissmetnet
+    QString zone; // --zone, the time zone of a table page's stamps; empty: this computer's
+    QStringList stations; // --station, as many as given; none: every station
+};
+
 struct CommandLineInfo {
     bool embedding = false; // -Embedding, /Embedding
     bool automation = false; // -Automation, /Automation, --automation
@@ -49,6 +58,7 @@ struct CommandLineInfo {
     CsvExportOptions exportCsv; // write the record as CSV, without a window or a display, then exit
     PurgeOptions purge; // delete the old observations, without a window or a display, then exit
     WindRoseOptions windRose; // write one station's wind rose, without a window or a display, then exit
+    TestSourceOptions testSource; // write what a source would record, without a display, then exit
     QString error; // why the command line is refused; empty when it is accepted
 
     // Started by an automation client: no document and no window.
@@ -59,8 +69,8 @@ struct CommandLineInfo {
 
 // The arguments without the program name.
 CommandLineInfo ParseCommandLine(const QStringList& arguments);
-// What a refused command line prints on stderr: why, and where to look; for the export, the purge and the
-// wind rose, whose callers are mostly scripts, the one line of why.
+// What a refused command line prints on stderr: why, and where to look; for the export, the purge, the
+// wind rose and the source's test, whose callers are mostly scripts, the one line of why.
 QString CommandLineRefusal(const CommandLineInfo& info);
 QString CommandLineHelp();
 // The program's version, "1.0": what --version prints after the name and the fetch's User-Agent names.

@@ -48,6 +48,8 @@ QByteArray FeedRowsCsv(const std::vector<FeedRow>& rows)
         line += ',' + FormatUtcIso(row->at).toLatin1() + ',';
         if (row->windDirDeg)
             line += DirectionOfDegrees(*row->windDirDeg).toLatin1();
+        else
+            line += row->directionName.toLatin1();
         AppendNumber(line, row->windDirDeg);
         AppendNumber(line, row->windSpeed);
         AppendNumber(line, row->windGust);

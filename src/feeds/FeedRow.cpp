@@ -1,5 +1,6 @@
 #include "FeedRow.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -43,4 +44,10 @@ QString DirectionOfDegrees(double degrees)
     const double turned = std::fmod(degrees, 360.0);
     const double sector = std::floor((turned < 0 ? turned + 360.0 : turned) / 22.5 + 0.5);
     return QString::fromLatin1(kPoints[std::size_t(sector) % kPoints.size()]);
+}
+
+bool IsDirectionPoint(QStringView name)
+{
+    return std::any_of(
+        kPoints.begin(), kPoints.end(), [name](const char* point) { return name == QLatin1String(point); });
 }

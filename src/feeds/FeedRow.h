@@ -17,7 +17,7 @@ enum class FeedFormat { Table, Ndbc, Metar, SwissMetNet };
 std::optional<FeedFormat> FeedFormatNamed(const QString& name);
 QString FeedFormatName(FeedFormat format);
 
-// One station's observation as a per-row file gives it, in the units the record keeps.
+// One station's observation as a source gives it, in the units the record keeps.
 struct FeedRow {
     QString station;
     Instant at = 0;
@@ -27,6 +27,9 @@ struct FeedRow {
     std::optional<double> windDirDeg; // degrees true as the file gives them; none for VRB or missing
     std::optional<double> latitude; // degrees north, where the format gives positions
     std::optional<double> longitude; // degrees east
+    // The sixteen-point name of a feed that names directions only (the observations page); empty
+    // otherwise, and where the name is none of the sixteen.
+    QString directionName;
 };
 
 // What a file holds: its rows, or why it is not in its format ("it has no column wind_speed_kt"), the
@@ -44,3 +47,5 @@ FeedRows ReadFeedRows(FeedFormat format, const QByteArray& body);
 // point takes the 22.5 degrees centred on it, a boundary going to the point clockwise of it (11.25 is
 // NNE), any number of turns either way.
 QString DirectionOfDegrees(double degrees);
+// Whether name is one of the sixteen points, written exactly as WindDirection names it.
+bool IsDirectionPoint(QStringView name);

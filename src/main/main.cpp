@@ -9,6 +9,7 @@
 #include "verbs/ExportCommand.h"
 #include "verbs/PurgeCommand.h"
 #include "verbs/RoseCommand.h"
+#include "verbs/TestSourceCommand.h"
 #include "verbs/WindGraphCommand.h"
 
 namespace {
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
     // The wind rose draws on the offscreen platform: no display, no window.
     if (info.windRose.requested)
         return RunWindRoseCommand(info, argc, argv);
+    // The source's test fetches once and writes what it read: no display, no window, no database.
+    if (info.testSource.requested)
+        return RunTestSourceCommand(info, argc, argv);
     // A client of the running program needs no window.
     if (!info.windGraphFile.isEmpty())
         return RunWindGraphCommand(info, argc, argv);

@@ -18,7 +18,6 @@
 #include "feeds/FeedRow.h"
 
 namespace {
-constexpr size_t kCellsUsed = 9;
 // U+2212 MINUS SIGN in UTF-8.
 constexpr char kUnicodeMinus[] = "\xE2\x88\x92";
 
@@ -236,18 +235,19 @@ PageOutcome RecordObservations(
         CObservationsRS latestReading(db, columns);
         for (size_t r = 2; r < table.size(); ++r) {
             const PageRow row = table[r];
-            if (row.size() < kCellsUsed) {
+            if (row.size() < PageCellsUsed) {
                 Trace("Skipped row %d: %d cells\n", int(r), int(row.size()));
                 continue;
             }
-            const QString name = row[0].trimmed().toString();
+            const QString name = row[StationCell].trimmed().toString();
             bool known = false;
             const std::optional<std::int32_t> registered = StationOfRow(data, name, outcome, added, known);
             if (!registered)
                 continue;
             const std::int32_t station = *registered;
-            RowValues values { ReadCellNumber(row[3]), ReadCellNumber(row[8]), std::nullopt };
-            if (const std::int16_t* direction = data.DirectionId(row[6].toString()))
+            RowValues values { ReadCellNumber(row[AirTempCell]), ReadCellNumber(row[WindSpeedCell]),
+                std::nullopt };
+            if (const std::int16_t* direction = data.DirectionId(row[WindDirectionCell].toString()))
                 values.windDirection = *direction;
 
             ++tried;

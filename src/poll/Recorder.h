@@ -16,6 +16,14 @@
 class CWindDatabase;
 struct FeedRow;
 
+// The cells of a data row of the page's first table that a row is read from; a row of fewer cells than
+// PageCellsUsed is skipped.
+inline constexpr size_t StationCell = 0;
+inline constexpr size_t AirTempCell = 3;
+inline constexpr size_t WindDirectionCell = 6;
+inline constexpr size_t WindSpeedCell = 8;
+inline constexpr size_t PageCellsUsed = 9;
+
 // A number at the start of a cell, read as the "C" locale writes it whatever the user's locale:
 // optional white space, sign (the minus sign U+2212 too), digits with an optional point and exponent; the
 // rest is ignored. A number beyond a float's range is none.

@@ -32,7 +32,7 @@ FeedRow Row(const char* station, Instant at, std::optional<double> temp, std::op
     std::optional<double> gust, std::optional<double> dir, std::optional<double> lat = {},
     std::optional<double> lon = {})
 {
-    return { QString::fromUtf8(station), at, temp, speed, gust, dir, lat, lon };
+    return { QString::fromUtf8(station), at, temp, speed, gust, dir, lat, lon, {} };
 }
 
 std::string Name(FeedFormat format)
