@@ -45,8 +45,8 @@ std::optional<Instant> KeptInstant(CDaoDatabase& db)
 
 std::optional<Instant> ReadLastPageInstant(CDaoDatabase& db)
 {
-    if (const std::optional<Instant> kept = KeptInstant(db))
-        return kept;
+    if (HasTable(db, QStringLiteral("LastPage")))
+        return KeptInstant(db);
     // Files recorded before the stamp was kept: their latest reading is the last page they took.
     const CTimeKey key(db);
     CDaoStatement read = db.Prepare(QStringLiteral("SELECT max(%1) FROM LatestReadings").arg(key.Column()));
@@ -55,13 +55,18 @@ std::optional<Instant> ReadLastPageInstant(CDaoDatabase& db)
     return std::nullopt;
 }
 
-void WriteLastPageInstant(CDaoDatabase& db, Instant at)
+void MakeLastPageTable(CDaoDatabase& db)
 {
     // One row, so that the file holds one last page whoever wrote it.
     db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS LastPage (Id INTEGER PRIMARY KEY CHECK (Id = 1), "
                               "Stamp DATETIME NOT NULL, StampUtc INTEGER)"));
     if (!HasInstantColumn(db))
         db.Execute(QStringLiteral("ALTER TABLE LastPage ADD COLUMN StampUtc INTEGER"));
+}
+
+void WriteLastPageInstant(CDaoDatabase& db, Instant at)
+{
+    MakeLastPageTable(db);
     // Never back in time, whatever page a caller took.
     if (const std::optional<Instant> kept = KeptInstant(db); kept && *kept >= at)
         return;

@@ -292,6 +292,8 @@ PageOutcome RecordObservations(
         }
         if (kept == LastPageKept::InFile)
             WriteLastPageInstant(*db, at);
+        else
+            MakeLastPageTable(*db);
         transaction.Commit();
     } catch (const CDaoException& e) {
         return UnwrittenOutcome(data, e, added,
@@ -332,6 +334,7 @@ PageOutcome RecordFeedRows(CWindDatabase& data, const std::vector<FeedRow>& rows
         // Each row's instant is its key, and its gust and degrees are kept: a file of earlier versions
         // takes the columns for them at once, as the upgrade's first step would.
         CObservationsUpgrade::AddColumns(*db);
+        MakeLastPageTable(*db);
         const ObservationColumns columns;
         CObservationsRS observation(db, columns);
         CObservationsRS latestReading(db, columns);
