@@ -19,6 +19,7 @@
 
 #include "core/Instant.h"
 #include "core/Prompt.h"
+#include "poll/SourceTest.h"
 
 namespace {
 const QString Caption = QStringLiteral("Observation Source");
@@ -43,8 +44,45 @@ QLineEdit* NewNumberField(const char* name, QWidget* parent)
 }
 } // namespace
 
-CSourceDlg::CSourceDlg(
-    const std::optional<SourceSettings>& edited, const QStringList& otherNames, QWidget* parent)
+QString SourceTestText(const std::vector<FeedRow>& rows, SpeedUnit speed, TemperatureUnit temperature)
+{
+    if (rows.empty())
+        return QStringLiteral("The file holds no observation of the stations this source records.");
+    QStringList stations;
+    for (const FeedRow& row : rows)
+        stations << row.station;
+    stations.removeDuplicates();
+    QString text = QStringLiteral("%1 %2 would be recorded, with %3 %4. The first:")
+                       .arg(stations.size())
+                       .arg(stations.size() == 1 ? QStringLiteral("station") : QStringLiteral("stations"))
+                       .arg(rows.size())
+                       .arg(rows.size() == 1 ? QStringLiteral("observation") : QStringLiteral("observations"));
+    const auto speedText = [speed](double knots) {
+        const QString suffix = SpeedSuffix(speed);
+        return suffix.isEmpty() ? SpeedText(knots, speed) : SpeedText(knots, speed) + u' ' + suffix;
+    };
+    constexpr std::size_t kShown = 5;
+    for (std::size_t i = 0; i < std::min(rows.size(), kShown); ++i) {
+        const FeedRow& row = rows[i];
+        QStringList parts;
+        const QString direction = row.windDirDeg ? DirectionOfDegrees(*row.windDirDeg) : row.directionName;
+        if (!direction.isEmpty())
+            parts << direction;
+        if (row.windSpeed)
+            parts << speedText(*row.windSpeed);
+        if (row.windGust)
+            parts << QStringLiteral("gusts %1").arg(speedText(*row.windGust));
+        if (row.airTemp)
+            parts << TemperatureText(*row.airTemp, temperature) + TemperatureSuffix(temperature);
+        text += QStringLiteral("\n%1 at %2: %3")
+                    .arg(row.station, LocalOfInstant(row.at).FormatC(QStringLiteral("%H:%M %d %b")),
+                        parts.isEmpty() ? QStringLiteral("no readings") : parts.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
+CSourceDlg::CSourceDlg(const std::optional<SourceSettings>& edited, const QStringList& otherNames,
+    SpeedUnit speed, TemperatureUnit temperature, QWidget* parent)
     : QDialog(parent)
     , m_source(edited.value_or(SourceSettings()))
     , m_otherNames(otherNames)
@@ -62,6 +100,9 @@ CSourceDlg::CSourceDlg(
     , m_longitude(NewNumberField("longitude", this))
     , m_kilometres(NewNumberField("kilometres", this))
     , m_enabled(new QCheckBox(QStringLiteral("&Enabled"), this))
+    , m_test(new QPushButton(QStringLiteral("Te&st"), this))
+    , m_speedUnit(speed)
+    , m_temperatureUnit(temperature)
 {
     const SourceSettings& source = m_source;
     setObjectName(QStringLiteral("SourceDlg"));
@@ -127,6 +168,10 @@ CSourceDlg::CSourceDlg(
     // The address's row has room at its end for a button that acts on it.
     m_addressRow->setObjectName(QStringLiteral("addressRow"));
     m_addressRow->addWidget(m_address, 1);
+    m_test->setObjectName(QStringLiteral("test"));
+    m_test->setToolTip(QStringLiteral("Fetch the address once and show what this source would record"));
+    m_test->setAutoDefault(false);
+    m_addressRow->addWidget(m_test);
     addRow("&Address:", m_address, m_addressRow);
     auto* pollRow = new QHBoxLayout;
     pollRow->addWidget(m_poll);
@@ -176,6 +221,9 @@ CSourceDlg::CSourceDlg(
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_format, &QComboBox::activated, this, &CSourceDlg::OnFormatChosen);
+    connect(m_test, &QPushButton::clicked, this, &CSourceDlg::OnTest);
+    setTabOrder(m_address, m_test);
+    setTabOrder(m_test, m_poll);
     for (QRadioButton* kind : { m_all, m_named, m_near })
         connect(kind, &QRadioButton::toggled, this, &CSourceDlg::UpdateFields);
     UpdateFields();
@@ -230,30 +278,30 @@ std::optional<double> CSourceDlg::ReadNumber(
     return value;
 }
 
-void CSourceDlg::accept()
+std::optional<SourceSettings> CSourceDlg::ReadSource(bool keeping)
 {
     SourceSettings source;
     source.name = m_name->text().trimmed();
-    if (source.name.isEmpty()) {
+    if (keeping && source.name.isEmpty()) {
         Refuse(QStringLiteral("Please give the source a name."), m_name);
-        return;
+        return std::nullopt;
     }
-    if (m_otherNames.contains(source.name)) {
+    if (keeping && m_otherNames.contains(source.name)) {
         Refuse(QStringLiteral("Another source is called \"%1\". Please give this one another name.")
                    .arg(source.name),
             m_name);
-        return;
+        return std::nullopt;
     }
     const std::optional<FeedFormat> format = ChosenFormat();
     if (!format) {
         Refuse(QStringLiteral("Please choose the format of the source's file."), m_format);
-        return;
+        return std::nullopt;
     }
     source.format = *format;
     source.address = m_address->text().trimmed();
     if (!IsSourceAddress(source.address)) {
         Refuse(QStringLiteral("Please enter an address beginning with http:// or https://."), m_address);
-        return;
+        return std::nullopt;
     }
     bool isNumber = false;
     source.pollSeconds = m_poll->text().trimmed().toInt(&isNumber);
@@ -261,7 +309,7 @@ void CSourceDlg::accept()
         Refuse(
             QStringLiteral("Please enter a whole number of seconds, %1 or more.").arg(MinSourcePollSeconds),
             m_poll);
-        return;
+        return std::nullopt;
     }
     if (source.format == FeedFormat::Table)
         source.zone = m_zone->currentData().toString();
@@ -274,7 +322,7 @@ void CSourceDlg::accept()
         }
         if (source.filter.names.isEmpty()) {
             Refuse(QStringLiteral("Please name at least one station, one a line."), m_names);
-            return;
+            return std::nullopt;
         }
     } else if (m_near->isChecked()) {
         if (!GivesPositions(source.format)) {
@@ -282,27 +330,55 @@ void CSourceDlg::accept()
                                   "all stations or stations named.")
                        .arg(FeedFormatName(source.format)),
                 m_near);
-            return;
+            return std::nullopt;
         }
         source.filter.kind = FeedFilter::Kind::Near;
         const std::optional<double> latitude = ReadNumber(m_latitude, -90, 90, false,
             QStringLiteral("Please enter a latitude from -90 to 90 degrees, north above 0."));
         if (!latitude)
-            return;
+            return std::nullopt;
         const std::optional<double> longitude = ReadNumber(m_longitude, -180, 180, false,
             QStringLiteral("Please enter a longitude from -180 to 180 degrees, east above 0."));
         if (!longitude)
-            return;
+            return std::nullopt;
         const std::optional<double> kilometres
             = ReadNumber(m_kilometres, 0, std::numeric_limits<double>::max(), true,
                 QStringLiteral("Please enter a distance in km above 0."));
         if (!kilometres)
-            return;
+            return std::nullopt;
         source.filter.latitude = *latitude;
         source.filter.longitude = *longitude;
         source.filter.kilometres = *kilometres;
     }
     source.enabled = m_enabled->isChecked();
-    m_source = source;
-    QDialog::accept();
+    return source;
+}
+
+void CSourceDlg::accept()
+{
+    if (const std::optional<SourceSettings> source = ReadSource(true)) {
+        m_source = *source;
+        QDialog::accept();
+    }
+}
+
+void CSourceDlg::OnTest()
+{
+    const std::optional<SourceSettings> source = ReadSource(false);
+    if (!source)
+        return;
+    m_test->setEnabled(false);
+    m_test->setText(QStringLiteral("Testing..."));
+    m_tester.Post([this, source = *source] {
+        const SourceTestResult result = TestSource(source, &m_tester.Stopping());
+        CWorker::Report(this, [this, result] {
+            m_test->setText(QStringLiteral("Te&st"));
+            m_test->setEnabled(true);
+            if (result.error.isEmpty())
+                Prompt::Current().Message(SourceTestText(result.rows, m_speedUnit, m_temperatureUnit),
+                    PromptButtons::Ok, PromptIcon::Information, Caption, this);
+            else
+                Prompt::Current().Message(result.error, PromptButtons::Ok, PromptIcon::Warning, Caption, this);
+        });
+    });
 }

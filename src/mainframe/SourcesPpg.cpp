@@ -121,7 +121,8 @@ std::optional<SourceSettings> CSourcesPpg::RunEditor(std::optional<size_t> index
     }
     const std::optional<SourceSettings> edited
         = index ? std::optional<SourceSettings>(m_sources[*index]) : std::nullopt;
-    CSourceDlg editor(edited, otherNames, this);
+    CSourceDlg editor(edited, otherNames, SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots),
+        TemperatureUnitNamed(m_settings.TemperatureUnitName).value_or(TemperatureUnit::Celsius), this);
     if (m_runModal(editor) != QDialog::Accepted)
         return std::nullopt;
     return editor.Source();

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "ComputerZone.h"
+#include "FeedFiles.h"
 #include "GuiApp.h"
 #include "Mnemonics.h"
 #include "TestPrompt.h"
@@ -320,8 +322,57 @@ TEST(SourcesPage, mnemonicsAreUniqueOnThePageWithTheSheetsButtons_andInTheEditor
         } while (stop && stop != first && order.size() < 30);
         EXPECT_EQ(order,
             // The zone is a table's only: an ndbc source passes it by.
-            QStringList({ "name", "format", "address", "pollSeconds", "all", "named", "near", "latitude",
+            QStringList({ "name", "format", "address", "test", "pollSeconds", "all", "named", "near", "latitude",
                 "longitude", "kilometres", "enabled", "ok", "cancel" }));
     };
     sheet.Press("editSource");
+}
+
+TEST(SourcesPage, testFetchesTheAddressOnce_andSaysWhatWouldBeRecordedInTheUnitsShown_orWhyNothingWould)
+{
+    GuiApp gui;
+    const ComputerZone utc("UTC");
+    LocalHttpServer server(FeedFileAnswer);
+    AppSettings initial = Current();
+    initial.SpeedUnitName = QStringLiteral("km/h");
+    const struct {
+        const char* path;
+        bool named;
+        QString said;
+        PromptIcon icon;
+    } cases[] = {
+        { "/metars.cache.csv.gz", false,
+            QStringLiteral("2 stations would be recorded, with 2 observations. The first:\n"
+                           "KJFK at 14:50 22 Dec: NW, 27.8 km/h, gusts 46.3 km/h, 8.3'C\n"
+                           "KBOS at 14:45 22 Dec: 5.6 km/h, -2.0'C"),
+            PromptIcon::Information },
+        { "/metars.csv", true, QStringLiteral("The file holds no observation of the stations this source records."),
+            PromptIcon::Information },
+        { "/missing.csv", false, QStringLiteral("The server answered 404 Not Found for %1"), PromptIcon::Warning },
+        { "/ndbc.txt", false, QStringLiteral("The file at %1 is not in the metar format: "), PromptIcon::Warning },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString address = server.Url(QString::fromLatin1(c.path));
+        Sheet sheet(initial);
+        sheet.ChooseRow(0);
+        sheet.inEditor = [&](CSourceDlg& editor) {
+            Choose(FindIn<QComboBox>(editor, "format"), int(FeedFormat::Metar));
+            Type(FindIn<QLineEdit>(editor, "address"), address);
+            if (c.named) {
+                Click(FindIn<QRadioButton>(editor, "named"));
+                FindIn<QPlainTextEdit>(editor, "names")->setPlainText(QStringLiteral("EGLL"));
+            }
+            auto* test = FindIn<QPushButton>(editor, "test");
+            const std::size_t before = sheet.prompt.Messages().size();
+            QTest::mouseClick(test, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.prompt.Messages().size() > before; }, 10000));
+            const PromptMessage& said = sheet.prompt.Messages().back();
+            EXPECT_TRUE(said.text.startsWith(c.said.contains(u"%1") ? c.said.arg(address) : c.said))
+                << qPrintable(said.text);
+            EXPECT_EQ(said.icon, c.icon);
+            EXPECT_TRUE(test->isEnabled());
+        };
+        sheet.Press("editSource");
+    }
 }
