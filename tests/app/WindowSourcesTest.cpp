@@ -52,8 +52,9 @@ QByteArray Source(int n, const char* name, const char* format, const QString& ad
 {
     const QByteArray key = QByteArray::number(n) + "\\";
     QByteArray text;
-    for (const QByteArray& line : QByteArray(filter + "\nName=" + name + "\nFormat=" + format + "\nAddress="
-             + address.toUtf8() + "\nPollSeconds=60\nEnabled=1").split('\n'))
+    for (const QByteArray& line : QByteArray(filter + "\nName=" + name + "\nFormat=" + format
+             + "\nAddress=" + address.toUtf8() + "\nPollSeconds=60\nEnabled=1")
+                                      .split('\n'))
         text += key + line + "\n";
     return text;
 }
@@ -108,9 +109,9 @@ TEST(WindowSources, everyFormatRecordedInTheWindow_aWrongFileSaidOnceInThePane_s
     EXPECT_TRUE(brokenTold.isEmpty()) << brokenTold.join(u'\n').toStdString();
 
     broken.Set(FeedFiles::MetarWithoutSpeed);
-    const QString wrong = QStringLiteral(
-        "Broken: The file at %1 is not in the metar format: it has no column wind_speed_kt")
-                              .arg(broken.Url());
+    const QString wrong
+        = QStringLiteral("Broken: The file at %1 is not in the metar format: it has no column wind_speed_kt")
+              .arg(broken.Url());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->text() == wrong; }, 5000)) << pane->text().toStdString();
     const size_t asked = broken.Asked();
     ASSERT_TRUE(QTest::qWaitFor([&] { return broken.Asked() >= asked + 3; }, 5000));

@@ -83,7 +83,7 @@ TEST(SourcesRecorded, everyFormatThroughTheRecorder_recordedWithItsInstants_name
     const QString err = recorder.ErrSoFar() + recorder.Err();
     EXPECT_EQ(err.count(QStringLiteral(" Broken: The file at %1 is not in the metar format: it has no column "
                                        "wind_speed_kt\n")
-                           .arg(wrong.Url(QStringLiteral("/metars.cache.csv")))),
+                            .arg(wrong.Url(QStringLiteral("/metars.cache.csv")))),
         1)
         << err.toStdString();
     // The files repeat their rows at every poll; each is recorded once and said once.
