@@ -52,9 +52,9 @@ TEST(SourcesRecorded, everyFormatThroughTheRecorder_recordedWithItsInstants_name
     Args args { {} };
     QCoreApplication app { args.argc(), args.argv() };
     PageServer page;
-    // Later than the files' rows: a file with no last page yet measures a page by its latest readings,
-    // which the other sources may write first.
-    page.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"));
+    // Earlier than the files' rows, which the other sources may write first: the page is measured by the
+    // last page alone.
+    page.SetPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"));
     LocalHttpServer ndbc { FeedFiles::Serving(FeedFiles::Ndbc) };
     LocalHttpServer metar { FeedFiles::Serving(FeedFiles::Metar, true) };
     LocalHttpServer swiss { FeedFiles::Serving(FeedFiles::SwissMetNet) };
@@ -72,7 +72,7 @@ TEST(SourcesRecorded, everyFormatThroughTheRecorder_recordedWithItsInstants_name
     recorder.Set(QStringLiteral("ZEPHYRIX_SOURCE_MS_PER_SECOND"), QStringLiteral("3"));
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
     const QStringList said {
-        page.Url() + QStringLiteral(": Recorded 1 observation of 15:00 22 December 2026"),
+        page.Url() + QStringLiteral(": Recorded 1 observation of 14:30 22 December 2026"),
         QStringLiteral("Buoys: Recorded 2 observations of 14:50 22 December 2026"),
         QStringLiteral("Airports: Recorded 3 observations of 14:50 22 December 2026"),
         QStringLiteral("Swiss: Recorded 2 observations of 14:40 22 December 2026"),
