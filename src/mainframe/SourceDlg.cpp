@@ -52,11 +52,12 @@ QString SourceTestText(const std::vector<FeedRow>& rows, SpeedUnit speed, Temper
     for (const FeedRow& row : rows)
         stations << row.station;
     stations.removeDuplicates();
-    QString text = QStringLiteral("%1 %2 would be recorded, with %3 %4. The first:")
-                       .arg(stations.size())
-                       .arg(stations.size() == 1 ? QStringLiteral("station") : QStringLiteral("stations"))
-                       .arg(rows.size())
-                       .arg(rows.size() == 1 ? QStringLiteral("observation") : QStringLiteral("observations"));
+    QString text
+        = QStringLiteral("%1 %2 would be recorded, with %3 %4. The first:")
+              .arg(stations.size())
+              .arg(stations.size() == 1 ? QStringLiteral("station") : QStringLiteral("stations"))
+              .arg(rows.size())
+              .arg(rows.size() == 1 ? QStringLiteral("observation") : QStringLiteral("observations"));
     const auto speedText = [speed](double knots) {
         const QString suffix = SpeedSuffix(speed);
         return suffix.isEmpty() ? SpeedText(knots, speed) : SpeedText(knots, speed) + u' ' + suffix;
@@ -378,7 +379,8 @@ void CSourceDlg::OnTest()
                 Prompt::Current().Message(SourceTestText(result.rows, m_speedUnit, m_temperatureUnit),
                     PromptButtons::Ok, PromptIcon::Information, Caption, this);
             else
-                Prompt::Current().Message(result.error, PromptButtons::Ok, PromptIcon::Warning, Caption, this);
+                Prompt::Current().Message(
+                    result.error, PromptButtons::Ok, PromptIcon::Warning, Caption, this);
         });
     });
 }

@@ -6,17 +6,18 @@ TEST(FeedCsv, rowsByStationThenTime_inUtc_withEmptyFieldsWhereAValueIsMissing)
 {
     // 2026-12-22 14:50 and 15:00 UTC.
     constexpr Instant kAt = 1797951000;
-    const auto row = [](const char* station, Instant at, std::optional<double> temp, std::optional<double> speed,
-                         std::optional<double> gust, std::optional<double> degrees) {
-        FeedRow r;
-        r.station = QString::fromUtf8(station);
-        r.at = at;
-        r.airTemp = temp;
-        r.windSpeed = speed;
-        r.windGust = gust;
-        r.windDirDeg = degrees;
-        return r;
-    };
+    const auto row
+        = [](const char* station, Instant at, std::optional<double> temp, std::optional<double> speed,
+              std::optional<double> gust, std::optional<double> degrees) {
+              FeedRow r;
+              r.station = QString::fromUtf8(station);
+              r.at = at;
+              r.airTemp = temp;
+              r.windSpeed = speed;
+              r.windGust = gust;
+              r.windDirDeg = degrees;
+              return r;
+          };
     std::vector<FeedRow> rows = {
         row("KSEA", kAt + 600, 4.5, 5.1 * 3600 / 1852, 14.0, 350.0),
         row("Buoy 10", kAt, std::nullopt, 12.0, std::nullopt, std::nullopt),

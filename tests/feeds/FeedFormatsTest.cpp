@@ -105,8 +105,7 @@ const struct {
         { Row("KJFK", k1450, 8.3, 15, 25, 310, 40.6392, -73.7639),
             Row("KBOS", k1450 - 300, -2, 3, {}, {}, 42.3606, -71.0097),
             // A calm: no direction, though the file writes 0.
-            Row("KORD", k1450 + 60, 1, 0, {}, {}, 41.98, -87.9),
-            Row("EGLL", k1450, {}, {}, {}, {}) } },
+            Row("KORD", k1450 + 60, 1, 0, {}, {}, 41.98, -87.9), Row("EGLL", k1450, {}, {}, {}, {}) } },
     { FeedFormat::SwissMetNet, kSwissMetNet, kSwissMetNetMoved,
         { Row("BER", k1450, -2.5, 14.4 / 1.852, 27.0 / 1.852, 240), Row("SMA", k1450, {}, {}, {}, {}) } },
 };

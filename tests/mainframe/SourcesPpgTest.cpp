@@ -322,8 +322,8 @@ TEST(SourcesPage, mnemonicsAreUniqueOnThePageWithTheSheetsButtons_andInTheEditor
         } while (stop && stop != first && order.size() < 30);
         EXPECT_EQ(order,
             // The zone is a table's only: an ndbc source passes it by.
-            QStringList({ "name", "format", "address", "test", "pollSeconds", "all", "named", "near", "latitude",
-                "longitude", "kilometres", "enabled", "ok", "cancel" }));
+            QStringList({ "name", "format", "address", "test", "pollSeconds", "all", "named", "near",
+                "latitude", "longitude", "kilometres", "enabled", "ok", "cancel" }));
     };
     sheet.Press("editSource");
 }
@@ -346,10 +346,13 @@ TEST(SourcesPage, testFetchesTheAddressOnce_andSaysWhatWouldBeRecordedInTheUnits
                            "KJFK at 14:50 22 Dec: NW, 27.8 km/h, gusts 46.3 km/h, 8.3'C\n"
                            "KBOS at 14:45 22 Dec: 5.6 km/h, -2.0'C"),
             PromptIcon::Information },
-        { "/metars.csv", true, QStringLiteral("The file holds no observation of the stations this source records."),
+        { "/metars.csv", true,
+            QStringLiteral("The file holds no observation of the stations this source records."),
             PromptIcon::Information },
-        { "/missing.csv", false, QStringLiteral("The server answered 404 Not Found for %1"), PromptIcon::Warning },
-        { "/ndbc.txt", false, QStringLiteral("The file at %1 is not in the metar format: "), PromptIcon::Warning },
+        { "/missing.csv", false, QStringLiteral("The server answered 404 Not Found for %1"),
+            PromptIcon::Warning },
+        { "/ndbc.txt", false, QStringLiteral("The file at %1 is not in the metar format: "),
+            PromptIcon::Warning },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -716,10 +716,13 @@ TEST_F(Recorder, pageAfterAPerRowFile_leavesNoGustNorDegreesOfTheFileInTheLatest
 TEST_F(Recorder, rowsOfAnotherSourceRecordedFirst_leaveTheFirstSourcesPageToBeJudgedByItsOwnLastPage)
 {
     // Another source's report is later than the first page the observations page gives.
-    ASSERT_EQ(RecordFeedRows(m_data, { Report("KSFO", "2026-12-22T14:56:00Z", 12.0, std::nullopt, 11.25) }).count, 1);
+    ASSERT_EQ(
+        RecordFeedRows(m_data, { Report("KSFO", "2026-12-22T14:56:00Z", 12.0, std::nullopt, 11.25) }).count,
+        1);
     EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), std::nullopt);
     const PageOutcome page = ProcessPage(m_data,
-        Page("14:30:00 local time, Tuesday 22 December 2026", { { "Sandy Point", "", "", "12", "", "", "NNE", "", "10" } }),
+        Page("14:30:00 local time, Tuesday 22 December 2026",
+            { { "Sandy Point", "", "", "12", "", "", "NNE", "", "10" } }),
         ReadLastPageInstant(m_data.Connection()));
     EXPECT_EQ(page.count, 1) << qPrintable(page.reason);
     EXPECT_EQ(ReadLastPageInstant(m_data.Connection()), page.instant);
