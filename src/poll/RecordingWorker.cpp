@@ -461,8 +461,9 @@ void CRecordingWorker::Fetch(const PollSettings& settings)
     m_fetcher->Post([this, home, settings, request]() mutable {
         QString page;
         const bool fetched = FetchPage(request, page);
-        CWorker::Report(home,
-            [this, settings, request, page, fetched] { PageFetched(settings, request, page, fetched); });
+        CWorker::Report(home, [this, settings, request, page, fetched] {
+            PageFetched(settings, request, page, fetched);
+        });
     });
 }
 
@@ -492,8 +493,6 @@ bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome
         m_watch = CStationWatch();
         m_dataVersion = -1;
         m_damaged = false;
-        m_lastBeforeSources.reset();
-        m_pageKept = false;
     }
     // Written to no more until another file takes its place.
     if (m_damaged) {
@@ -638,16 +637,14 @@ PageOutcome CRecordingWorker::WritePage(
 {
     // The file keeps the last page it took, whoever recorded it and however long ago.
     std::optional<Instant> last;
-    if (m_lastBeforeSources)
-        last = *m_lastBeforeSources;
-    else
-        last = LastPageOfFile();
-    PageOutcome outcome = ProcessPage(*m_data, page, last, PageZoneRules(settings.pageZone));
-    if (outcome.accepted) {
-        last = outcome.instant;
-        m_pageKept = true;
-        m_lastBeforeSources.reset();
+    try {
+        last = ReadLastPageInstant(m_data->Connection());
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
     }
+    PageOutcome outcome = ProcessPage(*m_data, page, last, PageZoneRules(settings.pageZone));
+    if (outcome.accepted)
+        last = outcome.instant;
     outcome.lastStamp = last ? LocalOfInstant(*last) : DateTime::Invalid();
     // A person hears which address gave what, as for a fetch that failed.
     if (outcome.count == 0 && outcome.fileProblem == PageOutcome::FileProblem::None
@@ -667,16 +664,6 @@ PageOutcome CRecordingWorker::WritePage(
     // The observations stay on this side.
     outcome.observations.clear();
     return outcome;
-}
-
-std::optional<Instant> CRecordingWorker::LastPageOfFile()
-{
-    try {
-        return ReadLastPageInstant(m_data->Connection());
-    } catch (const CDaoException& e) {
-        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
-    }
-    return std::nullopt;
 }
 
 void CRecordingWorker::ApplySources(const std::vector<SourceSettings>& sources)
@@ -815,8 +802,6 @@ PageOutcome CRecordingWorker::RecordSource(
     const PollSettings poll = Settings();
     if (!OpenFor(poll.databasePath, outcome))
         return outcome;
-    if (!m_pageKept && !m_lastBeforeSources)
-        m_lastBeforeSources = LastPageOfFile();
     if (settings.format == FeedFormat::Table) {
         outcome = ProcessPage(
             *m_data, page, source.lastPage, PageZoneRules(settings.zone), LastPageKept::ByCaller);

@@ -153,8 +153,6 @@ private:
     // Writes the kept pages, in order, then the page, or keeps it while the lock is still held.
     PageOutcome RecordPage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
     PageOutcome WritePage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
-    // The first source's last page as the file keeps it; none when it keeps none or cannot be read.
-    std::optional<Instant> LastPageOfFile();
     // Keeps a page to write later; beyond the bounds gives the oldest up, and says which.
     QString Keep(KeptPage page);
     // The database of the path, opened or kept; false, with outcome saying why, when there is none to use.
@@ -208,11 +206,6 @@ private:
     std::optional<std::pair<dev_t, ino_t>> m_file;
     // m_file is damaged: nothing more is written to it.
     bool m_damaged = false;
-    // The first source's last page as m_file gave it before a source beyond the first recorded into it this
-    // open: a file that keeps no last page gives its latest reading instead, which another source's rows
-    // would move on. Read again once the first source's page is kept in the file.
-    std::optional<std::optional<Instant>> m_lastBeforeSources;
-    bool m_pageKept = false;
     CStationWatch m_watch;
     qint64 m_dataVersion = -1;
     // The upgrade of m_data's layout under way, and whether it is over for this open; after m_data, which
