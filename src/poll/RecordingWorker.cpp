@@ -208,16 +208,17 @@ void CRecordingWorker::Stop()
     m_stopping = true;
     {
         std::lock_guard lock(m_askMutex);
-        if (m_asking) {
-            std::lock_guard answer(m_asking->mutex);
-            m_asking->answered.notify_all();
+        for (const std::shared_ptr<Answer>& asking : m_asking) {
+            std::lock_guard answer(asking->mutex);
+            asking->answered.notify_all();
         }
     }
-    // The sources' fetch threads end on the recording thread, before the objects their answers go to.
+    // The fetch threads end on the recording thread, before the objects their answers go to.
     m_worker.Post([this] {
         for (auto& [name, source] : m_sources)
             source->abort = true;
         m_sources.clear();
+        m_fetcher.reset();
     });
     m_worker.Wait();
     m_worker.Stop();
@@ -244,7 +245,7 @@ void CRecordingWorker::Configure(PollSettings settings)
     if (!newPeriod)
         return;
     // A new period counts from the latest poll's start, not from the poll already scheduled.
-    m_worker.Post([this, period] {
+    BetweenPolls([this, period] {
         if (m_schedule.SetPeriod(SteadyClock::now(), period))
             Arm();
     });
@@ -264,7 +265,7 @@ void CRecordingWorker::AskBeforeEachPoll()
 
 void CRecordingWorker::ScheduleIn(int delayMs)
 {
-    m_worker.Post([this, delayMs] {
+    BetweenPolls([this, delayMs] {
         m_schedule.PollIn(SteadyClock::now(), std::chrono::milliseconds(delayMs));
         Arm();
     });
@@ -272,7 +273,7 @@ void CRecordingWorker::ScheduleIn(int delayMs)
 
 void CRecordingWorker::PollNow(std::uint64_t startedPolls)
 {
-    m_worker.Post([this, startedPolls] {
+    BetweenPolls([this, startedPolls] {
         // A poll that started after the owner looked is the one the owner asked for.
         if (startedPolls != m_startedPolls)
             return;
@@ -291,7 +292,7 @@ void CRecordingWorker::PollNow(std::uint64_t startedPolls)
 
 void CRecordingWorker::Examine()
 {
-    m_worker.Post([this] {
+    BetweenPolls([this] {
         const PollSettings settings = Settings();
         PageOutcome failure;
         const StationMarks marks = OpenFor(settings.databasePath, failure)
@@ -323,13 +324,23 @@ void CRecordingWorker::Arm()
     m_timer->start(int(std::clamp<long long>(wait, 0, INT_MAX)));
 }
 
+void CRecordingWorker::BetweenPolls(std::function<void()> job)
+{
+    m_worker.Post([this, job = std::move(job)] {
+        if (m_polling)
+            m_betweenPolls.push_back(job);
+        else
+            job();
+    });
+}
+
 bool CRecordingWorker::AskOwner(const std::shared_ptr<Answer>& answer)
 {
     {
         std::lock_guard lock(m_askMutex);
         if (m_stopping)
             return false;
-        m_asking = answer;
+        m_asking.push_back(answer);
     }
     CWorker::Report(m_context, [answer] {
         answer->question(*answer);
@@ -342,7 +353,7 @@ bool CRecordingWorker::AskOwner(const std::shared_ptr<Answer>& answer)
     const bool done = answer->done;
     lock.unlock();
     std::lock_guard asking(m_askMutex);
-    m_asking.reset();
+    m_asking.erase(std::find(m_asking.begin(), m_asking.end(), answer));
     return done;
 }
 
@@ -373,21 +384,33 @@ void CRecordingWorker::Poll(bool asked)
     ++m_startedPolls;
     m_schedule.FetchStarted(SteadyClock::now());
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollStarted(); });
+    Fetch(settings);
+}
 
-    QString page;
-    QString errorAnswer;
-    PageOutcome outcome = Fetch(settings, page, errorAnswer);
+void CRecordingWorker::PageFetched(
+    const PollSettings& settings, const FetchRequest& request, QString page, bool fetched)
+{
     // An abandoned fetch tells nothing more.
     if (m_stopping)
         return;
-    if (outcome.unfetchedUrl.isEmpty())
-        outcome = RecordPage(settings, page, errorAnswer);
+    if (request.credentials.IsSet())
+        m_credentials = request.credentials;
+    PageOutcome outcome;
+    if (!fetched || page.isEmpty()) {
+        outcome.unfetchedUrl = request.url;
+        outcome.reason = request.failure.isEmpty() ? QStringLiteral("the page is empty") : request.failure;
+    } else {
+        outcome = RecordPage(settings, page, request.errorAnswer);
+    }
     ContinueUpgrade(settings);
     outcome.upgradeNotice = std::exchange(m_upgradeNotice, QString());
     CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnPageOutcome(outcome); });
     CWorker::Report(m_context, [listener = &m_listener] { listener->OnPollEnded(); });
     m_schedule.PollEnded(SteadyClock::now());
     Arm();
+    m_polling = false;
+    for (const std::function<void()>& job : std::exchange(m_betweenPolls, {}))
+        job();
 }
 
 ClaimHolder CRecordingWorker::TakeClaim(const QString& databasePath)
@@ -410,7 +433,7 @@ ClaimHolder CRecordingWorker::TakeClaim(const QString& databasePath)
     return ClaimHolder::None;
 }
 
-PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page, QString& errorAnswer)
+void CRecordingWorker::Fetch(const PollSettings& settings)
 {
     FetchRequest request;
     request.url = settings.url;
@@ -431,16 +454,17 @@ PageOutcome CRecordingWorker::Fetch(const PollSettings& settings, QString& page,
         credentials = answer->credentials;
         return true;
     };
-    PageOutcome outcome;
-    if (!FetchPage(request, page) || page.isEmpty()) {
-        page.clear();
-        outcome.unfetchedUrl = request.url;
-        outcome.reason = request.failure.isEmpty() ? QStringLiteral("the page is empty") : request.failure;
-    }
-    if (request.credentials.IsSet())
-        m_credentials = request.credentials;
-    errorAnswer = request.errorAnswer;
-    return outcome;
+    if (!m_fetcher)
+        m_fetcher = std::make_unique<CWorker>(QStringLiteral("page fetch"));
+    m_polling = true;
+    QObject* home = m_worker.Home();
+    m_fetcher->Post([this, home, settings, request]() mutable {
+        QString page;
+        const bool fetched = FetchPage(request, page);
+        CWorker::Report(home, [this, settings, request, page, fetched] {
+            PageFetched(settings, request, page, fetched);
+        });
+    });
 }
 
 bool CRecordingWorker::OpenFor(const QString& databasePath, PageOutcome& outcome)

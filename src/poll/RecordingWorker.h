@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -79,9 +81,10 @@ public:
     virtual bool AskCredentials(const QString& text, ProxyCredentials& credentials) = 0;
 };
 
-// The recording side of the program, shared by the window and the background recorder: the poll schedule,
-// the fetch and the recording of each page run here, on one worker thread with a connection, caches and a
-// station watch of their own. Its connection never asks anything: a missing or unreadable database comes
+// The recording side of the program, shared by the window and the background recorder: the poll schedule
+// and the recording of each page run here, on one worker thread with a connection, caches and a station
+// watch of their own; each source's fetch runs on a thread of its own, so that no fetch holds up another
+// source's recording. Its connection never asks anything: a missing or unreadable database comes
 // back as the outcome's reason. Stopping it abandons a fetch under way at once and lets a page being
 // written commit or roll back whole.
 class CRecordingWorker {
@@ -141,8 +144,12 @@ private:
     PollSettings Settings() const;
     ClaimHolder TakeClaim(const QString& databasePath);
     void Arm();
-    // errorAnswer: the error status the page came with, as "404 Not Found"; empty after a 2xx answer.
-    PageOutcome Fetch(const PollSettings& settings, QString& page, QString& errorAnswer);
+    // Runs job on the worker's thread, after the first source's poll under way if there is one: the
+    // schedule and the owner's requests meet its polls whole.
+    void BetweenPolls(std::function<void()> job);
+    // The first source's fetch, on its own thread; its answer comes to PageFetched.
+    void Fetch(const PollSettings& settings);
+    void PageFetched(const PollSettings& settings, const FetchRequest& request, QString page, bool fetched);
     // Writes the kept pages, in order, then the page, or keeps it while the lock is still held.
     PageOutcome RecordPage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
     PageOutcome WritePage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
@@ -174,7 +181,8 @@ private:
     bool m_askBeforePoll = false;
     std::atomic<bool> m_stopping { false };
     std::mutex m_askMutex;
-    std::shared_ptr<Answer> m_asking;
+    // The questions waiting for the owner: a poll's, and a proxy's from the first source's fetch.
+    std::vector<std::shared_ptr<Answer>> m_asking;
     std::atomic<std::int64_t> m_dueMs { -1 };
 
     // Used on the worker's thread only.
@@ -185,6 +193,9 @@ private:
     std::chrono::milliseconds m_askedGap;
     QTimer* m_timer = nullptr;
     std::uint64_t m_startedPolls = 0;
+    // The first source's poll started and its page is not yet recorded; the jobs that wait for its end.
+    bool m_polling = false;
+    std::vector<std::function<void()>> m_betweenPolls;
     ProxyCredentials m_credentials;
     std::deque<KeptPage> m_kept;
     qint64 m_keptBytes = 0;
@@ -206,6 +217,8 @@ private:
     QString m_upgradeNotice;
     // The sources beyond the first, by name.
     std::map<QString, std::unique_ptr<Source>> m_sources;
+    // The first source's fetch thread, made on the worker's thread and ended there.
+    std::unique_ptr<CWorker> m_fetcher;
 
     // Last, so that its thread ends before the members it uses go.
     CWorker m_worker;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -260,6 +263,51 @@ TEST_F(Sources, tenSourcesOneNeverAnswering_theOtherNineAreRecordedAtTheirFirstP
     closing.start();
     m_doc.OnCloseDocument();
     EXPECT_LT(closing.elapsed(), 1000);
+}
+
+TEST_F(Sources, firstSourceNeverAnswering_anotherIsRecordedAtItsFirstPoll_andClosingEndsAtOnce)
+{
+    // The stalled page would be given up only after most of a minute.
+    m_doc.SetFetchLimits({ 60, 60, 1024 * 1024 });
+    std::atomic<bool> stalled { false };
+    LocalHttpServer page { [&stalled](const HttpRequest&) {
+        stalled = true;
+        HttpResponse response;
+        response.neverAnswer = true;
+        return response;
+    } };
+    // The other source answers once the first source's fetch is under way, whichever poll starts first.
+    LocalHttpServer metar { [&stalled](const HttpRequest&) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!stalled && waited.elapsed() < 3000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        HttpResponse response;
+        response.body = Metar("Alpha", "2026-12-22T14:50:00Z");
+        return response;
+    } };
+    m_settings.ObservationsURL = page.Url(QStringLiteral("/observations.html"));
+    m_settings.Sources = { Source(QStringLiteral("Airports"), FeedFormat::Metar, metar.Url()) };
+    int firstStarted = 0;
+    QObject::connect(&m_doc, &CWindDoc::pollStarted, [&firstStarted] { ++firstStarted; });
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(WaitForPolls(QStringLiteral("Airports"), 1, 5000));
+    EXPECT_LT(since.elapsed(), 5000);
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(Recorded(QStringLiteral("Airports")), 1);
+    EXPECT_EQ(firstStarted, 1);
+    EXPECT_EQ(m_firstEnded, 0);
+
+    QElapsedTimer closing;
+    closing.start();
+    m_doc.OnCloseDocument();
+    EXPECT_LT(closing.elapsed(), 1000);
+    // The abandoned poll tells nothing more.
+    QTest::qWait(200);
+    EXPECT_EQ(m_firstEnded, 0);
+    EXPECT_EQ(page.Requests().size(), 1u);
 }
 
 TEST_F(Sources, wrongFileIsSaidOncePerChange_andA304IsNothingNew)
