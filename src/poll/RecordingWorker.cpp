@@ -357,19 +357,24 @@ bool CRecordingWorker::AskOwner(const std::shared_ptr<Answer>& answer)
     return done;
 }
 
-void CRecordingWorker::Poll(bool asked)
+bool CRecordingWorker::BringSettingsUpToDate()
 {
     bool askBeforePoll = false;
     {
         std::lock_guard lock(m_settingsMutex);
         askBeforePoll = m_askBeforePoll;
     }
-    if (askBeforePoll) {
-        auto answer = std::make_shared<Answer>();
-        answer->question = [listener = &m_listener](Answer&) { listener->BeforePoll(); };
-        if (!AskOwner(answer))
-            return;
-    }
+    if (!askBeforePoll)
+        return true;
+    auto answer = std::make_shared<Answer>();
+    answer->question = [listener = &m_listener](Answer&) { listener->BeforePoll(); };
+    return AskOwner(answer);
+}
+
+void CRecordingWorker::Poll(bool asked)
+{
+    if (!BringSettingsUpToDate())
+        return;
     const PollSettings settings = Settings();
     m_schedule.PollStarted(SteadyClock::now(), PeriodOf(settings));
     m_dueMs = SteadyMs(m_schedule.Due());
@@ -700,17 +705,8 @@ void CRecordingWorker::ApplySources(const std::vector<SourceSettings>& sources)
 
 void CRecordingWorker::PollSource(const QString& name)
 {
-    bool askBeforePoll = false;
-    {
-        std::lock_guard lock(m_settingsMutex);
-        askBeforePoll = m_askBeforePoll;
-    }
-    if (askBeforePoll) {
-        auto answer = std::make_shared<Answer>();
-        answer->question = [listener = &m_listener](Answer&) { listener->BeforePoll(); };
-        if (!AskOwner(answer))
-            return;
-    }
+    if (!BringSettingsUpToDate())
+        return;
     const PollSettings settings = Settings();
     // An edit made since the last poll counts from this one; a source removed meanwhile polls no more.
     ApplySources(settings.sources);

@@ -140,6 +140,8 @@ private:
     };
 
     // On the worker's thread.
+    // Runs the listener's BeforePoll first when the owner asked for it; false when the worker stops first.
+    bool BringSettingsUpToDate();
     void Poll(bool asked);
     PollSettings Settings() const;
     ClaimHolder TakeClaim(const QString& databasePath);
