@@ -55,15 +55,10 @@ void CMessagePane::UpdateToolTip()
     setToolTip(m_details.isEmpty() ? whole : whole.isEmpty() ? m_details : whole + u'\n' + m_details);
 }
 
-QString Sentence(const QString& reason)
-{
-    return reason.left(1).toUpper() + reason.mid(1);
-}
-
 QString PollMessage(const PageOutcome& outcome, const DateTime& lastStamp)
 {
     if (!outcome.unfetchedUrl.isEmpty())
-        return QStringLiteral("Could not fetch %1: %2").arg(outcome.unfetchedUrl, outcome.reason);
+        return UnfetchedMessage(outcome.unfetchedUrl, outcome.reason);
     switch (outcome.notice) {
     case PageOutcome::Notice::ErrorAnswer:
     case PageOutcome::Notice::NoStamp:

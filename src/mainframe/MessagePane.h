@@ -29,9 +29,6 @@ private:
     QString m_details;
 };
 
-// A reason that closes a line elsewhere ("Nothing recorded: the database ..."), standing on its own.
-QString Sentence(const QString& reason);
-
 // What the message pane says of a poll until the next one tells otherwise: why it brought nothing, where a
 // person must hear of it; empty when it has nothing to say. lastStamp: the stamp of the latest page
 // recorded.

@@ -404,6 +404,32 @@ PageOutcome RecordFeedRows(CWindDatabase& data, const std::vector<FeedRow>& rows
     return outcome;
 }
 
+QString Sentence(const QString& reason)
+{
+    return reason.left(1).toUpper() + reason.mid(1);
+}
+
+QString NoStampReason(const QString& address)
+{
+    return QStringLiteral("the page at %1 has no 'Last updated:' time that can be read").arg(address);
+}
+
+QString ErrorAnswerReason(const QString& status, const QString& address)
+{
+    return QStringLiteral("the server answered %1 for %2").arg(status, address);
+}
+
+QString NotInFormatReason(const QString& address, FeedFormat format, const QString& why)
+{
+    return QStringLiteral("the file at %1 is not in the %2 format: %3")
+        .arg(address, FeedFormatName(format), why);
+}
+
+QString UnfetchedMessage(const QString& address, const QString& failure)
+{
+    return QStringLiteral("Could not fetch %1: %2").arg(address, failure);
+}
+
 QString TellLongNames(const PageOutcome& outcome, QSet<QString>& told)
 {
     QStringList names;

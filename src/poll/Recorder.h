@@ -12,6 +12,7 @@
 #include "StationMarks.h"
 #include "analysis/AlarmWatch.h"
 #include "core/Instant.h"
+#include "feeds/FeedRow.h"
 
 class CWindDatabase;
 struct FeedRow;
@@ -82,6 +83,18 @@ struct PageOutcome {
     // it could not be written (kept until the lock is free, or given up for another reason).
     enum class Notice { None, ErrorAnswer, NoStamp, NoNewPage, NotWritten } notice = Notice::None;
 };
+
+// A reason that closes a line elsewhere ("Nothing recorded: the database ..."), standing on its own.
+QString Sentence(const QString& reason);
+
+// Why a source's answer brought nothing to record, as reasons for a person (Sentence makes each one a line
+// of its own): the page has no stamp, the server answered with an error status ("404 Not Found"), the file
+// is not in the source's format (why, in the words of FeedRows::error).
+QString NoStampReason(const QString& address);
+QString ErrorAnswerReason(const QString& status, const QString& address);
+QString NotInFormatReason(const QString& address, FeedFormat format, const QString& why);
+// The line for an address that gave no answer to read, and why.
+QString UnfetchedMessage(const QString& address, const QString& failure);
 
 // What a person is told of the page's names too long to record that told does not hold yet, which it then
 // holds, so that each name is told once; empty when there is none.

@@ -71,12 +71,6 @@ void Merge(PageOutcome& earlier, PageOutcome later)
     earlier = std::move(later);
 }
 
-// A reason that closes a line elsewhere, standing on its own.
-QString Sentence(const QString& reason)
-{
-    return reason.left(1).toUpper() + reason.mid(1);
-}
-
 qint64 BytesOf(const QString& text)
 {
     return text.size() * qint64(sizeof(QChar));
@@ -655,10 +649,9 @@ PageOutcome CRecordingWorker::WritePage(
     if (outcome.count == 0 && outcome.fileProblem == PageOutcome::FileProblem::None
         && outcome.notice != PageOutcome::Notice::NotWritten && !errorAnswer.isEmpty()) {
         outcome.notice = PageOutcome::Notice::ErrorAnswer;
-        outcome.reason = QStringLiteral("the server answered %1 for %2").arg(errorAnswer, settings.url);
+        outcome.reason = ErrorAnswerReason(errorAnswer, settings.url);
     } else if (outcome.notice == PageOutcome::Notice::NoStamp) {
-        outcome.reason
-            = QStringLiteral("the page at %1 has no 'Last updated:' time that can be read").arg(settings.url);
+        outcome.reason = NoStampReason(settings.url);
     }
     if (outcome.fileProblem == PageOutcome::FileProblem::Damaged) {
         m_damaged = true;
@@ -755,7 +748,7 @@ void CRecordingWorker::SourceFetched(Source& source, const SourceSettings& setti
     outcome.source = settings.name;
     QString problem;
     if (!fetched) {
-        problem = QStringLiteral("Could not fetch %1: %2").arg(settings.address, request.failure);
+        problem = UnfetchedMessage(settings.address, request.failure);
     } else if (!request.notModified) {
         outcome.page = RecordSource(source, settings, body, page);
         problem = Sentence(outcome.page.reason);
@@ -804,15 +797,13 @@ PageOutcome CRecordingWorker::RecordSource(
         if (outcome.accepted)
             source.lastPage = outcome.instant;
         if (outcome.notice == PageOutcome::Notice::NoStamp)
-            outcome.reason = QStringLiteral("the page at %1 has no 'Last updated:' time that can be read")
-                                 .arg(settings.address);
+            outcome.reason = NoStampReason(settings.address);
         else if (outcome.notice == PageOutcome::Notice::NoNewPage)
             outcome.reason.clear();
     } else {
         const FeedRows read = ReadFeedRows(settings.format, body);
         if (!read.error.isEmpty()) {
-            outcome.reason = QStringLiteral("the file at %1 is not in the %2 format: %3")
-                                 .arg(settings.address, FeedFormatName(settings.format), read.error);
+            outcome.reason = NotInFormatReason(settings.address, settings.format, read.error);
             return outcome;
         }
         outcome = RecordFeedRows(*m_data, Filtered(read.rows, settings.filter));

@@ -27,8 +27,7 @@ SourceTestResult ReadTablePage(const SourceSettings& source, const QString& page
 {
     const DateTime stamp = ReadPageStamp(page);
     if (!stamp.IsValid())
-        return Failed(QStringLiteral("The page at %1 has no 'Last updated:' time that can be read")
-                          .arg(source.address));
+        return Failed(Sentence(NoStampReason(source.address)));
     // With no page recorded before it, the first occurrence of a repeated hour.
     const Instant at = StampInstant(stamp, PageZoneRules(source.zone), std::nullopt);
     if (at - InstantNow() > 86400)
@@ -61,11 +60,10 @@ SourceTestResult ReadTablePage(const SourceSettings& source, const QString& page
 QString FetchError(bool fetched, bool empty, const FetchRequest& request)
 {
     if (fetched && !request.errorAnswer.isEmpty())
-        return QStringLiteral("The server answered %1 for %2").arg(request.errorAnswer, request.url);
+        return Sentence(ErrorAnswerReason(request.errorAnswer, request.url));
     if (!fetched || empty)
-        return QStringLiteral("Could not fetch %1: %2")
-            .arg(request.url,
-                request.failure.isEmpty() ? QStringLiteral("the page is empty") : request.failure);
+        return UnfetchedMessage(
+            request.url, request.failure.isEmpty() ? QStringLiteral("the page is empty") : request.failure);
     return QString();
 }
 
@@ -86,8 +84,7 @@ SourceTestResult FetchFeedFile(const SourceSettings& source, FetchRequest& reque
         return Failed(error);
     FeedRows read = ReadFeedRows(source.format, body);
     if (!read.error.isEmpty())
-        return Failed(QStringLiteral("The file at %1 is not in the %2 format: %3")
-                          .arg(source.address, FeedFormatName(source.format), read.error));
+        return Failed(Sentence(NotInFormatReason(source.address, source.format, read.error)));
     return { std::move(read.rows), QString() };
 }
 } // namespace
