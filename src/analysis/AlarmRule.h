@@ -3,12 +3,16 @@
 #include <optional>
 
 #include <QString>
+#include <QTime>
 
 #include "Units.h"
 
 // One wind alarm: a station (or any) whose observation's speed lies within from and to and whose direction
 // lies within a sector of the 16 points. Speeds are knots whatever unit a person sees; sectors are the
 // points N (0), NNE (1), ... NNW (15), from and to clockwise, wrapping through north.
+// A spot rule adds, each optional: a gust range, the most a gust may exceed the mean, a time the match
+// must hold, and the local hours in which the rule may enter. A quiet-station rule instead watches for a
+// station that sends nothing new for quietMinutes; its wind fields are not used.
 struct AlarmRule {
     QString station; // empty: any station
     double speedFrom = 0; // inclusive
@@ -16,6 +20,13 @@ struct AlarmRule {
     std::optional<int> sectorFrom; // both or neither; neither: any direction
     std::optional<int> sectorTo;
     bool enabled = true;
+    std::optional<double> gustFrom; // inclusive; none: no gust range
+    std::optional<double> gustTo; // inclusive; none: open (only with gustFrom)
+    std::optional<double> gustSpread; // the most a gust may exceed the mean, knots
+    int holdMinutes = 0; // how long the match must hold, by instant; 0: at once
+    std::optional<QTime> hoursFrom; // both or neither: the local hours outside which the rule does not enter
+    std::optional<QTime> hoursTo;
+    std::optional<int> quietMinutes; // a quiet-station rule: no new observation for this many minutes
 
     friend bool operator==(const AlarmRule&, const AlarmRule&) = default;
 };

@@ -109,7 +109,7 @@ std::vector<AlarmRaised> CAlarmWatch::Observe(const std::vector<AlarmObservation
                 && !HeldBack(standing.lastRaised, observation.time)) {
                 standing = { true, observation.time };
                 raised.push_back({ observation.station, watched.text, observation.time, *observation.knots,
-                    observation.direction });
+                    observation.direction, observation.gust });
             }
             // Out of alarm and past the repeat limit, the station stands as if never raised.
             if (!standing.inAlarm && !HeldBack(standing.lastRaised, observation.time))

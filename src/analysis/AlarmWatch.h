@@ -18,6 +18,7 @@ struct AlarmObservation {
     QString direction; // the stored direction's name, empty without one
     // False for a stale or frozen station: its readings neither raise nor end alarms.
     bool trusted = true;
+    std::optional<double> gust; // knots; none: no gust reported
 };
 
 // Whether the observation lies within the rule: speed within from and to, both inclusive, and direction
@@ -46,6 +47,7 @@ struct AlarmRaised {
     Instant time;
     double knots = 0;
     QString direction; // empty without one
+    std::optional<double> gust; // knots; none when the observation has none
 };
 
 // Follows every enabled rule at every station, page by page. A station enters alarm for a rule when a

@@ -109,6 +109,18 @@ QString SpeedText(double knots, SpeedUnit unit)
     return OneDecimal(ConvertSpeed(knots, unit));
 }
 
+QString WindText(double knots, const std::optional<double>& gustKnots, SpeedUnit unit)
+{
+    QString text = SpeedText(knots, unit);
+    if (gustKnots) {
+        // The gust's force stands after "G" by itself: "F4 G6" reads better than "F4 GF6".
+        text += QStringLiteral(" G")
+            + (unit == SpeedUnit::Beaufort ? QString::number(BeaufortForce(*gustKnots))
+                                           : SpeedText(*gustKnots, unit));
+    }
+    return text + SpeedSuffix(unit);
+}
+
 QString TemperatureText(double celsius, TemperatureUnit unit)
 {
     return OneDecimal(ConvertTemperature(celsius, unit));

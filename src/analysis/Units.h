@@ -25,6 +25,10 @@ double ConvertTemperature(double celsius, TemperatureUnit unit);
 // As the window shows a value: one decimal as the C library writes it in the "C" locale ("6.4"), and
 // in Beaufort "F" and the whole force ("F4").
 QString SpeedText(double knots, SpeedUnit unit);
+// A mean speed and its gust where known, as the caption, the compass and the notifications show the wind
+// at a glance, the suffix included: "12.4 G18.2kts", "12.4kts" without a gust; in Beaufort "F4 G6" and
+// "F4".
+QString WindText(double knots, const std::optional<double>& gustKnots, SpeedUnit unit);
 QString TemperatureText(double celsius, TemperatureUnit unit);
 // What follows a value in the caption and the compass: "kts", "m/s", "km/h", "mph", nothing for Beaufort,
 // whose text names itself; "'C", "'F".

@@ -188,12 +188,33 @@ void CWindDatabase::RememberStation(const QString& name, std::int32_t id)
     m_stationNameById.SetAt(id, name);
 }
 
+bool CWindDatabase::HoldsGusts()
+{
+    if (m_gustsSeen)
+        return true;
+    CDaoDatabase* db = OpenDatabase();
+    if (!db)
+        return false;
+    try {
+        // A file of earlier versions has no gusts until it records from a source that gives them.
+        if (!HasColumn(*db, QStringLiteral("LatestReadings"), QStringLiteral("WindGust")))
+            return false;
+        CDaoStatement gust
+            = db->Prepare(QStringLiteral("SELECT 1 FROM LatestReadings WHERE WindGust IS NOT NULL LIMIT 1"));
+        m_gustsSeen = gust.Step();
+    } catch (const CDaoException& e) {
+        Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
+    }
+    return m_gustsSeen;
+}
+
 void CWindDatabase::ForgetFile()
 {
     m_askedFor.clear();
     m_insertStation.reset();
     m_database.Close();
     m_cachesLoaded = false;
+    m_gustsSeen = false;
     m_directionIdByName.RemoveAll();
     m_directionNameById.RemoveAll();
     m_directionAngleById.RemoveAll();

@@ -54,6 +54,11 @@ public:
     // How many station names are cached.
     std::size_t StationCount() const { return m_stationIdByName.size(); }
 
+    // Whether the record holds a gust: a station's latest reading with one. Once seen in a file it stays
+    // so for the run, so that what shows gusts does not come and go with a calm hour. False without a
+    // database, and after a traced failure.
+    bool HoldsGusts();
+
     // The Database setting, a relative path taken in the per-user data folder.
     QString DatabasePath() const;
 
@@ -68,6 +73,7 @@ private:
     CDaoDatabase m_database;
     std::optional<CDaoStatement> m_insertStation; // of the open connection, and gone before it
     bool m_cachesLoaded = false;
+    bool m_gustsSeen = false;
     CacheMap<QString, std::int16_t> m_directionIdByName;
     CacheMap<std::int16_t, QString> m_directionNameById;
     CacheMap<std::int16_t, float> m_directionAngleById;

@@ -273,7 +273,7 @@ PageOutcome RecordObservations(
                     latestReading.Close();
                 }
                 ++count;
-                stored.push_back({ name, values.windSpeed, values.windDirection });
+                stored.push_back({ name, values.windSpeed, values.windDirection, at, std::nullopt });
             } catch (const CDaoException& e) {
                 observation.Close();
                 latestReading.Close();
@@ -372,8 +372,9 @@ PageOutcome RecordFeedRows(CWindDatabase& data, const std::vector<FeedRow>& rows
                 ++count;
                 newest = std::max(newest.value_or(row.at), row.at);
                 const std::optional<double> knots = Reading(row.windSpeed);
-                stored.push_back(
-                    { name, knots ? std::optional<float>(float(*knots)) : std::nullopt, direction });
+                const std::optional<double> gust = Reading(row.windGust);
+                stored.push_back({ name, knots ? std::optional<float>(float(*knots)) : std::nullopt, direction,
+                    row.at, gust ? std::optional<float>(float(*gust)) : std::nullopt });
             } catch (const CDaoException& e) {
                 observation.Close();
                 latestReading.Close();

@@ -35,6 +35,9 @@ struct RecordedObservation {
     QString station;
     std::optional<float> knots;
     std::optional<std::int16_t> directionId;
+    // The observation's own instant: the page's, or the row's in a file of many stations' reports.
+    Instant at = 0;
+    std::optional<float> gust; // knots; none when the source reports none
 };
 
 // What recording one page came to.

@@ -8,7 +8,14 @@ namespace {
 AlarmRule Rule(const char* station, double from, std::optional<double> to, std::optional<int> sectorFrom,
     std::optional<int> sectorTo, bool enabled = true)
 {
-    return { QString::fromUtf8(station), from, to, sectorFrom, sectorTo, enabled };
+    AlarmRule rule;
+    rule.station = QString::fromUtf8(station);
+    rule.speedFrom = from;
+    rule.speedTo = to;
+    rule.sectorFrom = sectorFrom;
+    rule.sectorTo = sectorTo;
+    rule.enabled = enabled;
+    return rule;
 }
 
 constexpr int N = 0;

@@ -10,7 +10,8 @@ namespace {
 AlarmRaised Raised(const char* station, double knots, const char* direction, int hour, int minute)
 {
     return { QString::fromUtf8(station), QStringLiteral("|15||||1"),
-        InstantOfLocal(DateTime(2026, 12, 22, hour, minute)), knots, QString::fromLatin1(direction) };
+        InstantOfLocal(DateTime(2026, 12, 22, hour, minute)), knots, QString::fromLatin1(direction),
+        std::nullopt };
 }
 } // namespace
 

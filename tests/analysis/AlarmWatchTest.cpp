@@ -27,7 +27,7 @@ AlarmObservation Observation(
 {
     const QString name = QString::fromLatin1(direction ? direction : "");
     return { QString::fromUtf8(station), kNoon + minutes * 60, knots,
-        direction ? CWindRose::SectorNamed(name) : std::nullopt, name, trusted };
+        direction ? CWindRose::SectorNamed(name) : std::nullopt, name, trusted, std::nullopt };
 }
 
 AlarmRule Rule(const char* text)

@@ -54,6 +54,25 @@ TEST(Units, conversionsAndTheirTexts)
     EXPECT_EQ(SpeedText(13.6, SpeedUnit::Beaufort) + SpeedSuffix(SpeedUnit::Beaufort), u"F4");
 }
 
+TEST(Units, windText_namesTheGustInTheShownUnitOnlyWhereOneIsKnown)
+{
+    struct Case {
+        double knots;
+        std::optional<double> gust;
+        SpeedUnit unit;
+        const char* text;
+    } cases[] = {
+        { 12.44, 18.16, SpeedUnit::Knots, "12.4 G18.2kts" },
+        { 12.44, std::nullopt, SpeedUnit::Knots, "12.4kts" },
+        { 10, 20, SpeedUnit::KilometresPerHour, "18.5 G37.0km/h" },
+        { 13.6, 24, SpeedUnit::Beaufort, "F4 G6" },
+        { 13.6, std::nullopt, SpeedUnit::Beaufort, "F4" },
+        { 0, 0, SpeedUnit::Knots, "0.0 G0.0kts" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindText(c.knots, c.gust, c.unit), QLatin1String(c.text)) << c.text;
+}
+
 TEST(Units, names_readBackAsTheirUnit_andNothingElseIsAUnit)
 {
     for (const SpeedUnit unit : { SpeedUnit::Knots, SpeedUnit::MetresPerSecond, SpeedUnit::KilometresPerHour,

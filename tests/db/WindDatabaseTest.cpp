@@ -186,6 +186,31 @@ TEST_F(WindDatabase, databasePath_takesRelativeNamesInTheDataFolder)
     EXPECT_EQ(m_data.DatabasePath(), m_settings.Database);
 }
 
+TEST_F(WindDatabase, holdsGusts_onceALatestReadingHasOne_andStaysSoUntilTheFileIsForgotten)
+{
+    m_prompt.SetNextAnswer(PromptAnswer::Ok);
+    ASSERT_NE(m_data.OpenDatabase(), nullptr);
+    CDaoDatabase& db = m_data.Connection();
+    InsertLatestReadings(db, QStringLiteral("VALUES (1, '2026-07-01 12:00:00', 14.0, 5, 12.4)"));
+    EXPECT_FALSE(m_data.HoldsGusts());
+
+    db.Execute(QStringLiteral("UPDATE LatestReadings SET WindGust = 18.2"));
+    EXPECT_TRUE(m_data.HoldsGusts());
+    // A calm hour takes the gust away again; what shows gusts stays.
+    db.Execute(QStringLiteral("UPDATE LatestReadings SET WindGust = NULL"));
+    EXPECT_TRUE(m_data.HoldsGusts());
+    m_data.ForgetFile();
+    EXPECT_FALSE(m_data.HoldsGusts());
+
+    // A file of earlier versions has no gust column at all.
+    m_settings.Database = QStringLiteral("Text.db");
+    ASSERT_TRUE(CreateTextLayoutDatabase(m_temp.DataPath(m_settings.Database)));
+    m_data.ForgetFile();
+    TraceCapture trace;
+    EXPECT_FALSE(m_data.HoldsGusts());
+    EXPECT_TRUE(trace.Texts().isEmpty()) << trace.All().toStdString();
+}
+
 TEST_F(WindDatabase, stationNameIndex_isInANewFileAndAddedToAnOldOneAtOpen)
 {
     m_prompt.SetNextAnswer(PromptAnswer::Ok);

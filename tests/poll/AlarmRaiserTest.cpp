@@ -20,7 +20,7 @@ namespace {
 AlarmRaised Alarm(const char* station, double knots, const char* direction, const DateTime& time)
 {
     return { QString::fromUtf8(station), QStringLiteral("|15||||1"), InstantOfLocal(time), knots,
-        QString::fromUtf8(direction) };
+        QString::fromUtf8(direction), std::nullopt };
 }
 
 // Evening of the first day, night and morning of the next.
