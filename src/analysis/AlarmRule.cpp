@@ -10,6 +10,7 @@
 
 namespace {
 constexpr qsizetype kFieldCount = 6;
+constexpr qsizetype kSpotFieldCount = 13;
 constexpr int kHighestForce = 12;
 
 QString SpeedField(double knots)
@@ -36,6 +37,80 @@ bool Refuse(QString* why, const char* text)
         *why = QString::fromLatin1(text);
     return false;
 }
+
+bool HasSpotFields(const AlarmRule& rule)
+{
+    return rule.gustFrom || rule.gustTo || rule.gustSpread || rule.holdMinutes != 0 || rule.hoursFrom
+        || rule.hoursTo || rule.quietMinutes;
+}
+
+QString OptionalSpeedField(const std::optional<double>& knots)
+{
+    return knots ? SpeedField(*knots) : QString();
+}
+
+QString TimeField(const std::optional<QTime>& time)
+{
+    return time ? time->toString(QStringLiteral("HH:mm")) : QString();
+}
+
+// Digits only, so that no sign or blank inside reads as a count; nothing for anything else or too large.
+std::optional<int> ReadMinutes(QStringView text)
+{
+    const QByteArray latin = text.trimmed().toLatin1();
+    int value = 0;
+    const auto [end, error] = std::from_chars(latin.data(), latin.data() + latin.size(), value);
+    if (latin.isEmpty() || latin.front() == '-' || error != std::errc() || end != latin.data() + latin.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QTime> ReadTime(QStringView text)
+{
+    const QString trimmed = text.trimmed().toString();
+    const QTime time = QTime::fromString(trimmed, QStringLiteral("HH:mm"));
+    if (!time.isValid() || trimmed.size() != 5)
+        return std::nullopt;
+    return time;
+}
+
+// Fields 7 to 13 into the rule; false after saying why.
+bool ReadSpotFields(const QStringList& fields, AlarmRule& rule, QString* why)
+{
+    const auto empty = [&](int field) { return fields[field].trimmed().isEmpty(); };
+    const auto speed = [&](int field, std::optional<double>& knots, const char* refusal) {
+        if (empty(field))
+            return true;
+        knots = ReadAlarmSpeed(fields[field]);
+        return knots.has_value() || Refuse(why, refusal);
+    };
+    if (!speed(6, rule.gustFrom, "the gust from is not a number of 0 or more")
+        || !speed(7, rule.gustTo, "the gust to is not a number of 0 or more")
+        || !speed(8, rule.gustSpread, "the gust spread is not a number of 0 or more"))
+        return false;
+    if (rule.gustTo && !rule.gustFrom)
+        return Refuse(why, "the gust to has no gust from");
+    if (!empty(9)) {
+        const std::optional<int> hold = ReadMinutes(fields[9]);
+        if (!hold)
+            return Refuse(why, "the hold minutes are not a whole number of 0 or more");
+        rule.holdMinutes = *hold;
+    }
+    if (empty(10) != empty(11))
+        return Refuse(why, "the hours have one end only");
+    if (!empty(10)) {
+        rule.hoursFrom = ReadTime(fields[10]);
+        rule.hoursTo = ReadTime(fields[11]);
+        if (!rule.hoursFrom || !rule.hoursTo)
+            return Refuse(why, "an hour is not of the form HH:MM");
+    }
+    if (!empty(12)) {
+        rule.quietMinutes = ReadMinutes(fields[12]);
+        if (!rule.quietMinutes || *rule.quietMinutes < 1)
+            return Refuse(why, "the quiet minutes are not a whole number of 1 or more");
+    }
+    return true;
+}
 } // namespace
 
 std::optional<double> ReadAlarmSpeed(QStringView text)
@@ -59,14 +134,20 @@ QString AlarmRuleText(const AlarmRule& rule)
     const QStringList fields { rule.station, SpeedField(rule.speedFrom),
         rule.speedTo ? SpeedField(*rule.speedTo) : QString(), SectorField(rule.sectorFrom),
         SectorField(rule.sectorTo), rule.enabled ? QStringLiteral("1") : QStringLiteral("0") };
-    return fields.join(u'|');
+    if (!HasSpotFields(rule))
+        return fields.join(u'|');
+    const QStringList spot { OptionalSpeedField(rule.gustFrom), OptionalSpeedField(rule.gustTo),
+        OptionalSpeedField(rule.gustSpread),
+        rule.holdMinutes != 0 ? QString::number(rule.holdMinutes) : QString(), TimeField(rule.hoursFrom),
+        TimeField(rule.hoursTo), rule.quietMinutes ? QString::number(*rule.quietMinutes) : QString() };
+    return (fields + spot).join(u'|');
 }
 
 std::optional<AlarmRule> ParseAlarmRule(const QString& text, QString* why)
 {
     const QStringList fields = text.split(u'|');
-    if (fields.size() != kFieldCount) {
-        Refuse(why, "not six fields between bars");
+    if (fields.size() != kFieldCount && fields.size() != kSpotFieldCount) {
+        Refuse(why, "not six or thirteen fields between bars");
         return std::nullopt;
     }
     AlarmRule rule;
@@ -107,6 +188,8 @@ std::optional<AlarmRule> ParseAlarmRule(const QString& text, QString* why)
         return std::nullopt;
     }
     rule.enabled = enabled == u"1";
+    if (fields.size() == kSpotFieldCount && !ReadSpotFields(fields, rule, why))
+        return std::nullopt;
     return rule;
 }
 

@@ -33,14 +33,18 @@ struct AlarmRule {
 
 // The stored form "station|speed from|speed to|direction from|direction to|enabled", as in
 // "Tarifa|15|25|SW|W|1" and "|30||||1": speeds in their shortest fixed form that reads back the same. A
-// station holding "|" has no stored form; the alarms page refuses one.
+// rule that uses any of the spot and quiet-station fields goes on with seven more, each empty when unused:
+// "|gust from|gust to|gust spread|hold minutes|hours from|hours to|quiet minutes", as in
+// "Tarifa|15|25|SW|W|1|||6|20|09:00|20:00|"; a rule without them keeps the six fields, so that earlier
+// versions read it. A station holding "|" has no stored form; the alarms page refuses one.
 QString AlarmRuleText(const AlarmRule& rule);
 
-// Reads the stored form, checking its form only: six fields, speeds numbers of 0 or more in the "C" locale
-// (digits and one point at most; "to" may be empty), directions among the 16 names in any letter case
-// (both or neither), enabled 1 or 0; blanks around a field are no part of it. A station not in the
-// database is fine, and so is a rule that cannot match. Nothing, with why in a few words ("enabled is not
-// 1 or 0"), when the text is not of that form.
+// Reads the stored form, checking its form only: six or thirteen fields, speeds numbers of 0 or more in
+// the "C" locale (digits and one point at most; "to" may be empty, and so may every field after enabled),
+// directions among the 16 names in any letter case (both or neither), enabled 1 or 0, a gust to only with
+// a gust from, minutes whole numbers (quiet minutes 1 or more), hours "HH:MM" (both or neither); blanks
+// around a field are no part of it. A station not in the database is fine, and so is a rule that cannot
+// match. Nothing, with why in a few words ("enabled is not 1 or 0"), when the text is not of that form.
 std::optional<AlarmRule> ParseAlarmRule(const QString& text, QString* why = nullptr);
 
 // A speed as a rule's field holds it and the alarms page takes it: digits with one point at most, in the

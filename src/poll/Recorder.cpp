@@ -373,8 +373,8 @@ PageOutcome RecordFeedRows(CWindDatabase& data, const std::vector<FeedRow>& rows
                 newest = std::max(newest.value_or(row.at), row.at);
                 const std::optional<double> knots = Reading(row.windSpeed);
                 const std::optional<double> gust = Reading(row.windGust);
-                stored.push_back({ name, knots ? std::optional<float>(float(*knots)) : std::nullopt, direction,
-                    row.at, gust ? std::optional<float>(float(*gust)) : std::nullopt });
+                stored.push_back({ name, knots ? std::optional<float>(float(*knots)) : std::nullopt,
+                    direction, row.at, gust ? std::optional<float>(float(*gust)) : std::nullopt });
             } catch (const CDaoException& e) {
                 observation.Close();
                 latestReading.Close();

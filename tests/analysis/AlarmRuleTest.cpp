@@ -18,6 +18,24 @@ AlarmRule Rule(const char* station, double from, std::optional<double> to, std::
     return rule;
 }
 
+AlarmRule Spot(AlarmRule rule, std::optional<double> gustFrom, std::optional<double> gustTo,
+    std::optional<double> spread, int hold, std::optional<QTime> from, std::optional<QTime> to)
+{
+    rule.gustFrom = gustFrom;
+    rule.gustTo = gustTo;
+    rule.gustSpread = spread;
+    rule.holdMinutes = hold;
+    rule.hoursFrom = from;
+    rule.hoursTo = to;
+    return rule;
+}
+
+AlarmRule Quiet(AlarmRule rule, int minutes)
+{
+    rule.quietMinutes = minutes;
+    return rule;
+}
+
 constexpr int N = 0;
 constexpr int NNE = 1;
 constexpr int E = 4;
@@ -40,6 +58,11 @@ TEST(AlarmRule, storedForm_readsBackAsTheSameRuleAndText)
         { "Sandy Point|12.345678|99.5|E|NW|1", Rule("Sandy Point", 12.345678, 99.5, E, NW) },
         // A rule that cannot match has the stored form all the same: the file is read for form only.
         { "Tarifa|25|15|||1", Rule("Tarifa", 25, 15, {}, {}) },
+        { "Tarifa|15|25|SW|W|1|20||6|20|09:00|20:00|",
+            Spot(Rule("Tarifa", 15, 25, SW, W), 20, {}, 6, 20, QTime(9, 0), QTime(20, 0)) },
+        { "|12||||0|14|30.5|||22:00|06:30|",
+            Spot(Rule("", 12, {}, {}, {}, false), 14, 30.5, {}, 0, QTime(22, 0), QTime(6, 30)) },
+        { "Tarifa|0||||1|||||||45", Quiet(Rule("Tarifa", 0, {}, {}, {}), 45) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -82,10 +105,10 @@ TEST(AlarmRule, textNotOfTheForm_isRefusedWithWhy)
         const char* text;
         const char* why;
     } cases[] = {
-        { "", "not six fields between bars" },
-        { "Tarifa|15|25|SW|W", "not six fields between bars" },
-        { "Tarifa|15|25|SW|W|1|", "not six fields between bars" },
-        { "Tarifa|Pipe|15|25|SW|W|1", "not six fields between bars" },
+        { "", "not six or thirteen fields between bars" },
+        { "Tarifa|15|25|SW|W", "not six or thirteen fields between bars" },
+        { "Tarifa|15|25|SW|W|1|", "not six or thirteen fields between bars" },
+        { "Tarifa|Pipe|15|25|SW|W|1", "not six or thirteen fields between bars" },
         { "|||||1", "the speed from is not a number of 0 or more" },
         { "|-5||||1", "the speed from is not a number of 0 or more" },
         { "|+5||||1", "the speed from is not a number of 0 or more" },
@@ -106,6 +129,20 @@ TEST(AlarmRule, textNotOfTheForm_isRefusedWithWhy)
         { "|15||||2", "enabled is not 1 or 0" },
         { "|15||||yes", "enabled is not 1 or 0" },
         { "|15||||true", "enabled is not 1 or 0" },
+        { "Tarifa|15|25|SW|W|1||||||", "not six or thirteen fields between bars" },
+        { "|15||||1|x||||||", "the gust from is not a number of 0 or more" },
+        { "|15||||1|20|-1|||||", "the gust to is not a number of 0 or more" },
+        { "|15||||1||30|||||", "the gust to has no gust from" },
+        { "|15||||1|||6e0||||", "the gust spread is not a number of 0 or more" },
+        { "|15||||1||||-5|||", "the hold minutes are not a whole number of 0 or more" },
+        { "|15||||1||||2.5|||", "the hold minutes are not a whole number of 0 or more" },
+        { "|15||||1||||99999999999|||", "the hold minutes are not a whole number of 0 or more" },
+        { "|15||||1|||||09:00||", "the hours have one end only" },
+        { "|15||||1|||||9:00|20:00|", "an hour is not of the form HH:MM" },
+        { "|15||||1|||||09:00|24:00|", "an hour is not of the form HH:MM" },
+        { "|15||||1|||||09:00|20:00:00|", "an hour is not of the form HH:MM" },
+        { "Tarifa|0||||1|||||||0", "the quiet minutes are not a whole number of 1 or more" },
+        { "Tarifa|0||||1|||||||+30", "the quiet minutes are not a whole number of 1 or more" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
