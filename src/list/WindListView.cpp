@@ -666,7 +666,7 @@ void CWindListView::SortRows(std::vector<LatestRow>& rows) const
             break;
         case GustColumn:
             key.missing = std::isnan(row.windGust);
-            key.value = row.windGust;
+            key.value = key.missing ? 0.0 : row.windGust;
             break;
         }
         keys.push_back(key);
@@ -1066,6 +1066,8 @@ std::unique_ptr<QMenu> CWindListView::ColumnMenu()
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     QAction* gust = menu->addAction(QStringLiteral("Wind Gust"), this, [this](bool shown) {
+        // The width it has while it shows is the one it comes back with.
+        SaveColumnLayout(m_doc.Settings().ListType);
         m_list->setColumnHidden(GustColumn, !shown);
         if (shown && m_list->GetColumnWidth(GustColumn) <= 0)
             m_list->SetColumnWidth(GustColumn, ColumnOf(m_doc.Settings().ListType, GustColumn).Width);
