@@ -126,8 +126,8 @@ void DrawSimple(QPainter& painter, const QRect& rect, const CompassReading& read
 
     // The speed lies across the arrow: a halo of the dial's colour keeps it apart.
     painter.setFont(largeFont);
-    // Room for the halo on either side.
-    painter.setFont(FittedFont(painter, reading.speedText, reading.gust, rect.width() - 2));
+    // Within the dial, with room for the halo on either side.
+    painter.setFont(FittedFont(painter, reading.speedText, reading.gust, s.width() - 4));
     const int x = s.x() + s.width() / 2;
     const int y = s.y() + s.height() / 2 - n;
     painter.setPen(palette.color(QPalette::Base));
@@ -143,7 +143,7 @@ void DrawBullsEye(QPainter& painter, const QRect& rect, const CompassReading& re
     painter.setBackgroundMode(Qt::OpaqueMode);
     const QString wind = reading.directionName + u' ' + reading.speedText;
     const QFont font = painter.font();
-    painter.setFont(FittedFont(painter, wind, reading.gust, rect.width()));
+    painter.setFont(FittedFont(painter, wind, reading.gust, rect.width() - 2));
     DrawTextAt(painter, centre, Bottom(rect), false, wind);
     painter.setFont(font);
     DrawTextAt(painter, centre, rect.y(), true, reading.station);
