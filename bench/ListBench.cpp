@@ -110,30 +110,34 @@ void BM_FillThousandRows(benchmark::State& state)
 }
 BENCHMARK(BM_FillThousandRows)->Unit(benchmark::kMicrosecond);
 
-// A database of stations stations, the first of which has readings observations.
-void MakeDatabase(const QString& path, int stations, long long readings)
+// A database of stations stations, the first of which has readings observations; with gusts, every latest
+// reading has one.
+void MakeDatabase(const QString& path, int stations, long long readings, bool gusts = false)
 {
     CreateDatabase(path);
     CDaoDatabase db;
     db.Open(path);
     CDaoTransaction transaction(db);
     AddStations(db, stations);
-    db.Execute(
-        QStringLiteral("INSERT INTO LatestReadings SELECT StationID, '2026-12-22 14:30:00', 12.5, 9, 15, "
-                       "unixepoch('2026-12-22 14:30:00', 'utc') FROM Station"));
+    db.Execute(QStringLiteral("INSERT INTO LatestReadings (StationID, ObsTime, AirTemp, WindDirID, "
+                              "WindSpeed, ObsTimeUtc) SELECT StationID, '2026-12-22 14:30:00', 12.5, 9, 15, "
+                              "unixepoch('2026-12-22 14:30:00', 'utc') FROM Station"));
     db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                              "INSERT INTO Observations SELECT 1, datetime(t, 'unixepoch', 'localtime'), "
+                              "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                              "ObsTimeUtc) SELECT 1, datetime(t, 'unixepoch', 'localtime'), "
                               "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5, t "
                               "FROM (SELECT x, unixepoch('2016-01-01', 'utc') + x * 300 AS t FROM n)"),
         { qint64(readings - 1) });
+    if (gusts)
+        db.Execute(QStringLiteral("UPDATE LatestReadings SET WindGust = WindSpeed + 6"));
     transaction.Commit();
 }
 
 struct ListViewFixture {
-    ListViewFixture(int stations, long long readings)
+    ListViewFixture(int stations, long long readings, bool gusts = false)
     {
         settings.Database = dir.filePath(QStringLiteral("Data.db"));
-        MakeDatabase(settings.Database, stations, readings);
+        MakeDatabase(settings.Database, stations, readings, gusts);
         for (int c = 0; c < ColumnCount; ++c)
             for (ColumnSet& set : settings.m_columns)
                 set[c] = { QString::fromLatin1(DefaultColumnNames[c]), c, 100, QString() };
@@ -211,6 +215,21 @@ void BM_AllStationsThousandWithMarks(benchmark::State& state)
 }
 BENCHMARK(BM_AllStationsThousandWithMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same with a gust in every row, so that the list has its gust column.
+void BM_AllStationsThousandWithGustsAndMarks(benchmark::State& state)
+{
+    ListViewFixture fixture(1000, 1, true);
+    if (state.range(0) != 0)
+        fixture.doc.SetMarks(TenthMarked(1000, 0));
+    QWidget* rows = fixture.view.ReadingsList()->viewport();
+    for (auto _ : state) {
+        fixture.view.FillList();
+        rows->repaint();
+    }
+    state.counters["columns"] = fixture.view.ReadingsList()->GetColumnCount();
+}
+BENCHMARK(BM_AllStationsThousandWithGustsAndMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Marks worked out without new data, as hint 4 brings them to the thousand rows: each time another tenth
 // of the stations, so that every mark changes. The paint that follows is the one any change of the rows
 // asks for, and its marks' share is in the fill's figure above.
@@ -248,11 +267,11 @@ QString HistoryFile(bool covering)
             CDaoTransaction transaction(db);
             AddStations(db, kHistoryStations);
             db.Execute(
-                QStringLiteral(
-                    "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-                    "INSERT INTO Observations SELECT x % ? + 1, datetime(t, 'unixepoch', 'localtime'), "
-                    "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5, t "
-                    "FROM (SELECT x, unixepoch('2016-01-01', 'utc') + (x / ?) * 300 AS t FROM n)"),
+                QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                               "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                               "ObsTimeUtc) SELECT x % ? + 1, datetime(t, 'unixepoch', 'localtime'), "
+                               "(x % 40) - 5.0, x % 16 + 1, (x % 60) * 0.5, t "
+                               "FROM (SELECT x, unixepoch('2016-01-01', 'utc') + (x / ?) * 300 AS t FROM n)"),
                 { qint64(kHistoryRows - 1), qint64(kHistoryStations), qint64(kHistoryStations) });
             db.Execute(QStringLiteral("INSERT INTO LatestReadings SELECT * FROM Observations WHERE ObsTime = "
                                       "(SELECT max(ObsTime) FROM Observations)"));

@@ -59,6 +59,21 @@ void DrawTextAt(QPainter& painter, int x, int y, bool top, const QString& text)
     painter.drawText(x - metrics.horizontalAdvance(text) / 2, baseline, text);
 }
 
+// The painter's font, or for a text that names a gust and is wider than width, the font shrunk until the
+// text fits, down to 6 pixels.
+QFont FittedFont(const QPainter& painter, const QString& text, bool gust, int width)
+{
+    QFont font = painter.font();
+    if (!gust)
+        return font;
+    for (int pixels = QFontMetrics(font).height(); pixels > 6; --pixels) {
+        if (QFontMetrics(font).horizontalAdvance(text) <= width)
+            break;
+        font.setPixelSize(pixels - 1);
+    }
+    return font;
+}
+
 QPolygon ArrowFrom(const QRect& square, double length, float angle, std::span<const QPointF> points)
 {
     const int cx = (square.x() + Right(square)) / 2;
@@ -111,6 +126,8 @@ void DrawSimple(QPainter& painter, const QRect& rect, const CompassReading& read
 
     // The speed lies across the arrow: a halo of the dial's colour keeps it apart.
     painter.setFont(largeFont);
+    // Within the dial, with room for the halo on either side.
+    painter.setFont(FittedFont(painter, reading.speedText, reading.gust, s.width() - 4));
     const int x = s.x() + s.width() / 2;
     const int y = s.y() + s.height() / 2 - n;
     painter.setPen(palette.color(QPalette::Base));
@@ -124,7 +141,11 @@ void DrawBullsEye(QPainter& painter, const QRect& rect, const CompassReading& re
 {
     const int centre = rect.x() + rect.width() / 2;
     painter.setBackgroundMode(Qt::OpaqueMode);
-    DrawTextAt(painter, centre, Bottom(rect), false, reading.directionName + u' ' + reading.speedText);
+    const QString wind = reading.directionName + u' ' + reading.speedText;
+    const QFont font = painter.font();
+    painter.setFont(FittedFont(painter, wind, reading.gust, rect.width() - 2));
+    DrawTextAt(painter, centre, Bottom(rect), false, wind);
+    painter.setFont(font);
     DrawTextAt(painter, centre, rect.y(), true, reading.station);
     painter.setBackgroundMode(Qt::TransparentMode);
 

@@ -17,7 +17,9 @@ struct CompassReading {
     float angle = 0; // degrees counter-clockwise from east
     QString directionName;
     QString speedText;
-    float speed = 0;
+    // The speed text names a gust too: where the picture has no room for it whole, its font shrinks.
+    bool gust = false;
+    float speed = 0; // the mean, in knots
     bool alarm = false; // the station is in alarm: a red ring around the face
 };
 

@@ -50,13 +50,14 @@ bool CCompassWnd::Create(const QRect& mainFrame)
 }
 
 void CCompassWnd::ShowReading(const QString& station, float angle, const QString& directionName, float speed,
-    const QString& speedText, const DateTime& time)
+    const QString& speedText, const DateTime& time, bool gust)
 {
     m_reading.station = station;
     m_reading.angle = angle;
     m_reading.directionName = directionName;
     m_reading.speed = speed;
     m_reading.speedText = speedText;
+    m_reading.gust = gust;
     const QString when = time.Format(QStringLiteral("%H:%M %d %b"));
     setToolTip(when.isEmpty() ? station : station + QStringLiteral(", ") + when);
     if (windowHandle())

@@ -28,7 +28,7 @@ public:
     bool Create(const QRect& mainFrame = QRect());
     // The stored reading's time goes into the tooltip.
     void ShowReading(const QString& station, float angle, const QString& directionName, float speed,
-        const QString& speedText, const DateTime& time);
+        const QString& speedText, const DateTime& time, bool gust = false);
     // Whether the station shown is in alarm, which rings the face in red.
     void ShowAlarm(bool alarm);
 

@@ -5,14 +5,15 @@
 #include <limits>
 
 #include "db/DaoDatabase.h"
+#include "db/ObservationsRS.h"
 
 namespace {
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
 // Every query walks the station's part of the key or index on the time column (%1), forwards or
 // backwards, without a sort. The station is parameter 1 throughout. The instant, where the file has one,
-// is what the row shows.
-constexpr char kColumns[] = "SELECT %1, AirTemp, WindDirID, WindSpeed, ObsTime%2 FROM Observations ";
+// is what the row shows. A file of earlier versions has no gusts: %3 is NULL there.
+constexpr char kColumns[] = "SELECT %1, AirTemp, WindDirID, WindSpeed, %3, ObsTime%2 FROM Observations ";
 constexpr char kNewest[] = "WHERE StationID = ? ORDER BY %1 DESC LIMIT ?";
 constexpr char kOlder[] = "WHERE StationID = ? AND %1 < ? ORDER BY %1 DESC LIMIT ?";
 constexpr char kNewer[] = "WHERE StationID = ? AND %1 > ? ORDER BY %1 ASC LIMIT ?";
@@ -28,6 +29,7 @@ constexpr char kCount[] = "SELECT count(*) FROM Observations WHERE StationID = ?
 CHistoryPages::CHistoryPages(CDaoDatabase& db, const QString& station)
     : m_db(db)
     , m_time(db)
+    , m_withGusts(ObservationColumns::Of(db).gustAndDegrees)
 {
     CDaoStatement find = m_db.Prepare(QStringLiteral("SELECT StationID FROM Station WHERE Station = ?"));
     find.BindText(1, station);
@@ -95,7 +97,8 @@ std::vector<HistoryRow> CHistoryPages::Read(
         return rows;
     const bool withInstant = m_time.Layout() != ObservationLayout::Text;
     CDaoStatement page = m_db.Prepare(QString::fromLatin1(kColumns).arg(m_time.Column(),
-                                          withInstant ? QStringLiteral(", ObsTimeUtc") : QString())
+                                          withInstant ? QStringLiteral(", ObsTimeUtc") : QString(),
+                                          m_withGusts ? QStringLiteral("WindGust") : QStringLiteral("NULL"))
         + QString::fromLatin1(sql).arg(m_time.Column()));
     int parameter = 1;
     page.BindInt(parameter++, m_stationId);
@@ -107,11 +110,13 @@ std::vector<HistoryRow> CHistoryPages::Read(
     rows.reserve(std::size_t(count));
     while (page.Step()) {
         const SqlValue key = m_time.ByInstant() ? SqlValue(page.ColumnInt(0)) : SqlValue(page.ColumnText(0));
-        const DateTime shown = withInstant && !page.ColumnIsNull(5) ? LocalOfInstant(page.ColumnInt(5))
-                                                                    : page.ColumnDateTime(4);
-        rows.push_back({ { key }, shown, page.ColumnIsNull(1) ? kMissing : float(page.ColumnDouble(1)),
-            page.ColumnIsNull(2) ? -1 : int(page.ColumnInt(2)),
-            page.ColumnIsNull(3) ? kMissing : float(page.ColumnDouble(3)) });
+        const DateTime shown = withInstant && !page.ColumnIsNull(6) ? LocalOfInstant(page.ColumnInt(6))
+                                                                    : page.ColumnDateTime(5);
+        const auto stored = [&page](int column) {
+            return page.ColumnIsNull(column) ? kMissing : float(page.ColumnDouble(column));
+        };
+        rows.push_back({ { key }, shown, stored(1), page.ColumnIsNull(2) ? -1 : int(page.ColumnInt(2)),
+            stored(3), stored(4) });
     }
     if (reversed)
         std::reverse(rows.begin(), rows.end());

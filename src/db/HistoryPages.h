@@ -19,13 +19,15 @@ struct HistoryKey {
     bool operator==(const HistoryKey&) const = default;
 };
 
-// One reading of a station's history; NaN for a missing temperature or speed, -1 for a missing direction.
+// One reading of a station's history; NaN for a missing temperature, speed or gust, -1 for a missing
+// direction.
 struct HistoryRow {
     HistoryKey key;
     DateTime obsTime; // the local time of its instant on this computer; the stored text where it has none
     float airTemp;
     int windDirId;
     float windSpeed;
+    float windGust;
 };
 
 // One station's observations, newest first by the file's time column, read a page at a time on either side
@@ -63,4 +65,5 @@ private:
     CTimeKey m_time;
     std::int64_t m_stationId = 0;
     bool m_known = false;
+    bool m_withGusts = false;
 };

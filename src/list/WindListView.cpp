@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -49,6 +50,12 @@ constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 template <class T> float Stored(const CDaoField<T>& field)
 {
     return field.IsNull() ? kMissing : float(field.Value());
+}
+
+// A file of earlier versions leaves the field NULL.
+std::optional<double> Gust(const CObservationsRS& rs)
+{
+    return rs.m_WindGust.IsNull() ? std::nullopt : std::optional(rs.m_WindGust.Value());
 }
 
 QString SpeedCell(float knots, SpeedUnit unit)
@@ -148,6 +155,11 @@ CWindListView::CWindListView(CWindDoc& document, QWidget* parent)
         &CWindListView::KeepHistoryKeys);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
         &CWindListView::KeepHistoryKeys);
+    m_list->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (const std::unique_ptr<QMenu> menu = ColumnMenu())
+            menu->exec(m_list->header()->mapToGlobal(at));
+    });
     connect(m_list, &CListCtrlEx::MenuRequested, this, [this](const QPoint& at) {
         if (const std::unique_ptr<QMenu> menu = ContextMenu())
             menu->exec(at);
@@ -247,7 +259,7 @@ void CWindListView::OnSortRequested(int column, Qt::SortOrder order)
 int CWindListView::SortedColumn() const
 {
     const int column = m_doc.Settings().SortColumn;
-    return column >= 0 && column < ColumnCount ? column : -1;
+    return column >= 0 && (column < ColumnCount || (column == GustColumn && m_gustColumn)) ? column : -1;
 }
 
 void CWindListView::OnUpdate(CView*, int hint)
@@ -346,7 +358,8 @@ void CWindListView::FillList()
     AppSettings& settings = m_doc.Settings();
     // Without a current entry (an empty choice list) the list shows every station, reading no entry's text.
     const int choice = std::max(0, m_choice->currentIndex());
-    if (m_columnsBuilt && choice == settings.ListType) {
+    // The gust column comes by itself once the record holds a gust.
+    if (m_columnsBuilt && choice == settings.ListType && m_gustColumn == m_doc.Data().HoldsGusts()) {
         if (choice == 0) {
             KeepRows();
             m_list->DeleteAllItems();
@@ -471,13 +484,15 @@ void CWindListView::ShowWindowChange(const CHistoryWindow::Change& change)
     const std::deque<HistoryRow>& rows = m_window->Rows();
     const ColumnSet& columns = m_doc.Settings().m_columns[1];
     const QString& station = m_windowStation;
-    const auto values = [](const HistoryRow& row) { return RowValues { row.airTemp, row.windSpeed }; };
+    const auto values = [](const HistoryRow& row) {
+        return RowValues { row.airTemp, row.windSpeed, row.windGust };
+    };
     if (change.replaced) {
         m_list->DeleteAllItems();
         m_values.clear();
         const CListCtrlEx::FillGuard fill(*m_list);
         for (const HistoryRow& row : rows)
-            AppendRow(station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, columns);
+            AppendRow(station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, row.windGust, columns);
     } else {
         if (change.droppedFront > 0) {
             m_list->DeleteItems(0, change.droppedFront);
@@ -493,7 +508,8 @@ void CWindListView::ShowWindowChange(const CHistoryWindow::Change& change)
             const CListCtrlEx::FillGuard fill(*m_list);
             for (int item = 0; item < change.addedFront; ++item) {
                 const HistoryRow& row = rows[std::size_t(item)];
-                WriteRow(item, station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, columns);
+                WriteRow(item, station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, row.windGust,
+                    columns);
                 added.push_back(values(row));
             }
             m_values.insert(m_values.begin(), added.begin(), added.end());
@@ -502,7 +518,8 @@ void CWindListView::ShowWindowChange(const CHistoryWindow::Change& change)
             const CListCtrlEx::FillGuard fill(*m_list);
             for (std::size_t item = rows.size() - std::size_t(change.addedBack); item < rows.size(); ++item) {
                 const HistoryRow& row = rows[item];
-                AppendRow(station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, columns);
+                AppendRow(
+                    station, row.obsTime, row.airTemp, row.windDirId, row.windSpeed, row.windGust, columns);
             }
         }
     }
@@ -563,14 +580,14 @@ void CWindListView::OnCounted(std::uint64_t ticket, std::int64_t count)
 }
 
 void CWindListView::AppendRow(const QString& station, const DateTime& time, float airTemp, int windDirId,
-    float windSpeed, const ColumnSet& columns)
+    float windSpeed, float windGust, const ColumnSet& columns)
 {
-    m_values.push_back({ airTemp, windSpeed });
-    WriteRow(m_list->AppendItem(), station, time, airTemp, windDirId, windSpeed, columns);
+    m_values.push_back({ airTemp, windSpeed, windGust });
+    WriteRow(m_list->AppendItem(), station, time, airTemp, windDirId, windSpeed, windGust, columns);
 }
 
 void CWindListView::WriteRow(int item, const QString& station, const DateTime& time, float airTemp,
-    int windDirId, float windSpeed, const ColumnSet& columns)
+    int windDirId, float windSpeed, float windGust, const ColumnSet& columns)
 {
     const CWindDatabase& data = m_doc.Data();
     m_list->SetCellText(item, 0, station);
@@ -585,13 +602,16 @@ void CWindListView::WriteRow(int item, const QString& station, const DateTime& t
     const QString* direction = windDirId < 0 ? nullptr : data.DirectionName(std::int16_t(windDirId));
     m_list->SetCellText(item, 3, direction ? *direction : QString());
     m_list->SetCellText(item, SpeedColumn, SpeedCell(windSpeed, m_speedUnit));
+    if (m_gustColumn)
+        m_list->SetCellText(item, GustColumn, SpeedCell(windGust, m_speedUnit));
 }
 
 CWindListView::LatestRow CWindListView::ReadLatestRow(const CObservationsRS& rs) const
 {
     const QString* station = m_doc.Data().StationName(rs.m_StationID);
     return { station ? *station : QStringLiteral("Station"), rs.ShownTime(), Stored(rs.m_AirTemp),
-        rs.m_WindDirID.IsNull() ? -1 : rs.m_WindDirID.Value(), Stored(rs.m_WindSpeed) };
+        rs.m_WindDirID.IsNull() ? -1 : rs.m_WindDirID.Value(), Stored(rs.m_WindSpeed),
+        Stored(rs.m_WindGust) };
 }
 
 void CWindListView::SortRows(std::vector<LatestRow>& rows) const
@@ -644,6 +664,10 @@ void CWindListView::SortRows(std::vector<LatestRow>& rows) const
             key.missing = std::isnan(row.windSpeed);
             key.value = row.windSpeed;
             break;
+        case GustColumn:
+            key.missing = std::isnan(row.windGust);
+            key.value = key.missing ? 0.0 : row.windGust;
+            break;
         }
         keys.push_back(key);
     }
@@ -667,7 +691,8 @@ void CWindListView::AddRows(int count)
     if (m_pending || m_sortedNext < m_sorted.size()) {
         const ColumnSet& columns = m_doc.Settings().m_columns[0];
         const auto append = [this, &columns](const LatestRow& row) {
-            AppendRow(row.station, row.time, row.airTemp, row.windDirId, row.windSpeed, columns);
+            AppendRow(
+                row.station, row.time, row.airTemp, row.windDirId, row.windSpeed, row.windGust, columns);
         };
         const int first = m_list->GetItemCount();
         bool more = false;
@@ -775,8 +800,9 @@ void CWindListView::FitColumns()
     };
     const auto untouched = [&](int c) { return fit.widths[size_t(c)] == m_list->GetColumnWidth(c); };
     if (!fit.done) {
-        for (int c = 0; c < ColumnCount; ++c) {
-            if (!settings.m_columns[size_t(set)][size_t(c)].HasStoredWidth && (!fit.started || untouched(c)))
+        for (int c = 0; c < m_list->GetColumnCount(); ++c) {
+            if (!ColumnOf(set, c).HasStoredWidth && !m_list->isColumnHidden(c)
+                && (!fit.started || untouched(c)))
                 refit(c);
             else
                 fit.widths[size_t(c)] = -1;
@@ -788,6 +814,9 @@ void CWindListView::FitColumns()
             refit(TemperatureColumn);
         if (fit.speedUnit != m_speedUnit && untouched(SpeedColumn))
             refit(SpeedColumn);
+        if (fit.speedUnit != m_speedUnit && m_gustColumn && !m_list->isColumnHidden(GustColumn)
+            && untouched(GustColumn))
+            refit(GustColumn);
     }
     fit.speedUnit = m_speedUnit;
     fit.temperatureUnit = m_temperatureUnit;
@@ -808,20 +837,32 @@ bool CWindListView::TakeUnits()
 bool CWindListView::ColumnsAsSet() const
 {
     const AppSettings& settings = m_doc.Settings();
-    if (!m_columnsBuilt || std::max(0, m_choice->currentIndex()) != settings.ListType)
+    if (!m_columnsBuilt || std::max(0, m_choice->currentIndex()) != settings.ListType
+        || m_gustColumn != m_doc.Data().HoldsGusts())
         return false;
-    const ColumnSet& columns = settings.m_columns[settings.ListType == 0 ? 0 : 1];
+    const int set = settings.ListType == 0 ? 0 : 1;
+    const ColumnSet& columns = settings.m_columns[set];
+    if (m_gustColumn && settings.m_gustColumns[set].Name != m_builtGust.Name)
+        return false;
     return std::equal(columns.begin(), columns.end(), m_builtColumns.begin(),
         [](const ListColumn& a, const ListColumn& b) { return a.Name == b.Name && a.Format == b.Format; });
 }
 
+const ListColumn& CWindListView::ColumnOf(int choice, int c) const
+{
+    const int set = choice == 0 ? 0 : 1;
+    const AppSettings& settings = m_doc.Settings();
+    return c == GustColumn ? settings.m_gustColumns[size_t(set)] : settings.m_columns[size_t(set)][size_t(c)];
+}
+
 QString CWindListView::ColumnTitle(const ListColumn& column, int index) const
 {
-    if (column.Name != QString::fromUtf8(DefaultColumnNames[size_t(index)]))
+    const char* fixed = index == GustColumn ? DefaultGustColumnName : DefaultColumnNames[size_t(index)];
+    if (column.Name != QString::fromUtf8(fixed))
         return column.Name;
     if (index == TemperatureColumn && m_temperatureUnit != TemperatureUnit::Celsius)
         return column.Name + QStringLiteral(" (") + UnitName(m_temperatureUnit) + u')';
-    if (index == SpeedColumn) {
+    if (index == SpeedColumn || index == GustColumn) {
         const QString shown = u'(' + UnitName(m_speedUnit) + u')';
         return QString(column.Name).replace(u'(' + UnitName(SpeedUnit::Knots) + u')', shown);
     }
@@ -832,6 +873,8 @@ void CWindListView::ShowUnits()
 {
     for (const int c : { TemperatureColumn, SpeedColumn })
         m_list->SetColumnHeading(c, ColumnTitle(m_builtColumns[size_t(c)], c));
+    if (m_gustColumn)
+        m_list->SetColumnHeading(GustColumn, ColumnTitle(m_builtGust, GustColumn));
     {
         // One change for the views rather than two for every row.
         const CListCtrlEx::FillGuard fill(*m_list);
@@ -840,6 +883,8 @@ void CWindListView::ShowUnits()
             const RowValues& values = m_values[size_t(item)];
             m_list->SetCellText(item, TemperatureColumn, TemperatureCell(values.airTemp, m_temperatureUnit));
             m_list->SetCellText(item, SpeedColumn, SpeedCell(values.windSpeed, m_speedUnit));
+            if (m_gustColumn)
+                m_list->SetCellText(item, GustColumn, SpeedCell(values.windGust, m_speedUnit));
         }
     }
     FitColumns();
@@ -853,10 +898,16 @@ void CWindListView::BuildColumns(int choice)
     m_values.clear();
     while (m_list->GetColumnCount() > 0)
         m_list->DeleteColumn(0);
-    const ColumnSet& columns = m_doc.Settings().m_columns[choice == 0 ? 0 : 1];
+    const AppSettings& settings = m_doc.Settings();
+    const int set = choice == 0 ? 0 : 1;
+    const ColumnSet& columns = settings.m_columns[set];
     m_builtColumns = columns;
+    m_builtGust = settings.m_gustColumns[set];
+    m_gustColumn = m_doc.Data().HoldsGusts();
     for (int c = 0; c < ColumnCount; ++c)
         m_list->InsertColumn(c, ColumnTitle(columns[c], c), columns[c].Width);
+    if (m_gustColumn)
+        m_list->InsertColumn(GustColumn, ColumnTitle(m_builtGust, GustColumn), m_builtGust.Width);
     // Column c shows at position Order of column c; anything but the five distinct positions keeps the
     // natural order. The list takes the column of each position.
     std::vector<int> order(ColumnCount, -1);
@@ -869,6 +920,14 @@ void CWindListView::BuildColumns(int choice)
     }
     if (!valid)
         std::iota(order.begin(), order.end(), 0);
+    if (m_gustColumn) {
+        // Its own place among the six, else just after Wind Speed wherever that shows.
+        const int stored = m_builtGust.Order;
+        const auto speed = std::find(order.begin(), order.end(), SpeedColumn);
+        const auto at = stored >= 0 && stored <= ColumnCount ? order.begin() + stored : speed + 1;
+        order.insert(at, GustColumn);
+        m_list->setColumnHidden(GustColumn, !settings.m_gustShown[size_t(set)]);
+    }
     m_list->SetColumnOrderArray(order);
     // Only the all-stations list sorts: a station's history stays newest first.
     m_list->SetSortable(choice == 0);
@@ -882,10 +941,27 @@ void CWindListView::SaveColumnLayout(int choice)
 {
     if (choice < 0 || !m_attached)
         return;
-    ColumnSet& columns = m_doc.Settings().m_columns[choice == 0 ? 0 : 1];
-    for (int c = 0; c < m_list->GetColumnCount() && c < ColumnCount; ++c) {
-        columns[c].Order = m_list->GetColumnPosition(c);
-        columns[c].Width = m_list->GetColumnWidth(c);
+    AppSettings& settings = m_doc.Settings();
+    const int set = choice == 0 ? 0 : 1;
+    ColumnSet& columns = settings.m_columns[set];
+    // The five keep their places among themselves, as earlier versions read them, wherever the gust shows.
+    int place = 0;
+    for (const int c : m_list->GetColumnOrderArray()) {
+        if (c < ColumnCount) {
+            columns[c].Order = place++;
+            columns[c].Width = m_list->GetColumnWidth(c);
+        }
+    }
+    if (m_list->GetColumnCount() > GustColumn) {
+        ListColumn& gust = settings.m_gustColumns[set];
+        gust.Order = m_list->GetColumnPosition(GustColumn);
+        const bool shown = !m_list->isColumnHidden(GustColumn);
+        settings.m_gustShown[set] = shown;
+        // A hidden column has no width of its own; the one it had comes back with it.
+        if (shown) {
+            gust.Width = m_list->GetColumnWidth(GustColumn);
+            gust.HasStoredWidth = true;
+        }
     }
 }
 
@@ -984,6 +1060,25 @@ std::unique_ptr<QMenu> CWindListView::ContextMenu()
     return menu;
 }
 
+std::unique_ptr<QMenu> CWindListView::ColumnMenu()
+{
+    if (!m_gustColumn)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* gust = menu->addAction(QStringLiteral("Wind Gust"), this, [this](bool shown) {
+        // The width it has while it shows is the one it comes back with.
+        SaveColumnLayout(m_doc.Settings().ListType);
+        m_list->setColumnHidden(GustColumn, !shown);
+        if (shown && m_list->GetColumnWidth(GustColumn) <= 0)
+            m_list->SetColumnWidth(GustColumn, ColumnOf(m_doc.Settings().ListType, GustColumn).Width);
+        SaveColumnLayout(m_doc.Settings().ListType);
+        StoreSettingsNow();
+    });
+    gust->setCheckable(true);
+    gust->setChecked(!m_list->isColumnHidden(GustColumn));
+    return menu;
+}
+
 void CWindListView::OnShowInTitleBar(const QString& chosen)
 {
     QString& marked = m_doc.Settings().TitleBarStation;
@@ -1053,7 +1148,7 @@ void CWindListView::UpdateTitleText()
             const QString* station = data.StationName(rs->m_StationID);
             text = (station ? *station : QString()) + u' ';
             if (!rs->m_WindSpeed.IsNull())
-                text += SpeedText(rs->m_WindSpeed.Value(), m_speedUnit) + SpeedSuffix(m_speedUnit) + u' ';
+                text += WindText(rs->m_WindSpeed.Value(), Gust(*rs), m_speedUnit) + u' ';
             if (!rs->m_WindDirID.IsNull()) {
                 if (const QString* direction = data.DirectionName(rs->m_WindDirID))
                     text += *direction + u' ';
@@ -1085,10 +1180,9 @@ void CWindListView::UpdateCompass()
             const bool hasSpeed = !rs->m_WindSpeed.IsNull();
             m_compass->ShowReading(station ? *station : QString(), angle ? *angle : 0.0f,
                 direction ? *direction : QString(), hasSpeed ? rs->m_WindSpeed.Value() : 0.0f,
-                // The arrow takes knots, whose 15 turn it red whatever the unit of the text.
-                hasSpeed ? SpeedText(rs->m_WindSpeed.Value(), m_speedUnit) + SpeedSuffix(m_speedUnit)
-                         : QString(),
-                rs->ShownTime());
+                // The arrow takes the mean in knots, whose 15 turn it red whatever the unit of the text.
+                hasSpeed ? WindText(rs->m_WindSpeed.Value(), Gust(*rs), m_speedUnit) : QString(),
+                rs->ShownTime(), hasSpeed && Gust(*rs));
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));

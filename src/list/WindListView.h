@@ -49,6 +49,9 @@ public:
     // The columns whose texts follow the units shown.
     static constexpr int TemperatureColumn = 2;
     static constexpr int SpeedColumn = 4;
+    // The gust column, which both lists have once the record holds a gust: after the five, shown after
+    // Wind Speed unless moved, and hidden or shown from the titles' menu.
+    static constexpr int GustColumn = ColumnCount;
 
     explicit CWindListView(CWindDoc& document, QWidget* parent = nullptr);
     ~CWindListView() override;
@@ -64,6 +67,8 @@ public:
     // The right-click menu of the all-stations list, with its check marks; none for a one-station list.
     // Its commands act on the station chosen when it opened, whatever a refill does to the rows meanwhile.
     std::unique_ptr<QMenu> ContextMenu();
+    // The titles' right-click menu, which shows or hides the gust column; none while the list has none.
+    std::unique_ptr<QMenu> ColumnMenu();
     // Marks or unmarks station for the caption, and for the compass window, which marking shows again
     // after a close.
     void OnShowInTitleBar(const QString& station);
@@ -95,6 +100,8 @@ private:
     bool ColumnsAsSet() const;
     // A column's title: a default title names the unit shown, one the user typed stays as typed.
     QString ColumnTitle(const ListColumn& column, int index) const;
+    // Column c of the list's column set of the choice, the gust column's for GustColumn.
+    const ListColumn& ColumnOf(int choice, int c) const;
     // The rows already read, and the titles, in the units now shown, where they are.
     void ShowUnits();
     // What a refill of the all-stations list keeps: the selected row and the current one, by their station.
@@ -129,6 +136,7 @@ private:
         float airTemp;
         int windDirId;
         float windSpeed;
+        float windGust;
     };
     LatestRow ReadLatestRow(const CObservationsRS& rs) const;
     // In the order of the sorted column: numbers by value, the time by time, the direction clockwise from
@@ -148,9 +156,9 @@ private:
     void CountHistory();
     void OnCounted(std::uint64_t ticket, std::int64_t count);
     void AppendRow(const QString& station, const DateTime& time, float airTemp, int windDirId,
-        float windSpeed, const ColumnSet& columns);
+        float windSpeed, float windGust, const ColumnSet& columns);
     void WriteRow(int item, const QString& station, const DateTime& time, float airTemp, int windDirId,
-        float windSpeed, const ColumnSet& columns);
+        float windSpeed, float windGust, const ColumnSet& columns);
     // The kept rows that did not come back, once the fill is complete as far as it goes.
     void EndFill();
     // The column-0 text of the first selected item, and that item (-1 and the empty text for none).
@@ -192,6 +200,9 @@ private:
     bool m_columnsBuilt = false;
     // The column set the shown columns were built from.
     ColumnSet m_builtColumns;
+    ListColumn m_builtGust;
+    // Whether the shown columns include the gust column.
+    bool m_gustColumn = false;
     // A column set's fit in this run, to the titles while its list has no rows and then once to its rows:
     // the units it was made in and the width it gave each column, -1 for a column it left alone.
     struct ColumnFit {
@@ -199,7 +210,7 @@ private:
         bool done = false;
         SpeedUnit speedUnit = SpeedUnit::Knots;
         TemperatureUnit temperatureUnit = TemperatureUnit::Celsius;
-        std::array<int, ColumnCount> widths {};
+        std::array<int, ColumnCount + 1> widths {};
     };
     std::array<ColumnFit, ColumnSetCount> m_fits;
     SpeedUnit m_speedUnit = SpeedUnit::Knots;
@@ -209,6 +220,7 @@ private:
     struct RowValues {
         float airTemp;
         float windSpeed;
+        float windGust;
     };
     std::vector<RowValues> m_values;
     KeptRows m_kept;

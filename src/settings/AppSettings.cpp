@@ -92,6 +92,11 @@ QString ColumnKey(int set, int column, const char* suffix)
     return QStringLiteral("List%1.Col%2.%3").arg(set + 1).arg(column + 1).arg(QLatin1String(suffix));
 }
 
+QString GustKey(int set, const char* suffix)
+{
+    return QStringLiteral("List%1.Gust.%2").arg(set + 1).arg(QLatin1String(suffix));
+}
+
 QString RuleKey(qsizetype number)
 {
     return QStringLiteral("Rule%1").arg(number);
@@ -402,6 +407,16 @@ void LoadSettings(AppSettings& settings, QSettings& store)
     settings.FrozenCount = ReadInt(store, QStringLiteral("FrozenCount"), 12);
     settings.SortColumn = ReadInt(store, QStringLiteral("SortColumn"), -1);
     settings.SortDescending = ReadInt(store, QStringLiteral("SortDescending"), 0) != 0;
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        ListColumn& gust = settings.m_gustColumns[set];
+        gust.Name = ReadText(store, GustKey(set, "Name"), QString::fromUtf8(DefaultGustColumnName));
+        gust.Order = ReadInt(store, GustKey(set, "Order"), -1);
+        const std::optional<int> width = ReadStoredInt(store, GustKey(set, "Width"));
+        gust.Width = width.value_or(100);
+        gust.HasStoredWidth = width.has_value();
+        gust.Format.clear();
+        settings.m_gustShown[set] = ReadInt(store, GustKey(set, "Shown"), 1) != 0;
+    }
     store.endGroup();
 
     store.beginGroup(QLatin1String(AlarmsGroup));
@@ -474,6 +489,15 @@ void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces pl
     store.setValue(QStringLiteral("FrozenCount"), settings.FrozenCount);
     store.setValue(QStringLiteral("SortColumn"), settings.SortColumn);
     store.setValue(QStringLiteral("SortDescending"), settings.SortDescending ? 1 : 0);
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        const ListColumn& gust = settings.m_gustColumns[set];
+        store.setValue(GustKey(set, "Name"), gust.Name);
+        store.setValue(GustKey(set, "Order"), gust.Order);
+        // A width the column was never given stays unwritten, so that the list fits the column when it comes.
+        if (gust.HasStoredWidth)
+            store.setValue(GustKey(set, "Width"), gust.Width);
+        store.setValue(GustKey(set, "Shown"), settings.m_gustShown[set] ? 1 : 0);
+    }
     store.endGroup();
 
     store.beginGroup(QLatin1String(AlarmsGroup));

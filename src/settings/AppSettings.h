@@ -34,6 +34,9 @@ inline constexpr std::array<const char*, ColumnCount> DefaultColumnNames {
     "Wind Speed (kts)",
 };
 
+// The title of the gust column that both lists have once the record holds a gust, after "Wind Speed".
+inline constexpr const char* DefaultGustColumnName = "Wind Gust (kts)";
+
 // A source beyond the first (the first is [Options] ObservationsURL and PollTime, of format Table).
 struct SourceSettings {
     QString name; // as a person calls it; unique among the sources
@@ -83,6 +86,11 @@ struct AppSettings {
     QString CompassStation;
     int CompassType = 0;
     std::array<ColumnSet, ColumnSetCount> m_columns;
+    // [Display] ListN.Gust.Name, .Order, .Width and .Shown: column set N's gust column. Its Order is its
+    // display position among all six columns, -1 (the default) for just after Wind Speed; the five keep
+    // their Order among themselves, as earlier versions read it. Its Format is not used.
+    std::array<ListColumn, ColumnSetCount> m_gustColumns;
+    std::array<bool, ColumnSetCount> m_gustShown {};
     std::vector<GraphSeries> m_series;
     // [Display]: the list's chosen station by name, since a new station moves the entries after it.
     QString ListStation;
@@ -100,8 +108,8 @@ struct AppSettings {
     int StaleMinutes = 60;
     int FrozenCount = 12;
     // [Display] SortColumn and SortDescending: the column that the all-stations list is sorted by, and
-    // whether from the greatest down; a column that is not one of the five (-1) leaves the rows in the
-    // table's own order.
+    // whether from the greatest down; 0 to 4 the five, 5 the gust column (earlier versions, which know no
+    // such column, keep the table's order for it); any other (-1) leaves the rows in the table's own order.
     int SortColumn = -1;
     bool SortDescending = false;
     // [Alarms] Rule1, Rule2, ...: the wind alarm rules as their stored texts, every key of that form in the

@@ -476,3 +476,39 @@ TEST(CompassWnd, closedByTheWindowManager_isHiddenAndShowsAgainWhereItWas)
     EXPECT_TRUE(wnd.windowHandle()->isVisible());
     EXPECT_EQ(wnd.frameGeometry(), QRect(30, 40, 120, 90));
 }
+
+TEST(CompassRender, speedTextWithAGust_fitsTheFirstRunsSquareInBothTypes_andTheArrowKeepsTheMean)
+{
+    GuiApp gui;
+    struct Case {
+        int type;
+        const char* speedText;
+        const char* directionName;
+    };
+    const Case cases[] = {
+        { SimpleCompass, "15.0 G18.4kts", "" },
+        { SimpleCompass, "27.8 G34.1km/h", "" },
+        { BullsEyeCompass, "15.0 G18.4kts", "SSW" },
+        { BullsEyeCompass, "27.8 G34.1km/h", "WNW" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speedText);
+        CompassReading reading;
+        reading.station = QStringLiteral("Tarifa");
+        reading.speedText = QString::fromUtf8(c.speedText);
+        reading.directionName = QString::fromUtf8(c.directionName);
+        reading.gust = true;
+        reading.speed = 15.0f;
+        const QImage image = Render(QSize(100, 100), c.type, reading);
+        // Text cut off at a side would leave its ink on the outermost columns, which only the face fills.
+        for (int y = 0; y < image.height(); ++y)
+            for (const int x : { 0, image.width() - 1 })
+                ASSERT_EQ(image.pixelColor(x, y), Face()) << x << ", " << y;
+        if (c.type == BullsEyeCompass) {
+            reading.gust = false;
+            EXPECT_EQ(Render(QSize(100, 100), c.type, { reading.station, 0, {}, {}, false, 15.0f }),
+                Render(QSize(100, 100), c.type, { reading.station, 0, {}, {}, true, 15.0f }))
+                << "the arrow stands on the mean alone";
+        }
+    }
+}

@@ -1506,3 +1506,188 @@ TEST_F(ListView, pictures_ofMarkedRowsAndTheirTooltip_andOfTheRingedCompass)
     }
     QApplication::setPalette(light);
 }
+
+namespace {
+// banksia (1) gusts 18.4 kts in its latest reading and in its history; the others report none.
+void AddGusts(CDaoDatabase& db)
+{
+    for (const char* table : { "LatestReadings", "Observations" })
+        db.Execute(
+            QStringLiteral("UPDATE %1 SET WindGust = 18.4 WHERE StationID = 1").arg(QLatin1String(table)));
+}
+} // namespace
+
+TEST_F(ListView, gusts_bringAGustColumnAfterWindSpeedInBothLists_inTheUnitShown_emptyWhereNone)
+{
+    struct Case {
+        const char* unit;
+        const char* title;
+        QStringList allStations;
+        QStringList history; // Albany, which has no gust, then banksia
+    };
+    const Case cases[] = {
+        { "kts", "Wind Gust (kts)",
+            { "banksia|14:30 22 December 2026|12.2|NNE|15.0|18.4", "Albany|14:30 22 December 2026|||3.5|",
+                "Station|14:30 22 December 2026|1.0||2.0|" },
+            { "Albany|14:30 22 December 2026|||3.5|", "banksia|14:30 22 December 2026|12.2|NNE|15.0|18.4" } },
+        { "m/s", "Wind Gust (m/s)",
+            { "banksia|14:30 22 December 2026|12.2|NNE|7.7|9.5", "Albany|14:30 22 December 2026|||1.8|",
+                "Station|14:30 22 December 2026|1.0||1.0|" },
+            { "Albany|14:30 22 December 2026|||1.8|", "banksia|14:30 22 December 2026|12.2|NNE|7.7|9.5" } },
+        { "Beaufort", "Wind Gust (Beaufort)",
+            { "banksia|14:30 22 December 2026|12.2|NNE|F4|F5", "Albany|14:30 22 December 2026|||F2|",
+                "Station|14:30 22 December 2026|1.0||F1|" },
+            { "Albany|14:30 22 December 2026|||F2|", "banksia|14:30 22 December 2026|12.2|NNE|F4|F5" } },
+    };
+    AddGusts(m_data.Connection());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        m_settings.SpeedUnitName = QString::fromUtf8(c.unit);
+        m_settings.ListType = 0;
+        m_settings.ListStation.clear();
+        Open();
+        CListCtrlEx* list = m_view->ReadingsList();
+        ASSERT_EQ(list->GetColumnCount(), 6);
+        EXPECT_EQ(list->model()->headerData(5, Qt::Horizontal).toString(), QString::fromUtf8(c.title));
+        EXPECT_EQ(list->GetColumnOrderArray(), std::vector<int>({ 0, 1, 2, 3, 4, 5 }));
+        EXPECT_EQ(Rows(), c.allStations);
+        QStringList history;
+        for (const int choice : { 2, 3 }) {
+            m_view->ChoiceList()->setCurrentIndex(choice);
+            history << Rows().at(0);
+        }
+        EXPECT_EQ(history, c.history);
+        EXPECT_EQ(list->model()->headerData(5, Qt::Horizontal).toString(), QString::fromUtf8(c.title));
+        m_view.reset();
+    }
+
+    // The unit changed while the list shows: the rows and the title follow without being read again.
+    m_settings.SpeedUnitName = QStringLiteral("kts");
+    m_settings.ListType = 0;
+    m_settings.ListStation.clear();
+    Open();
+    m_settings.SpeedUnitName = QStringLiteral("m/s");
+    m_view->OnUpdate(nullptr, HINT_SETTINGS_CHANGED);
+    EXPECT_EQ(Column(5), QStringList({ "9.5", "", "" }));
+    EXPECT_EQ(m_view->ReadingsList()->model()->headerData(5, Qt::Horizontal).toString(), u"Wind Gust (m/s)");
+}
+
+TEST_F(ListView, gustColumn_comesByItselfWithTheFirstGust_andAFileWithoutGustColumnsListsAsEver)
+{
+    Open();
+    EXPECT_EQ(m_view->ReadingsList()->GetColumnCount(), 5);
+    EXPECT_EQ(m_view->ColumnMenu(), nullptr) << "no column to show or hide";
+    AddGusts(m_data.Connection());
+    m_view->OnUpdate(nullptr, HINT_DATA_CHANGED);
+    EXPECT_EQ(m_view->ReadingsList()->GetColumnCount(), 6);
+    EXPECT_EQ(Column(5), QStringList({ "18.4", "", "" }));
+    m_view.reset();
+
+    // A file of the version before gusts: neither table has the columns.
+    AppSettings settings = m_settings;
+    for (const char* table : { "LatestReadings", "Observations" })
+        for (const char* column : { "WindGust", "WindDirDeg" })
+            m_data.Connection().Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                                            .arg(QLatin1String(table), QLatin1String(column)));
+    CWindDatabase data { settings };
+    ASSERT_TRUE(data.LoadCaches());
+    CWindDoc doc { settings, data };
+    CWindListView view(doc);
+    view.resize(600, 400);
+    view.OnInitialUpdate();
+    EXPECT_EQ(view.ReadingsList()->GetColumnCount(), 5);
+    view.ChoiceList()->setCurrentIndex(2);
+    EXPECT_EQ(view.ReadingsList()->GetColumnCount(), 5);
+    QString speed;
+    view.ReadingsList()->GetCellText(1, 4, speed);
+    EXPECT_EQ(speed, u"2.0") << "a station's history reads as ever";
+}
+
+TEST_F(ListView, gustColumn_movedAndHidden_isKeptInItsOwnKeys_whileTheFiveKeepTheirOrderAmongThemselves)
+{
+    for (ListColumn& column : m_settings.m_columns[0])
+        column.HasStoredWidth = true;
+    AddGusts(m_data.Connection());
+    Open();
+    CListCtrlEx* list = m_view->ReadingsList();
+    list->SetColumnWidth(CWindListView::GustColumn, 77);
+    // Dragged to the front, then hidden from the titles' menu.
+    list->header()->moveSection(list->header()->visualIndex(CWindListView::GustColumn), 0);
+    {
+        const std::unique_ptr<QMenu> menu = m_view->ColumnMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_TRUE(menu->actions().at(0)->isChecked());
+        menu->actions().at(0)->trigger();
+    }
+    EXPECT_TRUE(list->isColumnHidden(CWindListView::GustColumn));
+    m_view->SaveColumnLayout(0);
+    EXPECT_EQ(m_settings.m_gustColumns[0].Order, 0);
+    EXPECT_EQ(m_settings.m_gustColumns[0].Width, 77);
+    EXPECT_FALSE(m_settings.m_gustShown[0]);
+    for (int c = 0; c < ColumnCount; ++c)
+        EXPECT_EQ(m_settings.m_columns[0][size_t(c)].Order, c) << "the positions earlier versions read";
+    m_view.reset();
+
+    Open();
+    list = m_view->ReadingsList();
+    EXPECT_EQ(list->GetColumnOrderArray(), std::vector<int>({ 5, 0, 1, 2, 3, 4 }));
+    EXPECT_TRUE(list->isColumnHidden(CWindListView::GustColumn));
+    m_view->ColumnMenu()->actions().at(0)->trigger();
+    EXPECT_FALSE(list->isColumnHidden(CWindListView::GustColumn));
+    EXPECT_EQ(list->GetColumnWidth(CWindListView::GustColumn), 77);
+    EXPECT_TRUE(m_settings.m_gustShown[0]);
+}
+
+TEST_F(ListView, gustTitleClicks_sortTheAllStationsListByGust_rowsWithoutOneLast)
+{
+    AddSortableStations();
+    AddGusts(m_data.Connection());
+    m_data.Connection().Execute(QStringLiteral("UPDATE LatestReadings SET WindGust = 9 WHERE StationID = 5"));
+    Open();
+    ClickTitle(CWindListView::GustColumn);
+    EXPECT_EQ(m_settings.SortColumn, CWindListView::GustColumn);
+    EXPECT_EQ(Column(0), QStringList({ "Dune", "banksia", "Albany", "cape", "Station" }));
+    ClickTitle(CWindListView::GustColumn);
+    EXPECT_EQ(Column(0), QStringList({ "banksia", "Dune", "Albany", "cape", "Station" }));
+    m_view.reset();
+    // Kept for the next start, as the five are.
+    Open();
+    EXPECT_EQ(Column(0), QStringList({ "banksia", "Dune", "Albany", "cape", "Station" }));
+}
+
+TEST_F(ListView, gust_joinsTheCaptionAndTheCompassText_whileTheArrowKeepsTheMean)
+{
+    struct Case {
+        const char* unit;
+        const char* caption;
+        const char* compass;
+    };
+    const Case cases[] = {
+        { "kts", "banksia 15.0 G18.4kts NNE 12.2'C 02:30PM", "15.0 G18.4kts" },
+        { "m/s", "banksia 7.7 G9.5m/s NNE 12.2'C 02:30PM", "7.7 G9.5m/s" },
+        { "Beaufort", "banksia F4 G5 NNE 12.2'C 02:30PM", "F4 G5" },
+    };
+    AddGusts(m_data.Connection());
+    m_settings.TitleBarStation = QStringLiteral("banksia");
+    m_settings.CompassStation = QStringLiteral("banksia");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        m_settings.SpeedUnitName = QString::fromUtf8(c.unit);
+        Open();
+        EXPECT_EQ(m_doc.GetTitle(), QString::fromUtf8(c.caption));
+        ASSERT_NE(m_view->CompassWindow(), nullptr);
+        EXPECT_EQ(m_view->CompassWindow()->Reading().speedText, QString::fromUtf8(c.compass));
+        EXPECT_TRUE(m_view->CompassWindow()->Reading().gust);
+        EXPECT_EQ(m_view->CompassWindow()->Reading().speed, 15.0f);
+        m_view.reset();
+    }
+    // Albany reports no gust: its texts are as ever.
+    m_settings.SpeedUnitName = QStringLiteral("kts");
+    m_settings.TitleBarStation = QStringLiteral("Albany");
+    m_settings.CompassStation = QStringLiteral("Albany");
+    Open();
+    EXPECT_EQ(m_doc.GetTitle(), u"Albany 3.5kts 02:30PM");
+    EXPECT_EQ(m_view->CompassWindow()->Reading().speedText, u"3.5kts");
+    EXPECT_FALSE(m_view->CompassWindow()->Reading().gust);
+}

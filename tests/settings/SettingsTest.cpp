@@ -611,3 +611,75 @@ TEST(Settings, sourcesEntries_areReadInNumberOrderWhateverTheSize_andNamedApart)
     EXPECT_TRUE(trace.Contains(QStringLiteral("A second source is named 'A'; it is called 'A (3)'\n")));
     EXPECT_TRUE(trace.Contains(QStringLiteral("Source 4 has no name; it is called 'Source 4'\n")));
 }
+
+TEST(Settings, gustColumns_areKeptInDisplay_andAnOptionsOnlyFileReadsAndWritesBackItsColumnKeysAsItHeldThem)
+{
+    TempSettings temp;
+    // A file of the version before gusts: the columns moved and resized, nothing of a gust column.
+    QByteArray options("[Options]\n");
+    for (int set = 1; set <= ColumnSetCount; ++set)
+        for (int c = 1; c <= ColumnCount; ++c)
+            options += QStringLiteral("List%1.Col%2.Name=Title %1%2\nList%1.Col%2.Order=%3\n"
+                                      "List%1.Col%2.Width=%4\nList%1.Col%2.Format=\n")
+                           .arg(set)
+                           .arg(c)
+                           .arg(ColumnCount - c)
+                           .arg(60 + c)
+                           .toUtf8();
+    temp.WriteFile(options);
+    const auto optionKeys = [&temp] {
+        auto store = temp.Store();
+        store->beginGroup(QStringLiteral("Options"));
+        QStringList keys;
+        for (const QString& key : store->childKeys())
+            if (key.startsWith(u"List") && key.contains(u'.'))
+                keys << key + u'=' + store->value(key).toString();
+        return keys;
+    };
+    const QStringList before = optionKeys();
+
+    AppSettings s = Load(temp);
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        SCOPED_TRACE(set);
+        for (int c = 0; c < ColumnCount; ++c) {
+            EXPECT_EQ(s.m_columns[set][c].Order, ColumnCount - 1 - c);
+            EXPECT_EQ(s.m_columns[set][c].Width, 61 + c);
+        }
+        const ListColumn& gust = s.m_gustColumns[set];
+        EXPECT_EQ(gust.Name, u"Wind Gust (kts)");
+        EXPECT_EQ(gust.Order, -1) << "just after Wind Speed";
+        EXPECT_FALSE(gust.HasStoredWidth);
+        EXPECT_TRUE(s.m_gustShown[set]);
+    }
+    Save(temp, s);
+    EXPECT_EQ(optionKeys(), before) << "the column keys keep their values and no new ones join them";
+    {
+        auto store = temp.Store();
+        EXPECT_FALSE(store->contains(QStringLiteral("Display/List1.Gust.Width")))
+            << "a width the column never had stays for the list to fit";
+        EXPECT_FALSE(store->contains(QStringLiteral("Options/List1.Gust.Name")));
+    }
+
+    s.m_gustColumns[0] = { QStringLiteral("Gust"), 0, 70, QString(), true };
+    s.m_gustShown[0] = false;
+    s.m_gustColumns[1].Order = 5;
+    s.m_gustColumns[1].Width = 90;
+    s.m_gustColumns[1].HasStoredWidth = true;
+    Save(temp, s);
+    {
+        auto store = temp.Store();
+        EXPECT_EQ(store->value(QStringLiteral("Display/List1.Gust.Name")).toString(), u"Gust");
+        EXPECT_EQ(store->value(QStringLiteral("Display/List1.Gust.Shown")).toInt(), 0);
+        EXPECT_EQ(store->value(QStringLiteral("Display/List2.Gust.Order")).toInt(), 5);
+    }
+    const AppSettings again = Load(temp);
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        SCOPED_TRACE(set);
+        EXPECT_EQ(again.m_gustColumns[set].Name, s.m_gustColumns[set].Name);
+        EXPECT_EQ(again.m_gustColumns[set].Order, s.m_gustColumns[set].Order);
+        EXPECT_EQ(again.m_gustColumns[set].Width, s.m_gustColumns[set].Width);
+        EXPECT_TRUE(again.m_gustColumns[set].HasStoredWidth);
+        EXPECT_EQ(again.m_gustShown[set], s.m_gustShown[set]);
+    }
+    EXPECT_EQ(optionKeys(), before);
+}
