@@ -113,12 +113,13 @@ CAlarmRuleDlg::CAlarmRuleDlg(const std::optional<AlarmRule>& edited, SpeedUnit u
 
     auto* grid = new QGridLayout;
     // The row's widgets, so that a kind's rows can be shown and hidden together.
+    // A short field keeps to the middle column, in line with the speeds; a list takes the unit's column too.
     const auto addRow = [this, grid](const char* text, QWidget* field, const QString& after = QString()) {
         const int row = grid->rowCount();
         auto* label = new QLabel(QString::fromUtf8(text), this);
         label->setBuddy(field);
         grid->addWidget(label, row, 0);
-        grid->addWidget(field, row, 1, 1, after.isEmpty() ? 2 : 1);
+        grid->addWidget(field, row, 1, 1, after.isEmpty() && !qobject_cast<QLineEdit*>(field) ? 2 : 1);
         QList<QWidget*> widgets { label, field };
         if (!after.isEmpty()) {
             widgets << new QLabel(after, this);
