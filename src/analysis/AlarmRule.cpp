@@ -31,6 +31,13 @@ QString ShownSpeed(double knots, SpeedUnit unit)
     return SpeedText(knots, unit) + SpeedSuffix(unit);
 }
 
+// "15.0 to 25.0kts", "30.0kts or more".
+QString RangeText(double from, const std::optional<double>& to, SpeedUnit unit)
+{
+    return to ? QStringLiteral("%1 to %2").arg(SpeedText(from, unit), ShownSpeed(*to, unit))
+              : QStringLiteral("%1 or more").arg(ShownSpeed(from, unit));
+}
+
 bool Refuse(QString* why, const char* text)
 {
     if (why)
@@ -54,26 +61,6 @@ QString TimeField(const std::optional<QTime>& time)
     return time ? time->toString(QStringLiteral("HH:mm")) : QString();
 }
 
-// Digits only, so that no sign or blank inside reads as a count; nothing for anything else or too large.
-std::optional<int> ReadMinutes(QStringView text)
-{
-    const QByteArray latin = text.trimmed().toLatin1();
-    int value = 0;
-    const auto [end, error] = std::from_chars(latin.data(), latin.data() + latin.size(), value);
-    if (latin.isEmpty() || latin.front() == '-' || error != std::errc() || end != latin.data() + latin.size())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<QTime> ReadTime(QStringView text)
-{
-    const QString trimmed = text.trimmed().toString();
-    const QTime time = QTime::fromString(trimmed, QStringLiteral("HH:mm"));
-    if (!time.isValid() || trimmed.size() != 5)
-        return std::nullopt;
-    return time;
-}
-
 // Fields 7 to 13 into the rule; false after saying why.
 bool ReadSpotFields(const QStringList& fields, AlarmRule& rule, QString* why)
 {
@@ -91,7 +78,7 @@ bool ReadSpotFields(const QStringList& fields, AlarmRule& rule, QString* why)
     if (rule.gustTo && !rule.gustFrom)
         return Refuse(why, "the gust to has no gust from");
     if (!empty(9)) {
-        const std::optional<int> hold = ReadMinutes(fields[9]);
+        const std::optional<int> hold = ReadAlarmMinutes(fields[9]);
         if (!hold)
             return Refuse(why, "the hold minutes are not a whole number of 0 or more");
         rule.holdMinutes = *hold;
@@ -99,13 +86,13 @@ bool ReadSpotFields(const QStringList& fields, AlarmRule& rule, QString* why)
     if (empty(10) != empty(11))
         return Refuse(why, "the hours have one end only");
     if (!empty(10)) {
-        rule.hoursFrom = ReadTime(fields[10]);
-        rule.hoursTo = ReadTime(fields[11]);
+        rule.hoursFrom = ReadAlarmTime(fields[10]);
+        rule.hoursTo = ReadAlarmTime(fields[11]);
         if (!rule.hoursFrom || !rule.hoursTo)
             return Refuse(why, "an hour is not of the form HH:MM");
     }
     if (!empty(12)) {
-        rule.quietMinutes = ReadMinutes(fields[12]);
+        rule.quietMinutes = ReadAlarmMinutes(fields[12]);
         if (!rule.quietMinutes || *rule.quietMinutes < 1)
             return Refuse(why, "the quiet minutes are not a whole number of 1 or more");
     }
@@ -127,6 +114,26 @@ std::optional<double> ReadAlarmSpeed(QStringView text)
     if (error != std::errc() || end != latin.data() + latin.size())
         return std::nullopt;
     return value;
+}
+
+std::optional<int> ReadAlarmMinutes(QStringView text)
+{
+    // Digits only, so that no sign or blank inside reads as a count.
+    const QByteArray latin = text.trimmed().toLatin1();
+    int value = 0;
+    const auto [end, error] = std::from_chars(latin.data(), latin.data() + latin.size(), value);
+    if (latin.isEmpty() || latin.front() == '-' || error != std::errc() || end != latin.data() + latin.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QTime> ReadAlarmTime(QStringView text)
+{
+    const QString trimmed = text.trimmed().toString();
+    const QTime time = QTime::fromString(trimmed, QStringLiteral("HH:mm"));
+    if (!time.isValid() || trimmed.size() != 5)
+        return std::nullopt;
+    return time;
 }
 
 QString AlarmRuleText(const AlarmRule& rule)
@@ -193,16 +200,57 @@ std::optional<AlarmRule> ParseAlarmRule(const QString& text, QString* why)
     return rule;
 }
 
+AlarmRuleFault AlarmRuleFaultOf(const AlarmRule& rule)
+{
+    // A quiet-station rule looks at no wind.
+    if (!rule.quietMinutes) {
+        if (rule.speedTo && rule.speedFrom > *rule.speedTo)
+            return AlarmRuleFault::SpeedRange;
+        if (rule.sectorFrom.has_value() != rule.sectorTo.has_value())
+            return AlarmRuleFault::Sector;
+        if (rule.gustFrom && rule.gustTo && *rule.gustFrom > *rule.gustTo)
+            return AlarmRuleFault::GustRange;
+        if (rule.gustTo && *rule.gustTo < rule.speedFrom)
+            return AlarmRuleFault::GustBelowSpeed;
+        // Speeds typed in another unit reach knots a hair off, so a sum of them is given that much room.
+        constexpr double kConversionRoom = 1e-9;
+        if (rule.gustFrom && rule.speedTo && rule.gustSpread
+            && *rule.gustFrom > *rule.speedTo + *rule.gustSpread + kConversionRoom)
+            return AlarmRuleFault::GustBeyondSpread;
+    }
+    if (rule.hoursFrom && rule.hoursTo && rule.hoursFrom->hour() == rule.hoursTo->hour()
+        && rule.hoursFrom->minute() == rule.hoursTo->minute())
+        return AlarmRuleFault::Hours;
+    return AlarmRuleFault::None;
+}
+
 QString AlarmRuleProblem(const AlarmRule& rule)
 {
-    if (rule.speedTo && rule.speedFrom > *rule.speedTo) {
+    switch (AlarmRuleFaultOf(rule)) {
+    case AlarmRuleFault::None:
+        break;
+    case AlarmRuleFault::SpeedRange:
         return QStringLiteral(
             "The speed from is above the speed to, so no wind can match the rule. Lower the "
             "speed from, raise the speed to, or leave the speed to empty for no upper limit.");
-    }
-    if (rule.sectorFrom.has_value() != rule.sectorTo.has_value()) {
+    case AlarmRuleFault::Sector:
         return QStringLiteral("A direction sector with one end only is an empty sector, so no wind can match "
                               "the rule. Choose both directions, or Any for both.");
+    case AlarmRuleFault::GustRange:
+        return QStringLiteral("The gust from is above the gust to, so no gust can match the rule. Lower the "
+                              "gust from, raise the gust to, or leave the gust to empty for no upper limit.");
+    case AlarmRuleFault::GustBelowSpeed:
+        return QStringLiteral(
+            "The gust to is below the speed from, and a gust is never below its mean, so no "
+            "wind can match the rule. Raise the gust to, or lower the speed from.");
+    case AlarmRuleFault::GustBeyondSpread:
+        return QStringLiteral(
+            "The gust from is more than the gusts' spread above the speed to, so no gust can "
+            "be that strong and that close to its mean. Lower the gust from, raise the "
+            "speed to, or widen the spread.");
+    case AlarmRuleFault::Hours:
+        return QStringLiteral("Hours that end when they begin are no time at all, so the rule can never "
+                              "enter. Choose another end, or leave both hours empty for the whole day.");
     }
     return QString();
 }
@@ -210,14 +258,32 @@ QString AlarmRuleProblem(const AlarmRule& rule)
 QString AlarmRuleDescription(const AlarmRule& rule, SpeedUnit unit)
 {
     const QString station = rule.station.isEmpty() ? QStringLiteral("Any station") : rule.station;
-    const QString speeds = rule.speedTo
-        ? QStringLiteral("%1 to %2").arg(SpeedText(rule.speedFrom, unit), ShownSpeed(*rule.speedTo, unit))
-        : QStringLiteral("%1 or more").arg(ShownSpeed(rule.speedFrom, unit));
-    const QString directions = rule.sectorFrom && rule.sectorTo
-        ? QStringLiteral(" from %1 to %2").arg(SectorField(rule.sectorFrom), SectorField(rule.sectorTo))
-        : QStringLiteral(", any direction");
-    return station + QStringLiteral(": ") + speeds + directions
-        + (rule.enabled ? QString() : QStringLiteral(" (off)"));
+    QString text = station + QStringLiteral(": ");
+    if (rule.quietMinutes) {
+        text += QStringLiteral("no new observation for %1 min").arg(*rule.quietMinutes);
+    } else {
+        const QString directions = rule.sectorFrom && rule.sectorTo
+            ? QStringLiteral(" from %1 to %2").arg(SectorField(rule.sectorFrom), SectorField(rule.sectorTo))
+            : QStringLiteral(", any direction");
+        text += RangeText(rule.speedFrom, rule.speedTo, unit) + directions;
+        QStringList gusts;
+        if (rule.gustFrom)
+            gusts << RangeText(*rule.gustFrom, rule.gustTo, unit);
+        if (rule.gustSpread)
+            gusts << QStringLiteral("within ") + ShownSpeed(*rule.gustSpread, AlarmSpreadUnit(unit));
+        if (!gusts.isEmpty())
+            text += QStringLiteral(", gusts ") + gusts.join(QStringLiteral(" and "));
+        if (rule.holdMinutes != 0)
+            text += QStringLiteral(", for %1 min").arg(rule.holdMinutes);
+    }
+    if (rule.hoursFrom && rule.hoursTo)
+        text += QStringLiteral(", %1\u2013%2").arg(TimeField(rule.hoursFrom), TimeField(rule.hoursTo));
+    return text + (rule.enabled ? QString() : QStringLiteral(" (off)"));
+}
+
+SpeedUnit AlarmSpreadUnit(SpeedUnit unit)
+{
+    return unit == SpeedUnit::Beaufort ? SpeedUnit::Knots : unit;
 }
 
 double KnotsOfShownSpeed(double value, SpeedUnit unit)

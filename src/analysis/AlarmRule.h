@@ -52,13 +52,31 @@ std::optional<AlarmRule> ParseAlarmRule(const QString& text, QString* why = null
 // exponent, a comma).
 std::optional<double> ReadAlarmSpeed(QStringView text);
 
-// Why the rule can never match (from above to; a sector given by one end only, which is an empty sector),
-// as sentences for the alarms page; empty when it can.
+// Minutes as a rule's field holds them: digits only, blanks around them aside; nothing for anything else
+// or for more than an int holds.
+std::optional<int> ReadAlarmMinutes(QStringView text);
+
+// An hour of the day as "HH:MM", blanks around it aside; nothing for anything else.
+std::optional<QTime> ReadAlarmTime(QStringView text);
+
+// What keeps a rule from ever matching, so that the editor can take the person to the field at fault.
+enum class AlarmRuleFault { None, SpeedRange, Sector, GustRange, GustBelowSpeed, GustBeyondSpread, Hours };
+AlarmRuleFault AlarmRuleFaultOf(const AlarmRule& rule);
+
+// Why the rule can never match (from above to; a sector given by one end only, which is an empty sector;
+// a gust range that no gust of a matching mean reaches; hours that end when they begin), as sentences for
+// the alarms page; empty when it can. A quiet-station rule is judged by its hours only.
 QString AlarmRuleProblem(const AlarmRule& rule);
 
 // The rule as the alarms page and the list's tooltip show it, speeds in unit: "Tarifa: 15.0 to 25.0kts
-// from SW to W", "Any station: 30.0kts or more, any direction", with " (off)" after a disabled rule.
+// from SW to W", "Any station: 30.0kts or more, any direction", then what a spot rule adds (", gusts 18.0
+// to 30.0kts and within 6.0kts, for 20 min, 09:00–20:00"); "Tarifa: no new observation for 45 min" for a
+// quiet-station rule; " (off)" after a disabled rule.
 QString AlarmRuleDescription(const AlarmRule& rule, SpeedUnit unit);
+
+// The unit of a gust's spread above the mean where speeds show in unit: knots for Beaufort, whose forces
+// are no even steps, so that a difference of forces is no speed; unit itself otherwise.
+SpeedUnit AlarmSpreadUnit(SpeedUnit unit);
 
 // A speed typed in unit as the knots a rule stores; in Beaufort the lowest speed of that force as
 // BeaufortForce counts it (F5: 16.5 kts), a fraction taken as the force above it and 12 the highest.

@@ -231,10 +231,11 @@ std::optional<AlarmRule> CAlarmsPpg::RunEditor(const std::optional<AlarmRule>& r
     const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
     // Read afresh each time: the window records new stations while the sheet is open. A file not made yet
     // has recorded no station; one that cannot be read says nothing either way.
-    const QString database = CWindDatabase(m_settings, CWindDatabase::Questions::Never).DatabasePath();
-    const std::optional<QStringList> stations
-        = QFileInfo::exists(database) ? ExportableStations(database, nullptr) : QStringList();
-    CAlarmRuleDlg editor(rule, unit, stations, this);
+    CWindDatabase record(m_settings, CWindDatabase::Questions::Never);
+    const QString database = record.DatabasePath();
+    const bool made = QFileInfo::exists(database);
+    const std::optional<QStringList> stations = made ? ExportableStations(database, nullptr) : QStringList();
+    CAlarmRuleDlg editor(rule, unit, stations, made && record.HoldsGusts(), this);
     if (m_runModal(editor) != QDialog::Accepted)
         return std::nullopt;
     return editor.Rule();

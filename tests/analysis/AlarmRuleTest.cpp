@@ -205,6 +205,92 @@ TEST(AlarmRule, description_givesTheRuleInTheShownUnit)
     }
 }
 
+TEST(AlarmRule, descriptionOfAStoredRule_isTodaysForSixFields_andAddsTheSpotAndQuietFields)
+{
+    const struct {
+        const char* stored;
+        SpeedUnit unit;
+        const char* text;
+    } cases[] = {
+        { "Tarifa|15|25|SW|W|1", SpeedUnit::Knots, "Tarifa: 15.0 to 25.0kts from SW to W" },
+        { "|30||||0", SpeedUnit::Beaufort, "Any station: F7 or more, any direction (off)" },
+        { "Tarifa|15|25|SW|W|1|||6|20|09:00|20:00|", SpeedUnit::Knots,
+            "Tarifa: 15.0 to 25.0kts from SW to W, gusts within 6.0kts, for 20 min, 09:00\u201320:00" },
+        { "Tarifa|15|25|SW|W|1|18|30|||||", SpeedUnit::Knots,
+            "Tarifa: 15.0 to 25.0kts from SW to W, gusts 18.0 to 30.0kts" },
+        { "|14||||0|18||5||22:00|06:30|", SpeedUnit::Knots,
+            "Any station: 14.0kts or more, any direction, gusts 18.0kts or more and within 5.0kts, "
+            "22:00\u201306:30 (off)" },
+        { "Tarifa|10|20|||1|20|30|4|15|||", SpeedUnit::MetresPerSecond,
+            "Tarifa: 5.1 to 10.3m/s, any direction, gusts 10.3 to 15.4m/s and within 2.1m/s, for 15 min" },
+        { "Tarifa|10||||1|20||4||||", SpeedUnit::KilometresPerHour,
+            "Tarifa: 18.5km/h or more, any direction, gusts 37.0km/h or more and within 7.4km/h" },
+        { "Tarifa|10||||1|20|30|||||", SpeedUnit::MilesPerHour,
+            "Tarifa: 11.5mph or more, any direction, gusts 23.0 to 34.5mph" },
+        // A difference of forces is no speed: the spread stays in knots.
+        { "Tarifa|10.5|21.5|SW|W|1|16.5|27.5|6|20|||", SpeedUnit::Beaufort,
+            "Tarifa: F4 to F6 from SW to W, gusts F5 to F7 and within 6.0kts, for 20 min" },
+        { "Tarifa|0||||1|||||||45", SpeedUnit::Knots, "Tarifa: no new observation for 45 min" },
+        { "|0||||0|||||07:00|21:00|90", SpeedUnit::Beaufort,
+            "Any station: no new observation for 90 min, 07:00\u201321:00 (off)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::optional<AlarmRule> rule = ParseAlarmRule(QString::fromUtf8(c.stored));
+        ASSERT_TRUE(rule.has_value());
+        EXPECT_EQ(AlarmRuleDescription(*rule, c.unit), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(AlarmRule, spotRuleThatCannotMatch_namesItsFault_andOneThatCanNone)
+{
+    const AlarmRule wind = Rule("A", 15, 25, {}, {});
+    const struct {
+        AlarmRule rule;
+        AlarmRuleFault fault;
+        const char* problemHolds;
+    } cases[] = {
+        { Spot(wind, 30, 20, {}, 0, {}, {}), AlarmRuleFault::GustRange, "gust from is above the gust to" },
+        { Spot(wind, 20, 20, {}, 0, {}, {}), AlarmRuleFault::None, "" },
+        { Spot(wind, 10, 14.9, {}, 0, {}, {}), AlarmRuleFault::GustBelowSpeed, "never below its mean" },
+        { Spot(wind, 10, 15, {}, 0, {}, {}), AlarmRuleFault::None, "" },
+        { Spot(wind, 31.1, {}, 6, 0, {}, {}), AlarmRuleFault::GustBeyondSpread, "spread" },
+        { Spot(wind, 31, {}, 6, 0, {}, {}), AlarmRuleFault::None, "" },
+        // Without a spread or a speed to, a gust may lie any way above its mean.
+        { Spot(wind, 60, {}, {}, 0, {}, {}), AlarmRuleFault::None, "" },
+        { Spot(Rule("A", 15, {}, {}, {}), 60, {}, 6, 0, {}, {}), AlarmRuleFault::None, "" },
+        { Spot(wind, {}, {}, 0, 0, {}, {}), AlarmRuleFault::None, "" },
+        { Spot(wind, {}, {}, {}, 600, {}, {}), AlarmRuleFault::None, "" },
+        { Spot(wind, {}, {}, {}, 0, QTime(9, 0), QTime(9, 0)), AlarmRuleFault::Hours, "no time at all" },
+        { Spot(wind, {}, {}, {}, 0, QTime(22, 0), QTime(6, 0)), AlarmRuleFault::None, "" },
+        { Spot(wind, {}, {}, {}, 0, QTime(0, 0), QTime(0, 1)), AlarmRuleFault::None, "" },
+        // The speed's own faults come first.
+        { Spot(Rule("A", 25, 15, {}, {}), 30, 20, {}, 0, QTime(9, 0), QTime(9, 0)),
+            AlarmRuleFault::SpeedRange, "speed from" },
+        { Spot(wind, 30, 20, {}, 0, QTime(9, 0), QTime(9, 0)), AlarmRuleFault::GustRange, "gust from" },
+        { Spot(Rule("A", 15, {}, SW, {}), 10, 12, {}, 0, {}, {}), AlarmRuleFault::Sector, "empty sector" },
+        // A quiet-station rule looks at no wind, only at its hours.
+        { Quiet(Rule("A", 25, 15, SW, {}), 45), AlarmRuleFault::None, "" },
+        { Quiet(Spot(Rule("A", 0, {}, {}, {}), {}, {}, {}, 0, QTime(7, 0), QTime(7, 0)), 45),
+            AlarmRuleFault::Hours, "no time at all" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(AlarmRuleText(c.rule).toStdString());
+        EXPECT_EQ(AlarmRuleFaultOf(c.rule), c.fault);
+        const QString problem = AlarmRuleProblem(c.rule);
+        if (*c.problemHolds == 0) {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.contains(QLatin1String(c.problemHolds))) << problem.toStdString();
+        }
+    }
+    // Speeds typed in another unit and converted to knots still meet at the spread's edge.
+    const SpeedUnit kmh = SpeedUnit::KilometresPerHour;
+    const AlarmRule edge = Spot(Rule("A", KnotsOfShownSpeed(5, kmh), KnotsOfShownSpeed(10, kmh), {}, {}),
+        KnotsOfShownSpeed(11, kmh), {}, KnotsOfShownSpeed(1, kmh), 0, {}, {});
+    EXPECT_EQ(AlarmRuleFaultOf(edge), AlarmRuleFault::None);
+}
+
 TEST(AlarmRule, shownSpeed_inKnots_aBeaufortForceAsItsLowestSpeed)
 {
     const struct {

@@ -14,12 +14,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "Mnemonics.h"
 #include "TempDatabase.h"
@@ -180,6 +182,38 @@ std::vector<QString> Texts(std::initializer_list<const char*> texts)
     for (const char* text : texts)
         out.push_back(QString::fromUtf8(text));
     return out;
+}
+// The settings of WithStations, with a gust in the record.
+AppSettings WithGusts(const TempDatabase& temp, const QStringList& stations)
+{
+    AppSettings settings = WithStations(temp, stations);
+    CDaoDatabase db;
+    db.Open(settings.Database);
+    InsertLatestReadings(db, QStringLiteral("VALUES (1, '2024-05-01 12:00:00', 20.0, 1, 15.0)"));
+    db.Execute(QStringLiteral("UPDATE LatestReadings SET WindGust = 21.5"));
+    return settings;
+}
+
+// The spot and quiet-station fields as a person fills them in after the others: the fields by name, each
+// with its text, and whether the rule is a quiet-station one.
+struct SpotTyped {
+    std::vector<std::pair<const char*, const char*>> fields;
+    bool quiet = false;
+};
+
+// Clicks a choice on its mark, which a wide one's middle may lie beyond.
+void Pick(QRadioButton* choice)
+{
+    QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(choice->height() / 2, choice->height() / 2));
+}
+
+void FillSpot(CAlarmRuleDlg& editor, const Typed& typed, const SpotTyped& spot)
+{
+    Fill(editor, typed);
+    if (spot.quiet)
+        Pick(FindIn<QRadioButton>(editor, "quietKind"));
+    for (const auto& [name, text] : spot.fields)
+        Type(FindIn<QLineEdit>(editor, name), QString::fromUtf8(text));
 }
 } // namespace
 
@@ -595,7 +629,7 @@ TEST(AlarmsPage, mnemonicsAreUniqueOnThePageWithTheSheetsButtons_andInTheEditor_
     expectWhole(*sheet.dialog.AlarmsPage());
     sheet.inEditor = [&](CAlarmRuleDlg& editor) {
         const std::map<QKeySequence, QString> keys = ExpectUniqueMnemonics(editor, true);
-        EXPECT_EQ(keys.size(), 6u);
+        EXPECT_EQ(keys.size(), 11u);
         expectWhole(editor);
     };
     sheet.Press("add");
@@ -630,4 +664,193 @@ TEST(AlarmsPage, rulesAfterTheWatchedOnes_areCountedInANote_keptWhole_andAddWait
     ASSERT_EQ(sheet.settings.AlarmRules.size(), WatchedAlarmRules - 1);
     EXPECT_EQ(sheet.settings.AlarmRules.front(), u"|4||||1");
     EXPECT_EQ(sheet.settings.AlarmRules.back(), QStringLiteral("|%1||||1").arg(WatchedAlarmRules + 2));
+}
+
+TEST(AlarmsPage, spotAndQuietStationRules_typedInTheEditor_areStoredAndListedWithTheirNewFields)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    const struct {
+        const char* unit;
+        Typed typed;
+        SpotTyped spot;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        { "kts", { "Tarifa", "15", "25", 11, 13 },
+            { { { "gustFrom", "18" }, { "gustSpread", "6" }, { "holdMinutes", "20" },
+                { "hoursFrom", "09:00" }, { "hoursTo", " 20:00 " } } },
+            "Tarifa|15|25|SW|W|1|18||6|20|09:00|20:00|",
+            "Tarifa: 15.0 to 25.0kts from SW to W, gusts 18.0kts or more and within 6.0kts, for 20 min, "
+            "09:00\u201320:00" },
+        // Forces for the gusts, knots for their spread; a gust range without its lower end starts from calm.
+        { "Beaufort", { nullptr, "4", "F6" }, { { { "gustTo", "F7" }, { "gustSpread", "6.5" } } },
+            "|10.5|21.5|||1|0|27.5|6.5||||",
+            "Any station: F4 to F6, any direction, gusts F0 to F7 and within 6.5kts" },
+        { "kts", { "Tarifa", "15" },
+            { { { "holdMinutes", "0" }, { "hoursFrom", "22:00" }, { "hoursTo", "06:30" } } },
+            "Tarifa|15||||1|||||22:00|06:30|", "Tarifa: 15.0kts or more, any direction, 22:00\u201306:30" },
+        // What was typed in the wind fields is no part of a quiet-station rule.
+        { "kts", { "Tarifa", "15", "25", 11, 13, false }, { { { "quietMinutes", "45" } }, true },
+            "Tarifa|0||||0|||||||45", "Tarifa: no new observation for 45 min (off)" },
+        { "m/s", { "" },
+            { { { "quietMinutes", "90" }, { "hoursFrom", "07:00" }, { "hoursTo", "21:00" } }, true },
+            "|0||||1|||||07:00|21:00|90", "Any station: no new observation for 90 min, 07:00\u201321:00" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        AppSettings initial = WithGusts(temp, { QStringLiteral("Tarifa") });
+        initial.SpeedUnitName = QString::fromLatin1(c.unit);
+        Sheet sheet(initial);
+        sheet.inEditor = [&c](CAlarmRuleDlg& editor) {
+            FillSpot(editor, c.typed, c.spot);
+            QTest::mouseClick(FindIn<QPushButton>(editor, "ok"), Qt::LeftButton);
+        };
+        sheet.Press("add");
+        EXPECT_TRUE(sheet.prompt.Messages().empty());
+        EXPECT_EQ(sheet.Shown(), QStringList(QString::fromUtf8(c.shown)));
+        sheet.Press("ok");
+        EXPECT_EQ(sheet.settings.AlarmRules, Texts({ c.stored }));
+    }
+}
+
+TEST(AlarmsPage, editorShowsTheFieldsOfTheRulesKind_andTheGustFieldsOnlyWithGustsInTheRecordOrTheRule)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    const struct {
+        bool gustsRecorded;
+        const char* rule;
+        bool gustsShown;
+        bool quiet;
+    } cases[] = {
+        { false, "Tarifa|15|25|SW|W|1", false, false },
+        { true, "Tarifa|15|25|SW|W|1", true, false },
+        { false, "Tarifa|15|25|SW|W|1|||6||||", true, false },
+        { false, "Tarifa|0||||1|||||||45", false, true },
+        { true, "Tarifa|0||||1|||||||45", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rule << " " << c.gustsRecorded);
+        AppSettings initial
+            = (c.gustsRecorded ? WithGusts : WithStations)(temp, { QStringLiteral("Tarifa") });
+        initial.SpeedUnitName = QStringLiteral("km/h");
+        initial.AlarmRules = Texts({ c.rule });
+        Sheet sheet(initial);
+        sheet.inEditor = [&c](CAlarmRuleDlg& editor) {
+            const auto shown = [&editor](const char* name) {
+                const auto* field = editor.findChild<QWidget*>(QString::fromLatin1(name));
+                return field && field->isVisible();
+            };
+            EXPECT_EQ(FindIn<QRadioButton>(editor, "quietKind")->isChecked(), c.quiet);
+            EXPECT_EQ(FindIn<QLineEdit>(editor, "quietMinutes")->isEnabled(), c.quiet);
+            EXPECT_EQ(shown("gustFrom"), c.gustsShown && !c.quiet);
+            EXPECT_EQ(shown("gustSpread"), c.gustsShown && !c.quiet);
+            for (const char* wind : { "speedFrom", "speedTo", "directionFrom", "holdMinutes", "note" }) {
+                EXPECT_EQ(shown(wind), !c.quiet) << wind;
+            }
+            EXPECT_TRUE(shown("hoursFrom"));
+            if (c.gustsShown) {
+                int unitLabels = 0;
+                for (const QLabel* label : editor.findChildren<QLabel*>())
+                    unitLabels += label->text() == u"km/h";
+                EXPECT_EQ(unitLabels, 5);
+            }
+            // The other kind shows the other fields.
+            Pick(FindIn<QRadioButton>(editor, c.quiet ? "windKind" : "quietKind"));
+            EXPECT_EQ(shown("speedFrom"), c.quiet);
+            EXPECT_EQ(FindIn<QLineEdit>(editor, "quietMinutes")->isEnabled(), !c.quiet);
+            ExpectUniqueMnemonics(editor, false);
+        };
+        sheet.ChooseRow(0);
+        sheet.Press("edit");
+        EXPECT_EQ(sheet.editorsRun, 1);
+    }
+}
+
+TEST(AlarmsPage, spotRuleLeftAsItWasInTheEditor_keepsItsStoredText)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    for (const char* unit : { "kts", "m/s", "km/h", "mph", "Beaufort" }) {
+        SCOPED_TRACE(unit);
+        AppSettings initial = WithStations(temp, { QStringLiteral("Tarifa") });
+        initial.SpeedUnitName = QString::fromLatin1(unit);
+        initial.AlarmRules = Texts({ "Tarifa|15.25|25.0|sw|w|1|18.33|31.1|6.27|20|09:00|20:00|",
+            "Tarifa|0||||0|||||22:00|06:00|45" });
+        Sheet sheet(initial);
+        for (int row = 0; row < 2; ++row) {
+            sheet.ChooseRow(row);
+            sheet.Editor("edit", {});
+        }
+        sheet.Press("ok");
+        EXPECT_EQ(sheet.settings.AlarmRules, initial.AlarmRules);
+        EXPECT_TRUE(sheet.prompt.Messages().empty());
+    }
+}
+
+TEST(AlarmsPage, spotOrQuietRuleThatIsNoRuleOrCannotMatch_isRefusedWithWhy_andTheFocusOnItsField)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    const Typed wind(nullptr, "15", "25");
+    const struct {
+        Typed typed;
+        SpotTyped spot;
+        const char* message; // the start of it
+        const char* field;
+    } cases[] = {
+        { wind, { { { "gustSpread", "x" } } },
+            "Please enter a speed of 0 or more, such as 15 or 12.5, or leave the field empty for no limit.",
+            "gustSpread" },
+        { wind, { { { "gustFrom", "-2" } } },
+            "Please enter a speed of 0 or more, such as 15 or 12.5, or leave the field empty for no gust "
+            "range.",
+            "gustFrom" },
+        { wind, { { { "holdMinutes", "2.5" } } },
+            "Please enter a whole number of minutes of 0 or more, such as 20, or leave the field empty for "
+            "an "
+            "alarm at once.",
+            "holdMinutes" },
+        { wind, { { { "holdMinutes", "-5" } } }, "Please enter a whole number of minutes of 0 or more",
+            "holdMinutes" },
+        { wind, { { { "hoursFrom", "9am" }, { "hoursTo", "20:00" } } }, "Please enter both hours as HH:MM",
+            "hoursFrom" },
+        { wind, { { { "hoursFrom", "09:00" } } }, "Please enter both hours as HH:MM", "hoursTo" },
+        { wind, { { { "hoursFrom", "09:00" }, { "hoursTo", "24:00" } } }, "Please enter both hours as HH:MM",
+            "hoursTo" },
+        { wind, { { { "hoursFrom", "09:00" }, { "hoursTo", "09:00" } } }, "Hours that end when they begin",
+            "hoursTo" },
+        { wind, { { { "gustFrom", "30" }, { "gustTo", "20" } } }, "The gust from is above the gust to",
+            "gustFrom" },
+        { wind, { { { "gustFrom", "5" }, { "gustTo", "12" } } }, "The gust to is below the speed from",
+            "gustTo" },
+        { wind, { { { "gustFrom", "31.5" }, { "gustSpread", "6" } } },
+            "The gust from is more than the gusts'", "gustFrom" },
+        { {}, { { { "quietMinutes", "" } }, true },
+            "Please enter a whole number of minutes of 1 or more, such as 20.", "quietMinutes" },
+        { {}, { { { "quietMinutes", "0" } }, true }, "Please enter a whole number of minutes of 1 or more",
+            "quietMinutes" },
+        { {}, { { { "quietMinutes", "45" }, { "hoursFrom", "07:00" }, { "hoursTo", "07:00" } }, true },
+            "Hours that end when they begin", "hoursTo" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Sheet sheet(WithGusts(temp, {}));
+        bool refusedOpen = false;
+        QString focused;
+        sheet.inEditor = [&](CAlarmRuleDlg& editor) {
+            FillSpot(editor, c.typed, c.spot);
+            QTest::mouseClick(FindIn<QPushButton>(editor, "ok"), Qt::LeftButton);
+            refusedOpen = editor.isVisible();
+            focused = editor.focusWidget() ? editor.focusWidget()->objectName() : QString();
+        };
+        sheet.Press("add");
+        EXPECT_TRUE(refusedOpen);
+        EXPECT_EQ(focused, QString::fromLatin1(c.field));
+        ASSERT_EQ(sheet.prompt.Messages().size(), 1u);
+        EXPECT_TRUE(sheet.prompt.Messages()[0].text.startsWith(QString::fromUtf8(c.message)))
+            << sheet.prompt.Messages()[0].text.toStdString();
+        EXPECT_TRUE(sheet.Shown().isEmpty());
+    }
 }
