@@ -12,25 +12,32 @@ constexpr long long kRows = 10000000;
 constexpr int kPageStations = 1000;
 
 // Ten million observations recorded a page of a thousand stations at a time, with temperatures, directions
-// and speeds that vary as a coast's do; made once and kept between runs in the temporary folder.
-QString ExportDatabase()
+// and speeds that vary as a coast's do; with gusts, two rows in three also hold a gust and every row its
+// degrees, as a feed gives them. Made once and kept between runs in the temporary folder.
+QString ExportDatabase(bool gusts)
 {
-    return CachedDatabase(QStringLiteral("zephyrix-bench-export-10m-instants.db"), [](CDaoDatabase& db) {
+    const QString name = gusts ? QStringLiteral("zephyrix-bench-export-10m-gusts.db")
+                               : QStringLiteral("zephyrix-bench-export-10m-instants.db");
+    return CachedDatabase(name, [gusts](CDaoDatabase& db) {
         AddStations(db, kPageStations);
-        db.Execute(QStringLiteral(
-                       "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
-                       "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
-                       "ObsTimeUtc) SELECT x % ?2 + 1, datetime(t, 'unixepoch', 'localtime'), "
-                       "((x * 7) % 400 - 50) / 10.0, (x / ?2 + x) % 16 + 1, ((x * 3) % 611) / 10.0, t FROM "
-                       "(SELECT x, unixepoch('2026-01-01', 'utc') + (x / ?2) * 600 AS t FROM n)"),
-            { qint64(kRows - 1), qint64(kPageStations) });
+        db.Execute(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
+                           "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, "
+                           "ObsTimeUtc, WindGust, WindDirDeg) SELECT x % ?2 + 1, "
+                           "datetime(t, 'unixepoch', 'localtime'), ((x * 7) % 400 - 50) / 10.0, "
+                           "(x / ?2 + x) % 16 + 1, ((x * 3) % 611) / 10.0, t, "
+                           "CASE WHEN ?3 AND x % 3 <> 0 THEN ((x * 3) % 611) / 10.0 + (x % 97) / 10.0 END, "
+                           "CASE WHEN ?3 THEN (x / ?2 + x) % 360 END FROM "
+                           "(SELECT x, unixepoch('2026-01-01', 'utc') + (x / ?2) * 600 AS t FROM n)"),
+            { qint64(kRows - 1), qint64(kPageStations), qint64(gusts) });
     });
 }
 
+// Argument 0: a record without gusts or degrees, as the observations page gives; 1: with them.
 void BM_ExportCsv10M(benchmark::State& state)
 {
     CsvExportRequest request;
-    request.database = ExportDatabase();
+    request.database = ExportDatabase(state.range(0) != 0);
     request.file = QStringLiteral("/dev/null");
     for (auto _ : state) {
         const CsvExportResult result = ExportCsv(request);
@@ -39,12 +46,12 @@ void BM_ExportCsv10M(benchmark::State& state)
         state.counters["rows"] = double(result.rows);
     }
 }
-BENCHMARK(BM_ExportCsv10M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExportCsv10M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The sqlite3 command on the same file, as a process of its own.
 void BM_Sqlite3Csv10M(benchmark::State& state)
 {
-    const QString database = ExportDatabase();
+    const QString database = ExportDatabase(false);
     const QString query = QStringLiteral("SELECT s.Station, o.ObsTime, o.AirTemp, d.Direction, o.WindSpeed "
                                          "FROM Observations o JOIN Station s ON "
                                          "s.StationID = o.StationID LEFT JOIN WindDirection d ON "

@@ -44,11 +44,20 @@ template <class Refuse> std::optional<QDate> DayOf(QStringView option, const QSt
     return day;
 }
 
-// --wind-rose FILE: true when arguments[i] is it.
+// --wind-rose FILE and --speed mean|gust: true when arguments[i] is one of them.
 template <class Refuse>
-bool TakeWindRoseOption(const QStringList& arguments, qsizetype& i, WindRoseOptions& options, Refuse refuse)
+bool TakeWindRoseOption(
+    const QStringList& arguments, qsizetype& i, WindRoseOptions& options, bool& speedSeen, Refuse refuse)
 {
     QString value;
+    if (TakeValue(arguments, i, u"--speed", value, refuse, "mean or gust")) {
+        speedSeen = true;
+        if (value == u"mean" || value == u"gust")
+            options.gusts = value == u"gust";
+        else if (!value.isEmpty())
+            refuse(QStringLiteral("option '--speed' needs mean or gust, not '%1'").arg(value));
+        return true;
+    }
     if (!TakeValue(arguments, i, u"--wind-rose", value, refuse))
         return false;
     if (options.requested)
@@ -147,6 +156,7 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             info.error = why;
     };
     bool exportOption = false;
+    bool speedOption = false;
     // The export, the purge and the wind rose take it.
     QString database;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -166,7 +176,7 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             && !TakeValue(arguments, i, u"--database", database, refuse)
             && !TakeExportOption(arguments, i, info.exportCsv, exportOption, refuse)
             && !TakePurgeOption(arguments, i, info.purge, refuse)
-            && !TakeWindRoseOption(arguments, i, info.windRose, refuse)
+            && !TakeWindRoseOption(arguments, i, info.windRose, speedOption, refuse)
             && !TakeTestSourceOption(arguments, i, info.testSource, refuse)) {
             refuse((arg.startsWith(u'-') || arg.startsWith(u'/'))
                     ? QStringLiteral("unknown option '%1'").arg(arg)
@@ -210,6 +220,8 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
         refuse(QStringLiteral("the option --database goes with --export-csv, --purge-before or --wind-rose"));
     else if (purge.yes && !purge.requested)
         refuse(QStringLiteral("the option --yes goes with --purge-before"));
+    else if (speedOption && !rose.requested)
+        refuse(QStringLiteral("the option --speed goes with --wind-rose"));
     source.stations = csv.stations;
     if (rose.requested) {
         rose.station = csv.stations.value(0);
@@ -272,6 +284,8 @@ QString CommandLineHelp()
         "    --station NAME    The station, named exactly as recorded.\n"
         "    --from YYYY-MM-DD, --to YYYY-MM-DD\n"
         "                      Only the days from and to these, both included.\n"
+        "    --speed mean|gust Count the mean speeds (the default) or the gusts; an observation\n"
+        "                      without a gust counts as missing.\n"
         "    --database PATH   Read PATH instead of the database the settings name.\n"
         "  --test-source ADDRESS\n"
         "                      Fetch ADDRESS once and write what a source there would record as CSV\n"

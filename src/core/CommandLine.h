@@ -35,6 +35,7 @@ struct WindRoseOptions {
     QString station; // --station, exactly once
     std::optional<QDate> from;
     std::optional<QDate> to;
+    bool gusts = false; // --speed gust: counts the gusts instead of the mean speeds (--speed mean)
     QString database; // --database; empty: the Database setting
 };
 

@@ -196,16 +196,21 @@ bool CWindDatabase::HoldsGusts()
     if (!db)
         return false;
     try {
-        // A file of earlier versions has no gusts until it records from a source that gives them.
-        if (!HasColumn(*db, QStringLiteral("LatestReadings"), QStringLiteral("WindGust")))
-            return false;
-        CDaoStatement gust
-            = db->Prepare(QStringLiteral("SELECT 1 FROM LatestReadings WHERE WindGust IS NOT NULL LIMIT 1"));
-        m_gustsSeen = gust.Step();
+        m_gustsSeen = DatabaseHoldsGusts(*db);
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));
     }
     return m_gustsSeen;
+}
+
+bool DatabaseHoldsGusts(CDaoDatabase& db)
+{
+    // A file of earlier versions has no gusts until it records from a source that gives them.
+    if (!HasColumn(db, QStringLiteral("LatestReadings"), QStringLiteral("WindGust")))
+        return false;
+    CDaoStatement gust
+        = db.Prepare(QStringLiteral("SELECT 1 FROM LatestReadings WHERE WindGust IS NOT NULL LIMIT 1"));
+    return gust.Step();
 }
 
 void CWindDatabase::ForgetFile()

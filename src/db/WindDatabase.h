@@ -90,3 +90,7 @@ QString MissingDatabaseMessage(const QString& path);
 // The database that the stored settings name, found as the window finds it, for a command that reads the
 // settings and nothing else of them.
 QString StoredDatabasePath();
+
+// Whether an open file holds a gust: a station's latest reading with one; false for a file of earlier
+// versions. Throws CDaoException.
+bool DatabaseHoldsGusts(CDaoDatabase& db);

@@ -16,6 +16,7 @@
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
 #include "db/DaoStatement.h"
+#include "db/ObservationsRS.h"
 #include "db/Schema.h"
 #include "db/TimeKey.h"
 
@@ -100,7 +101,8 @@ std::unordered_map<std::int64_t, std::string> ReadDirections(CDaoDatabase& db, T
 
 std::string Header(SpeedUnit speed, TemperatureUnit temperature, bool utc)
 {
-    return QStringLiteral("Station,%1,Temperature (%2),Wind Direction,Wind Speed (%3)\r\n")
+    return QStringLiteral(
+        "Station,%1,Temperature (%2),Wind Direction,Wind Speed (%3),Wind Gust (%3),Wind Direction (deg)\r\n")
         .arg(utc ? QStringLiteral("Time (UTC)") : QStringLiteral("Time"), UnitName(temperature),
             UnitName(speed))
         .toStdString();
@@ -122,12 +124,15 @@ QString StationSql(const QString& what, bool ofName, const CsvExportRequest& req
     return sql;
 }
 
-// The rows' columns: the time first, as the file holds its local time, or as the key holds its instant.
-QString RowsSql(bool ofName, const CsvExportRequest& request, const CTimeKey& key)
+// The rows' columns: the time first, as the file holds its local time, or as the key holds its instant;
+// a file of earlier versions, without gusts and degrees, gives NULL for them.
+QString RowsSql(bool ofName, const CsvExportRequest& request, const CTimeKey& key, bool gustAndDegrees)
 {
     const QString time = request.utc ? key.Column() : QStringLiteral("ObsTime");
-    return StationSql(
-               QStringLiteral("SELECT %1, AirTemp, WindDirID, WindSpeed").arg(time), ofName, request, key)
+    const QString more
+        = gustAndDegrees ? QStringLiteral("WindGust, WindDirDeg") : QStringLiteral("NULL, NULL");
+    return StationSql(QStringLiteral("SELECT %1, AirTemp, WindDirID, WindSpeed, %2").arg(time, more), ofName,
+               request, key)
         + QStringLiteral(" ORDER BY %1").arg(key.Column());
 }
 
@@ -137,12 +142,13 @@ const QString kCount = QStringLiteral("SELECT count(*)");
 // of the first day's local midnight to that of the day after the last.
 class StationQueries {
 public:
-    StationQueries(CDaoDatabase& db, const CsvExportRequest& request, const CTimeKey& key)
+    StationQueries(
+        CDaoDatabase& db, const CsvExportRequest& request, const CTimeKey& key, bool gustAndDegrees)
         : m_key(key)
         , m_from(request.from ? std::optional(StartOfLocalDay(*request.from)) : std::nullopt)
         , m_until(request.to ? std::optional(StartOfLocalDay(request.to->addDays(1))) : std::nullopt)
-        , m_rows(Compile(db, RowsSql(false, request, key)))
-        , m_rowsOfName(Compile(db, RowsSql(true, request, key)))
+        , m_rows(Compile(db, RowsSql(false, request, key, gustAndDegrees)))
+        , m_rowsOfName(Compile(db, RowsSql(true, request, key, gustAndDegrees)))
         , m_count(Compile(db, StationSql(kCount, false, request, key)))
         , m_countOfName(Compile(db, StationSql(kCount, true, request, key)))
     { }
@@ -181,7 +187,7 @@ private:
     CDaoStatement m_countOfName;
 };
 
-// One row's fields after the station: time, temperature, direction, speed.
+// One row's fields after the station and time: temperature, direction, speed, gust, degrees.
 class RowWriter {
 public:
     RowWriter(const CsvExportRequest& request, std::unordered_map<std::int64_t, std::string> directions)
@@ -194,7 +200,7 @@ public:
     }
 
     // The most a row can take beyond its station and time.
-    std::size_t MostBytes() const { return 2 * MaxNumberChars + m_longestDirection + 8; }
+    std::size_t MostBytes() const { return 4 * MaxNumberChars + m_longestDirection + 10; }
 
     char* Write(char* out, const CDaoStatement& row) const
     {
@@ -214,26 +220,32 @@ public:
             }
         }
         *out++ = ',';
-        if (!row.ColumnIsNull(3)) {
-            const double knots = row.ColumnDouble(3);
-            switch (m_speed) {
-            case SpeedUnit::Knots:
-                out = WriteShortestNumber(out, knots);
-                break;
-            case SpeedUnit::Beaufort:
-                out = std::to_chars(out, out + MaxNumberChars, BeaufortForce(knots)).ptr;
-                break;
-            default:
-                out = WriteTwoDecimals(out, ConvertSpeed(knots, m_speed));
-                break;
-            }
-        }
+        if (!row.ColumnIsNull(3))
+            out = WriteSpeed(out, row.ColumnDouble(3));
+        *out++ = ',';
+        if (!row.ColumnIsNull(4))
+            out = WriteSpeed(out, row.ColumnDouble(4));
+        *out++ = ',';
+        if (!row.ColumnIsNull(5))
+            out = WriteShortestNumber(out, row.ColumnDouble(5));
         *out++ = '\r';
         *out++ = '\n';
         return out;
     }
 
 private:
+    char* WriteSpeed(char* out, double knots) const
+    {
+        switch (m_speed) {
+        case SpeedUnit::Knots:
+            return WriteShortestNumber(out, knots);
+        case SpeedUnit::Beaufort:
+            return std::to_chars(out, out + MaxNumberChars, BeaufortForce(knots)).ptr;
+        default:
+            return WriteTwoDecimals(out, ConvertSpeed(knots, m_speed));
+        }
+    }
+
     SpeedUnit m_speed;
     TemperatureUnit m_temperature;
     std::unordered_map<std::int64_t, std::string> m_directions;
@@ -285,7 +297,7 @@ CsvExportResult Export(const CsvExportRequest& request, const CsvExportProgress&
 
     const std::vector<Station> stations = ChooseStations(ReadStations(db), request.stations);
     const CTimeKey key(db);
-    StationQueries queries(db, request, key);
+    StationQueries queries(db, request, key, ObservationColumns::Of(db).gustAndDegrees);
     const TextField field = request.spreadsheetSafe ? SpreadsheetSafeField : CsvField;
     const RowWriter writer(request, ReadDirections(db, field));
 

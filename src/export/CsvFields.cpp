@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 char* WriteShortestNumber(char* out, double value)
@@ -10,6 +11,14 @@ char* WriteShortestNumber(char* out, double value)
     if (value == 0) {
         *out = '0';
         return out + 1;
+    }
+    // Whole numbers, as degrees and many readings are, take the much quicker integer form, which is the
+    // same text.
+    constexpr double kExactWhole = 9007199254740992.0; // 2^53
+    if (value > -kExactWhole && value < kExactWhole) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value)
+            return std::to_chars(out, out + MaxNumberChars, whole).ptr;
     }
     return std::to_chars(out, out + MaxNumberChars, value, std::chars_format::fixed).ptr;
 }

@@ -16,11 +16,17 @@
 #include "db/DaoStatement.h"
 #include "db/Schema.h"
 #include "db/TimeKey.h"
+#include "db/WindDatabase.h"
 
 namespace {
-// A name the database holds twice is one station whose rows are counted together.
-const QString kRows = QStringLiteral("SELECT WindDirID, WindSpeed FROM Observations "
-                                     "WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?1)");
+// A name the database holds twice is one station whose rows are counted together; speed is the column
+// counted, or NULL.
+QString RowsSql(const QString& speed)
+{
+    return QStringLiteral("SELECT WindDirID, %1 FROM Observations "
+                          "WHERE StationID IN (SELECT StationID FROM Station WHERE Station = ?1)")
+        .arg(speed);
+}
 
 // At most this many connections count one rose at once.
 constexpr int kMaxParts = 4;
@@ -132,10 +138,10 @@ std::vector<Part> SplitPeriod(
     return parts;
 }
 
-void CountPart(CDaoDatabase& db, const CTimeKey& key, const QString& station,
+void CountPart(CDaoDatabase& db, const CTimeKey& key, const QString& station, const QString& speed,
     const std::unordered_map<std::int64_t, int>& sectors, const Part& part, CWindRose& rose)
 {
-    CDaoStatement rows = db.Prepare(kRows + PartBounds(part, key));
+    CDaoStatement rows = db.Prepare(RowsSql(speed) + PartBounds(part, key));
     rows.BindText(1, station);
     BindPart(rows, part, key);
     while (rows.Step()) {
@@ -155,8 +161,9 @@ void CountPart(CDaoDatabase& db, const CTimeKey& key, const QString& station,
 // Counts the parts at once on connections of their own, the first on the calling thread and the others each
 // as a job of one of the workers, made as more are needed; returns once every part is counted.
 void CountParts(std::vector<std::unique_ptr<CWorker>>& workers, CDaoDatabase& db, const CTimeKey& key,
-    const WindRoseRequest& request, const std::unordered_map<std::int64_t, int>& sectors,
-    const std::vector<Part>& parts, std::vector<CWindRose>& roses, std::vector<QString>& errors)
+    const WindRoseRequest& request, const QString& speed,
+    const std::unordered_map<std::int64_t, int>& sectors, const std::vector<Part>& parts,
+    std::vector<CWindRose>& roses, std::vector<QString>& errors)
 {
     while (workers.size() + 1 < parts.size())
         workers.push_back(std::make_unique<CWorker>(QStringLiteral("rose part")));
@@ -170,14 +177,14 @@ void CountParts(std::vector<std::unique_ptr<CWorker>>& workers, CDaoDatabase& db
             try {
                 CDaoDatabase own;
                 own.OpenReadOnly(request.database);
-                CountPart(own, key, request.station, sectors, parts[i], roses[i]);
+                CountPart(own, key, request.station, speed, sectors, parts[i], roses[i]);
             } catch (const CDaoException& e) {
                 errors[i] = e.m_strDescription;
             }
         });
     }
     try {
-        CountPart(db, key, request.station, sectors, parts[0], roses[0]);
+        CountPart(db, key, request.station, speed, sectors, parts[0], roses[0]);
     } catch (const CDaoException& e) {
         errors[0] = e.m_strDescription;
     }
@@ -206,6 +213,11 @@ WindRoseCount CRoseCounter::Count(const WindRoseRequest& request)
             return count;
         }
         const std::unordered_map<std::int64_t, int> sectors = ReadSectors(db);
+        // A file that keeps no gusts has every observation without one.
+        const QString speed = !request.gusts ? QStringLiteral("WindSpeed")
+            : HasColumn(db, QStringLiteral("Observations"), QStringLiteral("WindGust"))
+            ? QStringLiteral("WindGust")
+            : QStringLiteral("NULL");
         // Every part reads the file's time column as the layout it has now says.
         const CTimeKey key(db);
         Part period;
@@ -217,7 +229,7 @@ WindRoseCount CRoseCounter::Count(const WindRoseRequest& request)
 
         std::vector<CWindRose> roses(parts.size());
         std::vector<QString> errors(parts.size());
-        CountParts(m_workers, db, key, request, sectors, parts, roses, errors);
+        CountParts(m_workers, db, key, request, speed, sectors, parts, roses, errors);
         CWindRose rose;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (!errors[i].isEmpty()) {
@@ -233,9 +245,26 @@ WindRoseCount CRoseCounter::Count(const WindRoseRequest& request)
     return count;
 }
 
+bool RoseDatabaseHoldsGusts(const QString& database)
+{
+    try {
+        CDaoDatabase db;
+        return OpenObservationsReadOnly(db, database, nullptr) && DatabaseHoldsGusts(db);
+    } catch (const CDaoException&) {
+        return false;
+    }
+}
+
 WindRoseCount CountWindRose(const WindRoseRequest& request)
 {
     return CRoseCounter().Count(request);
+}
+
+QString RoseTitle(const WindRoseRequest& request)
+{
+    return QStringLiteral("%1%2, %3")
+        .arg(request.station, request.gusts ? QStringLiteral(" gusts") : QString(),
+            RosePeriodText(request.from, request.until));
 }
 
 QString RosePeriodText(const std::optional<QDateTime>& from, const std::optional<QDateTime>& until)

@@ -19,6 +19,9 @@ struct WindRoseRequest {
     QString station; // the name exactly as stored
     std::optional<QDateTime> from; // inclusive
     std::optional<QDateTime> until; // exclusive
+    // Counts each observation's gust instead of its mean speed: one without a gust, as in a file of
+    // earlier versions that keeps none, counts as missing.
+    bool gusts = false;
 };
 
 struct WindRoseCount {
@@ -45,8 +48,16 @@ private:
     std::vector<std::unique_ptr<CWorker>> m_workers;
 };
 
+// Whether the file holds a gust, as CWindDatabase::HoldsGusts() tells, read on a read-only connection of its
+// own; false when it cannot be read.
+bool RoseDatabaseHoldsGusts(const QString& database);
+
 // One count on a counter of its own, for a caller that counts once.
 WindRoseCount CountWindRose(const WindRoseRequest& request);
+
+// The rose's title: "Tarifa, 2026-12-16 to 2026-12-22", or with gusts "Tarifa gusts, 2026-12-16 to
+// 2026-12-22".
+QString RoseTitle(const WindRoseRequest& request);
 
 // How a period reads in a title: "2026-12-16 to 2026-12-22" for whole days, "2026-12-22 14:00 to
 // 2026-12-23 14:00" otherwise, "from ...", "to ...", or "all observations".

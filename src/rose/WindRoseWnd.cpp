@@ -69,6 +69,10 @@ CWindRoseWnd::CWindRoseWnd(const QString& database, const QString& station, cons
     layout->addWidget(m_canvas, 1);
     layout->addLayout(buttons);
 
+    // Without a gust in the record the rose counts mean speeds, as it always has.
+    const bool gusts = RoseDatabaseHoldsGusts(database);
+    m_speed->setVisible(gusts);
+    m_speedLabel->setVisible(gusts);
     QString why;
     const QStringList stations = ExportableStations(database, &why).value_or(QStringList());
     m_station->addItems(stations);
@@ -83,6 +87,7 @@ CWindRoseWnd::CWindRoseWnd(const QString& database, const QString& station, cons
     }
     Recount();
     connect(m_station, &QComboBox::currentIndexChanged, this, &CWindRoseWnd::Recount);
+    connect(m_speed, &QComboBox::currentIndexChanged, this, &CWindRoseWnd::Recount);
     connect(m_period, &QComboBox::currentIndexChanged, this, &CWindRoseWnd::Recount);
     connect(m_from, &QDateEdit::dateChanged, this, &CWindRoseWnd::Recount);
     connect(m_to, &QDateEdit::dateChanged, this, &CWindRoseWnd::Recount);
@@ -108,6 +113,9 @@ QWidget* CWindRoseWnd::CreateChoices()
     m_period->addItems({ QStringLiteral("Graph range"), QStringLiteral("Last 24 hours"),
         QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"), QStringLiteral("Last 365 days"),
         QStringLiteral("All"), QStringLiteral("Custom days") });
+    m_speed = new QComboBox(choices);
+    m_speed->setObjectName(QStringLiteral("speed"));
+    m_speed->addItems({ QStringLiteral("Mean"), QStringLiteral("Gust") });
     const QDate today = LocalNow().date();
     m_from = new QDateEdit(today.addDays(-6), choices);
     m_from->setObjectName(QStringLiteral("from"));
@@ -135,6 +143,9 @@ QWidget* CWindRoseWnd::CreateChoices()
     row->addWidget(m_station, 1);
     row->addWidget(label("&Period:", m_period));
     row->addWidget(m_period);
+    m_speedLabel = label("Spee&d:", m_speed);
+    row->addWidget(m_speedLabel);
+    row->addWidget(m_speed);
     row->addWidget(label("&From:", m_from));
     row->addWidget(m_from);
     row->addWidget(label("T&o:", m_to));
@@ -171,12 +182,13 @@ void CWindRoseWnd::Recount()
     WindRoseRequest request;
     request.database = m_database;
     request.station = m_station->currentText();
+    request.gusts = m_speed->currentIndex() == GustSpeed;
     std::tie(request.from, request.until) = ChosenPeriod();
     if (m_period->currentIndex() != CustomDays && request.from && request.until)
         ShowDays(*request.from, *request.until);
     const WindRoseCount count = m_counter.Count(request);
     m_rose = count.rose;
-    m_title = QStringLiteral("%1, %2").arg(request.station, RosePeriodText(request.from, request.until));
+    m_title = RoseTitle(request);
     setWindowTitle(QStringLiteral("%1 - %2").arg(Caption, m_title));
     m_canvas->Show(m_rose, m_title, count.error);
     m_save->setEnabled(m_rose.has_value());

@@ -12,16 +12,20 @@
 class CRoseCanvas;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QPushButton;
 
 // A window with one station's wind rose over a period: the station chosen among the database's, the
 // period the graph's range, the last 24 hours, 7, 30 or 365 days, all, or custom days. The rose is counted
-// again on every choice; Save Picture writes it as PNG or SVG and Copy puts it on the clipboard.
+// again on every choice; once the record holds a gust, the rose counts the mean speeds or the gusts, as
+// chosen. Save Picture writes it as PNG or SVG and Copy puts it on the clipboard.
 class CWindRoseWnd : public QWidget {
     Q_OBJECT
 public:
     // The choices of the period list, in its order.
     enum Period { GraphRange, Last24Hours, Last7Days, Last30Days, Last365Days, All, CustomDays };
+    // The choices of the speed list, shown only when the record holds a gust.
+    enum Speed { MeanSpeed, GustSpeed };
 
     // Starts at station (the first of the list when the database has no such station) over the graph's
     // range from graphFrom until graphUntil, which is the last 24 hours when either is invalid.
@@ -56,6 +60,8 @@ private:
     QDateTime m_graphUntil;
     QComboBox* m_station = nullptr;
     QComboBox* m_period = nullptr;
+    QComboBox* m_speed = nullptr;
+    QLabel* m_speedLabel = nullptr;
     QDateEdit* m_from = nullptr;
     QDateEdit* m_to = nullptr;
     CRoseCanvas* m_canvas = nullptr;

@@ -39,11 +39,11 @@ int RunWindRoseCommand(const CommandLineInfo& info, int& argc, char** argv)
         request.from = options.from->startOfDay();
     if (options.to)
         request.until = options.to->addDays(1).startOfDay();
+    request.gusts = options.gusts;
     const WindRoseCount count = CountWindRose(request);
     if (!count.rose)
         return RefuseCommand(count.error);
-    const QString title
-        = QStringLiteral("%1, %2").arg(options.station, RosePeriodText(request.from, request.until));
+    const QString title = RoseTitle(request);
     QString error;
     if (!WriteWindRoseFile(options.file, *count.rose, title, &error))
         return RefuseCommand(error);

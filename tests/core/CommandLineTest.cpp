@@ -193,9 +193,19 @@ TEST(CommandLine, windRoseOptions)
         const char* from = "";
         const char* to = "";
         const char* database = "";
+        bool gusts = false;
     };
     const Case cases[] = {
         { { "--wind-rose", "rose.csv", "--station", "Perth" }, "", "rose.csv", "Perth" },
+        { { "--wind-rose", "rose.csv", "--station", "Perth", "--speed", "gust" }, "", "rose.csv", "Perth", "",
+            "", "", true },
+        { { "--speed=gust", "--speed", "mean", "--wind-rose", "rose.csv", "--station", "Perth" }, "",
+            "rose.csv", "Perth" },
+        { { "--wind-rose", "rose.csv", "--station", "Perth", "--speed", "Gust" },
+            "option '--speed' needs mean or gust, not 'Gust'" },
+        { { "--wind-rose", "rose.csv", "--station", "Perth", "--speed" },
+            "option '--speed' needs mean or gust" },
+        { { "--export-csv", "o.csv", "--speed", "gust" }, "the option --speed goes with --wind-rose" },
         { { "--station=Perth West", "--wind-rose=R.SVG", "--from", "2026-12-01", "--to=2026-12-07",
               "--database", "/data/Wind.db" },
             "", "R.SVG", "Perth West", "2026-12-01", "2026-12-07", "/data/Wind.db" },
@@ -236,6 +246,7 @@ TEST(CommandLine, windRoseOptions)
         EXPECT_EQ(rose.from.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.from), Qt::ISODate));
         EXPECT_EQ(rose.to.value_or(QDate()), QDate::fromString(QString::fromUtf8(c.to), Qt::ISODate));
         EXPECT_EQ(rose.database, QString::fromUtf8(c.database));
+        EXPECT_EQ(rose.gusts, c.gusts);
     }
     EXPECT_EQ(CommandLineRefusal(ParseCommandLine({ "--wind-rose", "rose.csv" })),
         "zephyrix: option '--wind-rose' needs one --station NAME\n");

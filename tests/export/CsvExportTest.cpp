@@ -15,7 +15,8 @@
 #include "export/CsvExport.h"
 
 namespace {
-const QByteArray kHeader = "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n";
+const QByteArray kHeader
+    = "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts),Wind Gust (kts),Wind Direction (deg)\r\n";
 
 class CsvExportTest : public ::testing::Test {
 protected:
@@ -97,7 +98,7 @@ TEST_F(CsvExportTest, fields_areQuotedAsRfc4180AndEveryLineEndsInCrlf)
         AddObservation(AddStation(QString::fromUtf8(c.name)), QStringLiteral("2026-12-22 14:00:00"), 12.5,
             qint64(8), 15.0);
         ASSERT_TRUE(Export().written);
-        EXPECT_EQ(ReadFileBytes(Out()), kHeader + c.field + ",2026-12-22T14:00:00,12.5,SW,15\r\n");
+        EXPECT_EQ(ReadFileBytes(Out()), kHeader + c.field + ",2026-12-22T14:00:00,12.5,SW,15,,\r\n");
     }
 }
 
@@ -107,12 +108,19 @@ TEST_F(CsvExportTest, missingValues_areEmptyFields)
     AddObservation(station, QStringLiteral("2026-12-22 14:00:00"), {}, {}, {});
     AddObservation(station, QStringLiteral("2026-12-22 14:10:00"), -3.0, qint64(99), {});
     AddObservation(station, QStringLiteral("2026-12-22 14:20:00"), {}, qint64(1), 0.5);
+    AddObservation(station, QStringLiteral("2026-12-22 14:30:00"), 9.0, qint64(4), 5.0);
+    AddObservation(station, QStringLiteral("2026-12-22 14:40:00"), 9.0, qint64(4), 5.0);
+    m_db.Execute(
+        QStringLiteral("UPDATE Observations SET WindGust = 7.5 WHERE ObsTime = '2026-12-22 14:30:00'"));
+    m_db.Execute(
+        QStringLiteral("UPDATE Observations SET WindDirDeg = 271 WHERE ObsTime = '2026-12-22 14:40:00'"));
     const CsvExportResult result = Export();
     ASSERT_TRUE(result.written) << result.error.toStdString();
-    EXPECT_EQ(result.rows, 3);
+    EXPECT_EQ(result.rows, 5);
     EXPECT_EQ(Lines(),
-        QStringList({ "Perth,2026-12-22T14:00:00,,,", "Perth,2026-12-22T14:10:00,-3,,",
-            "Perth,2026-12-22T14:20:00,,N,0.5" }));
+        QStringList({ "Perth,2026-12-22T14:00:00,,,,,", "Perth,2026-12-22T14:10:00,-3,,,,",
+            "Perth,2026-12-22T14:20:00,,N,0.5,,", "Perth,2026-12-22T14:30:00,9,W,5,7.5,",
+            "Perth,2026-12-22T14:40:00,9,W,5,,271" }));
 }
 
 TEST_F(CsvExportTest, storedValues_areTheirShortestFixedForm)
@@ -140,9 +148,11 @@ TEST_F(CsvExportTest, storedValues_areTheirShortestFixedForm)
         SCOPED_TRACE(c.text);
         m_db.Execute(QStringLiteral("DELETE FROM Observations"));
         AddObservation(station, QStringLiteral("2026-12-22 14:00:00"), c.value, qint64(1), c.value);
+        m_db.Execute(QStringLiteral("UPDATE Observations SET WindGust = ?1, WindDirDeg = ?1"), { c.value });
         ASSERT_TRUE(Export().written);
         EXPECT_EQ(Lines(),
-            QStringList(QStringLiteral("Perth,2026-12-22T14:00:00,%1,N,%1").arg(QLatin1String(c.text))));
+            QStringList(
+                QStringLiteral("Perth,2026-12-22T14:00:00,%1,N,%1,%1,%1").arg(QLatin1String(c.text))));
     }
 }
 
@@ -158,34 +168,62 @@ TEST_F(CsvExportTest, units_nameTheHeaderAndConvertWithTwoDecimalsRoundedHalfAwa
     };
     const Case cases[] = {
         { SpeedUnit::MetresPerSecond, TemperatureUnit::Celsius, 10, 20,
-            "Station,Time,Temperature (C),Wind Direction,Wind Speed (m/s)", "20,N,5.14" },
+            "Station,Time,Temperature (C),Wind Direction,Wind Speed (m/s),Wind Gust (m/s),Wind Direction "
+            "(deg)",
+            "20,N,5.14" },
         { SpeedUnit::KilometresPerHour, TemperatureUnit::Celsius, 10, 20,
-            "Station,Time,Temperature (C),Wind Direction,Wind Speed (km/h)", "20,N,18.52" },
+            "Station,Time,Temperature (C),Wind Direction,Wind Speed (km/h),Wind Gust (km/h),Wind Direction "
+            "(deg)",
+            "20,N,18.52" },
         // 2.315 and 32.045 are ties that their doubles, a little below them, would round down.
         { SpeedUnit::KilometresPerHour, TemperatureUnit::Fahrenheit, 1.25, 0.025,
-            "Station,Time,Temperature (F),Wind Direction,Wind Speed (km/h)", "32.05,N,2.32" },
+            "Station,Time,Temperature (F),Wind Direction,Wind Speed (km/h),Wind Gust (km/h),Wind Direction "
+            "(deg)",
+            "32.05,N,2.32" },
         { SpeedUnit::KilometresPerHour, TemperatureUnit::Fahrenheit, 0.125, 0.625,
-            "Station,Time,Temperature (F),Wind Direction,Wind Speed (km/h)", "33.13,N,0.23" },
+            "Station,Time,Temperature (F),Wind Direction,Wind Speed (km/h),Wind Gust (km/h),Wind Direction "
+            "(deg)",
+            "33.13,N,0.23" },
         { SpeedUnit::MilesPerHour, TemperatureUnit::Fahrenheit, 10, -18.125,
-            "Station,Time,Temperature (F),Wind Direction,Wind Speed (mph)", "-0.63,N,11.51" },
+            "Station,Time,Temperature (F),Wind Direction,Wind Speed (mph),Wind Gust (mph),Wind Direction "
+            "(deg)",
+            "-0.63,N,11.51" },
         { SpeedUnit::MilesPerHour, TemperatureUnit::Fahrenheit, 0, -17.78,
-            "Station,Time,Temperature (F),Wind Direction,Wind Speed (mph)", "0.00,N,0.00" },
+            "Station,Time,Temperature (F),Wind Direction,Wind Speed (mph),Wind Gust (mph),Wind Direction "
+            "(deg)",
+            "0.00,N,0.00" },
         { SpeedUnit::MetresPerSecond, TemperatureUnit::Fahrenheit, 194.4, 100,
-            "Station,Time,Temperature (F),Wind Direction,Wind Speed (m/s)", "212.00,N,100.01" },
+            "Station,Time,Temperature (F),Wind Direction,Wind Speed (m/s),Wind Gust (m/s),Wind Direction "
+            "(deg)",
+            "212.00,N,100.01" },
         { SpeedUnit::MetresPerSecond, TemperatureUnit::Fahrenheit, -0.0, -40,
-            "Station,Time,Temperature (F),Wind Direction,Wind Speed (m/s)", "-40.00,N,0.00" },
+            "Station,Time,Temperature (F),Wind Direction,Wind Speed (m/s),Wind Gust (m/s),Wind Direction "
+            "(deg)",
+            "-40.00,N,0.00" },
         { SpeedUnit::Knots, TemperatureUnit::Fahrenheit, 12.5, 37.7775,
-            "Station,Time,Temperature (F),Wind Direction,Wind Speed (kts)", "100.00,N,12.5" },
+            "Station,Time,Temperature (F),Wind Direction,Wind Speed (kts),Wind Gust (kts),Wind Direction "
+            "(deg)",
+            "100.00,N,12.5" },
         { SpeedUnit::Knots, TemperatureUnit::Fahrenheit, 12.5, -17.775,
-            "Station,Time,Temperature (F),Wind Direction,Wind Speed (kts)", "0.01,N,12.5" },
+            "Station,Time,Temperature (F),Wind Direction,Wind Speed (kts),Wind Gust (kts),Wind Direction "
+            "(deg)",
+            "0.01,N,12.5" },
         { SpeedUnit::Beaufort, TemperatureUnit::Celsius, 3.4, 1.5,
-            "Station,Time,Temperature (C),Wind Direction,Wind Speed (Beaufort)", "1.5,N,1" },
+            "Station,Time,Temperature (C),Wind Direction,Wind Speed (Beaufort),Wind Gust (Beaufort),Wind "
+            "Direction (deg)",
+            "1.5,N,1" },
         { SpeedUnit::Beaufort, TemperatureUnit::Celsius, 3.5, 1.5,
-            "Station,Time,Temperature (C),Wind Direction,Wind Speed (Beaufort)", "1.5,N,2" },
+            "Station,Time,Temperature (C),Wind Direction,Wind Speed (Beaufort),Wind Gust (Beaufort),Wind "
+            "Direction (deg)",
+            "1.5,N,2" },
         { SpeedUnit::Beaufort, TemperatureUnit::Celsius, 0, 1.5,
-            "Station,Time,Temperature (C),Wind Direction,Wind Speed (Beaufort)", "1.5,N,0" },
+            "Station,Time,Temperature (C),Wind Direction,Wind Speed (Beaufort),Wind Gust (Beaufort),Wind "
+            "Direction (deg)",
+            "1.5,N,0" },
         { SpeedUnit::Beaufort, TemperatureUnit::Celsius, 64, 1.5,
-            "Station,Time,Temperature (C),Wind Direction,Wind Speed (Beaufort)", "1.5,N,12" },
+            "Station,Time,Temperature (C),Wind Direction,Wind Speed (Beaufort),Wind Gust (Beaufort),Wind "
+            "Direction (deg)",
+            "1.5,N,12" },
     };
     const int station = AddStation(QStringLiteral("Perth"));
     for (const Case& c : cases) {
@@ -193,12 +231,15 @@ TEST_F(CsvExportTest, units_nameTheHeaderAndConvertWithTwoDecimalsRoundedHalfAwa
         SCOPED_TRACE(c.values);
         m_db.Execute(QStringLiteral("DELETE FROM Observations"));
         AddObservation(station, QStringLiteral("2026-12-22 14:00:00"), c.celsius, qint64(1), c.knots);
+        // The gust is written as the speed is; the degrees as stored.
+        m_db.Execute(QStringLiteral("UPDATE Observations SET WindGust = ?1, WindDirDeg = 22.5"), { c.knots });
         CsvExportRequest request;
         request.speedUnit = c.speed;
         request.temperatureUnit = c.temperature;
         ASSERT_TRUE(Export(request).written);
+        const QByteArray speed = QByteArray(c.values).mid(QByteArray(c.values).lastIndexOf(',') + 1);
         EXPECT_EQ(ReadFileBytes(Out()),
-            QByteArray(c.header) + "\r\nPerth,2026-12-22T14:00:00," + c.values + "\r\n");
+            QByteArray(c.header) + "\r\nPerth,2026-12-22T14:00:00," + c.values + "," + speed + ",22.5\r\n");
     }
 }
 
@@ -219,7 +260,7 @@ TEST_F(CsvExportTest, rows_comeByStationAsAPersonReadsNamesThenByExactNameThenBy
     for (const char* name :
         { "Albany", "albany", "Bunbury", "Ému Point", "Île de Ré", "Ilfracombe", "zeta" }) {
         for (const char* time : { "2026-12-21T09:00:00", "2026-12-22T14:00:00", "2026-12-22T14:10:00" })
-            expected << QStringLiteral("%1,%2,10,N,5").arg(QString::fromUtf8(name), QLatin1String(time));
+            expected << QStringLiteral("%1,%2,10,N,5,,").arg(QString::fromUtf8(name), QLatin1String(time));
     }
     EXPECT_EQ(Lines(), expected);
 
@@ -263,7 +304,7 @@ TEST_F(CsvExportTest, chosenStationsAndDays_areExportedWithBothDaysIncluded)
         QStringList expected;
         for (const char* name : { "Albany", "Perth" }) {
             for (const QString& time : c.times)
-                expected << QStringLiteral("%1,%2,10,N,5").arg(QLatin1String(name), time);
+                expected << QStringLiteral("%1,%2,10,N,5,,").arg(QLatin1String(name), time);
         }
         EXPECT_EQ(Lines(), expected);
         EXPECT_EQ(result.rows, expected.size());
@@ -281,8 +322,8 @@ TEST_F(CsvExportTest, aNameHeldByTwoStations_hasItsRowsMergedByTime)
     request.stations = { "Perth" };
     ASSERT_TRUE(Export(request).written);
     EXPECT_EQ(Lines(),
-        QStringList({ "Perth,2026-12-22T12:00:00,3,N,5", "Perth,2026-12-22T13:00:00,2,N,5",
-            "Perth,2026-12-22T14:00:00,1,N,5" }));
+        QStringList({ "Perth,2026-12-22T12:00:00,3,N,5,,", "Perth,2026-12-22T13:00:00,2,N,5,,",
+            "Perth,2026-12-22T14:00:00,1,N,5,," }));
 }
 
 class CsvExportErrorTest : public CsvExportTest { };
@@ -400,7 +441,7 @@ TEST_F(CsvExportTest, aLinkAtTheFile_staysALinkAndTheFileItNamesIsReplaced)
     ASSERT_TRUE(QFile::link(real, Out()));
     ASSERT_TRUE(Export().written);
     EXPECT_TRUE(QFileInfo(Out()).isSymLink());
-    EXPECT_EQ(ReadFileBytes(real), kHeader + "Perth,2026-12-22T14:00:00,10,N,5\r\n");
+    EXPECT_EQ(ReadFileBytes(real), kHeader + "Perth,2026-12-22T14:00:00,10,N,5,,\r\n");
 }
 
 TEST_F(CsvExportTest, export_changesNothingInTheDatabase)

@@ -288,10 +288,12 @@ TEST(ExportDlg, exportWritesTheChosenStationsDaysAndUnits_saysHowManyRowsToWhich
     EXPECT_EQ(d.prompt.Messages()[0].icon, PromptIcon::Information);
     const QStringList lines = Lines(ReadFileBytes(out));
     ASSERT_EQ(lines.size(), 1 + 288 + 1);
-    EXPECT_EQ(lines[0], QStringLiteral("Station,Time,Temperature (F),Wind Direction,Wind Speed (m/s)"));
-    EXPECT_EQ(lines[1], QStringLiteral("Albany,2026-12-21T00:00:00,50.00,N,10.29"));
-    EXPECT_EQ(lines[144], QStringLiteral("Albany,2026-12-21T23:50:00,50.00,N,10.29"));
-    EXPECT_EQ(lines[145], QStringLiteral("Cervantes,2026-12-21T00:00:00,50.00,N,10.29"));
+    EXPECT_EQ(lines[0],
+        QStringLiteral("Station,Time,Temperature (F),Wind Direction,Wind Speed (m/s),Wind Gust (m/s),Wind "
+                       "Direction (deg)"));
+    EXPECT_EQ(lines[1], QStringLiteral("Albany,2026-12-21T00:00:00,50.00,N,10.29,,"));
+    EXPECT_EQ(lines[144], QStringLiteral("Albany,2026-12-21T23:50:00,50.00,N,10.29,,"));
+    EXPECT_EQ(lines[145], QStringLiteral("Cervantes,2026-12-21T00:00:00,50.00,N,10.29,,"));
     EXPECT_TRUE(lines.last().isEmpty());
 }
 
@@ -314,8 +316,10 @@ TEST(ExportDlg, safeToOpenInASpreadsheet_isOnAtFirst_andOffWritesTheExactNames)
         QStringList lines = Lines(ReadFileBytes(out)).mid(1, 2);
         lines.sort();
         EXPECT_EQ(lines,
-            safe ? QStringList({ "'-Cape,2026-12-20T00:00:00,10,N,20", "'=1+2,2026-12-20T00:00:00,10,N,20" })
-                 : QStringList({ "-Cape,2026-12-20T00:00:00,10,N,20", "=1+2,2026-12-20T00:00:00,10,N,20" }));
+            safe ? QStringList(
+                { "'-Cape,2026-12-20T00:00:00,10,N,20,,", "'=1+2,2026-12-20T00:00:00,10,N,20,," })
+                 : QStringList(
+                     { "-Cape,2026-12-20T00:00:00,10,N,20,,", "=1+2,2026-12-20T00:00:00,10,N,20,," }));
     }
 }
 
@@ -339,10 +343,12 @@ TEST(ExportDlg, timesInUtc_isOffAtFirst_andOnWritesEachInstantInUtc)
         d.TypeFile(out);
         d.Export();
         EXPECT_EQ(Lines(ReadFileBytes(out)).mid(0, 2),
-            utc ? QStringList({ "Station,Time (UTC),Temperature (C),Wind Direction,Wind Speed (kts)",
-                "Albany," + FormatUtcIso(instant.toLongLong()) + ",10,N,20" })
-                : QStringList({ "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)",
-                    "Albany,2026-12-20T00:00:00,10,N,20" }));
+            utc ? QStringList({ "Station,Time (UTC),Temperature (C),Wind Direction,Wind Speed (kts),Wind "
+                                "Gust (kts),Wind Direction (deg)",
+                "Albany," + FormatUtcIso(instant.toLongLong()) + ",10,N,20,," })
+                : QStringList({ "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts),Wind Gust "
+                                "(kts),Wind Direction (deg)",
+                    "Albany,2026-12-20T00:00:00,10,N,20,," }));
     }
 }
 
@@ -364,7 +370,7 @@ TEST(ExportDlg, theLastDayThatThePickersOffer_takesItsOwnObservations)
     EXPECT_EQ(d.Find<QDateEdit>("fromDay")->minimumDate(), QDate(1900, 1, 1));
     d.TypeFile(out);
     d.Export();
-    EXPECT_EQ(Lines(ReadFileBytes(out)).mid(1), QStringList({ "Albany,9998-12-31T23:59:59,10,N,20", "" }));
+    EXPECT_EQ(Lines(ReadFileBytes(out)).mid(1), QStringList({ "Albany,9998-12-31T23:59:59,10,N,20,,", "" }));
 }
 
 TEST(ExportDlg, anExistingFileIsReplacedOnlyWhenTheUserSaysYes)
@@ -390,8 +396,8 @@ TEST(ExportDlg, anExistingFileIsReplacedOnlyWhenTheUserSaysYes)
     d.Export();
     ASSERT_EQ(d.prompt.Messages().size(), 3u);
     EXPECT_EQ(d.prompt.Messages()[2].text, QStringLiteral("2 observations written to %1.").arg(out));
-    EXPECT_TRUE(
-        ReadFileBytes(out).startsWith("Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"));
+    EXPECT_TRUE(ReadFileBytes(out).startsWith("Station,Time,Temperature (C),Wind Direction,Wind Speed "
+                                              "(kts),Wind Gust (kts),Wind Direction (deg)\r\n"));
 }
 
 TEST(ExportDlg, aFailedExport_saysItsReasonInOneLine_andTheDialogStaysToTryAgain)

@@ -91,11 +91,12 @@ protected:
     // time or in UTC.
     static QString ExpectedCsv(bool utc)
     {
-        QString csv = QStringLiteral("Station,%1,Temperature (C),Wind Direction,Wind Speed (kts)\r\n")
+        QString csv = QStringLiteral("Station,%1,Temperature (C),Wind Direction,Wind Speed (kts),Wind Gust "
+                                     "(kts),Wind Direction (deg)\r\n")
                           .arg(utc ? QStringLiteral("Time (UTC)") : QStringLiteral("Time"));
         for (int s = 1; s <= kStations; ++s)
             for (const AutumnPage& page : kPages)
-                csv += QStringLiteral("Station %1,%2,14,NNE,12\r\n")
+                csv += QStringLiteral("Station %1,%2,14,NNE,12,,\r\n")
                            .arg(s)
                            .arg(QString::fromLatin1(utc ? page.utc : page.local));
         return csv;

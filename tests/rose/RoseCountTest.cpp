@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <unordered_map>
 
 #include <QCoreApplication>
@@ -41,6 +42,12 @@ protected:
                     row.direction ? SqlValue(qint64(row.direction)) : SqlValue(),
                     i % 29 == 0 ? SqlValue() : SqlValue(row.knots) });
         }
+        // Two rows in three have a gust, some of them beside no mean speed.
+        db.Execute(QStringLiteral("UPDATE Observations SET WindGust = 40 - coalesce(WindSpeed, 0) "
+                                  "WHERE StationID > 1 AND ObsTimeUtc % 3 <> 0"));
+        for (const QString& time : Rows(db,
+                 QStringLiteral("SELECT ObsTime FROM Observations WHERE WindGust IS NOT NULL ORDER BY 1")))
+            m_gusts.insert(QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         db.Execute(QStringLiteral("COMMIT"));
     }
 
@@ -50,7 +57,8 @@ protected:
         double knots;
     };
 
-    CWindRose Expected(const std::optional<QDateTime>& from, const std::optional<QDateTime>& until) const
+    CWindRose Expected(
+        const std::optional<QDateTime>& from, const std::optional<QDateTime>& until, bool gusts) const
     {
         CWindRose rose;
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -58,8 +66,10 @@ protected:
             if ((from && row.time < *from) || (until && row.time >= *until))
                 continue;
             const auto sector = m_sectors.find(row.direction);
+            const double knots = i % 29 == 0 ? 0 : row.knots;
+            const bool has = gusts ? m_gusts.contains(row.time) : i % 29 != 0;
             rose.Add(sector == m_sectors.end() ? std::nullopt : sector->second,
-                i % 29 == 0 ? std::nullopt : std::optional<double>(row.knots));
+                has ? std::optional<double>(gusts ? 40 - knots : knots) : std::nullopt);
         }
         return rose;
     }
@@ -69,6 +79,7 @@ protected:
     TempDatabase m_database;
     QString m_path;
     std::vector<Row> m_rows;
+    std::set<QDateTime> m_gusts; // the times of Albany's rows with a gust
     std::unordered_map<int, std::optional<int>> m_sectors;
 };
 } // namespace
@@ -132,18 +143,21 @@ TEST_F(RoseCount, aLongPeriod_countsEveryObservationOnceWhateverItsSplit)
     };
     // One counter for all of them, as a window keeps one from choice to choice.
     CRoseCounter counter;
-    for (const Case& c : cases) {
-        WindRoseRequest request;
-        request.database = m_path;
-        request.station = QStringLiteral("Albany");
-        request.from = c.from;
-        request.until = c.until;
-        const WindRoseCount count = counter.Count(request);
-        ASSERT_TRUE(count.rose) << count.error.toStdString();
-        const CWindRose expected = Expected(c.from, c.until);
-        EXPECT_GT(expected.Total(), 0);
-        EXPECT_EQ(WindRoseTable(*count.rose), WindRoseTable(expected))
-            << (c.from ? c.from->toString().toStdString() : "open") << " to "
-            << (c.until ? c.until->toString().toStdString() : "open");
+    for (const bool gusts : { false, true }) {
+        for (const Case& c : cases) {
+            WindRoseRequest request;
+            request.database = m_path;
+            request.station = QStringLiteral("Albany");
+            request.from = c.from;
+            request.until = c.until;
+            request.gusts = gusts;
+            const WindRoseCount count = counter.Count(request);
+            ASSERT_TRUE(count.rose) << count.error.toStdString();
+            const CWindRose expected = Expected(c.from, c.until, gusts);
+            EXPECT_GT(expected.Total(), 0);
+            EXPECT_EQ(WindRoseTable(*count.rose), WindRoseTable(expected))
+                << (gusts ? "gusts " : "mean ") << (c.from ? c.from->toString().toStdString() : "open")
+                << " to " << (c.until ? c.until->toString().toStdString() : "open");
+        }
     }
 }

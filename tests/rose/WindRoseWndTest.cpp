@@ -124,6 +124,35 @@ TEST_F(WindRoseWnd, eachPeriodCountsItsObservations)
     EXPECT_EQ(window->Title(), "Perth, 2026-09-13 to 2026-12-20");
 }
 
+TEST_F(WindRoseWnd, theSpeedChoice_showsOnceTheRecordHoldsAGust_andCountsTheGustsWhenChosen)
+{
+    {
+        const auto window = Open(QStringLiteral("Perth"));
+        EXPECT_TRUE(Find<QComboBox>(*window, "speed")->isHidden());
+        EXPECT_EQ(window->Title(), "Perth, 2026-12-21 12:00 to 2026-12-22 12:00");
+    }
+    CDaoDatabase db;
+    db.Open(m_path);
+    InsertLatestReadings(db, QStringLiteral("VALUES (1, '2026-12-22 11:00:00', 20, 1, 12)"));
+    db.Execute(QStringLiteral("UPDATE LatestReadings SET WindGust = 30"));
+    db.Execute(
+        QStringLiteral("UPDATE Observations SET WindGust = 30 WHERE StationID = 1 AND WindSpeed = 30"));
+    db.Close();
+    const auto window = Open(QStringLiteral("Perth"));
+    auto* speed = Find<QComboBox>(*window, "speed");
+    EXPECT_FALSE(speed->isHidden());
+    EXPECT_EQ(speed->currentIndex(), CWindRoseWnd::MeanSpeed);
+    Find<QComboBox>(*window, "period")->setCurrentIndex(CWindRoseWnd::Last30Days);
+    EXPECT_EQ(window->Rose()->Missing(), 0);
+    speed->setCurrentIndex(CWindRoseWnd::GustSpeed);
+    // Only the row of 30 kts 10 days ago has a gust: force 7 from the east.
+    EXPECT_EQ(window->Rose()->Total(), 3);
+    EXPECT_EQ(window->Rose()->Missing(), 2);
+    EXPECT_EQ(window->Rose()->Count(*CWindRose::SectorNamed(u"E"), CWindRose::BandCount - 1), 1);
+    EXPECT_EQ(window->Title(), "Perth gusts, 2026-11-22 12:00 to 2026-12-22 12:00");
+    EXPECT_TRUE(window->windowTitle().endsWith("Perth gusts, 2026-11-22 12:00 to 2026-12-22 12:00"));
+}
+
 TEST_F(WindRoseWnd, escapeClosesTheWindow_fromWhicheverControlHasTheFocus)
 {
     for (const char* name : { "station", "period", "from", "to", "savePicture", "close" }) {

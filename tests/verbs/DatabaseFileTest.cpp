@@ -85,8 +85,9 @@ TEST_F(VerbDatabase, folderThatNobodyCanWrite_isReadByTheExportAndTheRose)
     EXPECT_EQ(csv.code, 0) << csv.err.toStdString();
     EXPECT_EQ(csv.err, "");
     EXPECT_EQ(csv.out,
-        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
-        "Perth,2026-12-22T14:00:00,21.5,N,12.5\r\n");
+        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts),Wind Gust (kts),Wind Direction "
+        "(deg)\r\n"
+        "Perth,2026-12-22T14:00:00,21.5,N,12.5,,\r\n");
     EXPECT_EQ(table.code, 0) << table.err.toStdString();
     EXPECT_EQ(table.err, "");
     EXPECT_TRUE(ReadFileBytes(rose).contains("\r\nN,0,0,1,0,0,0\r\n")) << ReadFileBytes(rose).constData();

@@ -42,14 +42,20 @@ protected:
 
 TEST_F(ExportCommand, dash_writesTheFileToStandardOutput)
 {
+    CDaoDatabase db;
+    db.Open(m_path);
+    db.Execute(QStringLiteral("UPDATE Observations SET WindGust = 18.4, WindDirDeg = 226 "
+                              "WHERE StationID = 1 AND ObsTime = '2026-12-22 14:00:00'"));
+    db.Close();
     const ProgramRun run = Export({ "--export-csv", "-", "--database", m_path });
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
-        "Albany,2026-12-22T14:00:00,18,E,20\r\n"
-        "Perth,2026-12-22T14:00:00,21.5,SW,12.5\r\n"
-        "Perth,2026-12-23T09:00:00,,,0\r\n");
+        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts),Wind Gust (kts),Wind Direction "
+        "(deg)\r\n"
+        "Albany,2026-12-22T14:00:00,18,E,20,,\r\n"
+        "Perth,2026-12-22T14:00:00,21.5,SW,12.5,18.4,226\r\n"
+        "Perth,2026-12-23T09:00:00,,,0,,\r\n");
 }
 
 TEST_F(ExportCommand, withoutOptions_readsTheSettingsDatabaseInKnotsAndCWhateverTheWindowShows)
@@ -59,19 +65,26 @@ TEST_F(ExportCommand, withoutOptions_readsTheSettingsDatabaseInKnotsAndCWhatever
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(
-        ReadFileBytes(Out()).startsWith("Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"));
+    EXPECT_TRUE(ReadFileBytes(Out()).startsWith("Station,Time,Temperature (C),Wind Direction,Wind Speed "
+                                                "(kts),Wind Gust (kts),Wind Direction (deg)\r\n"));
     EXPECT_EQ(ReadFileBytes(Out()).count("\r\n"), 4);
 }
 
 TEST_F(ExportCommand, optionsChooseStationsDaysAndUnits)
 {
+    CDaoDatabase db;
+    db.Open(m_path);
+    db.Execute(
+        QStringLiteral("UPDATE Observations SET WindGust = 17.5 WHERE ObsTime = '2026-12-23 09:00:00'"));
+    db.Close();
     const ProgramRun run = Export({ "--export-csv=" + Out(), "--database=" + m_path, "--station", "Perth",
         "--from", "2026-12-23", "--to", "2026-12-23", "--units", "Beaufort", "--temperature", "F" });
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(ReadFileBytes(Out()),
-        "Station,Time,Temperature (F),Wind Direction,Wind Speed (Beaufort)\r\n"
-        "Perth,2026-12-23T09:00:00,,,0\r\n");
+        "Station,Time,Temperature (F),Wind Direction,Wind Speed (Beaufort),Wind Gust (Beaufort),Wind "
+        "Direction "
+        "(deg)\r\n"
+        "Perth,2026-12-23T09:00:00,,,0,5,\r\n");
 }
 
 TEST_F(ExportCommand, spreadsheetSafe_startsTextThatASpreadsheetWouldRunWithAnApostrophe_andNoNumber)
@@ -99,15 +112,15 @@ TEST_F(ExportCommand, spreadsheetSafe_startsTextThatASpreadsheetWouldRunWithAnAp
         EXPECT_EQ(lines, expected);
     };
     rows(exact.out.split(QStringLiteral("\r\n")).mid(1),
-        QStringList({ "\"=HYPERLINK(\"\"x\"\",\"\"y\"\")\",2026-12-22T14:00:00,-3.5,@N,0",
-            "=1+2,2026-12-22T14:00:00,-3.5,@N,0", "-3.5,2026-12-22T14:00:00,-3.5,@N,0",
-            "+61 8,2026-12-22T14:00:00,-3.5,@N,0", "a=b,2026-12-22T14:00:00,-3.5,@N,0",
-            "@SUM(A1),2026-12-22T14:00:00,-3.5,@N,0", "" }));
+        QStringList({ "\"=HYPERLINK(\"\"x\"\",\"\"y\"\")\",2026-12-22T14:00:00,-3.5,@N,0,,",
+            "=1+2,2026-12-22T14:00:00,-3.5,@N,0,,", "-3.5,2026-12-22T14:00:00,-3.5,@N,0,,",
+            "+61 8,2026-12-22T14:00:00,-3.5,@N,0,,", "a=b,2026-12-22T14:00:00,-3.5,@N,0,,",
+            "@SUM(A1),2026-12-22T14:00:00,-3.5,@N,0,,", "" }));
     rows(safe.out.split(QStringLiteral("\r\n")).mid(1),
-        QStringList({ "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\",2026-12-22T14:00:00,-3.5,'@N,0",
-            "'=1+2,2026-12-22T14:00:00,-3.5,'@N,0", "'-3.5,2026-12-22T14:00:00,-3.5,'@N,0",
-            "'+61 8,2026-12-22T14:00:00,-3.5,'@N,0", "a=b,2026-12-22T14:00:00,-3.5,'@N,0",
-            "'@SUM(A1),2026-12-22T14:00:00,-3.5,'@N,0", "" }));
+        QStringList({ "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\",2026-12-22T14:00:00,-3.5,'@N,0,,",
+            "'=1+2,2026-12-22T14:00:00,-3.5,'@N,0,,", "'-3.5,2026-12-22T14:00:00,-3.5,'@N,0,,",
+            "'+61 8,2026-12-22T14:00:00,-3.5,'@N,0,,", "a=b,2026-12-22T14:00:00,-3.5,'@N,0,,",
+            "'@SUM(A1),2026-12-22T14:00:00,-3.5,'@N,0,,", "" }));
 }
 
 TEST_F(ExportCommand, firstAndLastDaysThatMayBeNamed_boundTheExportAndTheRoseWithTheirOwnObservations)
@@ -123,11 +136,12 @@ TEST_F(ExportCommand, firstAndLastDaysThatMayBeNamed_boundTheExportAndTheRoseWit
     const ProgramRun csv = Export(QStringList { "--export-csv", "-" } + days);
     EXPECT_EQ(csv.code, 0) << csv.err.toStdString();
     EXPECT_EQ(csv.out,
-        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
-        "Perth,1900-01-01T00:00:00,1,N,1\r\n"
-        "Perth,2026-12-22T14:00:00,21.5,SW,12.5\r\n"
-        "Perth,2026-12-23T09:00:00,,,0\r\n"
-        "Perth,9998-12-31T23:59:59,2,N,2\r\n");
+        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts),Wind Gust (kts),Wind Direction "
+        "(deg)\r\n"
+        "Perth,1900-01-01T00:00:00,1,N,1,,\r\n"
+        "Perth,2026-12-22T14:00:00,21.5,SW,12.5,,\r\n"
+        "Perth,2026-12-23T09:00:00,,,0,,\r\n"
+        "Perth,9998-12-31T23:59:59,2,N,2,,\r\n");
     const QString rose = m_database.FilePath(QStringLiteral("rose.csv"));
     const ProgramRun table = Export(QStringList { "--wind-rose", rose } + days);
     EXPECT_EQ(table.code, 0) << table.err.toStdString();
@@ -209,18 +223,20 @@ TEST_F(ExportCommand, autumnRows_comeInTheOrderOfTheirInstants_inLocalTimeOrInUt
     const ProgramRun local = Export(QStringList({ "--export-csv", "-" }) + day);
     EXPECT_EQ(local.code, 0) << local.err.toStdString();
     EXPECT_EQ(local.out,
-        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
-        "Perth,2026-10-25T00:30:00,10,N,2\r\n"
-        "Perth,2026-10-25T01:55:00,10,N,3\r\n"
-        "Perth,2026-10-25T01:05:00,10,N,4\r\n");
+        "Station,Time,Temperature (C),Wind Direction,Wind Speed (kts),Wind Gust (kts),Wind Direction "
+        "(deg)\r\n"
+        "Perth,2026-10-25T00:30:00,10,N,2,,\r\n"
+        "Perth,2026-10-25T01:55:00,10,N,3,,\r\n"
+        "Perth,2026-10-25T01:05:00,10,N,4,,\r\n");
 
     const ProgramRun utc = Export(QStringList({ "--export-csv", "-", "--utc" }) + day);
     EXPECT_EQ(utc.code, 0) << utc.err.toStdString();
     EXPECT_EQ(utc.out,
-        "Station,Time (UTC),Temperature (C),Wind Direction,Wind Speed (kts)\r\n"
-        "Perth,2026-10-24T23:30:00Z,10,N,2\r\n"
-        "Perth,2026-10-25T00:55:00Z,10,N,3\r\n"
-        "Perth,2026-10-25T01:05:00Z,10,N,4\r\n");
+        "Station,Time (UTC),Temperature (C),Wind Direction,Wind Speed (kts),Wind Gust (kts),Wind Direction "
+        "(deg)\r\n"
+        "Perth,2026-10-24T23:30:00Z,10,N,2,,\r\n"
+        "Perth,2026-10-25T00:55:00Z,10,N,3,,\r\n"
+        "Perth,2026-10-25T01:05:00Z,10,N,4,,\r\n");
 }
 
 TEST_F(ExportCommand, aFileOfEarlierVersions_isExportedAndCountedAsANewOne_andLeftAsItWas)
@@ -248,6 +264,7 @@ TEST_F(ExportCommand, aFileOfEarlierVersions_isExportedAndCountedAsANewOne_andLe
         { "--export-csv", "-", "--station", "Perth", "--from", "2026-07-01", "--to", "2026-12-22" },
         { "--export-csv", "-", "--utc" },
         { "--wind-rose", Out(), "--station", "Perth", "--from", "2026-07-01", "--to", "2026-12-22" },
+        { "--wind-rose", Out(), "--station", "Perth", "--speed", "gust" },
     };
     for (const QStringList& arguments : runs) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
@@ -263,6 +280,6 @@ TEST_F(ExportCommand, aFileOfEarlierVersions_isExportedAndCountedAsANewOne_andLe
     db.OpenReadOnly(earlier);
     EXPECT_EQ(ReadObservationLayout(db), ObservationLayout::Text);
     EXPECT_TRUE(Export({ "--export-csv", "-", "--utc", "--database", earlier })
-                    .out.contains(u"Perth,2026-07-01T11:00:00Z,15,N,5\r\n"));
+                    .out.contains(u"Perth,2026-07-01T11:00:00Z,15,N,5,,\r\n"));
 }
 } // namespace

@@ -86,6 +86,24 @@ TEST_F(WindRoseCommand, csv_writesTheCountsOfTheDaysAsTheTable)
         "Total,13\r\n");
 }
 
+TEST_F(WindRoseCommand, speedGust_countsEachGust_andAnObservationWithoutOneAsMissing)
+{
+    CDaoDatabase db;
+    db.Open(m_path);
+    db.Execute(QStringLiteral("UPDATE Observations SET WindGust = 30 WHERE ObsTime = '2026-12-22 01:00:00'"));
+    db.Execute(QStringLiteral("UPDATE Observations SET WindGust = 45 WHERE ObsTime = '2026-12-22 11:00:00'"));
+    db.Close();
+    const ProgramRun run = Rose({ "--wind-rose", Out("gusts.csv"), "--station", "Perth", "--from",
+        "2026-12-22", "--to", "2026-12-23", "--speed", "gust", "--database", m_path });
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, "");
+    const QByteArray table = ReadFileBytes(Out("gusts.csv"));
+    // The 11:00 row has a gust and no mean speed.
+    EXPECT_TRUE(table.contains("\r\nN,0,0,0,0,0,1\r\n")) << table.constData();
+    EXPECT_TRUE(table.contains("\r\nE,0,0,0,0,0,1\r\n")) << table.constData();
+    EXPECT_TRUE(table.endsWith("Calm,0\r\nVariable,0\r\nMissing,11\r\nTotal,13\r\n")) << table.constData();
+}
+
 TEST_F(WindRoseCommand, withoutDays_countsEveryObservationOfTheSettingsDatabaseAndANameHeldTwiceAsOne)
 {
     const ProgramRun run = Rose({ "--wind-rose=" + Out("albany.csv"), "--station=Albany" });
@@ -149,6 +167,8 @@ TEST_F(WindRoseCommand, refusal_isOneLineAndLeavesNoFileAndAnExistingOneAsItWas)
                 "zephyrix: option '--wind-rose' needs a file ending in .csv, .png or .svg, not '%1'\n")
                 .arg(Out("new.txt")),
             "new.txt" },
+        { { "--wind-rose", Out("new.csv"), "--station", "Perth", "--speed", "max", "--database", m_path },
+            "zephyrix: option '--speed' needs mean or gust, not 'max'\n", "new.csv" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
