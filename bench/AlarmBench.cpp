@@ -230,10 +230,10 @@ BENCHMARK(BM_RecorderEndsOnSigtermAmongManyRules)
 // Spot rules for any station: a gust range, gusts within 6 kts of the mean, a 20 minutes' hold, daylight
 // hours, and all of them at once.
 const char* const kSpotRules[] = {
-    "|15|25||||1|14||||||",
-    "|15|25||||1|||6|||||",
+    "|15|25|||1|14||||||",
+    "|15|25|||1|||6||||",
     "|15|25|SW|W|1||||20|||",
-    "|15|25||||1|||||09:00|20:00|",
+    "|15|25|||1|||||09:00|20:00|",
     "|15|25|SW|W|1|14|30|6|20|09:00|20:00|",
 };
 
