@@ -114,14 +114,17 @@ QString QuietAlarmsText(const std::vector<AlarmRaised>& alarms, SpeedUnit unit)
 
 QString StationQuietSummary(const QuietChange& change)
 {
-    return (change.back ? QStringLiteral("Station back: ") : QStringLiteral("Station quiet: ")) + change.station;
+    return (change.back ? QStringLiteral("Station back: ") : QStringLiteral("Station quiet: "))
+        + change.station;
 }
 
 QString StationQuietBody(const QuietChange& change)
 {
     if (change.back)
         return QStringLiteral("New observation at ") + HourMinute(change.latest);
-    return QStringLiteral("No new observation since %1 (%2 min)").arg(HourMinute(change.latest)).arg(change.minutes);
+    return QStringLiteral("No new observation since %1 (%2 min)")
+        .arg(HourMinute(change.latest))
+        .arg(change.minutes);
 }
 
 QString StationQuietTraceLine(const QuietChange& change)

@@ -92,7 +92,8 @@ bool AlarmInHours(const AlarmRule& rule, Instant time)
     if (!rule.hoursFrom || !rule.hoursTo)
         return true;
     const DateTimeFields local = LocalOfInstant(time).Fields();
-    return QuietHours { *rule.hoursFrom, *rule.hoursTo }.Contains(QTime(local.hour, local.minute, local.second));
+    return QuietHours { *rule.hoursFrom, *rule.hoursTo }.Contains(
+        QTime(local.hour, local.minute, local.second));
 }
 
 std::int64_t CAlarmWatch::RunGapSeconds(const AlarmRule& rule) const
@@ -171,19 +172,21 @@ std::vector<AlarmRaised> CAlarmWatch::Observe(const std::vector<AlarmObservation
                 if (rule.holdMinutes > 0) {
                     if (!matches) {
                         standing.runFrom.reset();
-                    } else if (!standing.runFrom || observation.time - standing.runLast > RunGapSeconds(rule)) {
+                    } else if (!standing.runFrom
+                        || observation.time - standing.runLast > RunGapSeconds(rule)) {
                         standing.runFrom = observation.time;
                         standing.runLast = observation.time;
                     } else {
                         standing.runLast = std::max(standing.runLast, observation.time);
                     }
-                    held = standing.runFrom && standing.runLast - *standing.runFrom >= rule.holdMinutes * 60LL;
+                    held
+                        = standing.runFrom && standing.runLast - *standing.runFrom >= rule.holdMinutes * 60LL;
                 }
                 if (matches && held && AlarmInHours(rule, observation.time)
                     && !HeldBack(standing.lastRaised, observation.time)) {
                     standing = { true, observation.time, std::nullopt, 0 };
-                    raised.push_back({ observation.station, watched.text, observation.time, *observation.knots,
-                        observation.direction, observation.gust });
+                    raised.push_back({ observation.station, watched.text, observation.time,
+                        *observation.knots, observation.direction, observation.gust });
                 }
             }
             // Out of alarm, past the repeat limit and in no run, the station stands as if never raised.
