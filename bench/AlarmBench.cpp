@@ -23,6 +23,9 @@
 
 #include "LocalHttpServer.h"
 #include "NotificationService.h"
+#include "analysis/AlarmWatch.h"
+#include "db/AlarmStates.h"
+#include "db/DaoDatabase.h"
 #include "db/WindDatabase.h"
 #include "notify/AlarmNotifier.h"
 #include "poll/WindDoc.h"
@@ -223,4 +226,56 @@ BENCHMARK(BM_RecorderEndsOnSigtermAmongManyRules)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// Spot rules for any station: a gust range, gusts within 6 kts of the mean, a 20 minutes' hold, daylight
+// hours, and all of them at once.
+const char* const kSpotRules[] = {
+    "|15|25|||1|14||||||",
+    "|15|25|||1|||6||||",
+    "|15|25|SW|W|1||||20|||",
+    "|15|25|||1|||||09:00|20:00|",
+    "|15|25|SW|W|1|14|30|6|20|09:00|20:00|",
+};
+
+// Pages of 1,000 stations ten minutes apart against the spot rules, as the recording side watches them:
+// each page's observations matched, then the states that changed written to a database file. Every
+// station blows within the rules, with the gusts they ask for, so that every held run grows a page.
+void BM_SpotRulesPageOf1000Stations(benchmark::State& state)
+{
+    constexpr int stations = 1000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("spot.db"));
+    CreateDatabase(path);
+    CDaoDatabase db;
+    db.Open(path);
+    std::vector<QString> rules;
+    for (const char* text : kSpotRules)
+        rules.push_back(QString::fromLatin1(text));
+    CAlarmWatch watch;
+    watch.SetRules(rules);
+    std::vector<AlarmState> written;
+    const Instant morning = InstantOfLocal(DateTime(2026, 6, 1, 10, 0));
+    std::vector<AlarmObservation> page(stations);
+    for (int s = 0; s < stations; ++s) {
+        page[s].station = QStringLiteral("Station %1").arg(s + 1);
+        page[s].knots = 18.0;
+        page[s].sector = 11; // WSW
+        page[s].direction = QStringLiteral("WSW");
+        page[s].gust = 22.0;
+    }
+    int step = 0;
+    std::size_t raised = 0;
+    for (auto _ : state) {
+        for (AlarmObservation& observation : page)
+            observation.time = morning + Instant(step) * 600;
+        ++step;
+        raised += watch.Observe(page).size();
+        std::vector<AlarmState> states = watch.States();
+        WriteAlarmStates(db, written, states);
+        written = std::move(states);
+    }
+    state.counters["raised"] = double(raised);
+    state.counters["states"] = double(written.size());
+}
+BENCHMARK(BM_SpotRulesPageOf1000Stations)->Iterations(12)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -7,18 +7,30 @@
 #include <QStringList>
 
 namespace {
-// "18.4kts SSW", or only the speed without a direction.
+// "18.4 G24.0kts SSW", without the gust when none is known, and without a direction when none is.
 QString Wind(const AlarmRaised& alarm, SpeedUnit unit)
 {
-    QString text = SpeedText(alarm.knots, unit) + SpeedSuffix(unit);
+    QString text = WindText(alarm.knots, alarm.gust, unit);
     if (!alarm.direction.isEmpty())
         text += u' ' + alarm.direction;
     return text;
 }
 
+QString HourMinute(Instant time)
+{
+    return LocalOfInstant(time).FormatC(QStringLiteral("%H:%M"));
+}
+
 QString At(const AlarmRaised& alarm)
 {
-    return QStringLiteral(" at ") + LocalOfInstant(alarm.time).FormatC(QStringLiteral("%H:%M"));
+    return QStringLiteral(" at ") + HourMinute(alarm.time);
+}
+
+// "Tarifa quiet since 14:30", "Tarifa back at 15:20".
+QString Change(const QuietChange& change)
+{
+    return change.station + (change.back ? QStringLiteral(" back at ") : QStringLiteral(" quiet since "))
+        + HourMinute(change.latest);
 }
 
 std::optional<QTime> ParseTime(const QString& text)
@@ -98,6 +110,55 @@ QString QuietAlarmsText(const std::vector<AlarmRaised>& alarms, SpeedUnit unit)
     for (const AlarmRaised& alarm : alarms)
         each << alarm.station + u' ' + Wind(alarm, unit) + At(alarm);
     return QStringLiteral("Wind alarms while quiet: ") + each.join(QStringLiteral(", "));
+}
+
+QString StationQuietSummary(const QuietChange& change)
+{
+    return (change.back ? QStringLiteral("Station back: ") : QStringLiteral("Station quiet: "))
+        + change.station;
+}
+
+QString StationQuietBody(const QuietChange& change)
+{
+    if (change.back)
+        return QStringLiteral("New observation at ") + HourMinute(change.latest);
+    return QStringLiteral("No new observation since %1 (%2 min)")
+        .arg(HourMinute(change.latest))
+        .arg(change.minutes);
+}
+
+QString StationQuietTraceLine(const QuietChange& change)
+{
+    QString body = StationQuietBody(change);
+    body[0] = body[0].toLower();
+    return StationQuietSummary(change) + QStringLiteral(", ") + body + u'\n';
+}
+
+QString ManyQuietSummary(const std::vector<QuietChange>& changes)
+{
+    return QStringLiteral("Quiet or back at %1 stations").arg(changes.size());
+}
+
+QString ManyQuietBody(const std::vector<QuietChange>& changes, int shown)
+{
+    QStringList each;
+    const auto named = std::min(changes.size(), size_t(std::max(shown, 0)));
+    for (size_t i = 0; i < named; ++i)
+        each << Change(changes[i]);
+    QString text = each.join(QStringLiteral(", "));
+    if (const size_t more = changes.size() - named; more > 0)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text;
+}
+
+QString QuietChangesText(const std::vector<QuietChange>& changes)
+{
+    if (changes.empty())
+        return QString();
+    QStringList each;
+    for (const QuietChange& change : changes)
+        each << Change(change);
+    return QStringLiteral("Stations while quiet: ") + each.join(QStringLiteral(", "));
 }
 
 bool QuietHours::Contains(const QTime& time) const

@@ -1,9 +1,11 @@
 #include "AlarmWatch.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "AlarmTexts.h"
 #include "WindRose.h"
 
 namespace {
@@ -31,6 +33,16 @@ bool Watches(const AlarmRule& rule, const QString& station)
     return rule.station.isEmpty() || rule.station == station;
 }
 
+bool IsQuietRule(const AlarmRule& rule)
+{
+    return rule.quietMinutes.has_value();
+}
+
+bool UsesGust(const AlarmRule& rule)
+{
+    return rule.gustFrom || rule.gustSpread;
+}
+
 // Whether an entry at this instant is held back by the last alarm.
 bool HeldBack(const std::optional<Instant>& lastRaised, Instant time)
 {
@@ -43,6 +55,15 @@ bool AlarmMatches(const AlarmRule& rule, const AlarmObservation& observation)
     if (!observation.knots || *observation.knots < rule.speedFrom
         || (rule.speedTo && *observation.knots > *rule.speedTo))
         return false;
+    if (UsesGust(rule)) {
+        if (!observation.gust)
+            return false;
+        const double gust = *observation.gust;
+        if (rule.gustFrom && (gust < *rule.gustFrom || (rule.gustTo && gust > *rule.gustTo)))
+            return false;
+        if (rule.gustSpread && gust - *observation.knots > *rule.gustSpread)
+            return false;
+    }
     return !HasSector(rule) || (observation.sector && InSector(rule, *observation.sector, 0));
 }
 
@@ -54,7 +75,30 @@ bool AlarmClearlyOutside(const AlarmRule& rule, const AlarmObservation& observat
     if (knots < rule.speedFrom - CAlarmWatch::LeaveMarginKnots
         || (rule.speedTo && knots > *rule.speedTo + CAlarmWatch::LeaveMarginKnots))
         return true;
+    if (observation.gust) {
+        const double gust = *observation.gust;
+        if (rule.gustFrom
+            && (gust < *rule.gustFrom - CAlarmWatch::LeaveMarginKnots
+                || (rule.gustTo && gust > *rule.gustTo + CAlarmWatch::LeaveMarginKnots)))
+            return true;
+        if (rule.gustSpread && gust - knots > *rule.gustSpread + CAlarmWatch::LeaveMarginKnots)
+            return true;
+    }
     return HasSector(rule) && observation.sector && !InSector(rule, *observation.sector, 1);
+}
+
+bool AlarmInHours(const AlarmRule& rule, Instant time)
+{
+    if (!rule.hoursFrom || !rule.hoursTo)
+        return true;
+    const DateTimeFields local = LocalOfInstant(time).Fields();
+    return QuietHours { *rule.hoursFrom, *rule.hoursTo }.Contains(
+        QTime(local.hour, local.minute, local.second));
+}
+
+std::int64_t CAlarmWatch::RunGapSeconds(const AlarmRule& rule) const
+{
+    return std::max(m_staleMinutes, rule.holdMinutes) * 60LL;
 }
 
 void CAlarmWatch::SetRules(const std::vector<QString>& storedRules)
@@ -87,9 +131,14 @@ void CAlarmWatch::Restore(const std::vector<AlarmState>& states)
     for (const AlarmState& state : states) {
         const auto found = byText.find(state.rule);
         if (found == byText.end() || !Watches(found->second->rule, state.station)
-            || (!state.inAlarm && !state.lastRaised))
+            || (!state.inAlarm && !state.lastRaised && !state.runFrom))
             continue;
-        found->second->stations[state.station] = { state.inAlarm, state.lastRaised };
+        Standing& standing = found->second->stations[state.station];
+        standing = { state.inAlarm, state.lastRaised, std::nullopt, 0 };
+        if (state.runFrom && state.runLast && found->second->rule.holdMinutes > 0) {
+            standing.runFrom = state.runFrom;
+            standing.runLast = *state.runLast;
+        }
     }
 }
 
@@ -97,26 +146,89 @@ std::vector<AlarmRaised> CAlarmWatch::Observe(const std::vector<AlarmObservation
 {
     std::vector<AlarmRaised> raised;
     for (const AlarmObservation& observation : page) {
-        if (!observation.trusted)
-            continue;
         for (Watched& watched : m_rules) {
-            if (!Watches(watched.rule, observation.station))
+            const AlarmRule& rule = watched.rule;
+            if (IsQuietRule(rule) || !Watches(rule, observation.station))
                 continue;
+            if (!observation.trusted) {
+                // Untrusted readings change no alarm, but a held run they interrupt is not unbroken.
+                if (rule.holdMinutes > 0) {
+                    const auto found = watched.stations.find(observation.station);
+                    if (found != watched.stations.end()) {
+                        found->second.runFrom.reset();
+                        if (!found->second.inAlarm && !HeldBack(found->second.lastRaised, observation.time))
+                            watched.stations.erase(found);
+                    }
+                }
+                continue;
+            }
             Standing& standing = watched.stations[observation.station];
             if (standing.inAlarm) {
-                standing.inAlarm = !AlarmClearlyOutside(watched.rule, observation);
-            } else if (AlarmMatches(watched.rule, observation)
-                && !HeldBack(standing.lastRaised, observation.time)) {
-                standing = { true, observation.time };
-                raised.push_back({ observation.station, watched.text, observation.time, *observation.knots,
-                    observation.direction, observation.gust });
+                standing.inAlarm = !AlarmClearlyOutside(rule, observation);
+                standing.runFrom.reset();
+            } else {
+                const bool matches = AlarmMatches(rule, observation);
+                bool held = true;
+                if (rule.holdMinutes > 0) {
+                    if (!matches) {
+                        standing.runFrom.reset();
+                    } else if (!standing.runFrom
+                        || observation.time - standing.runLast > RunGapSeconds(rule)) {
+                        standing.runFrom = observation.time;
+                        standing.runLast = observation.time;
+                    } else {
+                        standing.runLast = std::max(standing.runLast, observation.time);
+                    }
+                    held
+                        = standing.runFrom && standing.runLast - *standing.runFrom >= rule.holdMinutes * 60LL;
+                }
+                if (matches && held && AlarmInHours(rule, observation.time)
+                    && !HeldBack(standing.lastRaised, observation.time)) {
+                    standing = { true, observation.time, std::nullopt, 0 };
+                    raised.push_back({ observation.station, watched.text, observation.time,
+                        *observation.knots, observation.direction, observation.gust });
+                }
             }
-            // Out of alarm and past the repeat limit, the station stands as if never raised.
-            if (!standing.inAlarm && !HeldBack(standing.lastRaised, observation.time))
+            // Out of alarm, past the repeat limit and in no run, the station stands as if never raised.
+            if (!standing.inAlarm && !standing.runFrom && !HeldBack(standing.lastRaised, observation.time))
                 watched.stations.erase(observation.station);
         }
     }
     return raised;
+}
+
+std::vector<QuietChange> CAlarmWatch::CheckQuiet(
+    const std::unordered_map<QString, Instant>& latest, Instant now)
+{
+    std::vector<QuietChange> changes;
+    for (Watched& watched : m_rules) {
+        if (!IsQuietRule(watched.rule))
+            continue;
+        const int minutes = *watched.rule.quietMinutes;
+        const std::size_t first = changes.size();
+        const auto check = [&](const QString& station, Instant at) {
+            const auto found = watched.stations.find(station);
+            if (found != watched.stations.end() && found->second.inAlarm) {
+                if (at > found->second.lastRaised.value_or(at)) {
+                    changes.push_back({ station, watched.text, minutes, true, at });
+                    watched.stations.erase(found);
+                }
+            } else if (now - at > minutes * 60LL) {
+                watched.stations[station] = { true, at, std::nullopt, 0 };
+                changes.push_back({ station, watched.text, minutes, false, at });
+            }
+        };
+        if (!watched.rule.station.isEmpty()) {
+            if (const auto found = latest.find(watched.rule.station); found != latest.end())
+                check(found->first, found->second);
+        } else {
+            for (const auto& [station, at] : latest)
+                check(station, at);
+        }
+        std::sort(changes.begin() + std::ptrdiff_t(first), changes.end(),
+            [](const QuietChange& a, const QuietChange& b) { return a.station < b.station; });
+    }
+    return changes;
 }
 
 std::vector<AlarmState> CAlarmWatch::States() const
@@ -124,7 +236,8 @@ std::vector<AlarmState> CAlarmWatch::States() const
     std::vector<AlarmState> states;
     for (const Watched& watched : m_rules) {
         for (const auto& [station, standing] : watched.stations)
-            states.push_back({ watched.text, station, standing.inAlarm, standing.lastRaised });
+            states.push_back({ watched.text, station, standing.inAlarm, standing.lastRaised, standing.runFrom,
+                standing.runFrom ? std::optional(standing.runLast) : std::nullopt });
     }
     return states;
 }
@@ -133,6 +246,8 @@ std::vector<QString> CAlarmWatch::AlarmsOf(const QString& station) const
 {
     std::vector<QString> texts;
     for (const Watched& watched : m_rules) {
+        if (IsQuietRule(watched.rule))
+            continue;
         const auto found = watched.stations.find(station);
         if (found != watched.stations.end() && found->second.inAlarm)
             texts.push_back(watched.text);
@@ -143,4 +258,9 @@ std::vector<QString> CAlarmWatch::AlarmsOf(const QString& station) const
 bool CAlarmWatch::HasRules() const
 {
     return !m_rules.empty();
+}
+
+bool CAlarmWatch::HasQuietRules() const
+{
+    return std::any_of(m_rules.begin(), m_rules.end(), [](const Watched& w) { return IsQuietRule(w.rule); });
 }

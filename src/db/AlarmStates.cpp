@@ -17,10 +17,30 @@ Key KeyOf(const AlarmState& state)
     return { state.rule, state.station };
 }
 
-// Tables of earlier versions keep LastRaised alone.
+// Tables of earlier versions keep LastRaised alone, or no held run.
 bool HasInstantColumn(CDaoDatabase& db)
 {
     return HasColumn(db, QStringLiteral("AlarmState"), QStringLiteral("LastRaisedUtc"));
+}
+
+bool HasRunColumns(CDaoDatabase& db)
+{
+    return HasColumn(db, QStringLiteral("AlarmState"), QStringLiteral("RunFromUtc"));
+}
+
+std::optional<Instant> InstantAt(const CDaoStatement& rows, int column)
+{
+    if (rows.ColumnIsNull(column))
+        return std::nullopt;
+    return rows.ColumnInt(column);
+}
+
+void BindInstant(CDaoStatement& statement, int index, const std::optional<Instant>& instant)
+{
+    if (instant)
+        statement.BindInt(index, *instant);
+    else
+        statement.BindNull(index);
 }
 
 // The instant of the last alarm: LastRaisedUtc, else, in a row an earlier version wrote, LastRaised read
@@ -44,15 +64,20 @@ std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db)
     if (!HasTable(db, QStringLiteral("AlarmState")))
         return states;
     CDaoStatement rows = db.Prepare(
-        QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised, %1 FROM "
+        QStringLiteral("SELECT Rule, Station, InAlarm, LastRaised, %1, %2 FROM "
                        "AlarmState ORDER BY rowid")
-            .arg(HasInstantColumn(db) ? QStringLiteral("LastRaisedUtc") : QStringLiteral("NULL")));
+            .arg(HasInstantColumn(db) ? QStringLiteral("LastRaisedUtc") : QStringLiteral("NULL"),
+                HasRunColumns(db) ? QStringLiteral("RunFromUtc, RunLastUtc") : QStringLiteral("NULL, NULL")));
     while (rows.Step()) {
         AlarmState state;
         state.rule = rows.ColumnText(0);
         state.station = rows.ColumnText(1);
         state.inAlarm = rows.ColumnInt(2) != 0;
         state.lastRaised = LastRaised(rows);
+        state.runFrom = InstantAt(rows, 5);
+        state.runLast = InstantAt(rows, 6);
+        if (!state.runFrom || !state.runLast)
+            state.runFrom = state.runLast = std::nullopt;
         states.push_back(std::move(state));
     }
     return states;
@@ -78,10 +103,14 @@ void WriteAlarmStates(
     CDaoTransaction transaction(db);
     db.Execute(
         QStringLiteral("CREATE TABLE IF NOT EXISTS AlarmState (Rule TEXT NOT NULL, Station TEXT NOT NULL, "
-                       "InAlarm INTEGER NOT NULL, LastRaised DATETIME, LastRaisedUtc INTEGER, PRIMARY KEY "
-                       "(Rule, Station))"));
+                       "InAlarm INTEGER NOT NULL, LastRaised DATETIME, LastRaisedUtc INTEGER, RunFromUtc "
+                       "INTEGER, RunLastUtc INTEGER, PRIMARY KEY (Rule, Station))"));
     if (!HasInstantColumn(db))
         db.Execute(QStringLiteral("ALTER TABLE AlarmState ADD COLUMN LastRaisedUtc INTEGER"));
+    if (!HasRunColumns(db)) {
+        db.Execute(QStringLiteral("ALTER TABLE AlarmState ADD COLUMN RunFromUtc INTEGER"));
+        db.Execute(QStringLiteral("ALTER TABLE AlarmState ADD COLUMN RunLastUtc INTEGER"));
+    }
     if (!before.isEmpty()) {
         CDaoStatement remove
             = db.Prepare(QStringLiteral("DELETE FROM AlarmState WHERE Rule = ?1 AND Station = ?2"));
@@ -92,9 +121,10 @@ void WriteAlarmStates(
             remove.Step();
         }
     }
-    CDaoStatement write
-        = db.Prepare(QStringLiteral("INSERT OR REPLACE INTO AlarmState (Rule, Station, InAlarm, "
-                                    "LastRaised, LastRaisedUtc) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    CDaoStatement write = db.Prepare(
+        QStringLiteral("INSERT OR REPLACE INTO AlarmState (Rule, Station, InAlarm, "
+                       "LastRaised, LastRaisedUtc, RunFromUtc, RunLastUtc) VALUES (?1, ?2, ?3, ?4, "
+                       "?5, ?6, ?7)"));
     for (const AlarmState* state : changed) {
         write.Reset();
         write.BindText(1, state->rule);
@@ -107,6 +137,8 @@ void WriteAlarmStates(
             write.BindNull(4);
             write.BindNull(5);
         }
+        BindInstant(write, 6, state->runFrom);
+        BindInstant(write, 7, state->runLast);
         write.Step();
     }
     transaction.Commit();

@@ -8,9 +8,11 @@ class CDaoDatabase;
 
 // The wind alarms' states kept in the database beside the observations they come from, so that whoever
 // records next, after a restart too, goes on from them, and a window that does not record can mark its
-// rows. Table AlarmState (Rule, Station, InAlarm, LastRaised, LastRaisedUtc), made by the first write:
-// LastRaised is the last alarm's local time on this computer, for other programs, and LastRaisedUtc its
-// instant, which the repeat limit is measured by; the first write to a table of earlier versions adds it.
+// rows. Table AlarmState (Rule, Station, InAlarm, LastRaised, LastRaisedUtc, RunFromUtc, RunLastUtc), made
+// by the first write: LastRaised is the last alarm's local time on this computer, for other programs, and
+// LastRaisedUtc its instant, which the repeat limit is measured by; RunFromUtc and RunLastUtc the instants
+// of a held rule's run, so that a restart goes on with it. The first write to a table of earlier versions
+// adds the columns it lacks; earlier versions read the table as before and drop a row of a run alone.
 
 // Every state kept; none while the table is not there. Throws CDaoException when the file cannot be read.
 std::vector<AlarmState> ReadAlarmStates(CDaoDatabase& db);

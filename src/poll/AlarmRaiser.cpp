@@ -39,13 +39,14 @@ bool CAlarmRaiser::IsQuiet() const
     return quiet && quiet->Contains(LocalTimeNow());
 }
 
-void CAlarmRaiser::Raise(const std::vector<AlarmRaised>& alarms)
+void CAlarmRaiser::Raise(const std::vector<AlarmRaised>& alarms, const std::vector<QuietChange>& changes)
 {
     const bool quiet = IsQuiet();
     // Every page sums up what the quiet hours held once they are over, alarms or none: they may have been
     // changed meanwhile, and the timer's clock stops while the computer sleeps.
     if (!quiet)
         OnQuietCheck();
+    RaiseChanges(changes, quiet);
     if (alarms.empty())
         return;
     const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
@@ -62,6 +63,23 @@ void CAlarmRaiser::Raise(const std::vector<AlarmRaised>& alarms)
     } else {
         for (const StationAlarm& station : stations)
             m_notifier->Notify(AlarmSummary(station), AlarmBody(station, unit));
+    }
+}
+
+void CAlarmRaiser::RaiseChanges(const std::vector<QuietChange>& changes, bool quiet)
+{
+    if (changes.empty())
+        return;
+    for (const QuietChange& change : changes)
+        TraceLine(StationQuietTraceLine(change));
+    if (quiet) {
+        m_heldChanges.insert(m_heldChanges.end(), changes.begin(), changes.end());
+        ArmQuietEnd();
+    } else if (changes.size() > size_t(NotifiedApart)) {
+        m_notifier->Notify(ManyQuietSummary(changes), ManyQuietBody(changes, NotifiedApart));
+    } else {
+        for (const QuietChange& change : changes)
+            m_notifier->Notify(StationQuietSummary(change), StationQuietBody(change));
     }
 }
 
@@ -86,12 +104,21 @@ void CAlarmRaiser::ArmQuietEnd()
 
 void CAlarmRaiser::OnQuietCheck()
 {
-    if (m_held.empty())
+    if (m_held.empty() && m_heldChanges.empty())
         return;
     if (IsQuiet()) {
         ArmQuietEnd();
         return;
     }
+    if (!m_heldChanges.empty()) {
+        const QString text = QuietChangesText(m_heldChanges);
+        TraceLine(text);
+        const QString summary = QStringLiteral("Stations while quiet");
+        m_notifier->Notify(summary, text.mid(summary.size() + 2));
+        m_heldChanges.clear();
+    }
+    if (m_held.empty())
+        return;
     const SpeedUnit unit = SpeedUnitNamed(m_settings.SpeedUnitName).value_or(SpeedUnit::Knots);
     const QString text = QuietAlarmsText(m_held, unit);
     TraceLine(text);

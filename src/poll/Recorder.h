@@ -68,6 +68,8 @@ struct PageOutcome {
     // stations' marks, when it worked them out.
     std::vector<AlarmRaised> alarmsRaised;
     std::optional<StationMarks> marks;
+    // The stations that went quiet or came back, checked at every poll whether a page came or not.
+    std::vector<QuietChange> quietChanges;
     // The names of the page longer than table Station takes, once each: their rows are not recorded.
     std::vector<QString> longNames;
     // What a person is told once of the upgrade of the file's layout: why it is upgraded in place; empty

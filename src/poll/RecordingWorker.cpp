@@ -66,6 +66,8 @@ void Merge(PageOutcome& earlier, PageOutcome later)
         later.stationsAdded.begin(), earlier.stationsAdded.begin(), earlier.stationsAdded.end());
     later.alarmsRaised.insert(
         later.alarmsRaised.begin(), earlier.alarmsRaised.begin(), earlier.alarmsRaised.end());
+    later.quietChanges.insert(
+        later.quietChanges.begin(), earlier.quietChanges.begin(), earlier.quietChanges.end());
     if (!later.marks)
         later.marks = std::move(earlier.marks);
     earlier = std::move(later);
@@ -401,6 +403,8 @@ void CRecordingWorker::PageFetched(
     } else {
         outcome = RecordPage(settings, page, request.errorAnswer);
     }
+    // A source that answers nothing must still be found quiet.
+    outcome.quietChanges = CheckQuiet(settings);
     ContinueUpgrade(settings);
     outcome.upgradeNotice = std::exchange(m_upgradeNotice, QString());
     CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnPageOutcome(outcome); });
@@ -410,6 +414,16 @@ void CRecordingWorker::PageFetched(
     m_polling = false;
     for (const std::function<void()>& job : std::exchange(m_betweenPolls, {}))
         job();
+}
+
+std::vector<QuietChange> CRecordingWorker::CheckQuiet(const PollSettings& settings)
+{
+    if (!m_watch.WatchesQuiet(settings.watch))
+        return {};
+    PageOutcome unused;
+    if (!OpenFor(settings.databasePath, unused))
+        return {};
+    return m_watch.CheckQuiet(*m_data, settings.watch);
 }
 
 ClaimHolder CRecordingWorker::TakeClaim(const QString& databasePath)
@@ -781,6 +795,7 @@ void CRecordingWorker::SourceFetched(Source& source, const SourceSettings& setti
         outcome.told = outcome.told.isEmpty() ? stale : outcome.told + QStringLiteral(". ") + stale;
     }
     outcome.page.observations.clear();
+    outcome.page.quietChanges = CheckQuiet(Settings());
     CWorker::Report(m_context, [listener = &m_listener, outcome] { listener->OnSourceOutcome(outcome); });
 }
 

@@ -155,6 +155,8 @@ private:
     // Writes the kept pages, in order, then the page, or keeps it while the lock is still held.
     PageOutcome RecordPage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
     PageOutcome WritePage(const PollSettings& settings, const QString& page, const QString& errorAnswer);
+    // The quiet-station rules at this poll, whatever it brought.
+    std::vector<QuietChange> CheckQuiet(const PollSettings& settings);
     // Keeps a page to write later; beyond the bounds gives the oldest up, and says which.
     QString Keep(KeptPage page);
     // The database of the path, opened or kept; false, with outcome saying why, when there is none to use.

@@ -1,7 +1,10 @@
 #include "StationWatch.h"
 
+#include <algorithm>
+
 #include "analysis/AlarmRule.h"
 #include "analysis/WindRose.h"
+#include "core/Clock.h"
 #include "core/Trace.h"
 #include "db/AlarmStates.h"
 #include "db/DaoException.h"
@@ -33,6 +36,7 @@ void CStationWatch::TakeSettings(const WatchSettings& settings)
         }
     }
     m_alarms.SetRules(settings.rules);
+    m_alarms.SetStaleMinutes(settings.limits.staleMinutes);
     // Another count needs other observations than those kept.
     if (!m_hasSettings || settings.limits.frozenCount != m_settings.limits.frozenCount)
         m_read = false;
@@ -99,22 +103,19 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
         } else {
             for (const RecordedObservation& observation : page.observations) {
                 HealthObservation health;
-                health.time = page.instant;
+                health.time = observation.at;
                 if (observation.knots)
                     health.knots = *observation.knots;
                 if (observation.directionId)
                     health.directionId = *observation.directionId;
                 m_health.Add(observation.station, health);
-                m_latest[observation.station] = page.instant;
+                auto [place, added] = m_latest.try_emplace(observation.station, observation.at);
+                place->second = std::max(place->second, observation.at);
+                if (!m_newest || observation.at > *m_newest)
+                    m_newest = observation.at;
             }
-            if (!m_newest || page.instant > *m_newest)
-                m_newest = page.instant;
         }
-        if (!m_statesRead) {
-            m_written = ReadAlarmStates(data.Connection());
-            m_alarms.Restore(m_written);
-            m_statesRead = true;
-        }
+        ReadStates(data);
         // Without rules, and no state left to clear, the database is left as it was.
         if (m_alarms.HasRules() || !m_written.empty()) {
             std::vector<AlarmObservation> observations;
@@ -122,9 +123,11 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
             for (const RecordedObservation& recorded : page.observations) {
                 AlarmObservation observation;
                 observation.station = recorded.station;
-                observation.time = page.instant;
+                observation.time = recorded.at;
                 if (recorded.knots)
                     observation.knots = *recorded.knots;
+                if (recorded.gust)
+                    observation.gust = *recorded.gust;
                 if (recorded.directionId) {
                     if (const QString* name = data.DirectionName(*recorded.directionId)) {
                         observation.direction = *name;
@@ -134,18 +137,59 @@ StationMarks CStationWatch::AfterPage(CWindDatabase& data, const WatchSettings& 
                 observation.trusted = !m_health.FrozenSince(recorded.station);
                 observations.push_back(std::move(observation));
             }
+            // A file of many reports may give a station's in any order; a held run goes by instant.
+            std::stable_sort(observations.begin(), observations.end(),
+                [](const AlarmObservation& a, const AlarmObservation& b) { return a.time < b.time; });
             raised = m_alarms.Observe(observations);
-            // Most pages change no state: only a change is written.
-            std::vector<AlarmState> states = m_alarms.States();
-            if (states != m_written) {
-                WriteAlarmStates(data.Connection(), m_written, states);
-                m_written = std::move(states);
-            }
+            WriteStates(data);
         }
     } catch (const CDaoException& e) {
         Trace("Cannot watch the stations: %s\n", qUtf8Printable(e.m_strDescription));
     }
     return Marks();
+}
+
+void CStationWatch::ReadStates(CWindDatabase& data)
+{
+    if (m_statesRead)
+        return;
+    m_written = ReadAlarmStates(data.Connection());
+    m_alarms.Restore(m_written);
+    m_statesRead = true;
+}
+
+void CStationWatch::WriteStates(CWindDatabase& data)
+{
+    // Most pages change no state: only a change is written.
+    std::vector<AlarmState> states = m_alarms.States();
+    if (states != m_written) {
+        WriteAlarmStates(data.Connection(), m_written, states);
+        m_written = std::move(states);
+    }
+}
+
+bool CStationWatch::WatchesQuiet(const WatchSettings& settings)
+{
+    TakeSettings(settings);
+    return m_alarms.HasQuietRules();
+}
+
+std::vector<QuietChange> CStationWatch::CheckQuiet(CWindDatabase& data, const WatchSettings& settings)
+{
+    std::vector<QuietChange> changes;
+    if (!WatchesQuiet(settings))
+        return changes;
+    try {
+        if (!m_read)
+            ReadLatest(data);
+        ReadStates(data);
+        changes = m_alarms.CheckQuiet(m_latest, Clock::NowInstant());
+        if (!changes.empty())
+            WriteStates(data);
+    } catch (const CDaoException& e) {
+        Trace("Cannot watch the stations: %s\n", qUtf8Printable(e.m_strDescription));
+    }
+    return changes;
 }
 
 StationMarks CStationWatch::Examine(CWindDatabase& data, const WatchSettings& settings)

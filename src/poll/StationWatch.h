@@ -33,6 +33,11 @@ public:
     // observations raise, the states written back. Gives every station's marks.
     StationMarks AfterPage(CWindDatabase& data, const WatchSettings& settings, const PageOutcome& page,
         std::vector<AlarmRaised>& raised);
+    // The quiet-station rules against the wall clock's now, whether a page came or not: the stations that
+    // went quiet or are back, the states written back. Nothing without such a rule.
+    std::vector<QuietChange> CheckQuiet(CWindDatabase& data, const WatchSettings& settings);
+    // Whether the settings hold a quiet-station rule that is watched.
+    bool WatchesQuiet(const WatchSettings& settings);
     // What another program recorded: the stations whose latest observation moved are read again, and the
     // alarms' states are those the database keeps. Raises nothing.
     StationMarks Examine(CWindDatabase& data, const WatchSettings& settings);
@@ -43,6 +48,9 @@ private:
     // those after the latest one known, or the unchanged run they end with at a station's first read.
     void ReadLatest(CWindDatabase& data);
     StationMarks Marks() const;
+    // Reads the states the database keeps once, and writes them back when they changed.
+    void ReadStates(CWindDatabase& data);
+    void WriteStates(CWindDatabase& data);
 
     WatchSettings m_settings;
     bool m_hasSettings = false;

@@ -176,7 +176,7 @@ void CWindDoc::OnSourceOutcome(const SourceOutcome& outcome)
     }
     if (page.marks)
         m_marks = *page.marks;
-    m_raiser->Raise(page.alarmsRaised);
+    m_raiser->Raise(page.alarmsRaised, page.quietChanges);
     if (page.count != 0)
         ReloadGraphData();
     emit sourcePolled(outcome);
@@ -185,8 +185,10 @@ void CWindDoc::OnSourceOutcome(const SourceOutcome& outcome)
 void CWindDoc::OnPageOutcome(const PageOutcome& outcome)
 {
     m_lastOutcome = outcome;
-    if (!outcome.unfetchedUrl.isEmpty())
+    if (!outcome.unfetchedUrl.isEmpty()) {
+        m_raiser->Raise({}, outcome.quietChanges);
         return;
+    }
     if (outcome.lastStamp.IsValid())
         m_timePageStamp = outcome.lastStamp;
     // The views read the file that came back in its place, not the one that went or was missing.
@@ -210,7 +212,7 @@ void CWindDoc::OnPageOutcome(const PageOutcome& outcome)
     // The views read the marks as the page's data reaches them.
     if (outcome.marks)
         m_marks = *outcome.marks;
-    m_raiser->Raise(outcome.alarmsRaised);
+    m_raiser->Raise(outcome.alarmsRaised, outcome.quietChanges);
     if (outcome.count != 0 || reopened)
         ReloadGraphData();
 }

@@ -135,3 +135,35 @@ TEST(AlarmTexts, quietHoursReadOnlyTwoDigitHoursAndMinutes)
         EXPECT_FALSE(ParseQuietHours(QStringLiteral("22:00"), QString::fromLatin1(bad)));
     }
 }
+
+TEST(AlarmTexts, theGustIsNamedWhereKnown_andAStationThatGoesQuietOrComesBackIsToldByItsInstants)
+{
+    AlarmRaised gusty = Raised("Tarifa", 18.4, "SSW", 14, 30);
+    gusty.gust = 24.0;
+    const std::vector<StationAlarm> stations
+        = AlarmsByStation({ gusty, Raised("Sandy Point", 20.1, "W", 14, 30) });
+    EXPECT_EQ(AlarmBody(stations[0], SpeedUnit::Knots),
+        QStringLiteral("18.4 G24.0kts SSW at 14:30\nAny station: 15.0kts or more, any direction"));
+    EXPECT_EQ(AlarmTraceLine(stations[0], SpeedUnit::Beaufort), QStringLiteral("Alarm: Tarifa F5 G6 SSW\n"));
+    EXPECT_EQ(ManyAlarmsBody(stations, 5, SpeedUnit::Knots),
+        QStringLiteral("Tarifa 18.4 G24.0kts SSW, Sandy Point 20.1kts W at 14:30"));
+    EXPECT_EQ(QuietAlarmsText({ gusty }, SpeedUnit::Knots),
+        QStringLiteral("Wind alarms while quiet: Tarifa 18.4 G24.0kts SSW at 14:30"));
+
+    const QuietChange quiet { QStringLiteral("Tarifa"), QStringLiteral("Tarifa|0||||1|||||||45"), 45, false,
+        InstantOfLocal(DateTime(2026, 12, 22, 14, 30)) };
+    QuietChange back = quiet;
+    back.back = true;
+    back.latest = InstantOfLocal(DateTime(2026, 12, 22, 15, 20));
+    EXPECT_EQ(StationQuietSummary(quiet), QStringLiteral("Station quiet: Tarifa"));
+    EXPECT_EQ(StationQuietBody(quiet), QStringLiteral("No new observation since 14:30 (45 min)"));
+    EXPECT_EQ(StationQuietTraceLine(quiet),
+        QStringLiteral("Station quiet: Tarifa, no new observation since 14:30 (45 min)\n"));
+    EXPECT_EQ(StationQuietSummary(back), QStringLiteral("Station back: Tarifa"));
+    EXPECT_EQ(StationQuietBody(back), QStringLiteral("New observation at 15:20"));
+    EXPECT_EQ(ManyQuietSummary({ quiet, back, quiet }), QStringLiteral("Quiet or back at 3 stations"));
+    EXPECT_EQ(ManyQuietBody({ quiet, back, quiet }, 2),
+        QStringLiteral("Tarifa quiet since 14:30, Tarifa back at 15:20 and 1 more"));
+    EXPECT_EQ(QuietChangesText({ quiet, back }),
+        QStringLiteral("Stations while quiet: Tarifa quiet since 14:30, Tarifa back at 15:20"));
+}

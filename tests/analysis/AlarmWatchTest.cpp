@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/AlarmWatch.h"
@@ -268,4 +269,152 @@ TEST(AlarmWatch, restoreDropsStatesOfRulesNotSetAndOfStationsTheRuleDoesNotWatch
     EXPECT_EQ(watch.States(), std::vector { kept });
     watch.Restore({});
     EXPECT_TRUE(watch.States().empty());
+}
+
+namespace {
+// One observation of a spot's timeline: minutes after noon, mean, gust, direction (null: none), trusted.
+struct Spot {
+    int minutes;
+    std::optional<double> knots;
+    std::optional<double> gust;
+    const char* direction;
+    bool trusted = true;
+};
+
+struct TimelineCase {
+    const char* what;
+    const char* rule;
+    std::vector<Spot> timeline;
+    std::vector<int> raisedAt; // the minutes of the observations that raise
+    std::vector<int> inAlarmAfter; // the minutes after whose observation the station is in alarm
+    int staleMinutes = 60;
+};
+
+AlarmObservation SpotObservation(const Spot& spot)
+{
+    AlarmObservation observation = Observation("T", spot.minutes, spot.knots, spot.direction, spot.trusted);
+    observation.gust = spot.gust;
+    return observation;
+}
+
+// Noon is kNoon; 20:00 is 480 minutes after it and midnight 720.
+const std::vector<TimelineCase>& TimelineCases()
+{
+    static const std::vector<TimelineCase> cases {
+        { "a gust range enters within it and leaves only 2 kts beyond it", "T|10||||1|15|25|||||",
+            { { 0, 12.0, 14.9, "N" }, { 5, 12.0, std::nullopt, "N" }, { 10, 12.0, 15.0, "N" },
+                { 15, 12.0, 13.0, "N" }, { 20, 12.0, std::nullopt, "N" }, { 25, 12.0, 27.0, "N" },
+                { 30, 12.0, 12.9, "N" }, { 65, 12.0, 25.0, "N" }, { 70, 12.0, 27.1, "N" },
+                { 110, 12.0, 25.1, "N" } },
+            { 10, 65 }, { 10, 15, 20, 25, 65 } },
+        { "gusts within 6 kts of the mean enter, and leave beyond 8", "T|10||||1|||6||||",
+            { { 0, 12.0, 18.1, "N" }, { 5, 12.0, 18.0, "N" }, { 10, 12.0, 20.0, "N" },
+                { 15, 12.0, 20.1, "N" }, { 60, 12.0, std::nullopt, "N" }, { 65, 12.0, 12.0, "N" } },
+            { 5, 65 }, { 5, 10, 65 } },
+        { "a hold of 20 minutes enters when the run spans it, in the order of instants", "T|10||||1||||20|||",
+            { { 0, 12.0, std::nullopt, "N" }, { 10, 12.0, std::nullopt, "N" },
+                { 20, 12.0, std::nullopt, "N" }, { 30, 12.0, std::nullopt, "N" } },
+            { 20 }, { 20, 30 } },
+        { "an untrusted observation breaks the hold's run", "T|10||||1||||20|||",
+            { { 0, 12.0, std::nullopt, "N" }, { 10, 12.0, std::nullopt, "N", false },
+                { 20, 12.0, std::nullopt, "N" }, { 30, 12.0, std::nullopt, "N" },
+                { 40, 12.0, std::nullopt, "N" } },
+            { 40 }, { 40 } },
+        { "a row missing the gust that the rule needs breaks the run", "T|10||||1|15|||20|||",
+            { { 0, 12.0, 16.0, "N" }, { 10, 12.0, std::nullopt, "N" }, { 20, 12.0, 16.0, "N" },
+                { 30, 12.0, 16.0, "N" }, { 40, 12.0, 16.0, "N" } },
+            { 40 }, { 40 } },
+        { "a row that does not match breaks the run", "T|10||||1||||20|||",
+            { { 0, 12.0, std::nullopt, "N" }, { 10, 9.0, std::nullopt, "N" }, { 20, 12.0, std::nullopt, "N" },
+                { 40, 12.0, std::nullopt, "N" } },
+            { 40 }, { 40 } },
+        { "a gap longer than the stale limit breaks the run", "T|10||||1||||20|||",
+            { { 0, 12.0, std::nullopt, "N" }, { 31, 12.0, std::nullopt, "N" },
+                { 41, 12.0, std::nullopt, "N" }, { 51, 12.0, std::nullopt, "N" } },
+            { 51 }, { 51 }, 30 },
+        { "a gap as long as a hold longer than the stale limit keeps the run", "T|10||||1||||45|||",
+            { { 0, 12.0, std::nullopt, "N" }, { 45, 12.0, std::nullopt, "N" } }, { 45 }, { 45 }, 30 },
+        { "hours enter from their start, not at their end, and wrap midnight", "T|10||||1|||||20:00|06:00|",
+            { { 479, 12.0, std::nullopt, "N" }, { 480, 12.0, std::nullopt, "N" },
+                { 540, 5.0, std::nullopt, "N" }, { 1079, 12.0, std::nullopt, "N" },
+                { 1090, 5.0, std::nullopt, "N" }, { 1200, 12.0, std::nullopt, "N" } },
+            { 480, 1079 }, { 480, 1079 } },
+        { "an alarm entered within the hours leaves only as any other", "T|10||||1|||||12:00|12:30|",
+            { { 0, 12.0, std::nullopt, "N" }, { 30, 12.0, std::nullopt, "N" }, { 40, 9.0, std::nullopt, "N" },
+                { 50, 7.9, std::nullopt, "N" }, { 70, 12.0, std::nullopt, "N" } },
+            { 0 }, { 0, 30, 40 } },
+        { "hours with equal ends never enter", "T|10||||1|||||12:00|12:00|",
+            { { 0, 12.0, std::nullopt, "N" }, { 600, 12.0, std::nullopt, "N" } }, {}, {} },
+        { "a rule stored today ignores the gust", "T|10|20|N|N|1",
+            { { 0, 12.0, 40.0, "N" }, { 5, 12.0, std::nullopt, "N" }, { 10, 30.0, 12.0, "N" } }, { 0 },
+            { 0, 5 } },
+    };
+    return cases;
+}
+} // namespace
+
+TEST(AlarmWatch, spotRulesEnterOnGustSpreadHoldAndHoursAndARestartGoesOnWithTheirRuns)
+{
+    for (const TimelineCase& c : TimelineCases()) {
+        SCOPED_TRACE(c.what);
+        // Straight through, and stopped after each observation and started again from the kept states.
+        for (size_t stop = 0; stop <= c.timeline.size(); ++stop) {
+            SCOPED_TRACE(stop);
+            CAlarmWatch watch;
+            watch.SetStaleMinutes(c.staleMinutes);
+            watch.SetRules(Texts({ c.rule }));
+            std::vector<int> raisedAt;
+            std::vector<int> inAlarmAfter;
+            for (size_t i = 0; i < c.timeline.size(); ++i) {
+                if (i == stop) {
+                    const std::vector<AlarmState> states = watch.States();
+                    watch = CAlarmWatch();
+                    watch.SetStaleMinutes(c.staleMinutes);
+                    watch.SetRules(Texts({ c.rule }));
+                    watch.Restore(states);
+                }
+                if (!watch.Observe({ SpotObservation(c.timeline[i]) }).empty())
+                    raisedAt.push_back(c.timeline[i].minutes);
+                if (!watch.AlarmsOf(QStringLiteral("T")).empty())
+                    inAlarmAfter.push_back(c.timeline[i].minutes);
+            }
+            EXPECT_EQ(raisedAt, c.raisedAt);
+            EXPECT_EQ(inAlarmAfter, c.inAlarmAfter);
+        }
+    }
+}
+
+TEST(AlarmWatch, aQuietStationIsToldOnceAndItsReturnOnce_acrossARestart_andAStationNeverSeenNever)
+{
+    const QString rule = QStringLiteral("Tarifa|0||||1|||||||45");
+    const QString any = QStringLiteral("|0||||1|||||||45");
+    const QString tarifa = QStringLiteral("Tarifa");
+    const QString sandy = QStringLiteral("Sandy Point");
+    CAlarmWatch watch;
+    watch.SetRules({ rule, any });
+    EXPECT_TRUE(watch.HasQuietRules());
+    std::unordered_map<QString, Instant> latest { { tarifa, kNoon } };
+    // A quiet-station rule raises nothing from observations, and marks nothing.
+    EXPECT_TRUE(watch.Observe({ Observation("Tarifa", 0, 30.0, "N") }).empty());
+    EXPECT_TRUE(watch.CheckQuiet(latest, kNoon + 45 * 60).empty());
+    const std::vector<QuietChange> quiet { { tarifa, rule, 45, false, kNoon },
+        { tarifa, any, 45, false, kNoon } };
+    EXPECT_EQ(watch.CheckQuiet(latest, kNoon + 45 * 60 + 1), quiet);
+    EXPECT_TRUE(watch.CheckQuiet(latest, kNoon + 90 * 60).empty());
+    EXPECT_TRUE(watch.AlarmsOf(tarifa).empty());
+
+    CAlarmWatch restarted;
+    restarted.SetRules({ any, rule });
+    restarted.Restore(watch.States());
+    EXPECT_TRUE(restarted.CheckQuiet(latest, kNoon + 100 * 60).empty());
+    latest[tarifa] = kNoon + 95 * 60;
+    const std::vector<QuietChange> back { { tarifa, any, 45, true, kNoon + 95 * 60 },
+        { tarifa, rule, 45, true, kNoon + 95 * 60 } };
+    EXPECT_EQ(restarted.CheckQuiet(latest, kNoon + 100 * 60), back);
+    EXPECT_TRUE(restarted.CheckQuiet(latest, kNoon + 101 * 60).empty());
+    EXPECT_TRUE(restarted.States().empty());
+
+    // Sandy Point is never seen: neither rule says anything of it.
+    latest.erase(tarifa);
+    EXPECT_TRUE(restarted.CheckQuiet(latest, kNoon + 1000 * 60).empty());
 }

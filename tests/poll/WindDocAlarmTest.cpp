@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QTest>
 
 #include "Args.h"
 #include "LocalHttpServer.h"
 #include "NotificationService.h"
+#include "FeedFiles.h"
 #include "PrivateBus.h"
 #include "SavedEnvironment.h"
+#include "ScopedClock.h"
 #include "TempDatabase.h"
 #include "TraceCapture.h"
 #include "db/WindDatabase.h"
@@ -95,9 +101,11 @@ protected:
     NotificationService m_service { m_bus.Connect(QStringLiteral("service")) };
     TempDatabase m_temp;
     QByteArray m_page;
+    std::atomic<bool> m_silent { false };
     LocalHttpServer m_server { [this](const HttpRequest&) {
         HttpResponse response;
         response.body = m_page;
+        response.neverAnswer = m_silent;
         return response;
     } };
     AppSettings m_settings;
@@ -154,4 +162,88 @@ TEST_F(WindDocAlarmTest, overlappingRules_giveOneNotificationPerStationNamingThe
                              "and 3 more at 15:20") }));
     // The trace keeps each station's line.
     EXPECT_EQ(AlarmLines().size(), 3 + 8);
+}
+
+TEST_F(WindDocAlarmTest, spotRuleHeldForTwentyMinutes_raisesOneNotificationNamingTheGust_fromAFeedOfGusts)
+{
+    // A source's minute lasts 3 ms here.
+    qputenv("ZEPHYRIX_SOURCE_MS_PER_SECOND", "3");
+    std::mutex mutex;
+    QByteArray metar = FeedFiles::Metar;
+    LocalHttpServer feed([&](const HttpRequest&) {
+        std::lock_guard lock(mutex);
+        HttpResponse response;
+        response.body = metar;
+        return response;
+    });
+    const QString rule = QStringLiteral("KJFK|10||||1|20|||20|||");
+    m_settings.AlarmRules = { rule };
+    SourceSettings source;
+    source.name = QStringLiteral("Airports");
+    source.address = feed.Url(QStringLiteral("/metars.csv"));
+    source.pollSeconds = 60;
+    m_settings.Sources = { source };
+    int recorded = 0;
+    QObject::connect(
+        &m_doc, &CWindDoc::sourcePolled, [&](const SourceOutcome& o) { recorded += o.page.count; });
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded >= 3; }, 10000));
+    // 14:50 starts the run; it holds at 15:10 and goes on at 15:20 without another word.
+    for (const char* at : { "15:10", "15:20" }) {
+        const int before = recorded;
+        {
+            std::lock_guard lock(mutex);
+            metar.replace(metar.indexOf("KJFK 22"), metar.indexOf(",VFR") - metar.indexOf("KJFK 22"),
+                QByteArray("KJFK 221510Z 31016G24KT,KJFK,2026-12-22T") + at
+                    + ":00Z,40.6392,-73.7639,8.3,-6.1,310,16,24");
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorded > before; }, 10000));
+    }
+    qunsetenv("ZEPHYRIX_SOURCE_MS_PER_SECOND");
+    const QString local
+        = LocalOfInstant(QDateTime(QDate(2026, 12, 22), QTime(15, 10), QTimeZone::utc()).toSecsSinceEpoch())
+              .FormatC(QStringLiteral("%H:%M"));
+    EXPECT_EQ(Shown(),
+        QStringList({ QStringLiteral("Wind alarm: KJFK\n16.0 G24.0kts NW at %1\n").arg(local)
+            + AlarmRuleDescription(*ParseAlarmRule(rule), SpeedUnit::Knots) }));
+    EXPECT_EQ(AlarmLines(), QStringList({ QStringLiteral("Alarm: KJFK 16.0 G24.0kts NW\n") }));
+}
+
+TEST_F(WindDocAlarmTest, quietStationRule_saysQuietWhenTheServerStopsAnswering_andBackWhenItAnswersAgain)
+{
+    const QString rule = QStringLiteral("Sandy Point|0||||1|||||||45");
+    m_settings.AlarmRules = { rule };
+    m_doc.SetFetchLimits({ 1, 1, 1024 * 1024 });
+    ScopedClock clock(DateTime(2026, 12, 22, 14, 31));
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    ASSERT_TRUE(PollPage("14:30:00 local time, Tuesday 22 December 2026", 5));
+    EXPECT_TRUE(Shown().isEmpty());
+
+    // Silent: the poll fetches nothing, and the station has sent nothing for 46 minutes.
+    m_silent = true;
+    clock.Set(DateTime(2026, 12, 22, 15, 16));
+    const size_t before = m_ended.size();
+    m_doc.StartPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ended.size() > before; }, 10000));
+    const QStringList quiet { QStringLiteral(
+        "Station quiet: Sandy Point\nNo new observation since 14:30 (45 min)") };
+    EXPECT_EQ(Shown(), quiet);
+
+    m_silent = false;
+    clock.Set(DateTime(2026, 12, 22, 15, 21));
+    ASSERT_TRUE(PollPage("15:20:00 local time, Tuesday 22 December 2026", 5));
+    const QStringList both { quiet[0],
+        QStringLiteral("Station back: Sandy Point\nNew observation at 15:20") };
+    EXPECT_EQ(Shown(), both);
+    clock.Set(DateTime(2026, 12, 22, 15, 31));
+    ASSERT_TRUE(PollPage("15:30:00 local time, Tuesday 22 December 2026", 5));
+    EXPECT_EQ(Shown(), both);
+    QStringList lines;
+    for (const QString& text : m_trace.Texts()) {
+        if (text.startsWith(u"Station "))
+            lines << text;
+    }
+    EXPECT_EQ(lines,
+        QStringList({ QStringLiteral("Station quiet: Sandy Point, no new observation since 14:30 (45 min)\n"),
+            QStringLiteral("Station back: Sandy Point, new observation at 15:20\n") }));
 }
