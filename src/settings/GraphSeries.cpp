@@ -1,5 +1,7 @@
 #include "GraphSeries.h"
 
+#include <cmath>
+
 GraphSeries::GraphSeries(const GraphSeries& other)
     : m_station(other.m_station)
     , m_reading(other.m_reading)
@@ -35,6 +37,8 @@ void GraphSeries::SetReading(const QString& reading)
 void GraphSeries::ResetPoints()
 {
     m_points.clear();
+    m_breaks.clear();
+    m_directionDegrees.clear();
     m_minValue = 0.0f;
     m_maxValue = -1000.0f;
     m_firstTime = DateTime::Invalid();
@@ -50,7 +54,7 @@ void GraphSeries::AddPoint(const DateTime& time, float value)
 
 void GraphSeries::AddPoint(const DateTime& time, Instant at, float value)
 {
-    m_points.push_back({ time, value, at });
+    m_points.push_back({ .time = time, .value = value, .at = at });
     if (value < m_minValue)
         m_minValue = value;
     if (value > m_maxValue)
@@ -63,4 +67,18 @@ void GraphSeries::AddPoint(const DateTime& time, Instant at, float value)
         m_lastTime = time;
         m_lastAt = at;
     }
+}
+
+void GraphSeries::BreakLine()
+{
+    if (!m_points.empty() && (m_breaks.empty() || m_breaks.back() != m_points.size()))
+        m_breaks.push_back(m_points.size());
+}
+
+float GraphSeries::CompassDegrees(const GraphPoint& point) const
+{
+    if (!std::isnan(point.degrees))
+        return point.degrees;
+    const auto named = m_directionDegrees.find(static_cast<int>(point.value));
+    return named == m_directionDegrees.end() ? std::numeric_limits<float>::quiet_NaN() : named->second;
 }

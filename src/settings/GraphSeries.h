@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <vector>
 
 #include <QString>
@@ -14,6 +16,7 @@ enum ReadingKind {
     ReadingWindDirection = 0,
     ReadingWindSpeed = 1,
     ReadingTemperature = 2,
+    ReadingWindGust = 3,
 };
 
 enum class PenStyle { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, DashDotDot = 4 };
@@ -37,10 +40,11 @@ struct PenStyleRow {
 };
 
 // The fixed tables, in the order in which the series dialog lists them. Names match exactly.
-inline constexpr std::array<ReadingRow, 3> ReadingTable { {
+inline constexpr std::array<ReadingRow, 4> ReadingTable { {
     { "Wind Direction", ReadingWindDirection },
     { "Wind Speed", ReadingWindSpeed },
     { "Temperature", ReadingTemperature },
+    { "Wind Gust", ReadingWindGust },
 } };
 inline constexpr std::array<ColourRow, 5> ColourTable { {
     { "Black", { 0, 0, 0 } },
@@ -60,6 +64,9 @@ inline constexpr std::array<PenStyleRow, 5> PenStyleTable { {
 struct GraphPoint {
     DateTime time; // as shown: the local time of at on this computer
     float value = 0.0f;
+    // A direction's compass degrees (0 north, clockwise) as the record gives them; not a number where it
+    // gives none.
+    float degrees = std::numeric_limits<float>::quiet_NaN();
     Instant at = 0; // where the point lies on the time axis
 };
 
@@ -84,6 +91,12 @@ public:
     // A point at the instant of the local time, its first where it names two.
     void AddPoint(const DateTime& time, float value);
     void AddPoint(const DateTime& time, Instant at, float value);
+    // The line breaks between the latest point and the next one added: the record has an observation
+    // between them without the reading. Nothing before the first point.
+    void BreakLine();
+    // Where a direction point lies on the direction axis: its recorded degrees, else those of the direction
+    // it names; not a number when neither is known.
+    float CompassDegrees(const GraphPoint& point) const;
 
     QString m_station;
     QString m_reading;
@@ -91,6 +104,10 @@ public:
     QString m_colour;
     ReadingKind m_kind = ReadingNone;
     std::vector<GraphPoint> m_points; // newest first
+    // Indexes of the points before which the line breaks, ascending.
+    std::vector<std::size_t> m_breaks;
+    // For a direction series, the compass degrees of each direction by its identifier.
+    std::map<int, float> m_directionDegrees;
     DateTime m_firstTime = DateTime::Invalid();
     DateTime m_lastTime = DateTime::Invalid();
     // The instants of the earliest and latest points; valid with m_firstTime and m_lastTime.

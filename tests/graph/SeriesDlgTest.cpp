@@ -87,9 +87,9 @@ protected:
 
     void Open(const std::vector<GraphSeries>& series = {}) { Open(series, m_data); }
 
-    void Open(const std::vector<GraphSeries>& series, const CWindDatabase& data)
+    void Open(const std::vector<GraphSeries>& series, const CWindDatabase& data, bool holdsGusts = false)
     {
-        m_dialog = std::make_unique<CSeriesDlg>(series, data, nullptr);
+        m_dialog = std::make_unique<CSeriesDlg>(series, data, holdsGusts, nullptr);
         m_dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
     }
