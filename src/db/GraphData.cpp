@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 #include "core/Trace.h"
 #include "db/DaoException.h"
@@ -33,12 +34,15 @@ float CompassOfAngle(double angle)
     return static_cast<float>(degrees < 0 ? degrees + 360.0 : degrees);
 }
 
-void ReadDirectionDegrees(CDaoDatabase& db, GraphSeries& series)
+// The compass degrees of each direction of the file, by its number.
+std::map<int, float> DirectionDegrees(CDaoDatabase& db)
 {
+    std::map<int, float> degrees;
     CDaoStatement directions
         = db.Prepare(QStringLiteral("SELECT DirectionID, Angle FROM WindDirection WHERE Angle IS NOT NULL"));
     while (directions.Step())
-        series.m_directionDegrees[directions.ColumnInt(0)] = CompassOfAngle(directions.ColumnDouble(1));
+        degrees[directions.ColumnInt(0)] = CompassOfAngle(directions.ColumnDouble(1));
+    return degrees;
 }
 } // namespace
 
@@ -74,8 +78,8 @@ SeriesLoad LoadSeriesDays(CDaoDatabase& db, GraphSeries& series, const DateTime&
         bool row = rows.Step();
         series.ResetPoints();
         load.reset = true;
-        if (series.m_kind == ReadingWindDirection)
-            ReadDirectionDegrees(db, series);
+        const std::map<int, float> named
+            = series.m_kind == ReadingWindDirection ? DirectionDegrees(db) : std::map<int, float>();
         for (; row && series.m_kind != ReadingNone; row = rows.Step()) {
             if (!time.Holds(rows, 0))
                 continue;
@@ -91,8 +95,14 @@ SeriesLoad LoadSeriesDays(CDaoDatabase& db, GraphSeries& series, const DateTime&
                 : static_cast<float>(rows.ColumnDouble(1));
             const Instant at = time.Read(rows, 0);
             series.AddPoint(time.ByInstant() ? LocalOfInstant(at) : rows.ColumnDateTime(0), at, value);
-            if (series.m_kind == ReadingWindDirection && !rows.ColumnIsNull(2))
-                series.m_points.back().degrees = static_cast<float>(rows.ColumnDouble(2));
+            if (series.m_kind != ReadingWindDirection)
+                continue;
+            GraphPoint& point = series.m_points.back();
+            point.degreesRecorded = !rows.ColumnIsNull(2);
+            if (point.degreesRecorded)
+                point.degrees = static_cast<float>(rows.ColumnDouble(2));
+            else if (const auto direction = named.find(static_cast<int>(value)); direction != named.end())
+                point.degrees = direction->second;
         }
     } catch (const CDaoException& e) {
         Trace("DAO Exception: '%s'\n", qUtf8Printable(e.m_strDescription));

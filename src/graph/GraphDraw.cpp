@@ -654,7 +654,7 @@ QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
     const double span = layout.hours.span;
     if (direction) {
         for (const GraphPoint& point : series.m_points) {
-            const float degrees = series.CompassDegrees(point);
+            const float degrees = point.degrees;
             if (std::isnan(degrees))
                 continue;
             const int dx = span > 0 ? Truncated(FromStart(layout.hours, point.at) / span * layout.width) : 0;
@@ -706,7 +706,8 @@ std::vector<QPolygon> SeriesLines(
 {
     if (pixels.isEmpty())
         return {};
-    if (!layout.hours.overDays && series.m_breaks.empty())
+    if (!layout.hours.overDays
+        && std::ranges::all_of(series.m_points, [](const GraphPoint& point) { return point.joined; }))
         return { pixels };
     const bool reduce = layout.hours.overDays && pixels.size() > layout.width;
     const double median = layout.hours.overDays ? MedianInterval(series) : 0.0;
@@ -717,13 +718,9 @@ std::vector<QPolygon> SeriesLines(
         lines.push_back(reduce ? ReducedToColumns(line) : line);
         begin = end;
     };
-    auto nextBreak = series.m_breaks.begin();
     for (qsizetype i = 1; i < pixels.size(); ++i) {
         const auto index = static_cast<std::size_t>(i);
-        while (nextBreak != series.m_breaks.end() && *nextBreak < index)
-            ++nextBreak;
-        const bool broken = nextBreak != series.m_breaks.end() && *nextBreak == index;
-        if (broken
+        if (!series.m_points[index].joined
             || (layout.hours.overDays
                 && IsGap(std::abs(double(series.m_points[index - 1].at - series.m_points[index].at))
                         / SecondsPerDay,

@@ -153,7 +153,7 @@ double MedianInterval(const GraphSeries& series);
 bool IsGap(double interval, double median);
 
 // The polylines that draw the series, from its pixels (SeriesPixels). Over one day, its pixels as one line,
-// broken where the series marks a reading missing (GraphSeries::BreakLine). Over several days the line
+// broken where the series marks a reading missing (GraphPoint::joined). Over several days the line
 // also breaks at each gap, and a series with more points than the plot has columns
 // keeps, of each column's run of points, only the lowest and the highest, in their order: every extreme stays
 // drawn.

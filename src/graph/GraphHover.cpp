@@ -35,9 +35,9 @@ const GraphPoint* NearestPoint(const GraphSeries& series, Instant at)
 // Whether the instant lies between two points that the series' line does not join.
 bool AcrossBreak(const GraphSeries& series, Instant at)
 {
-    for (const std::size_t index : series.m_breaks) {
-        if (index < series.m_points.size() && series.m_points[index].at < at
-            && at < series.m_points[index - 1].at)
+    const std::vector<GraphPoint>& points = series.m_points;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (!points[i].joined && points[i].at < at && at < points[i - 1].at)
             return true;
     }
     return false;
@@ -54,7 +54,7 @@ QString ValueText(
         return TemperatureText(point.value, units.temperature) + TemperatureSuffix(units.temperature);
     case ReadingWindDirection: {
         const QString named = name(static_cast<int>(point.value));
-        if (std::isnan(point.degrees) || named.isEmpty())
+        if (!point.degreesRecorded || named.isEmpty())
             return named;
         return named + u' ' + QString::number(std::lround(point.degrees)) + u'\u00b0';
     }

@@ -1,7 +1,5 @@
 #include "GraphSeries.h"
 
-#include <cmath>
-
 GraphSeries::GraphSeries(const GraphSeries& other)
     : m_station(other.m_station)
     , m_reading(other.m_reading)
@@ -37,8 +35,7 @@ void GraphSeries::SetReading(const QString& reading)
 void GraphSeries::ResetPoints()
 {
     m_points.clear();
-    m_breaks.clear();
-    m_directionDegrees.clear();
+    m_breakPending = false;
     m_minValue = 0.0f;
     m_maxValue = -1000.0f;
     m_firstTime = DateTime::Invalid();
@@ -54,7 +51,8 @@ void GraphSeries::AddPoint(const DateTime& time, float value)
 
 void GraphSeries::AddPoint(const DateTime& time, Instant at, float value)
 {
-    m_points.push_back({ .time = time, .value = value, .at = at });
+    m_points.push_back({ .time = time, .value = value, .at = at, .joined = !m_breakPending });
+    m_breakPending = false;
     if (value < m_minValue)
         m_minValue = value;
     if (value > m_maxValue)
@@ -67,18 +65,4 @@ void GraphSeries::AddPoint(const DateTime& time, Instant at, float value)
         m_lastTime = time;
         m_lastAt = at;
     }
-}
-
-void GraphSeries::BreakLine()
-{
-    if (!m_points.empty() && (m_breaks.empty() || m_breaks.back() != m_points.size()))
-        m_breaks.push_back(m_points.size());
-}
-
-float GraphSeries::CompassDegrees(const GraphPoint& point) const
-{
-    if (!std::isnan(point.degrees))
-        return point.degrees;
-    const auto named = m_directionDegrees.find(static_cast<int>(point.value));
-    return named == m_directionDegrees.end() ? std::numeric_limits<float>::quiet_NaN() : named->second;
 }

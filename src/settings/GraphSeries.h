@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <vector>
 
 #include <QString>
@@ -64,10 +63,14 @@ inline constexpr std::array<PenStyleRow, 5> PenStyleTable { {
 struct GraphPoint {
     DateTime time; // as shown: the local time of at on this computer
     float value = 0.0f;
-    // A direction's compass degrees (0 north, clockwise) as the record gives them; not a number where it
-    // gives none.
+    // A direction's compass degrees (0 north, clockwise): the record's own, else those of the direction it
+    // names; not a number when neither is known.
     float degrees = std::numeric_limits<float>::quiet_NaN();
     Instant at = 0; // where the point lies on the time axis
+    bool degreesRecorded = false; // degrees are the record's own
+    // The line joins the point to the one before it in the list: not across an observation without the
+    // reading.
+    bool joined = true;
 };
 
 // One line of the graph: a station, one of its readings and the line's look, with the points loaded
@@ -91,12 +94,9 @@ public:
     // A point at the instant of the local time, its first where it names two.
     void AddPoint(const DateTime& time, float value);
     void AddPoint(const DateTime& time, Instant at, float value);
-    // The line breaks between the latest point and the next one added: the record has an observation
+    // The line breaks between the last point added and the next one: the record has an observation
     // between them without the reading. Nothing before the first point.
-    void BreakLine();
-    // Where a direction point lies on the direction axis: its recorded degrees, else those of the direction
-    // it names; not a number when neither is known.
-    float CompassDegrees(const GraphPoint& point) const;
+    void BreakLine() { m_breakPending = !m_points.empty(); }
 
     QString m_station;
     QString m_reading;
@@ -104,10 +104,6 @@ public:
     QString m_colour;
     ReadingKind m_kind = ReadingNone;
     std::vector<GraphPoint> m_points; // newest first
-    // Indexes of the points before which the line breaks, ascending.
-    std::vector<std::size_t> m_breaks;
-    // For a direction series, the compass degrees of each direction by its identifier.
-    std::map<int, float> m_directionDegrees;
     DateTime m_firstTime = DateTime::Invalid();
     DateTime m_lastTime = DateTime::Invalid();
     // The instants of the earliest and latest points; valid with m_firstTime and m_lastTime.
@@ -115,4 +111,7 @@ public:
     Instant m_lastAt = 0;
     float m_minValue = 0.0f;
     float m_maxValue = -1000.0f;
+
+private:
+    bool m_breakPending = false;
 };

@@ -558,16 +558,21 @@ TEST(GraphDraw, snapshotPaintsOnlyThePaintedColoursAndLeavesThePainterAsItWas)
 }
 
 namespace {
-// A direction series whose points name the directions by their numbers (value) and, where given, their
-// recorded degrees; the file's directions E (5) and SW (11) lie at 90 and 225 degrees.
-GraphSeries Directions(const std::vector<std::pair<Reading, float>>& readings, const char* colour = "Blue")
+struct Heading {
+    Reading reading; // the direction's number as the value
+    float degrees;
+    bool recorded = false; // the record's own degrees, not its direction's
+};
+
+// A direction series, newest first.
+GraphSeries Directions(const std::vector<Heading>& headings, const char* colour = "Blue")
 {
     GraphSeries series = Series("Wind Direction", {}, colour);
-    for (const auto& [reading, degrees] : readings) {
-        series.AddPoint(reading.time, reading.value);
-        series.m_points.back().degrees = degrees;
+    for (const Heading& h : headings) {
+        series.AddPoint(h.reading.time, h.reading.value);
+        series.m_points.back().degrees = h.degrees;
+        series.m_points.back().degreesRecorded = h.recorded;
     }
-    series.m_directionDegrees = { { 5, 90.0f }, { 11, 225.0f } };
     return series;
 }
 
@@ -582,8 +587,8 @@ TEST(GraphDraw, windDirectionDrawsDotsAgainstACompassAxisOnTheRight_beyondTheSpe
     for (const bool withSpeed : { false, true }) {
         SCOPED_TRACE(withSpeed);
         std::vector<GraphSeries> series;
-        series.push_back(Directions(
-            { { { At(17, 45), 99 }, Unknown }, { { At(12, 0), 11 }, Unknown }, { { At(8, 0), 3 }, 90.0f } }));
+        series.push_back(Directions({ { { At(17, 45), 99 }, Unknown }, { { At(12, 0), 11 }, 225.0f },
+            { { At(8, 0), 3 }, 90.0f, true } }));
         if (withSpeed)
             series.push_back(Series("Wind Speed", { { At(18, 0), 20 }, { At(6, 0), 0 } }, "Red"));
         const auto [image, layout] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300));
@@ -1213,5 +1218,89 @@ TEST(GraphDraw, withoutGustsOrADirectionSeries_drawsPixelForPixelAsItAlwaysHas)
                                       .toHex()
                                       .left(16);
         EXPECT_EQ(digest.toStdString(), c.digest);
+    }
+}
+
+TEST(GraphDraw, gustsShareTheSpeedAxisInTheShownUnit_andTheirLineBreaksWhereAGustIsMissing)
+{
+    GuiApp gui;
+    // No gust between 9:00 and 15:00; 3:00's gust stands alone between two observations without one.
+    GraphSeries gust = Series("Wind Gust", { { At(18, 0), 30 }, { At(15, 0), 28 } }, "Green");
+    gust.BreakLine();
+    gust.AddPoint(At(9, 0), 20);
+    gust.AddPoint(At(6, 0), 16);
+    gust.BreakLine();
+    gust.AddPoint(At(3, 0), 12);
+    gust.BreakLine();
+    const auto series
+        = List(Series("Wind Speed", { { At(18, 0), 10 }, { At(3, 0), 5 } }, "Blue"), std::move(gust));
+
+    for (const GraphUnits& units : { GraphUnits {}, GraphUnits { SpeedUnit::KilometresPerHour, {} } }) {
+        SCOPED_TRACE(UnitName(units.speed).toStdString());
+        const auto [image, layout] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300), units);
+        ASSERT_TRUE(layout.speed.shown);
+        // The axis reaches the highest gust, 30 knots or 55.6 km/h.
+        EXPECT_EQ(layout.speed.high, units.speed == SpeedUnit::Knots ? 30 : 60);
+        const QPolygon pixels = SeriesPixels(layout, series[1]);
+        ASSERT_EQ(pixels.size(), 5);
+        EXPECT_EQ(pixels[0].y(),
+            layout.bottom - int(ConvertSpeed(30, units.speed) / layout.speed.high * layout.height));
+        EXPECT_EQ(SeriesLines(layout, series[1], pixels),
+            std::vector<QPolygon>({ pixels.mid(0, 2), pixels.mid(2, 2), pixels.mid(4, 1) }));
+
+        // On the line from 6:00 to 9:00, and on the lone point; nothing joins 9:00 to 15:00.
+        const int x = (pixels[2].x() + pixels[3].x()) / 2;
+        bool onLine = false;
+        for (int y = layout.top; y <= layout.bottom; ++y)
+            onLine = onLine || image.pixelColor(x, y) == Green;
+        EXPECT_TRUE(onLine);
+        EXPECT_EQ(image.pixelColor(pixels[4]), Green);
+        for (int column = pixels[2].x() + 2; column < pixels[1].x() - 1; ++column) {
+            for (int y = layout.top; y < layout.bottom; ++y)
+                ASSERT_NE(image.pixelColor(column, y), Green) << column << ',' << y;
+        }
+    }
+
+    // A gust series with nothing loaded brings no speed axis.
+    const auto noGusts
+        = List(Series("Temperature", { { At(18, 0), 10 }, { At(6, 0), 5 } }), Series("Wind Gust", {}));
+    const GraphLayout layout = LayoutGraph(noGusts, QRect(0, 0, 600, 300), FixedMeasure());
+    EXPECT_FALSE(layout.speed.shown);
+    EXPECT_TRUE(layout.temperature.shown);
+}
+
+TEST(GraphHover, readsTheGustAndTheDirectionsDegrees_andNoGustWhereTheRecordHasNone)
+{
+    GraphSeries speed
+        = Series("Wind Speed", { { At(12, 0), 14.2f }, { At(11, 50), 13 }, { At(11, 40), 12 } });
+    GraphSeries gust = Series("Wind Gust", { { At(12, 0), 20.4f } });
+    gust.BreakLine();
+    gust.AddPoint(At(11, 40), 18);
+    GraphSeries direction
+        = Directions({ { { At(12, 0), 11 }, 226.0f, true }, { { At(11, 50), 11 }, 225.0f } });
+    for (GraphSeries* s : { &speed, &gust, &direction })
+        s->SetStation(QStringLiteral("Tarifa"));
+    const auto list = List(std::move(speed), std::move(gust), std::move(direction));
+    const DirectionNamer names = [](int id) { return id == 11 ? QStringLiteral("SW") : QString(); };
+    struct Case {
+        DateTime pointed;
+        GraphUnits units;
+        QString text;
+    };
+    const Case cases[] = {
+        { At(12, 0), {},
+            u"Tue 22 Dec 2026 12:00\nTarifa Wind Speed 14.2kts\nTarifa Wind Gust 20.4kts\nTarifa Wind "
+            u"Direction SW 226\u00b0"_qs },
+        { At(12, 0), { SpeedUnit::KilometresPerHour, TemperatureUnit::Celsius },
+            u"Tue 22 Dec 2026 12:00\nTarifa Wind Speed 26.3km/h\nTarifa Wind Gust 37.8km/h\nTarifa Wind "
+            u"Direction SW 226\u00b0"_qs },
+        { At(11, 50), {}, u"Tue 22 Dec 2026 11:50\nTarifa Wind Speed 13.0kts\nTarifa Wind Direction SW"_qs },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const GraphLayout shown = LayoutGraph(list, QRect(0, 0, 900, 300), FixedMeasure(), c.units);
+        const std::optional<GraphHover> hover = HoverAt(shown, list, TimeColumn(shown, c.pointed), names);
+        ASSERT_TRUE(hover.has_value());
+        EXPECT_EQ(hover->text, c.text);
     }
 }
