@@ -23,6 +23,12 @@ constexpr std::array<int, 5> TemperatureSteps { 1, 2, 5, 10, 20 };
 constexpr std::array<int, 6> BeaufortSteps { 1, 2, 3, 4, 6, 12 };
 constexpr int HighestForce = 12;
 constexpr int TickLength = 4;
+// The direction axis from the bottom up, a quarter of the plot's height apart.
+constexpr std::array<const char*, 5> CompassLabels { "N", "E", "S", "W", "N" };
+// Between the speed axis' labels and the direction axis, and right of the direction axis' labels.
+constexpr int AxisGap = 3;
+// A direction's dot is this many pixels square, centred on its pixel.
+constexpr int DotSize = 3;
 // Between the plot's edge and the empty graph's note.
 constexpr int NotePadding = 8;
 // The legend: between its box and the axes, inside its box, and the length of a line's sample.
@@ -307,8 +313,32 @@ int WidestLabel(const ValueAxisLayout& axis, const TextMeasure& measure)
 // A series' value in the unit its axis shows.
 double ShownValue(const GraphUnits& units, ReadingKind kind, double value)
 {
-    return kind == ReadingWindSpeed ? ConvertSpeed(value, units.speed)
-                                    : ConvertTemperature(value, units.temperature);
+    return kind == ReadingWindSpeed || kind == ReadingWindGust ? ConvertSpeed(value, units.speed)
+                                                               : ConvertTemperature(value, units.temperature);
+}
+
+// The compass ticks, where their labels fit a quarter of the height apart.
+void LayOutDirections(DirectionAxisLayout& axis, int textHeight, int height, int bottom)
+{
+    if (height / 4 < textHeight)
+        return;
+    for (std::size_t k = 0; k < CompassLabels.size(); ++k)
+        axis.ticks.push_back(
+            { bottom - Truncated(double(k) * height / 4.0), QString::fromLatin1(CompassLabels[k]) });
+}
+
+int WidestCompassLabel(const TextMeasure& measure)
+{
+    int width = 0;
+    for (const char* label : CompassLabels)
+        width = std::max(width, measure.Size(QString::fromLatin1(label)).width());
+    return width;
+}
+
+// A direction's row: north at the bottom, clockwise upward.
+int DirectionRow(const GraphLayout& layout, float degrees)
+{
+    return layout.bottom - Truncated(std::clamp(double(degrees), 0.0, 360.0) / 360.0 * layout.height);
 }
 
 // "Beaufort" is wider than the margin that half the title must fit in.
@@ -409,6 +439,24 @@ void DrawAxes(QPainter& painter, const GraphLayout& layout, const TextPainter& t
         painter.drawLine(layout.left, tick.y, layout.left - TickLength, tick.y);
         text.Draw(QString::number(tick.value), layout.left - 5, tick.y + 4, Align::Right, Anchor::Baseline);
     }
+    if (layout.direction.shown)
+        painter.drawLine(layout.direction.x, layout.top, layout.direction.x, layout.bottom);
+    for (const DirectionTick& tick : layout.direction.ticks) {
+        painter.drawLine(layout.direction.x, tick.y, layout.direction.x + TickLength, tick.y);
+        text.Draw(tick.label, layout.direction.x + TickLength, tick.y + 4, Align::Left, Anchor::Baseline);
+    }
+}
+
+// A direction's observations as dots, each pixel once.
+void DrawDots(QPainter& painter, const QPolygon& pixels, const QColor& colour)
+{
+    QPoint last(std::numeric_limits<int>::min(), 0);
+    for (const QPoint& pixel : pixels) {
+        if (pixel == last)
+            continue;
+        painter.fillRect(QRect(pixel.x() - DotSize / 2, pixel.y() - DotSize / 2, DotSize, DotSize), colour);
+        last = pixel;
+    }
 }
 
 // One polyline per series keeps a dash pattern running on across its points.
@@ -417,12 +465,21 @@ void DrawLines(QPainter& painter, const GraphLayout& layout, const std::vector<G
 {
     for (std::size_t i = 0; i < series.size(); ++i) {
         const GraphSeries& s = series[i];
+        if (s.m_kind == ReadingWindDirection) {
+            DrawDots(painter, pixels[i], LineColour(s.m_colour));
+            continue;
+        }
         const std::vector<QPolygon> lines = SeriesLines(layout, s, pixels[i]);
         if (lines.empty())
             continue;
         painter.setPen(CosmeticPen(LineColour(s.m_colour), LineStyle(s.m_style)));
-        for (const QPolygon& line : lines)
-            painter.drawPolyline(line);
+        for (const QPolygon& line : lines) {
+            // A gust reported alone between observations without one shows as its point.
+            if (line.size() == 1 && s.m_kind == ReadingWindGust)
+                painter.drawPoint(line.front());
+            else
+                painter.drawPolyline(line);
+        }
     }
 }
 // A row's text: in the line's colour, ringed in black or white, whichever stands out from that colour,
@@ -454,8 +511,15 @@ void DrawLegend(QPainter& painter, const LegendLayout& legend, const std::vector
         const QColor colour = LineColour(s.m_colour);
         const int x = legend.box.left() + LegendPadding;
         const int middle = top + legend.rowHeight / 2;
-        painter.setPen(CosmeticPen(colour, LineStyle(s.m_style)));
-        painter.drawLine(x, middle, x + LegendSample, middle);
+        if (s.m_kind == ReadingWindDirection) {
+            QPolygon dots;
+            for (int dot = DotSize / 2; dot < LegendSample; dot += LegendSample / 3)
+                dots << QPoint(x + dot, middle);
+            DrawDots(painter, dots, colour);
+        } else {
+            painter.setPen(CosmeticPen(colour, LineStyle(s.m_style)));
+            painter.drawLine(x, middle, x + LegendSample, middle);
+        }
         DrawRingedText(painter, LegendText(s), x + LegendSample + LegendPadding, top + 1 + ascent, colour);
         top += legend.rowHeight;
     }
@@ -483,6 +547,12 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
         if (s.m_kind == ReadingWindSpeed) {
             layout.speed.shown = true;
             speeds.Widen(s);
+        } else if (s.m_kind == ReadingWindGust && !s.m_points.empty()) {
+            // Gusts share the speed axis; a gust series with nothing to draw brings no axis of its own.
+            layout.speed.shown = true;
+            speeds.Widen(s);
+        } else if (s.m_kind == ReadingWindDirection) {
+            layout.direction.shown = true;
         } else if (s.m_kind == ReadingTemperature) {
             layout.temperature.shown = true;
             temperatures.Widen(s);
@@ -528,9 +598,19 @@ GraphLayout LayoutGraph(const std::vector<GraphSeries>& series, const QRect& plo
     if (units.temperature != TemperatureUnit::Celsius)
         labelWidth = std::max(labelWidth, WidestLabel(layout.temperature, measure));
     layout.margin = labelWidth + 7;
-    layout.width = plot.width() - 2 * layout.margin;
+    layout.rightMargin = layout.margin;
+    // The direction axis lies beyond the speed axis' labels, or in the speed axis' place without it.
+    const int compassRoom = TickLength + WidestCompassLabel(measure) + AxisGap;
+    if (layout.direction.shown)
+        layout.rightMargin
+            = layout.speed.shown ? layout.margin + compassRoom : std::max(layout.margin, compassRoom);
+    layout.width = plot.width() - layout.margin - layout.rightMargin;
     layout.left = plot.x() + layout.margin;
     layout.right = layout.left + layout.width;
+    if (layout.direction.shown) {
+        layout.direction.x = layout.speed.shown ? layout.right + layout.margin : layout.right;
+        LayOutDirections(layout.direction, hourText.height(), layout.height, layout.bottom);
+    }
     if (period.days > 1)
         LayOutDays(layout.hours, period, measure, layout.width, layout.left, plot);
     else
@@ -562,14 +642,26 @@ int TimeColumn(const GraphLayout& layout, const DateTime& time)
 
 QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
 {
-    const ValueAxisLayout* axis = series.m_kind == ReadingWindSpeed ? &layout.speed
-        : series.m_kind == ReadingTemperature                       ? &layout.temperature
-                                                                    : nullptr;
+    const ValueAxisLayout* axis = series.m_kind == ReadingWindSpeed || series.m_kind == ReadingWindGust
+        ? &layout.speed
+        : series.m_kind == ReadingTemperature ? &layout.temperature
+                                              : nullptr;
     QPolygon pixels;
-    if (!layout.drawn || !axis)
+    const bool direction = series.m_kind == ReadingWindDirection;
+    if (!layout.drawn || (!axis && !direction))
         return pixels;
     pixels.reserve(static_cast<qsizetype>(series.m_points.size()));
     const double span = layout.hours.span;
+    if (direction) {
+        for (const GraphPoint& point : series.m_points) {
+            const float degrees = point.degrees;
+            if (std::isnan(degrees))
+                continue;
+            const int dx = span > 0 ? Truncated(FromStart(layout.hours, point.at) / span * layout.width) : 0;
+            pixels.append(QPoint(layout.left + dx, DirectionRow(layout, degrees)));
+        }
+        return pixels;
+    }
     const int range = axis->high - axis->low;
     for (const GraphPoint& point : series.m_points) {
         const int dx = span > 0 ? Truncated(FromStart(layout.hours, point.at) / span * layout.width) : 0;
@@ -614,10 +706,11 @@ std::vector<QPolygon> SeriesLines(
 {
     if (pixels.isEmpty())
         return {};
-    if (!layout.hours.overDays)
+    if (!layout.hours.overDays
+        && std::ranges::all_of(series.m_points, [](const GraphPoint& point) { return point.joined; }))
         return { pixels };
-    const bool reduce = pixels.size() > layout.width;
-    const double median = MedianInterval(series);
+    const bool reduce = layout.hours.overDays && pixels.size() > layout.width;
+    const double median = layout.hours.overDays ? MedianInterval(series) : 0.0;
     std::vector<QPolygon> lines;
     qsizetype begin = 0;
     const auto close = [&](qsizetype end) {
@@ -627,8 +720,11 @@ std::vector<QPolygon> SeriesLines(
     };
     for (qsizetype i = 1; i < pixels.size(); ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (IsGap(std::abs(double(series.m_points[index - 1].at - series.m_points[index].at)) / SecondsPerDay,
-                median))
+        if (!series.m_points[index].joined
+            || (layout.hours.overDays
+                && IsGap(std::abs(double(series.m_points[index - 1].at - series.m_points[index].at))
+                        / SecondsPerDay,
+                    median)))
             close(i);
     }
     close(pixels.size());

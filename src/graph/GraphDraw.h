@@ -83,10 +83,24 @@ struct ValueAxisLayout {
     std::vector<ValueTick> ticks; // bottom to top
 };
 
+// The compass axis of the direction series, right of the plot (and of the speed axis' labels where that is
+// shown): north at the bottom, then east, south, west and north again at the top of the plot, from 0 to
+// 360 degrees.
+struct DirectionTick {
+    int y = 0;
+    QString label; // "N", "E", "S", "W"
+};
+struct DirectionAxisLayout {
+    bool shown = false; // some series is a direction's: its line is drawn
+    int x = 0; // the axis' line
+    std::vector<DirectionTick> ticks; // bottom to top; none where the plot is too short for their labels
+};
+
 // Where everything of the graph goes in a plot rectangle, in whole pixels.
 struct GraphLayout {
     bool drawn = false; // false: the plot is the bare background
     int margin = 0; // M, left and right of the axes
+    int rightMargin = 0; // M too, unless the direction axis needs room of its own
     int band = 0; // TB, above the axes
     int width = 0; // PW, from the left axis to the right one; may be negative
     int height = 0; // PH, from the top of the axes to the bottom axis; may be negative
@@ -98,6 +112,7 @@ struct GraphLayout {
     HourAxisLayout hours;
     ValueAxisLayout speed; // right axis
     ValueAxisLayout temperature; // left axis
+    DirectionAxisLayout direction;
 };
 
 // The days the series were loaded for: days of them, the last being lastDay's date.
@@ -123,8 +138,9 @@ double AxisTime(const HourAxisLayout& axis, const DateTime& time);
 int TimeColumn(const GraphLayout& layout, Instant at);
 int TimeColumn(const GraphLayout& layout, const DateTime& time);
 
-// The pixels of the series' points in stored order, at their values in the layout's units; none for a
-// series that draws no line.
+// The pixels of the series' points in stored order, at their values in the layout's units (a gust on the
+// speed axis); none for a series that draws nothing. A direction's are its dots on the direction axis, of
+// the points whose degrees are known.
 QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series);
 // Each series' pixels, in list order: worked out once for the lines and the legend, since a long record has
 // millions of points.
@@ -136,8 +152,9 @@ double MedianInterval(const GraphSeries& series);
 // than 2.5 times the median interval and at least 15 minutes.
 bool IsGap(double interval, double median);
 
-// The polylines that draw the series, from its pixels (SeriesPixels). Over one day, its pixels as one line.
-// Over several days the line breaks at each gap, and a series with more points than the plot has columns
+// The polylines that draw the series, from its pixels (SeriesPixels). Over one day, its pixels as one line,
+// broken where the series marks a reading missing (GraphPoint::joined). Over several days the line
+// also breaks at each gap, and a series with more points than the plot has columns
 // keeps, of each column's run of points, only the lowest and the highest, in their order: every extreme stays
 // drawn.
 std::vector<QPolygon> SeriesLines(

@@ -32,15 +32,32 @@ const GraphPoint* NearestPoint(const GraphSeries& series, Instant at)
     return nearest;
 }
 
-QString ValueText(const GraphSeries& series, float value, const GraphUnits& units, const DirectionNamer& name)
+// Whether the instant lies between two points that the series' line does not join.
+bool AcrossBreak(const GraphSeries& series, Instant at)
+{
+    const std::vector<GraphPoint>& points = series.m_points;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (!points[i].joined && points[i].at < at && at < points[i - 1].at)
+            return true;
+    }
+    return false;
+}
+
+QString ValueText(
+    const GraphSeries& series, const GraphPoint& point, const GraphUnits& units, const DirectionNamer& name)
 {
     switch (series.m_kind) {
     case ReadingWindSpeed:
-        return SpeedText(value, units.speed) + SpeedSuffix(units.speed);
+    case ReadingWindGust:
+        return SpeedText(point.value, units.speed) + SpeedSuffix(units.speed);
     case ReadingTemperature:
-        return TemperatureText(value, units.temperature) + TemperatureSuffix(units.temperature);
-    case ReadingWindDirection:
-        return name(static_cast<int>(value));
+        return TemperatureText(point.value, units.temperature) + TemperatureSuffix(units.temperature);
+    case ReadingWindDirection: {
+        const QString named = name(static_cast<int>(point.value));
+        if (!point.degreesRecorded || named.isEmpty())
+            return named;
+        return named + u' ' + QString::number(std::lround(point.degrees)) + u'\u00b0';
+    }
     case ReadingNone:
         break;
     }
@@ -78,9 +95,9 @@ std::optional<GraphHover> HoverAt(const GraphLayout& layout, const std::vector<G
             continue;
         // A series silent at that time says nothing rather than a value from the far side of a gap.
         const double reach = std::max(2.5 * MedianInterval(s), ShortestGap);
-        if (DaysApart(point->at, nearest->at) > reach)
+        if (DaysApart(point->at, nearest->at) > reach || AcrossBreak(s, nearest->at))
             continue;
-        const QString value = ValueText(s, point->value, layout.units, directionName);
+        const QString value = ValueText(s, *point, layout.units, directionName);
         if (!value.isEmpty())
             lines << s.m_station + u' ' + s.m_reading + u' ' + value;
     }

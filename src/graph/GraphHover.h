@@ -19,8 +19,9 @@ struct GraphHover {
 using DirectionNamer = std::function<QString(int id)>;
 
 // The read-out at pixel column x: the recorded time of any series' point nearest to x, and for each series
-// its point nearest that time, unless that lies across a gap of its record ("Tarifa Wind Speed
-// 14.2kts", in the layout's units; directions by name). Nothing when the layout draws nothing or no
+// its point nearest that time, unless that lies across a gap of its record or where its line breaks
+// ("Tarifa Wind Speed 14.2kts", in the layout's units; directions by name, with their recorded degrees
+// where known: "Tarifa Wind Direction SW 226°"). Nothing when the layout draws nothing or no
 // series has a point.
 std::optional<GraphHover> HoverAt(const GraphLayout& layout, const std::vector<GraphSeries>& series, int x,
     const DirectionNamer& directionName);

@@ -274,7 +274,9 @@ void CWindGraphView::leaveEvent(QEvent* event)
 void CWindGraphView::OnSeries()
 {
     AppSettings& settings = m_doc.Settings();
-    CSeriesDlg dialog(settings.m_series, m_doc.Data(), this);
+    // Asked of an open file only: the dialog never opens one, nor offers to create it.
+    CWindDatabase& data = m_doc.Data();
+    CSeriesDlg dialog(settings.m_series, data, data.Connection().IsOpen() && data.HoldsGusts(), this);
     if (m_runModal(dialog) != QDialog::Accepted)
         return;
     // Copies carry the texts and kinds only; the reload brings the points back.

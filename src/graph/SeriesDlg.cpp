@@ -71,7 +71,8 @@ std::array<int, 4> SeriesColumnWidths(int listWidth)
     return { 2 * unit, unit, unit, unit };
 }
 
-CSeriesDlg::CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDatabase& data, QWidget* parent)
+CSeriesDlg::CSeriesDlg(
+    const std::vector<GraphSeries>& series, const CWindDatabase& data, bool holdsGusts, QWidget* parent)
     : QDialog(parent)
     , m_series(series)
 {
@@ -119,7 +120,12 @@ CSeriesDlg::CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDataba
 
     AddNames(*m_colour, ColourTable);
     AddNames(*m_style, PenStyleTable);
-    AddNames(*m_reading, ReadingTable);
+    const bool offerGusts = holdsGusts
+        || std::ranges::any_of(m_series, [](const GraphSeries& s) { return s.m_kind == ReadingWindGust; });
+    for (const ReadingRow& row : ReadingTable) {
+        if (row.kind != ReadingWindGust || offerGusts)
+            m_reading->addItem(QString::fromUtf8(row.name));
+    }
     // In the order of the station chooser beside the latest readings.
     QStringList stations;
     data.ForEachStation([&stations](const QString& name, std::int32_t) { stations << name; });

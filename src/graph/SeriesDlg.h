@@ -22,8 +22,10 @@ std::array<int, 4> SeriesColumnWidths(int listWidth);
 class CSeriesDlg : public QDialog {
     Q_OBJECT
 public:
-    // Stations are those of the station cache, in the list's order; the database is not opened.
-    CSeriesDlg(const std::vector<GraphSeries>& series, const CWindDatabase& data, QWidget* parent);
+    // Stations are those of the station cache, in the list's order; the database is not opened. "Wind Gust"
+    // is offered when the record holds gusts or a series of the list reads them.
+    CSeriesDlg(
+        const std::vector<GraphSeries>& series, const CWindDatabase& data, bool holdsGusts, QWidget* parent);
 
     // One element per row of the list, in the same order, except after a Delete of a pair that the list
     // holds twice: the pair's first element goes with the selected row.

@@ -35,6 +35,7 @@ void GraphSeries::SetReading(const QString& reading)
 void GraphSeries::ResetPoints()
 {
     m_points.clear();
+    m_breakPending = false;
     m_minValue = 0.0f;
     m_maxValue = -1000.0f;
     m_firstTime = DateTime::Invalid();
@@ -50,7 +51,8 @@ void GraphSeries::AddPoint(const DateTime& time, float value)
 
 void GraphSeries::AddPoint(const DateTime& time, Instant at, float value)
 {
-    m_points.push_back({ time, value, at });
+    m_points.push_back({ .time = time, .value = value, .at = at, .joined = !m_breakPending });
+    m_breakPending = false;
     if (value < m_minValue)
         m_minValue = value;
     if (value > m_maxValue)

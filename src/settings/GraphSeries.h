@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <QString>
@@ -14,6 +15,7 @@ enum ReadingKind {
     ReadingWindDirection = 0,
     ReadingWindSpeed = 1,
     ReadingTemperature = 2,
+    ReadingWindGust = 3,
 };
 
 enum class PenStyle { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, DashDotDot = 4 };
@@ -37,10 +39,11 @@ struct PenStyleRow {
 };
 
 // The fixed tables, in the order in which the series dialog lists them. Names match exactly.
-inline constexpr std::array<ReadingRow, 3> ReadingTable { {
+inline constexpr std::array<ReadingRow, 4> ReadingTable { {
     { "Wind Direction", ReadingWindDirection },
     { "Wind Speed", ReadingWindSpeed },
     { "Temperature", ReadingTemperature },
+    { "Wind Gust", ReadingWindGust },
 } };
 inline constexpr std::array<ColourRow, 5> ColourTable { {
     { "Black", { 0, 0, 0 } },
@@ -60,7 +63,14 @@ inline constexpr std::array<PenStyleRow, 5> PenStyleTable { {
 struct GraphPoint {
     DateTime time; // as shown: the local time of at on this computer
     float value = 0.0f;
+    // A direction's compass degrees (0 north, clockwise): the record's own, else those of the direction it
+    // names; not a number when neither is known.
+    float degrees = std::numeric_limits<float>::quiet_NaN();
     Instant at = 0; // where the point lies on the time axis
+    bool degreesRecorded = false; // degrees are the record's own
+    // The line joins the point to the one before it in the list: not across an observation without the
+    // reading.
+    bool joined = true;
 };
 
 // One line of the graph: a station, one of its readings and the line's look, with the points loaded
@@ -84,6 +94,9 @@ public:
     // A point at the instant of the local time, its first where it names two.
     void AddPoint(const DateTime& time, float value);
     void AddPoint(const DateTime& time, Instant at, float value);
+    // The line breaks between the last point added and the next one: the record has an observation
+    // between them without the reading. Nothing before the first point.
+    void BreakLine() { m_breakPending = !m_points.empty(); }
 
     QString m_station;
     QString m_reading;
@@ -98,4 +111,7 @@ public:
     Instant m_lastAt = 0;
     float m_minValue = 0.0f;
     float m_maxValue = -1000.0f;
+
+private:
+    bool m_breakPending = false;
 };

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "DbRows.h"
 #include "TempDatabase.h"
 #include "TestPrompt.h"
@@ -116,4 +120,65 @@ TEST_F(GraphData, range_coversItsDaysEndingOnThePickedDayLatestFirst)
         LoadSeriesDays(m_data, series, DateTime(2026, 12, 23, 9, 30, 0), c.days);
         EXPECT_EQ(Points(series), c.points);
     }
+}
+
+namespace {
+// Each point as "time=value", and where the line breaks before it, "|" first.
+QStringList Line(const GraphSeries& series)
+{
+    QStringList points;
+    for (const GraphPoint& p : series.m_points)
+        points << (p.joined ? QString() : QStringLiteral("|")) + p.time.FormatC(QStringLiteral("%H:%M:%S="))
+                + QString::number(p.value);
+    return points;
+}
+} // namespace
+
+TEST_F(GraphData, gusts_breakTheLineAtAnObservationWithoutOne_andDirectionsTakeTheirDegrees)
+{
+    CDaoDatabase& db = m_data.Connection();
+    InsertObservations(db,
+        QStringLiteral("VALUES (1, '2026-12-22 06:00:00', 7, 5, 12), (1, '2026-12-22 18:00:00', 7, 2, 15),"
+                       "(1, '2026-12-22 21:00:00', 7, 3, 15)"));
+    // 12:00 and 21:00 report no gust; 23:59:59, the latest, none either, which breaks nothing.
+    db.Execute(
+        QStringLiteral("UPDATE Observations SET WindGust = CASE ObsTime WHEN '2026-12-22 00:00:00' "
+                       "THEN 15 WHEN '2026-12-22 06:00:00' THEN 18.5 WHEN '2026-12-22 18:00:00' "
+                       "THEN 22 END, WindDirDeg = CASE ObsTime WHEN '2026-12-22 00:00:00' THEN 181 END"));
+    const GraphSeries gust = Load("Sandy Point", "Wind Gust", m_day);
+    EXPECT_EQ(Line(gust), QStringList({ "18:00:00=22", "|06:00:00=18.5", "00:00:00=15" }));
+    EXPECT_EQ(gust.m_maxValue, 22.0f);
+    // Speeds of the same rows join as they always have.
+    const GraphSeries speed = Load("Sandy Point", "Wind Speed", m_day);
+    EXPECT_TRUE(std::ranges::all_of(speed.m_points, &GraphPoint::joined));
+
+    // Recorded degrees where the row has them, else those of the direction it names: S 180, E 90, NE 45.
+    const GraphSeries direction = Load("Sandy Point", "Wind Direction", m_day);
+    std::vector<float> degrees;
+    std::vector<bool> recorded;
+    for (const GraphPoint& point : direction.m_points) {
+        degrees.push_back(point.degrees);
+        recorded.push_back(point.degreesRecorded);
+    }
+    EXPECT_EQ(degrees, std::vector<float>({ 90.0f, 180.0f, 90.0f, 45.0f, 181.0f }));
+    EXPECT_EQ(recorded, std::vector<bool>({ false, false, false, false, true }));
+}
+
+TEST_F(GraphData, fileWithoutGustsAndDegrees_loadsNoGustsAndDirectionsByTheirNames_withoutAnError)
+{
+    CDaoDatabase& db = m_data.Connection();
+    for (const char* table : { "Observations", "LatestReadings" }) {
+        for (const char* column : { "WindGust", "WindDirDeg" })
+            db.Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                           .arg(QLatin1String(table), QLatin1String(column)));
+    }
+    TraceCapture trace;
+    const GraphSeries gust = Load("Sandy Point", "Wind Gust", m_day);
+    EXPECT_TRUE(gust.m_points.empty());
+    const GraphSeries direction = Load("Sandy Point", "Wind Direction", m_day);
+    ASSERT_EQ(Points(direction), QStringList({ "12:00:00=3", "00:00:00=2" }));
+    EXPECT_EQ(direction.m_points[0].degrees, 90.0f);
+    EXPECT_EQ(direction.m_points[1].degrees, 180.0f);
+    EXPECT_FALSE(direction.m_points[0].degreesRecorded);
+    EXPECT_EQ(trace.All(), QString());
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFont>
 #include <QFontMetrics>
@@ -311,7 +312,6 @@ TEST(GraphLayout, pointsMapFromTheAxisCornerOnTheirKindsAxisTruncated)
         = List(Series("Wind Speed",
                    { { At(18, 0), 20 }, { At(12, 0), 10 }, { At(9, 0, 30), 7.25f }, { At(6, 0), 0 } }),
             Series("Temperature", { { At(12, 0), -2.5f }, { At(6, 0), 7.5f } }),
-            Series("Wind Direction", { { At(12, 0), 4 }, { At(6, 0), 8 } }),
             Series("wind speed", { { At(12, 0), 4 }, { At(6, 0), 8 } }));
     // Hours 6 to 18 over 558 pixels, speeds 0 to 20 and temperatures -4 to 8 over 200 pixels.
     const GraphLayout layout = LayoutGraph(series, QRect(0, 0, 600, 238), FixedMeasure());
@@ -326,7 +326,6 @@ TEST(GraphLayout, pointsMapFromTheAxisCornerOnTheirKindsAxisTruncated)
         QPolygon({ QPoint(579, 20), QPoint(300, 120), QPoint(160, 148), QPoint(21, 220) }));
     EXPECT_EQ(SeriesPixels(layout, series[1]), QPolygon({ QPoint(300, 195), QPoint(21, 29) }));
     EXPECT_TRUE(SeriesPixels(layout, series[2]).isEmpty());
-    EXPECT_TRUE(SeriesPixels(layout, series[3]).isEmpty());
 }
 
 TEST(GraphLayout, drawsOnlyWhenThePointsSpanTime)
@@ -558,24 +557,75 @@ TEST(GraphDraw, snapshotPaintsOnlyThePaintedColoursAndLeavesThePainterAsItWas)
     EXPECT_TRUE(found.isEmpty()) << found.size() << " other colours";
 }
 
-TEST(GraphDraw, windDirectionOnlyDrawsTheHourAxisWithoutValueAxesOrLine)
+namespace {
+struct Heading {
+    Reading reading; // the direction's number as the value
+    float degrees;
+    bool recorded = false; // the record's own degrees, not its direction's
+};
+
+// A direction series, newest first.
+GraphSeries Directions(const std::vector<Heading>& headings, const char* colour = "Blue")
+{
+    GraphSeries series = Series("Wind Direction", {}, colour);
+    for (const Heading& h : headings) {
+        series.AddPoint(h.reading.time, h.reading.value);
+        series.m_points.back().degrees = h.degrees;
+        series.m_points.back().degreesRecorded = h.recorded;
+    }
+    return series;
+}
+
+constexpr float Unknown = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+TEST(GraphDraw, windDirectionDrawsDotsAgainstACompassAxisOnTheRight_beyondTheSpeedLabels)
 {
     GuiApp gui;
-    const auto series = List(Series("Wind Direction", { { At(17, 45), 9 }, { At(6, 10), 3 } }, "Blue"));
-    const auto [image, layout] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300));
-    ASSERT_TRUE(layout.drawn);
-    EXPECT_FALSE(layout.hours.ticks.empty());
-    EXPECT_FALSE(layout.speed.shown);
-    EXPECT_FALSE(layout.temperature.shown);
-    EXPECT_TRUE(layout.speed.ticks.empty());
-    EXPECT_TRUE(layout.temperature.ticks.empty());
+    // At 8:00 east by its recorded degrees, at 12:00 south-west by its name, at 17:45 a direction of no
+    // known angle.
+    for (const bool withSpeed : { false, true }) {
+        SCOPED_TRACE(withSpeed);
+        std::vector<GraphSeries> series;
+        series.push_back(Directions({ { { At(17, 45), 99 }, Unknown }, { { At(12, 0), 11 }, 225.0f },
+            { { At(8, 0), 3 }, 90.0f, true } }));
+        if (withSpeed)
+            series.push_back(Series("Wind Speed", { { At(18, 0), 20 }, { At(6, 0), 0 } }, "Red"));
+        const auto [image, layout] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300));
+        ASSERT_TRUE(layout.drawn);
+        ASSERT_TRUE(layout.direction.shown);
+        EXPECT_EQ(layout.speed.shown, withSpeed);
+        EXPECT_FALSE(layout.temperature.shown);
+        // Beside the speed axis' labels, or in the speed axis' place.
+        EXPECT_EQ(layout.direction.x, withSpeed ? layout.right + layout.margin : layout.right);
+        EXPECT_LE(layout.direction.x + 4 + QFontMetrics(TestFont()).horizontalAdvance(u'W'), 600);
+        QStringList labels;
+        std::vector<int> rows;
+        for (const DirectionTick& tick : layout.direction.ticks) {
+            labels << tick.label;
+            rows.push_back(tick.y);
+        }
+        EXPECT_EQ(labels, QStringList({ "N", "E", "S", "W", "N" }));
+        const int quarter = layout.height / 4;
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows[0], layout.bottom);
+        EXPECT_EQ(rows[1], layout.bottom - quarter);
+        EXPECT_EQ(rows[4], layout.top);
+        EXPECT_EQ(image.pixelColor(layout.direction.x, (layout.top + layout.bottom) / 2), Black);
 
-    const int middle = (layout.top + layout.bottom) / 2;
-    EXPECT_EQ(image.pixelColor(layout.left + 1, layout.bottom), Black);
-    EXPECT_EQ(image.pixelColor(layout.right - 1, layout.bottom), Black);
-    EXPECT_EQ(image.pixelColor(layout.left, middle), Background);
-    EXPECT_EQ(image.pixelColor(layout.right, middle), Background);
-    EXPECT_EQ(CountOf(image, Blue), 0);
+        // East's dot at a quarter of the height, south-west's at five eighths, in the series' colour.
+        const QPolygon dots = SeriesPixels(layout, series.front());
+        ASSERT_EQ(dots.size(), 2);
+        EXPECT_EQ(
+            dots[0], QPoint(TimeColumn(layout, At(12, 0)), layout.bottom - int(225.0 / 360 * layout.height)));
+        EXPECT_EQ(dots[1], QPoint(TimeColumn(layout, At(8, 0)), layout.bottom - quarter));
+        for (const QPoint& dot : dots) {
+            for (const QPoint& offset : { QPoint(0, 0), QPoint(-1, -1), QPoint(1, 1) })
+                EXPECT_EQ(image.pixelColor(dot + offset), Blue) << dot.x() << ',' << dot.y();
+        }
+        // Dots, not a line: nothing blue between them.
+        EXPECT_EQ(CountOf(image, Blue), 2 * 9);
+    }
 }
 
 TEST(GraphUnits, axesAreSearchedAndPointsPlacedInTheShownUnits)
@@ -585,8 +635,7 @@ TEST(GraphUnits, axesAreSearchedAndPointsPlacedInTheShownUnits)
     const auto series
         = List(Series("Wind Speed",
                    { { At(18, 0), 21.5f }, { At(15, 0), 21.4f }, { At(12, 0), 3.5f }, { At(6, 0), 3.4f } }),
-            Series("Temperature", { { At(18, 0), 23.1f }, { At(6, 0), 12.5f } }),
-            Series("Wind Direction", { { At(12, 0), 4 }, { At(6, 0), 8 } }));
+            Series("Temperature", { { At(18, 0), 23.1f }, { At(6, 0), 12.5f } }));
     struct Case {
         GraphUnits units;
         const char* speedTitle;
@@ -635,7 +684,6 @@ TEST(GraphUnits, axesAreSearchedAndPointsPlacedInTheShownUnits)
         EXPECT_EQ(temperatureY, c.temperatureY);
         // Times do not depend on units.
         EXPECT_EQ(SeriesPixels(layout, series[0])[1].x(), 439);
-        EXPECT_TRUE(SeriesPixels(layout, series[2]).isEmpty());
 
         // The titles and labels are drawn as in knots: black text in white cells.
         const auto [image, drawn] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300), c.units);
@@ -1120,5 +1168,139 @@ TEST(GraphClockChange, widerStepOnTheAutumnDay_keepsItsTicksOnTheLocalHoursItNam
         // Each tick where its local hour's instant is: after the repeated hour, an hour further on.
         EXPECT_EQ(
             layout.hours.ticks[i].x, TimeColumn(layout, midnight + (hour + (hour >= 2 ? 1 : 0)) * 3600));
+    }
+}
+
+TEST(GraphDraw, withoutGustsOrADirectionSeries_drawsPixelForPixelAsItAlwaysHas)
+{
+    GuiApp gui;
+    const ComputerZone london("Europe/London");
+    // Speeds and temperatures in every colour and style, and a three-day line with the night of the
+    // 21st missing. Each picture's digest was taken from the drawing before gusts and directions were
+    // drawn.
+    const auto day = [] {
+        return List(Day("Wind Speed", "Blue", "Solid", 2, 24, 0),
+            Day("Temperature", "Red", "Dash", -3, 17, 1), Day("Wind Speed", "White", "DashDotDot", 8, 12, 2),
+            Day("Temperature", "Purple", "Dotted", 5, 6, 3));
+    };
+    const auto days = [] {
+        GraphSeries series = Every(10, OnDay(21, 18, 0), OnDay(22, 16, 0), 12);
+        for (const GraphPoint& p : Every(10, OnDay(20, 6, 0), OnDay(21, 0, 0), 7).m_points)
+            series.AddPoint(p.time, p.value);
+        return List(std::move(series), Day("Temperature", "Green", "Dot", 1, 9, 0));
+    };
+    struct Case {
+        const char* name;
+        std::vector<GraphSeries> series;
+        QSize size;
+        bool snapshot;
+        GraphUnits units;
+        GraphPeriod period;
+        const char* digest;
+    };
+    const Case cases[] = {
+        { "snapshot", day(), QSize(600, 300), true, {}, {}, "f32224e52c6a1132" },
+        { "window with its legend", day(), QSize(900, 400), false, {}, {}, "d07e4c00a283a4c2" },
+        { "km/h and F", day(), QSize(600, 300), true,
+            { SpeedUnit::KilometresPerHour, TemperatureUnit::Fahrenheit }, {}, "687c3d61ce0e0541" },
+        { "three days", days(), QSize(900, 300), false, {}, { 3, OnDay(22, 9, 0) }, "22206f5394c2b06e" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(c.size, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        painter.setFont(TestFont());
+        DrawGraph(painter, image.rect(), c.series, c.snapshot, c.units, c.period);
+        painter.end();
+        const QByteArray digest = QCryptographicHash::hash(
+            QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Sha256)
+                                      .toHex()
+                                      .left(16);
+        EXPECT_EQ(digest.toStdString(), c.digest);
+    }
+}
+
+TEST(GraphDraw, gustsShareTheSpeedAxisInTheShownUnit_andTheirLineBreaksWhereAGustIsMissing)
+{
+    GuiApp gui;
+    // No gust between 9:00 and 15:00; 3:00's gust stands alone between two observations without one.
+    GraphSeries gust = Series("Wind Gust", { { At(18, 0), 30 }, { At(15, 0), 28 } }, "Green");
+    gust.BreakLine();
+    gust.AddPoint(At(9, 0), 20);
+    gust.AddPoint(At(6, 0), 16);
+    gust.BreakLine();
+    gust.AddPoint(At(3, 0), 12);
+    gust.BreakLine();
+    const auto series
+        = List(Series("Wind Speed", { { At(18, 0), 10 }, { At(3, 0), 5 } }, "Blue"), std::move(gust));
+
+    for (const GraphUnits& units : { GraphUnits {}, GraphUnits { SpeedUnit::KilometresPerHour, {} } }) {
+        SCOPED_TRACE(UnitName(units.speed).toStdString());
+        const auto [image, layout] = DrawSnapshot(series, QSize(600, 300), QRect(0, 0, 600, 300), units);
+        ASSERT_TRUE(layout.speed.shown);
+        // The axis reaches the highest gust, 30 knots or 55.6 km/h.
+        EXPECT_EQ(layout.speed.high, units.speed == SpeedUnit::Knots ? 30 : 60);
+        const QPolygon pixels = SeriesPixels(layout, series[1]);
+        ASSERT_EQ(pixels.size(), 5);
+        EXPECT_EQ(pixels[0].y(),
+            layout.bottom - int(ConvertSpeed(30, units.speed) / layout.speed.high * layout.height));
+        EXPECT_EQ(SeriesLines(layout, series[1], pixels),
+            std::vector<QPolygon>({ pixels.mid(0, 2), pixels.mid(2, 2), pixels.mid(4, 1) }));
+
+        // On the line from 6:00 to 9:00, and on the lone point; nothing joins 9:00 to 15:00.
+        const int x = (pixels[2].x() + pixels[3].x()) / 2;
+        bool onLine = false;
+        for (int y = layout.top; y <= layout.bottom; ++y)
+            onLine = onLine || image.pixelColor(x, y) == Green;
+        EXPECT_TRUE(onLine);
+        EXPECT_EQ(image.pixelColor(pixels[4]), Green);
+        for (int column = pixels[2].x() + 2; column < pixels[1].x() - 1; ++column) {
+            for (int y = layout.top; y < layout.bottom; ++y)
+                ASSERT_NE(image.pixelColor(column, y), Green) << column << ',' << y;
+        }
+    }
+
+    // A gust series with nothing loaded brings no speed axis.
+    const auto noGusts
+        = List(Series("Temperature", { { At(18, 0), 10 }, { At(6, 0), 5 } }), Series("Wind Gust", {}));
+    const GraphLayout layout = LayoutGraph(noGusts, QRect(0, 0, 600, 300), FixedMeasure());
+    EXPECT_FALSE(layout.speed.shown);
+    EXPECT_TRUE(layout.temperature.shown);
+}
+
+TEST(GraphHover, readsTheGustAndTheDirectionsDegrees_andNoGustWhereTheRecordHasNone)
+{
+    GraphSeries speed
+        = Series("Wind Speed", { { At(12, 0), 14.2f }, { At(11, 50), 13 }, { At(11, 40), 12 } });
+    GraphSeries gust = Series("Wind Gust", { { At(12, 0), 20.4f } });
+    gust.BreakLine();
+    gust.AddPoint(At(11, 40), 18);
+    GraphSeries direction
+        = Directions({ { { At(12, 0), 11 }, 226.0f, true }, { { At(11, 50), 11 }, 225.0f } });
+    for (GraphSeries* s : { &speed, &gust, &direction })
+        s->SetStation(QStringLiteral("Tarifa"));
+    const auto list = List(std::move(speed), std::move(gust), std::move(direction));
+    const DirectionNamer names = [](int id) { return id == 11 ? QStringLiteral("SW") : QString(); };
+    struct Case {
+        DateTime pointed;
+        GraphUnits units;
+        QString text;
+    };
+    const Case cases[] = {
+        { At(12, 0), {},
+            u"Tue 22 Dec 2026 12:00\nTarifa Wind Speed 14.2kts\nTarifa Wind Gust 20.4kts\nTarifa Wind "
+            u"Direction SW 226\u00b0"_qs },
+        { At(12, 0), { SpeedUnit::KilometresPerHour, TemperatureUnit::Celsius },
+            u"Tue 22 Dec 2026 12:00\nTarifa Wind Speed 26.3km/h\nTarifa Wind Gust 37.8km/h\nTarifa Wind "
+            u"Direction SW 226\u00b0"_qs },
+        { At(11, 50), {}, u"Tue 22 Dec 2026 11:50\nTarifa Wind Speed 13.0kts\nTarifa Wind Direction SW"_qs },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const GraphLayout shown = LayoutGraph(list, QRect(0, 0, 900, 300), FixedMeasure(), c.units);
+        const std::optional<GraphHover> hover = HoverAt(shown, list, TimeColumn(shown, c.pointed), names);
+        ASSERT_TRUE(hover.has_value());
+        EXPECT_EQ(hover->text, c.text);
     }
 }

@@ -704,3 +704,61 @@ TEST_F(GraphView, fileShortenedOrCopiedOverUnderTheWindow_failsItsLoadWithATrace
     WaitForGraph();
     EXPECT_EQ(m_settings.m_series.front().m_points.size(), 3002u);
 }
+
+TEST_F(GraphView, gustsAndDirectionsFromTheRecord_showInTheSnapshot_andGustsInTheDialogOnceRecorded)
+{
+    // 20 December every half hour: speeds of 10, gusts of 20 but none from 10:00 to 12:00, from the east
+    // by the recorded degrees.
+    for (int i = 0; i < 48; ++i)
+        InsertObservations(m_data.Connection(),
+            QStringLiteral("VALUES (1, '2026-12-20 %1:%2:00', 5, 3, 10)")
+                .arg(i / 2, 2, 10, QLatin1Char('0'))
+                .arg(i % 2 * 30, 2, 10, QLatin1Char('0')));
+    m_data.Connection().Execute(QStringLiteral(
+        "UPDATE Observations SET WindGust = 20, WindDirDeg = 90 WHERE ObsTime LIKE '2026-12-20%' "
+        "AND NOT ObsTime BETWEEN '2026-12-20 10:00:00' AND '2026-12-20 12:00:00'"));
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Gust", "Green"));
+    m_settings.m_series.push_back(Series("Sandy Point", "Wind Direction", "Red"));
+    m_doc.m_graphDay = DateTime(2026, 12, 20);
+    m_doc.ReloadGraphData();
+    WaitForGraph();
+    const auto view = Open(700, 360);
+
+    const QString path = m_temp.FilePath(QStringLiteral("graph.bmp"));
+    ASSERT_TRUE(GetWindGraph(m_doc, path));
+    const QImage read = QImage(path, "BMP").convertToFormat(QImage::Format_RGB32);
+    const GraphLayout layout = LayoutGraph(m_settings.m_series, read.rect(),
+        FontTextMeasure(QFontMetrics(view->font(), &read)), {}, { 1, m_doc.m_graphDay });
+    ASSERT_TRUE(layout.direction.shown);
+    // The gust line at 20 knots, broken over the missing gusts; the dots a quarter of the way up, at east.
+    const int gustRow = SeriesPixels(layout, m_settings.m_series[1]).front().y();
+    EXPECT_EQ(
+        read.pixelColor(TimeColumn(layout, DateTime(2026, 12, 20, 8, 15, 0)), gustRow), QColor(Qt::green));
+    EXPECT_NE(
+        read.pixelColor(TimeColumn(layout, DateTime(2026, 12, 20, 11, 0, 0)), gustRow), QColor(Qt::green));
+    EXPECT_EQ(read.pixelColor(
+                  TimeColumn(layout, DateTime(2026, 12, 20, 8, 0, 0)), layout.bottom - layout.height / 4),
+        QColor(Qt::red));
+
+    // "Wind Gust" is offered once the record holds a gust.
+    for (const bool recorded : { false, true }) {
+        SCOPED_TRACE(recorded);
+        std::vector<GraphSeries> plain;
+        plain.push_back(Series("Sandy Point", "Wind Speed", "Blue"));
+        m_settings.m_series = std::move(plain);
+        if (recorded)
+            m_data.Connection().Execute(QStringLiteral(
+                "INSERT INTO LatestReadings (StationID, ObsTime, WindSpeed, WindGust) VALUES (1, '2026-12-20 "
+                "23:30:00', 10, 20)"));
+        QStringList readings;
+        view->SetModalRunner([&readings](QDialog& dialog) {
+            auto* reading = dialog.findChild<QComboBox*>(QStringLiteral("reading"));
+            for (int i = 0; i < reading->count(); ++i)
+                readings << reading->itemText(i);
+            return QDialog::Rejected;
+        });
+        view->SeriesButton()->click();
+        EXPECT_EQ(readings.contains(u"Wind Gust"_qs), recorded) << readings.join(u',').toStdString();
+    }
+}

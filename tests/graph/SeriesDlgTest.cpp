@@ -87,9 +87,9 @@ protected:
 
     void Open(const std::vector<GraphSeries>& series = {}) { Open(series, m_data); }
 
-    void Open(const std::vector<GraphSeries>& series, const CWindDatabase& data)
+    void Open(const std::vector<GraphSeries>& series, const CWindDatabase& data, bool holdsGusts = false)
     {
-        m_dialog = std::make_unique<CSeriesDlg>(series, data, nullptr);
+        m_dialog = std::make_unique<CSeriesDlg>(series, data, holdsGusts, nullptr);
         m_dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
     }
@@ -541,4 +541,34 @@ TEST_F(SeriesDlg, withoutADatabase_noStationCanBeChosenAndAddStaysDisabled)
     // The dialog reads the cache only: it neither opens the database nor offers to create one.
     EXPECT_TRUE(m_prompt.Messages().empty());
     EXPECT_FALSE(data.Connection().IsOpen());
+}
+
+TEST_F(SeriesDlg, windGust_isOfferedAfterTheOtherReadingsOnlyWithGustsOrASeriesOfThem_andAddedAsOne)
+{
+    struct Case {
+        bool holdsGusts;
+        std::vector<GraphSeries> listed;
+        bool offered;
+    };
+    const Case cases[] = {
+        { false, SeriesList({ { "Albany", "Wind Speed", "Red", "Solid" } }), false },
+        { true, {}, true },
+        { false, SeriesList({ { "Albany", "Wind Gust", "Red", "Solid" } }), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdsGusts);
+        Open(c.listed, m_data, c.holdsGusts);
+        QStringList readings = Lines({ "Wind Direction", "Wind Speed", "Temperature" });
+        if (c.offered)
+            readings << QStringLiteral("Wind Gust");
+        EXPECT_EQ(Entries(Selector("reading")), readings);
+    }
+    Choose({ "Esperance", "Wind Gust", "Green", "Dash" });
+    Click("add");
+    ASSERT_EQ(m_dialog->m_series.size(), 2u);
+    EXPECT_EQ(m_dialog->m_series.back().m_reading, u"Wind Gust");
+    EXPECT_EQ(m_dialog->m_series.back().m_kind, ReadingWindGust);
+    // A row of it shows in the selectors again.
+    SelectRow(0);
+    EXPECT_EQ(Chosen(), u"Albany|Wind Gust|Red|Solid");
 }

@@ -23,7 +23,9 @@ TEST(GraphSeries, setReading_takesTheKindOfAnExactName)
         { "Wind Direction", ReadingWindDirection },
         { "Wind Speed", ReadingWindSpeed },
         { "Temperature", ReadingTemperature },
+        { "Wind Gust", ReadingWindGust },
         { "wind speed", ReadingNone },
+        { "wind gust", ReadingNone },
         { "Temperature ", ReadingNone },
         { "", ReadingNone },
     };

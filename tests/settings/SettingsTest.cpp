@@ -106,7 +106,7 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     s.m_columns[1][2] = { QStringLiteral("Temp °C"), 4, 73, QStringLiteral("%H:%M") };
     s.m_series = { Series("Sandy Point", "Wind Speed", "Dash", "Blue"),
         Series("Cape Town; \"Harbour\"", "Temperature", "Solid", "Red"),
-        Series("Odd", "wind speed", "Nope", "Mauve") };
+        Series("Odd", "wind speed", "Nope", "Mauve"), Series("Tarifa", "Wind Gust", "Dot", "Green") };
     s.ListStation = QStringLiteral("Île de Ré");
     s.SpeedUnitName = QStringLiteral("m/s");
     s.TemperatureUnitName = QStringLiteral("F");
@@ -160,8 +160,8 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     EXPECT_TRUE(back.HasWindowRect);
     EXPECT_TRUE(back.HasCompassRect);
 
-    ASSERT_EQ(back.m_series.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(back.m_series.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(back.m_series[i].m_station, s.m_series[i].m_station);
         EXPECT_EQ(back.m_series[i].m_reading, s.m_series[i].m_reading);
@@ -171,6 +171,7 @@ TEST(Settings, saveThenLoad_givesTheSameRecord)
     EXPECT_EQ(back.m_series[0].m_kind, ReadingWindSpeed);
     EXPECT_EQ(back.m_series[1].m_kind, ReadingTemperature);
     EXPECT_EQ(back.m_series[2].m_kind, ReadingNone);
+    EXPECT_EQ(back.m_series[3].m_kind, ReadingWindGust);
 }
 
 TEST(Settings, storedKeys_haveTheirNamesAndForms)
