@@ -45,12 +45,6 @@ bool Refuse(QString* why, const char* text)
     return false;
 }
 
-bool HasSpotFields(const AlarmRule& rule)
-{
-    return rule.gustFrom || rule.gustTo || rule.gustSpread || rule.holdMinutes != 0 || rule.hoursFrom
-        || rule.hoursTo || rule.quietMinutes;
-}
-
 QString OptionalSpeedField(const std::optional<double>& knots)
 {
     return knots ? SpeedField(*knots) : QString();
@@ -100,6 +94,12 @@ bool ReadSpotFields(const QStringList& fields, AlarmRule& rule, QString* why)
 }
 } // namespace
 
+bool UsesSpotFields(const AlarmRule& rule)
+{
+    return rule.gustFrom || rule.gustTo || rule.gustSpread || rule.holdMinutes != 0 || rule.hoursFrom
+        || rule.hoursTo || rule.quietMinutes;
+}
+
 std::optional<double> ReadAlarmSpeed(QStringView text)
 {
     // Nothing but digits and a point, so that no sign, exponent, infinity or NaN reads as a speed.
@@ -141,7 +141,7 @@ QString AlarmRuleText(const AlarmRule& rule)
     const QStringList fields { rule.station, SpeedField(rule.speedFrom),
         rule.speedTo ? SpeedField(*rule.speedTo) : QString(), SectorField(rule.sectorFrom),
         SectorField(rule.sectorTo), rule.enabled ? QStringLiteral("1") : QStringLiteral("0") };
-    if (!HasSpotFields(rule))
+    if (!UsesSpotFields(rule))
         return fields.join(u'|');
     const QStringList spot { OptionalSpeedField(rule.gustFrom), OptionalSpeedField(rule.gustTo),
         OptionalSpeedField(rule.gustSpread),

@@ -38,6 +38,8 @@ struct AlarmRule {
 // "Tarifa|15|25|SW|W|1|||6|20|09:00|20:00|"; a rule without them keeps the six fields, so that earlier
 // versions read it. A station holding "|" has no stored form; the alarms page refuses one.
 QString AlarmRuleText(const AlarmRule& rule);
+// Whether the rule uses any field beyond the six of a plain wind rule: gusts, hold, hours, quiet minutes.
+bool UsesSpotFields(const AlarmRule& rule);
 
 // Reads the stored form, checking its form only: six or thirteen fields, speeds numbers of 0 or more in
 // the "C" locale (digits and one point at most; "to" may be empty, and so may every field after enabled),

@@ -146,13 +146,18 @@ CAlarmRuleDlg::CAlarmRuleDlg(const std::optional<AlarmRule>& edited, SpeedUnit u
         m_gustTo.edit->setPlaceholderText(QStringLiteral("no limit"));
         m_gustSpread.edit->setPlaceholderText(QStringLiteral("no limit"));
     }
-    m_windOnly << addRow("For at &least:", m_hold, minutes);
+    const QList<QWidget*> holdRow = addRow("For at &least:", m_hold, minutes);
+    m_windOnly << holdRow;
     const int quietRow = grid->rowCount();
+    auto* quietUnit = new QLabel(minutes, this);
     grid->addWidget(m_quietKind, quietRow, 0);
     grid->addWidget(m_quietMinutes, quietRow, 1);
-    grid->addWidget(new QLabel(minutes, this), quietRow, 2);
-    addRow("&Hours from:", m_hoursFrom);
-    addRow("Hou&rs to:", m_hoursTo);
+    grid->addWidget(quietUnit, quietRow, 2);
+    // Like the gusts, the spot and quiet-station fields come with the sources that give gusts: a record of
+    // the observations page alone edits its rules as it always has.
+    QList<QWidget*> spotOnly = holdRow;
+    spotOnly << addRow("&Hours from:", m_hoursFrom) << addRow("Hou&rs to:", m_hoursTo);
+    spotOnly << m_windKind << m_quietKind << m_quietMinutes << quietUnit;
     grid->addWidget(m_enabled, grid->rowCount(), 1, 1, 2);
     grid->setColumnStretch(1, 1);
     m_to.edit->setPlaceholderText(QStringLiteral("no limit"));
@@ -169,6 +174,7 @@ CAlarmRuleDlg::CAlarmRuleDlg(const std::optional<AlarmRule>& edited, SpeedUnit u
         this);
     hoursNote->setObjectName(QStringLiteral("hoursNote"));
     hoursNote->setForegroundRole(QPalette::PlaceholderText);
+    spotOnly << hoursNote;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     // Set, not left to the theme, so that no theme gives them a mnemonic that a label uses.
@@ -201,6 +207,10 @@ CAlarmRuleDlg::CAlarmRuleDlg(const std::optional<AlarmRule>& edited, SpeedUnit u
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     ShowKind();
+    if (!holdsGusts && !UsesSpotFields(rule)) {
+        for (QWidget* widget : spotOnly)
+            widget->hide();
+    }
 }
 
 void CAlarmRuleDlg::ShowKind()

@@ -26,7 +26,8 @@ public:
     // rule: the rule to edit, or nothing for a new one, whose speeds start empty. stations: the database's
     // station names in list order, or nothing when it cannot be read, which leaves every station unwarned.
     // holdsGusts: whether the record holds a gust; without one the gust fields show only for a rule that
-    // has them.
+    // has them, and the kind, hold and hours only for a rule that uses a field beyond the six of a plain
+    // wind rule.
     CAlarmRuleDlg(const std::optional<AlarmRule>& rule, SpeedUnit unit,
         const std::optional<QStringList>& stations, bool holdsGusts, QWidget* parent = nullptr);
 

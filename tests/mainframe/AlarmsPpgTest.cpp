@@ -627,13 +627,19 @@ TEST(AlarmsPage, mnemonicsAreUniqueOnThePageWithTheSheetsButtons_andInTheEditor_
         }
     };
     expectWhole(*sheet.dialog.AlarmsPage());
-    sheet.inEditor = [&](CAlarmRuleDlg& editor) {
-        const std::map<QKeySequence, QString> keys = ExpectUniqueMnemonics(editor, true);
-        EXPECT_EQ(keys.size(), 11u);
-        expectWhole(editor);
-    };
-    sheet.Press("add");
-    EXPECT_EQ(sheet.editorsRun, 1);
+    // Without a gust in the record the editor has the plain rule's fields; with one, the spot fields too.
+    for (const auto& [gusts, keys] : { std::pair(false, 6u), std::pair(true, 14u) }) {
+        SCOPED_TRACE(gusts);
+        AppSettings shown = (gusts ? WithGusts : WithStations)(temp, { QStringLiteral("Tarifa") });
+        shown.AlarmRules = Texts({ "x" });
+        Sheet editing(shown);
+        editing.inEditor = [&, keys = keys](CAlarmRuleDlg& editor) {
+            EXPECT_EQ(ExpectUniqueMnemonics(editor, true).size(), keys);
+            expectWhole(editor);
+        };
+        editing.Press("add");
+        EXPECT_EQ(editing.editorsRun, 1);
+    }
 }
 
 TEST(AlarmsPage, rulesAfterTheWatchedOnes_areCountedInANote_keptWhole_andAddWaitsForRoom)
@@ -723,10 +729,12 @@ TEST(AlarmsPage, editorShowsTheFieldsOfTheRulesKind_andTheGustFieldsOnlyWithGust
         const char* rule;
         bool gustsShown;
         bool quiet;
+        bool spotShown = true; // the kind, the hold and the hours
     } cases[] = {
-        { false, "Tarifa|15|25|SW|W|1", false, false },
+        { false, "Tarifa|15|25|SW|W|1", false, false, false },
         { true, "Tarifa|15|25|SW|W|1", true, false },
         { false, "Tarifa|15|25|SW|W|1|||6||||", true, false },
+        { false, "Tarifa|15|25|SW|W|1|||||09:00|20:00|", false, false },
         { false, "Tarifa|0||||1|||||||45", false, true },
         { true, "Tarifa|0||||1|||||||45", true, true },
     };
@@ -746,10 +754,17 @@ TEST(AlarmsPage, editorShowsTheFieldsOfTheRulesKind_andTheGustFieldsOnlyWithGust
             EXPECT_EQ(FindIn<QLineEdit>(editor, "quietMinutes")->isEnabled(), c.quiet);
             EXPECT_EQ(shown("gustFrom"), c.gustsShown && !c.quiet);
             EXPECT_EQ(shown("gustSpread"), c.gustsShown && !c.quiet);
-            for (const char* wind : { "speedFrom", "speedTo", "directionFrom", "holdMinutes", "note" }) {
+            for (const char* wind : { "speedFrom", "speedTo", "directionFrom", "note" }) {
                 EXPECT_EQ(shown(wind), !c.quiet) << wind;
             }
-            EXPECT_TRUE(shown("hoursFrom"));
+            EXPECT_EQ(shown("holdMinutes"), c.spotShown && !c.quiet);
+            for (const char* spot :
+                { "windKind", "quietKind", "quietMinutes", "hoursFrom", "hoursTo", "hoursNote" }) {
+                EXPECT_EQ(shown(spot), c.spotShown) << spot;
+            }
+            if (!c.spotShown)
+                return;
+            EXPECT_LT(FindIn<QLineEdit>(editor, "hoursFrom")->y(), FindIn<QLineEdit>(editor, "hoursTo")->y());
             if (c.gustsShown) {
                 int unitLabels = 0;
                 for (const QLabel* label : editor.findChildren<QLabel*>())
