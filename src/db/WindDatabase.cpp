@@ -213,6 +213,16 @@ bool DatabaseHoldsGusts(CDaoDatabase& db)
     return gust.Step();
 }
 
+bool FileHoldsGusts(const QString& path)
+{
+    try {
+        CDaoDatabase db;
+        return OpenObservationsReadOnly(db, path, nullptr) && DatabaseHoldsGusts(db);
+    } catch (const CDaoException&) {
+        return false;
+    }
+}
+
 void CWindDatabase::ForgetFile()
 {
     m_askedFor.clear();

@@ -94,3 +94,6 @@ QString StoredDatabasePath();
 // Whether an open file holds a gust: a station's latest reading with one; false for a file of earlier
 // versions. Throws CDaoException.
 bool DatabaseHoldsGusts(CDaoDatabase& db);
+// The same of the file at path, read on a read-only connection of its own, for a window that has no
+// connection to it; false when it cannot be read.
+bool FileHoldsGusts(const QString& path);

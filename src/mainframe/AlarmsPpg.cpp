@@ -235,7 +235,7 @@ std::optional<AlarmRule> CAlarmsPpg::RunEditor(const std::optional<AlarmRule>& r
     const QString database = record.DatabasePath();
     const bool made = QFileInfo::exists(database);
     const std::optional<QStringList> stations = made ? ExportableStations(database, nullptr) : QStringList();
-    CAlarmRuleDlg editor(rule, unit, stations, made && record.HoldsGusts(), this);
+    CAlarmRuleDlg editor(rule, unit, stations, made && FileHoldsGusts(database), this);
     if (m_runModal(editor) != QDialog::Accepted)
         return std::nullopt;
     return editor.Rule();

@@ -84,7 +84,8 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
 {
     for (int set = 0; set < ColumnSetCount; ++set) {
         for (int column = 0; column < ColumnCount; ++column)
-            m_columnsCopy[set * ColumnCount + column] = settings.m_columns[set][column];
+            m_columnsCopy[set * ColumnsOfSet + column] = settings.m_columns[set][column];
+        m_columnsCopy[set * ColumnsOfSet + ColumnCount] = settings.m_gustColumns[set];
     }
 
     setObjectName(QStringLiteral("OptionsPpg"));
@@ -105,9 +106,16 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
     m_columnList = new QComboBox(this);
     const QString sets[ColumnSetCount]
         = { QStringLiteral("All Stations - "), QStringLiteral("Single Station - ") };
-    for (const QString& prefix : sets) {
-        for (const char* name : DefaultColumnNames)
-            m_columnList->addItem(prefix + QString::fromUtf8(name));
+    const bool gusts
+        = FileHoldsGusts(CWindDatabase(settings, CWindDatabase::Questions::Never).DatabasePath());
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            m_columnList->addItem(
+                sets[set] + QString::fromUtf8(DefaultColumnNames[column]), set * ColumnsOfSet + column);
+        }
+        if (gusts) {
+            m_columnList->addItem(sets[set] + QStringLiteral("Wind Gust"), set * ColumnsOfSet + ColumnCount);
+        }
     }
     // Adding to an empty list chooses its first entry; the page opens with none chosen.
     m_columnList->setCurrentIndex(-1);
@@ -150,9 +158,8 @@ COptionsPpg::COptionsPpg(AppSettings& settings, QWidget* parent)
         return [this, field](const QString& text) {
             if (m_bUpdatingFields)
                 return;
-            const int index = m_columnList->currentIndex();
-            if (index >= 0)
-                m_columnsCopy[index].*field = text;
+            if (ListColumn* column = ChosenColumn())
+                column->*field = text;
             SetModified(true);
         };
     };
@@ -178,7 +185,8 @@ bool COptionsPpg::OnApply()
     m_settings.PageZone = m_pageZone;
     for (int set = 0; set < ColumnSetCount; ++set) {
         for (int column = 0; column < ColumnCount; ++column)
-            m_settings.m_columns[set][column] = m_columnsCopy[set * ColumnCount + column];
+            m_settings.m_columns[set][column] = m_columnsCopy[set * ColumnsOfSet + column];
+        m_settings.m_gustColumns[set] = m_columnsCopy[set * ColumnsOfSet + ColumnCount];
     }
     SetModified(false);
     return true;
@@ -230,14 +238,20 @@ bool COptionsPpg::Refuse(QLineEdit* field, const QString& text)
     return false;
 }
 
+ListColumn* COptionsPpg::ChosenColumn()
+{
+    const int index = m_columnList->currentIndex();
+    return index >= 0 ? &m_columnsCopy[m_columnList->itemData(index).toInt()] : nullptr;
+}
+
 void COptionsPpg::OnColumnChanged(int index)
 {
     m_bUpdatingFields = true;
-    const bool chosen = index >= 0;
-    m_titleEdit->setText(chosen ? m_columnsCopy[index].Name : QString());
-    m_formatEdit->setText(chosen ? m_columnsCopy[index].Format : QString());
-    m_titleEdit->setEnabled(chosen);
-    m_formatEdit->setEnabled(chosen && index % ColumnCount == TimeColumn);
+    const ListColumn* column = ChosenColumn();
+    m_titleEdit->setText(column ? column->Name : QString());
+    m_formatEdit->setText(column ? column->Format : QString());
+    m_titleEdit->setEnabled(column);
+    m_formatEdit->setEnabled(column && m_columnList->itemData(index).toInt() % ColumnsOfSet == TimeColumn);
     m_bUpdatingFields = false;
 }
 

@@ -11,7 +11,8 @@ class QComboBox;
 class QLineEdit;
 
 // The General page of the options sheet: database path, observations address, poll interval, the zone of
-// the page's stamps, and the header and format of each column of both latest-readings column sets. Works
+// the page's stamps, and the header and format of each column of both latest-readings column sets (the
+// gust column's once the record holds a gust). Works
 // on copies of the settings until the sheet confirms it.
 class COptionsPpg : public CPropertyPage {
     Q_OBJECT
@@ -32,6 +33,8 @@ private:
     bool UpdateData(bool saveAndValidate);
     bool Refuse(QLineEdit* field, const QString& text);
     void OnColumnChanged(int index);
+    // The copy of the chosen entry's column, or null while none is chosen.
+    ListColumn* ChosenColumn();
     void OnBrowse();
 
     AppSettings& m_settings;
@@ -47,7 +50,10 @@ private:
     QString m_observationsURL;
     // The tz database name; empty for this computer's zone.
     QString m_pageZone;
-    std::array<ListColumn, ColumnSetCount * ColumnCount> m_columnsCopy;
+    // Each column set's five columns, then its gust column, whose entry the page lists once the record
+    // holds a gust.
+    static constexpr int ColumnsOfSet = ColumnCount + 1;
+    std::array<ListColumn, ColumnSetCount * ColumnsOfSet> m_columnsCopy;
     bool m_bUpdatingFields = false;
 };
 

@@ -16,7 +16,6 @@
 #include "db/DaoStatement.h"
 #include "db/Schema.h"
 #include "db/TimeKey.h"
-#include "db/WindDatabase.h"
 
 namespace {
 // A name the database holds twice is one station whose rows are counted together; speed is the column
@@ -243,16 +242,6 @@ WindRoseCount CRoseCounter::Count(const WindRoseRequest& request)
         count.error = QStringLiteral("Cannot read '%1': %2").arg(request.database, e.m_strDescription);
     }
     return count;
-}
-
-bool RoseDatabaseHoldsGusts(const QString& database)
-{
-    try {
-        CDaoDatabase db;
-        return OpenObservationsReadOnly(db, database, nullptr) && DatabaseHoldsGusts(db);
-    } catch (const CDaoException&) {
-        return false;
-    }
 }
 
 WindRoseCount CountWindRose(const WindRoseRequest& request)

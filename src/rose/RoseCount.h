@@ -48,10 +48,6 @@ private:
     std::vector<std::unique_ptr<CWorker>> m_workers;
 };
 
-// Whether the file holds a gust, as CWindDatabase::HoldsGusts() tells, read on a read-only connection of its
-// own; false when it cannot be read.
-bool RoseDatabaseHoldsGusts(const QString& database);
-
 // One count on a counter of its own, for a caller that counts once.
 WindRoseCount CountWindRose(const WindRoseRequest& request);
 

@@ -21,6 +21,7 @@
 #include "RoseFile.h"
 #include "core/Clock.h"
 #include "core/DateTime.h"
+#include "db/WindDatabase.h"
 #include "export/PictureFile.h"
 #include "export/CsvExport.h"
 
@@ -70,7 +71,7 @@ CWindRoseWnd::CWindRoseWnd(const QString& database, const QString& station, cons
     layout->addLayout(buttons);
 
     // Without a gust in the record the rose counts mean speeds, as it always has.
-    const bool gusts = RoseDatabaseHoldsGusts(database);
+    const bool gusts = FileHoldsGusts(database);
     m_speed->setVisible(gusts);
     m_speedLabel->setVisible(gusts);
     QString why;

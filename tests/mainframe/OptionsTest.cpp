@@ -18,9 +18,11 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "DbRows.h"
 #include "GuiApp.h"
 #include "Mnemonics.h"
 #include "SavedEnvironment.h"
+#include "TempDatabase.h"
 #include "TestPrompt.h"
 #include "settings/AppSettings.h"
 #include "mainframe/Options.h"
@@ -231,6 +233,40 @@ TEST(Options, titlesEditedOnTwoEntriesAreBothStoredOnOk)
     EXPECT_EQ(sheet.settings.m_columns[1][1].Name, QStringLiteral("Observed"));
     EXPECT_EQ(sheet.settings.m_columns[1][1].Format, QStringLiteral("1.1"));
     EXPECT_EQ(sheet.settings.m_columns[0][0].Name, QStringLiteral("Title 0.0"));
+}
+
+TEST(Options, gustColumnsTitles_areListedAfterEachSetsFive_onceTheRecordHoldsAGust)
+{
+    GuiApp gui;
+    const TempDatabase temp;
+    AppSettings initial = Current();
+    initial.Database = temp.Create();
+    {
+        Sheet sheet(initial);
+        EXPECT_EQ(sheet.Find<QComboBox>("columnChoice")->count(), 2 * ColumnCount);
+    }
+    CDaoDatabase db;
+    db.Open(initial.Database);
+    InsertLatestReadings(db, QStringLiteral("VALUES (1, '2026-12-22 14:30:00', 12.0, 1, 15.0)"));
+    db.Execute(QStringLiteral("UPDATE LatestReadings SET WindGust = 21.5"));
+    Sheet sheet(initial);
+    auto* columns = sheet.Find<QComboBox>("columnChoice");
+    ASSERT_EQ(columns->count(), 2 * (ColumnCount + 1));
+    EXPECT_EQ(columns->itemText(ColumnCount), u"All Stations - Wind Gust");
+    EXPECT_EQ(columns->itemText(ColumnCount + 1), u"Single Station - Station");
+    EXPECT_EQ(columns->itemText(2 * ColumnCount + 1), u"Single Station - Wind Gust");
+    sheet.Choose("columnChoice", ColumnCount);
+    EXPECT_FALSE(sheet.Find("columnFormat")->isEnabled());
+    sheet.Type("columnTitle", QStringLiteral("Gusts"));
+    sheet.Choose("columnChoice", ColumnCount + 2);
+    sheet.Type("columnTitle", QStringLiteral("When"));
+    sheet.Choose("columnChoice", 2 * ColumnCount + 1);
+    sheet.Type("columnTitle", QStringLiteral("Peak"));
+    sheet.Press("ok");
+    EXPECT_EQ(sheet.settings.m_gustColumns[0].Name, u"Gusts");
+    EXPECT_EQ(sheet.settings.m_gustColumns[1].Name, u"Peak");
+    EXPECT_EQ(sheet.settings.m_columns[1][1].Name, u"When");
+    EXPECT_EQ(sheet.settings.m_columns[0][4].Name, u"Title 0.4");
 }
 
 TEST(Options, cancelAfterEditsLeavesTheSettingsUnchanged)
