@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,30 @@ std::optional<std::pair<QHostAddress, quint16>> ParseListenAddress(const QString
 QByteArray MakeWebKey();
 // What the settings keep of a key: its SHA-256, in hex; never the key itself.
 QByteArray WebKeyHash(const QByteArray& key);
+
+// The view's HTTP side, on the thread that makes it: listening, the limits every request and connection
+// keeps, the Host and key checks, and the live pages' event stream. Each GET that passes them goes to the
+// content; nothing else changes anything. Paths it answers itself: "/events" (Server-Sent Events: an
+// "event: record" each time RecordChanged is called, and a comment now and then to keep the connection).
+class CWebServer : public QObject {
+    Q_OBJECT
+public:
+    using Content = std::function<std::optional<WebAnswer>(const WebRequest&)>;
+
+    CWebServer(Content content, QObject* parent = nullptr);
+    ~CWebServer() override;
+
+    // Listens as the options say (their address, port, key hash and host names; the rest is not its);
+    // false with why in words for a person ("Cannot listen on 127.0.0.1:8766: the address is in use").
+    bool Listen(const WebServeOptions& options, QString* why);
+    quint16 Port() const;
+    // Tells every live page that the record changed.
+    void RecordChanged();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // Serves the read-only web view of the record from a thread of its own, so that neither the window nor
 // the recording waits on a visitor. It follows the record by the file's data version, whoever writes it,
