@@ -62,7 +62,6 @@ private:
 // the recording waits on a visitor. It follows the record by the file's data version, whoever writes it,
 // and tells live pages within a second of a commit.
 class CWebView : public QObject {
-    Q_OBJECT
 public:
     explicit CWebView(QObject* parent = nullptr);
     ~CWebView() override;
