@@ -33,20 +33,34 @@ const QByteArray PlainText = "text/plain; charset=utf-8";
 QByteArray Reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Content Too Large";
-    case 416: return "Range Not Satisfiable";
-    case 421: return "Misdirected Request";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Content Too Large";
+    case 416:
+        return "Range Not Satisfiable";
+    case 421:
+        return "Misdirected Request";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -74,7 +88,7 @@ QByteArray AnswerHead(int status, const QByteArray& contentType, const Headers& 
 }
 
 QByteArray WholeAnswer(int status, const QByteArray& contentType, const QByteArray& body, Headers headers,
-                       bool withBody, bool close)
+    bool withBody, bool close)
 {
     headers.emplace_back("Content-Length", QByteArray::number(body.size()));
     if (close)
@@ -221,7 +235,7 @@ protected:
         handle(request, socket);
         return true;
     }
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override { }
 };
 
 // One client's connection; a child of its socket, so that both go together.
@@ -229,7 +243,9 @@ class CConnection : public QObject {
 public:
     enum class State { Reading, Stream, Closing };
 
-    explicit CConnection(QTcpSocket* socket) : QObject(socket), socket(socket)
+    explicit CConnection(QTcpSocket* socket)
+        : QObject(socket)
+        , socket(socket)
     {
         idle.setSingleShot(true);
         idle.setInterval(IdleMs);
@@ -238,7 +254,7 @@ public:
     QTcpSocket* socket;
     State state = State::Reading;
     CHeadScanner head;
-    QTimer idle{this};
+    QTimer idle { this };
 };
 
 } // namespace
@@ -268,11 +284,11 @@ struct CWebServer::Impl {
     void Incoming(qintptr descriptor)
     {
         if (connections.size() >= MaxConnections) {
-            static const QByteArray busy = WholeAnswer(503, PlainText, "Too many visitors: try again soon.\n", {},
-                                                       true, true);
+            static const QByteArray busy
+                = WholeAnswer(503, PlainText, "Too many visitors: try again soon.\n", {}, true, true);
             // A fresh socket's send buffer takes this whole; the connection is not kept a moment longer.
-            [[maybe_unused]] const ssize_t sent =
-                ::send(static_cast<int>(descriptor), busy.constData(), busy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            [[maybe_unused]] const ssize_t sent = ::send(
+                static_cast<int>(descriptor), busy.constData(), busy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             ::close(static_cast<int>(descriptor));
             return;
         }
@@ -286,11 +302,12 @@ struct CWebServer::Impl {
         auto* connection = new CConnection(socket);
         connections.emplace(socket, connection);
         // Connected before Qt's parser, so that every byte is looked at before the parser takes it.
-        QObject::connect(socket, &QIODevice::readyRead, connection, [this, connection] { Readable(connection); });
-        QObject::connect(socket, &QAbstractSocket::disconnected, connection, [this, connection] {
-            Gone(connection);
-        });
-        QObject::connect(&connection->idle, &QTimer::timeout, connection, [this, connection] { Drop(connection); });
+        QObject::connect(
+            socket, &QIODevice::readyRead, connection, [this, connection] { Readable(connection); });
+        QObject::connect(
+            socket, &QAbstractSocket::disconnected, connection, [this, connection] { Gone(connection); });
+        QObject::connect(
+            &connection->idle, &QTimer::timeout, connection, [this, connection] { Drop(connection); });
         connection->idle.start();
         listener->Take(socket);
     }
@@ -314,9 +331,9 @@ struct CWebServer::Impl {
     {
         TakeFromParser(connection);
         connection->idle.stop();
-        const linger reset{1, 0};
+        const linger reset { 1, 0 };
         ::setsockopt(static_cast<int>(connection->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
-                     sizeof reset);
+            sizeof reset);
         connection->socket->abort();
     }
 
@@ -349,14 +366,17 @@ struct CWebServer::Impl {
         }
         switch (connection->head.Feed(socket->peek(socket->bytesAvailable()))) {
         case CHeadScanner::Verdict::More:
-        case CHeadScanner::Verdict::Complete: return;
+        case CHeadScanner::Verdict::Complete:
+            return;
         case CHeadScanner::Verdict::TooLarge:
             Refuse(connection, 431, "The request's headers are too large.\n");
             return;
         case CHeadScanner::Verdict::HasBody:
             Refuse(connection, 413, "Requests here have no body.\n");
             return;
-        case CHeadScanner::Verdict::Malformed: Refuse(connection, 400, "The request cannot be read.\n"); return;
+        case CHeadScanner::Verdict::Malformed:
+            Refuse(connection, 400, "The request cannot be read.\n");
+            return;
         }
     }
 
@@ -382,15 +402,15 @@ struct CWebServer::Impl {
     std::pair<QByteArray, bool> GivenKey(const QUrlQuery& query, const CHeadScanner& head) const
     {
         if (query.hasQueryItem(QStringLiteral("key")))
-            return {query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded).toUtf8(), true};
+            return { query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded).toUtf8(), true };
         for (const QByteArray& cookies : head.Cookies()) {
             for (const QByteArray& cookie : cookies.split(';')) {
                 const QByteArray item = cookie.trimmed();
                 if (item.startsWith(KeyCookie + '='))
-                    return {item.mid(KeyCookie.size() + 1), false};
+                    return { item.mid(KeyCookie.size() + 1), false };
             }
         }
-        return {{}, false};
+        return { {}, false };
     }
 
     void Handle(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -423,8 +443,8 @@ struct CWebServer::Impl {
             answer(403, PlainText, "This view needs its key.\n");
         } else if (!withBody || request.method() == QHttpServerRequest::Method::Get) {
             if (!keyHash.isEmpty() && inAddress) {
-                headers.emplace_back("Set-Cookie", KeyCookie + '=' + given +
-                                                       "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
+                headers.emplace_back("Set-Cookie",
+                    KeyCookie + '=' + given + "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
             }
             query.removeAllQueryItems(QStringLiteral("key"));
             Serve(connection, url, query, headers, withBody, close);
@@ -436,29 +456,31 @@ struct CWebServer::Impl {
         Answered(connection, close);
     }
 
-    void Serve(CConnection* connection, const QUrl& url, const QUrlQuery& query, Headers headers, bool withBody,
-               bool close)
+    void Serve(CConnection* connection, const QUrl& url, const QUrlQuery& query, Headers headers,
+        bool withBody, bool close)
     {
         QTcpSocket* socket = connection->socket;
         const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        WebRequest request{utf8.decode(path), query};
+        WebRequest request { utf8.decode(path), query };
         if (utf8.hasError() || path.contains('\0') || !path.startsWith('/')) {
-            socket->write(WholeAnswer(400, PlainText, "The address cannot be read.\n", headers, withBody, close));
+            socket->write(
+                WholeAnswer(400, PlainText, "The address cannot be read.\n", headers, withBody, close));
         } else if (path == EventsPath) {
             if (!withBody || streams >= MaxStreams) {
                 const int status = withBody ? 503 : 200;
                 headers.emplace_back("Retry-After", "2");
                 socket->write(WholeAnswer(status, withBody ? PlainText : QByteArray("text/event-stream"),
-                                          withBody ? QByteArray("Too many live pages: try again soon.\n") : "",
-                                          headers, withBody, close));
+                    withBody ? QByteArray("Too many live pages: try again soon.\n") : "", headers, withBody,
+                    close));
             } else {
                 Stream(connection, headers);
                 return;
             }
         } else if (const std::optional<WebAnswer> content = this->content(request)) {
             headers.insert(headers.end(), content->headers.begin(), content->headers.end());
-            socket->write(WholeAnswer(content->status, content->contentType, content->body, headers, withBody, close));
+            socket->write(
+                WholeAnswer(content->status, content->contentType, content->body, headers, withBody, close));
         } else {
             socket->write(WholeAnswer(404, PlainText, "Nothing here.\n", headers, withBody, close));
         }
@@ -499,7 +521,9 @@ struct CWebServer::Impl {
     }
 };
 
-CWebServer::CWebServer(Content content, QObject* parent) : QObject(parent), m_impl(std::make_unique<Impl>())
+CWebServer::CWebServer(Content content, QObject* parent)
+    : QObject(parent)
+    , m_impl(std::make_unique<Impl>())
 {
     m_impl->content = std::move(content);
     m_impl->heartbeat.setInterval(HeartbeatMs);
@@ -519,8 +543,8 @@ bool CWebServer::Listen(const WebServeOptions& options, QString* why)
     listener->setParent(http.get());
     listener->setListenBacklogSize(ListenBacklog);
     const QString where = options.address.protocol() == QAbstractSocket::IPv6Protocol
-                              ? QStringLiteral("[%1]:%2").arg(options.address.toString()).arg(options.port)
-                              : QStringLiteral("%1:%2").arg(options.address.toString()).arg(options.port);
+        ? QStringLiteral("[%1]:%2").arg(options.address.toString()).arg(options.port)
+        : QStringLiteral("%1:%2").arg(options.address.toString()).arg(options.port);
     if (!listener->listen(options.address, options.port)) {
         if (why)
             *why = QStringLiteral("Cannot listen on %1: %2").arg(where, listener->errorString());
@@ -528,14 +552,15 @@ bool CWebServer::Listen(const WebServeOptions& options, QString* why)
     }
     Impl& impl = *m_impl;
     listener->incoming = [&impl](qintptr descriptor) { impl.Incoming(descriptor); };
-    http->handle = [&impl](const QHttpServerRequest& request, QTcpSocket* socket) { impl.Handle(request, socket); };
+    http->handle
+        = [&impl](const QHttpServerRequest& request, QTcpSocket* socket) { impl.Handle(request, socket); };
     http->bind(listener);
 
     const QByteArray port = QByteArray::number(listener->serverPort());
     QStringList names = options.hostNames;
     names.append(options.address.protocol() == QAbstractSocket::IPv6Protocol
-                     ? QLatin1Char('[') + options.address.toString() + QLatin1Char(']')
-                     : options.address.toString());
+            ? QLatin1Char('[') + options.address.toString() + QLatin1Char(']')
+            : options.address.toString());
     if (options.address.isLoopback())
         names.append(QStringLiteral("localhost"));
     impl.hostsAllowed.clear();

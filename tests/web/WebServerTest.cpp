@@ -39,7 +39,7 @@ struct Reply {
     bool Has(const QByteArray& name) const
     {
         return std::any_of(headers.begin(), headers.end(),
-                           [&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+            [&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
     }
 };
 
@@ -54,7 +54,7 @@ bool ParseReply(const QByteArray& raw, Reply* reply)
     parsed.status = lines[0].split(' ').value(1).toInt();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
-        parsed.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        parsed.headers.append({ lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed() });
     }
     parsed.body = raw.mid(end + 4);
     parsed.raw = raw;
@@ -78,12 +78,13 @@ protected:
         WebServeOptions options = given;
         options.address = QHostAddress(QHostAddress::LocalHost);
         options.port = 0;
-        m_server = std::make_unique<CWebServer>([this](const WebRequest& request) -> std::optional<WebAnswer> {
-            m_asked.push_back(request);
-            if (request.path == QStringLiteral("/nowhere"))
-                return std::nullopt;
-            return WebAnswer{200, "text/plain", "page " + request.path.toUtf8(), {}};
-        });
+        m_server
+            = std::make_unique<CWebServer>([this](const WebRequest& request) -> std::optional<WebAnswer> {
+                  m_asked.push_back(request);
+                  if (request.path == QStringLiteral("/nowhere"))
+                      return std::nullopt;
+                  return WebAnswer { 200, "text/plain", "page " + request.path.toUtf8(), {} };
+              });
         QString why;
         const bool listening = m_server->Listen(options, &why);
         EXPECT_TRUE(why.isEmpty()) << why.toStdString();
@@ -91,7 +92,8 @@ protected:
         return listening;
     }
 
-    QByteArray Request(const QByteArray& target, const QByteArray& headers = {}, const QByteArray& method = "GET")
+    QByteArray Request(
+        const QByteArray& target, const QByteArray& headers = {}, const QByteArray& method = "GET")
     {
         return method + ' ' + target + " HTTP/1.1\r\nHost: " + m_host + "\r\n" + headers + "\r\n";
     }
@@ -120,14 +122,14 @@ protected:
         EXPECT_EQ(reply.Header("Referrer-Policy"), "no-referrer") << reply.status;
         EXPECT_EQ(reply.Header("X-Frame-Options"), "DENY") << reply.status;
         EXPECT_EQ(reply.Header("Content-Security-Policy"),
-                  "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self'")
+            "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self'")
             << reply.status;
         EXPECT_EQ(reply.Header("Cache-Control"), "no-store") << reply.status;
         EXPECT_EQ(reply.Header("Content-Length").toLongLong(), reply.body.size()) << reply.status;
     }
 
-    Args m_args{{}};
-    QCoreApplication m_app{m_args.argc(), m_args.argv()};
+    Args m_args { {} };
+    QCoreApplication m_app { m_args.argc(), m_args.argv() };
     std::vector<WebRequest> m_asked;
     std::unique_ptr<CWebServer> m_server;
     QByteArray m_host;
@@ -152,7 +154,7 @@ TEST_F(WebServerTest, keptAliveConnection_answersOneRequestAfterAnother)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_server->Port());
-    for (const QByteArray path : {"/one", "/two"}) {
+    for (const QByteArray path : { "/one", "/two" }) {
         socket.write(Request(path));
         QByteArray raw;
         Reply reply;
@@ -176,19 +178,20 @@ TEST_F(WebServerTest, refusedRequests_getTheirStatusAndNeverReachTheContent)
         QByteArray request;
         int status;
     } cases[] = {
-        {Request("/", {}, "POST"), 405},
-        {Request("/", {}, "DELETE"), 405},
-        {Request("/", "Content-Length: 5\r\n", "POST") + "hello", 413},
-        {Request("/", "Content-Length: 100000000\r\n", "GET"), 413},
-        {Request("/", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n", 413},
-        {Request("/", "X-Big: " + QByteArray(9000, 'a') + "\r\n"), 431},
-        {Request("/", manyHeaders), 431},
-        {Request("/%FF%FE"), 400},
-        {Request("/a%00b"), 400},
-        {"GET / HTTP/1.1\r\n\r\n", 421},
-        {"GET / HTTP/1.1\r\nHost: attacker.example:" + QByteArray::number(m_server->Port()) + "\r\n\r\n", 421},
-        {"GET / HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", 421},
-        {"GET / HTTP/1.1\r\nHost: " + m_host + "\r\nHost: " + m_host + "\r\n\r\n", 421},
+        { Request("/", {}, "POST"), 405 },
+        { Request("/", {}, "DELETE"), 405 },
+        { Request("/", "Content-Length: 5\r\n", "POST") + "hello", 413 },
+        { Request("/", "Content-Length: 100000000\r\n", "GET"), 413 },
+        { Request("/", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n", 413 },
+        { Request("/", "X-Big: " + QByteArray(9000, 'a') + "\r\n"), 431 },
+        { Request("/", manyHeaders), 431 },
+        { Request("/%FF%FE"), 400 },
+        { Request("/a%00b"), 400 },
+        { "GET / HTTP/1.1\r\n\r\n", 421 },
+        { "GET / HTTP/1.1\r\nHost: attacker.example:" + QByteArray::number(m_server->Port()) + "\r\n\r\n",
+            421 },
+        { "GET / HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", 421 },
+        { "GET / HTTP/1.1\r\nHost: " + m_host + "\r\nHost: " + m_host + "\r\n\r\n", 421 },
     };
     for (const auto& c : cases) {
         const Reply reply = Exchange(c.request);
@@ -208,16 +211,20 @@ TEST_F(WebServerTest, refusedRequests_getTheirStatusAndNeverReachTheContent)
 TEST_F(WebServerTest, host_acceptsTheAddressLocalhostOnLoopbackAndTheListedNames)
 {
     WebServeOptions options;
-    options.hostNames = {QStringLiteral("club.example")};
+    options.hostNames = { QStringLiteral("club.example") };
     ASSERT_TRUE(Listen(options));
     const QByteArray port = QByteArray::number(m_server->Port());
     const struct {
         QByteArray host;
         int status;
     } cases[] = {
-        {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200}, {"LOCALHOST:" + port, 200},
-        {"club.example:" + port, 200}, {"club.example", 421}, {"club.example:1" + port, 421},
-        {"other.example:" + port, 421},
+        { "127.0.0.1:" + port, 200 },
+        { "localhost:" + port, 200 },
+        { "LOCALHOST:" + port, 200 },
+        { "club.example:" + port, 200 },
+        { "club.example", 421 },
+        { "club.example:1" + port, 421 },
+        { "other.example:" + port, 421 },
     };
     for (const auto& c : cases) {
         const Reply reply = Exchange("GET / HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n");
@@ -233,8 +240,8 @@ TEST_F(WebServerTest, key_isNeededInTheAddressOrTheCookieThatTheAddressSets)
     ASSERT_TRUE(Listen(options));
 
     for (const QByteArray& refused :
-         {Request("/"), Request("/?key=wrong"), Request("/", "Cookie: zephyrix_key=wrong\r\n"),
-          Request("/events"), Request("/?key=" + options.keyHash)}) {
+        { Request("/"), Request("/?key=wrong"), Request("/", "Cookie: zephyrix_key=wrong\r\n"),
+            Request("/events"), Request("/?key=" + options.keyHash) }) {
         const Reply reply = Exchange(refused);
         EXPECT_EQ(reply.status, 403) << refused.toStdString();
         ExpectGuarded(reply);
@@ -246,7 +253,7 @@ TEST_F(WebServerTest, key_isNeededInTheAddressOrTheCookieThatTheAddressSets)
     const Reply first = Exchange(Request("/?key=" + key + "&x=1"));
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(first.Header("Set-Cookie"),
-              "zephyrix_key=" + key + "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
+        "zephyrix_key=" + key + "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
     ASSERT_EQ(m_asked.size(), 1u);
     EXPECT_FALSE(m_asked[0].query.hasQueryItem("key"));
     EXPECT_EQ(m_asked[0].query.queryItemValue("x"), "1");
@@ -283,7 +290,8 @@ TEST_F(WebServerTest, thousandConnectionsAtOnce_theServerAnswersThoseItTakesAndR
         QObject::connect(raw, &QTcpSocket::readyRead, raw, [&, raw, i] {
             received[i] += raw->readAll();
             Reply reply;
-            if (ParseReply(received[i], &reply) && reply.body.size() >= reply.Header("Content-Length").toInt())
+            if (ParseReply(received[i], &reply)
+                && reply.body.size() >= reply.Header("Content-Length").toInt())
                 ended[i] = true;
         });
         QObject::connect(raw, &QTcpSocket::disconnected, raw, [&, i] { ended[i] = true; });
@@ -291,8 +299,8 @@ TEST_F(WebServerTest, thousandConnectionsAtOnce_theServerAnswersThoseItTakesAndR
         raw->connectToHost(QHostAddress::LocalHost, m_server->Port());
         clients.push_back(std::move(socket));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::all_of(ended.begin(), ended.end(), [](bool e) { return e; }); },
-                                30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(ended.begin(), ended.end(), [](bool e) { return e; }); }, 30000));
     int answered = 0;
     int refused = 0;
     for (const QByteArray& bytes : received) {
@@ -342,7 +350,7 @@ TEST_F(WebServerTest, eventStream_tellsOfEachRecordAndDropsAClientThatDoesNotRea
     const int idle = ::socket(AF_INET, SOCK_STREAM, 0);
     const int window = 4096;
     ::setsockopt(idle, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    sockaddr_in to{};
+    sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(m_server->Port());
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -351,7 +359,7 @@ TEST_F(WebServerTest, eventStream_tellsOfEachRecordAndDropsAClientThatDoesNotRea
     ASSERT_EQ(::send(idle, request.constData(), request.size(), 0), request.size());
     QTest::qWait(100);
 
-    pollfd watched{idle, POLLRDHUP, 0};
+    pollfd watched { idle, POLLRDHUP, 0 };
     QElapsedTimer elapsed;
     elapsed.start();
     int events = 1;
@@ -381,10 +389,10 @@ TEST(ParseListenAddress, takesAnAddressAndItsPortAndRefusesTheRest)
         QString address;
         quint16 port;
     } good[] = {
-        {"127.0.0.1:8766", "127.0.0.1", 8766},
-        {"0.0.0.0:8766", "0.0.0.0", 8766},
-        {"[::1]:8766", "::1", 8766},
-        {"[::]:65535", "::", 65535},
+        { "127.0.0.1:8766", "127.0.0.1", 8766 },
+        { "0.0.0.0:8766", "0.0.0.0", 8766 },
+        { "[::1]:8766", "::1", 8766 },
+        { "[::]:65535", "::", 65535 },
     };
     for (const auto& c : good) {
         const auto parsed = ParseListenAddress(c.text);
@@ -392,17 +400,17 @@ TEST(ParseListenAddress, takesAnAddressAndItsPortAndRefusesTheRest)
         EXPECT_EQ(parsed->first, QHostAddress(c.address));
         EXPECT_EQ(parsed->second, c.port);
     }
-    for (const QString bad : {"", " ", "127.0.0.1", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536",
-                              "127.0.0.1:+80", " 127.0.0.1:8766", "127.0.0.1:8766 ", "localhost:8766",
-                              "::1:8766", "[127.0.0.1]:8766", "[::1]", "127.1:8766", ":8766"}) {
+    for (const QString bad : { "", " ", "127.0.0.1", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536",
+             "127.0.0.1:+80", " 127.0.0.1:8766", "127.0.0.1:8766 ", "localhost:8766", "::1:8766",
+             "[127.0.0.1]:8766", "[::1]", "127.1:8766", ":8766" }) {
         EXPECT_FALSE(ParseListenAddress(bad)) << bad.toStdString();
     }
 }
 
 TEST(WebServerListen, refusesAnAddressInUseInWordsForAPerson)
 {
-    Args args{{}};
-    QCoreApplication app{args.argc(), args.argv()};
+    Args args { {} };
+    QCoreApplication app { args.argc(), args.argv() };
     CWebServer first([](const WebRequest&) { return std::nullopt; });
     WebServeOptions options;
     options.port = 0;
@@ -411,8 +419,9 @@ TEST(WebServerListen, refusesAnAddressInUseInWordsForAPerson)
     options.port = first.Port();
     QString why;
     EXPECT_FALSE(second.Listen(options, &why));
-    EXPECT_EQ(why, "Cannot listen on 127.0.0.1:" + QString::number(options.port) +
-                       ": The bound address is already in use");
+    EXPECT_EQ(why,
+        "Cannot listen on 127.0.0.1:" + QString::number(options.port)
+            + ": The bound address is already in use");
 }
 
 } // namespace
