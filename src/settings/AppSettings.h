@@ -65,6 +65,20 @@ bool GivesPositions(FeedFormat format);
 // globe and a distance above 0.
 bool IsNearFilterUsable(const FeedFilter& filter);
 
+// The read-only web view that whoever records serves, off by default and on loopback unless a person
+// lets other computers see it.
+inline constexpr int DefaultWebPort = 8766;
+struct WebSettings {
+    bool enabled = false; // [Web] Enabled
+    // [Web] OtherComputers: listen on every address of this computer, which requires the key.
+    bool otherComputers = false;
+    int port = DefaultWebPort; // [Web] Port
+    // [Web] KeyHash: the SHA-256 of the key in hex, made when other computers are let in; the key itself is
+    // shown once and never stored.
+    QString keyHash;
+    bool operator==(const WebSettings&) const = default;
+};
+
 // Every setting of the program. Read once at start-up; written whenever a person confirms a change and
 // once at normal exit; in between the subsystems read and change the fields directly. Empty (zeros and empty
 // texts) until loaded.
@@ -127,6 +141,8 @@ struct AppSettings {
     // for each source n its keys n\Name, n\Format, n\Address, n\PollSeconds, n\Zone (table only),
     // n\Filter (all, names or near), n\Stations (names), n\Near (latitude, longitude, km), n\Enabled.
     std::vector<SourceSettings> Sources;
+    // [Web]: see WebSettings.
+    WebSettings Web;
     // Whether the store held every edge of the window's and the compass window's rectangle when it was
     // read: a first start places the windows to fit the screen.
     bool HasWindowRect = false;
@@ -148,6 +164,7 @@ inline constexpr const char* DisplayGroup = "Display";
 inline constexpr const char* AlarmsGroup = "Alarms";
 inline constexpr const char* TimeGroup = "Time";
 inline constexpr const char* SourcesGroup = "Sources";
+inline constexpr const char* WebGroup = "Web";
 
 // Fills every field from the store's "Options", "Display", "Alarms", "Time" and "Sources" groups, with the
 // defaults for what is missing or not a number; values are taken as they are, without range checks, except
