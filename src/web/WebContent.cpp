@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QSvgGenerator>
@@ -173,7 +174,7 @@ std::optional<Range> ReadRange(const QUrlQuery& query, Instant span, Instant lon
     Range range;
     range.to = InstantNow();
     if (query.hasQueryItem(QStringLiteral("to"))) {
-        const auto to = ReadInstant(query.queryItemValue(QStringLiteral("to")));
+        const auto to = ReadInstant(query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded));
         if (!to) {
             *why = QStringLiteral("'to' is no ISO 8601 instant");
             return std::nullopt;
@@ -182,7 +183,7 @@ std::optional<Range> ReadRange(const QUrlQuery& query, Instant span, Instant lon
     }
     range.from = range.to - span;
     if (query.hasQueryItem(QStringLiteral("from"))) {
-        const auto from = ReadInstant(query.queryItemValue(QStringLiteral("from")));
+        const auto from = ReadInstant(query.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded));
         if (!from) {
             *why = QStringLiteral("'from' is no ISO 8601 instant");
             return std::nullopt;
@@ -206,7 +207,7 @@ std::optional<int> ReadCount(const QUrlQuery& query, const QString& name, int fa
     if (!query.hasQueryItem(name))
         return fallback;
     bool ok = false;
-    const int value = query.queryItemValue(name).toInt(&ok);
+    const int value = query.queryItemValue(name, QUrl::FullyDecoded).toInt(&ok);
     if (!ok || value < low || value > high)
         return std::nullopt;
     return value;
@@ -214,7 +215,7 @@ std::optional<int> ReadCount(const QUrlQuery& query, const QString& name, int fa
 
 std::optional<bool> ReadGusts(const QUrlQuery& query)
 {
-    const QString speed = query.queryItemValue(QStringLiteral("speed"));
+    const QString speed = query.queryItemValue(QStringLiteral("speed"), QUrl::FullyDecoded);
     if (!query.hasQueryItem(QStringLiteral("speed")) || speed == QLatin1String("mean"))
         return false;
     if (speed == QLatin1String("gust"))
@@ -238,6 +239,8 @@ template <class Draw> QByteArray Svg(const QSize& size, const QString& title, Dr
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(), size));
     generator.setTitle(SvgText(title));
+    // Text is measured as on the window's images, so that both lay out alike.
+    generator.setResolution(QImage(1, 1, QImage::Format_ARGB32).logicalDpiX());
     QPainter painter(&generator);
     draw(painter, QRect(QPoint(), size));
     painter.end();
@@ -661,7 +664,7 @@ WebAnswer CWebContent::State::ExportCsvAnswer(const QString& name, const QUrlQue
         const QString key = QString::fromLatin1(item);
         if (!query.hasQueryItem(key))
             return fallback;
-        const QDate date = QDate::fromString(query.queryItemValue(key), Qt::ISODate);
+        const QDate date = QDate::fromString(query.queryItemValue(key, QUrl::FullyDecoded), Qt::ISODate);
         return date.isValid() ? std::optional(date) : std::nullopt;
     };
     const std::optional<QDate> to = day("to", today);
@@ -695,7 +698,7 @@ WebAnswer CWebContent::State::ExportCsvAnswer(const QString& name, const QUrlQue
 
 std::optional<WebAnswer> CWebContent::State::GraphSvg(const QString& name, const QUrlQuery& query)
 {
-    const QString reading = query.queryItemValue(QStringLiteral("reading"));
+    const QString reading = query.queryItemValue(QStringLiteral("reading"), QUrl::FullyDecoded);
     const bool direction = reading == QLatin1String("direction");
     if (!direction && !reading.isEmpty() && reading != QLatin1String("speed"))
         return JsonError(400, QStringLiteral("'reading' is neither speed nor direction"));
