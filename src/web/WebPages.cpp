@@ -39,9 +39,9 @@ td.name { overflow-wrap: anywhere; }
 .big .dir { font-size: 1.6rem; }
 .big .dir .arrow { width: 1.6rem; height: 1.6rem; }
 .big .temp, .big .age { font-size: 1.2rem; color: var(--muted); }
-.graphs { display: grid; grid-template-columns: repeat(auto-fit, minmax(20rem, 1fr)); gap: 0.8rem; }
+.graphs { display: grid; grid-template-columns: 1fr; gap: 0.8rem; }
 figure { margin: 0; }
-figure img { width: 100%; height: auto; display: block; border: 1px solid var(--line); background: #fff; }
+figure img { width: 100%; max-width: 800px; height: auto; display: block; border: 1px solid var(--line); background: #fff; }
 figcaption { font-size: 0.9rem; color: var(--muted); margin-top: 0.2rem; }
 .choice button { font: inherit; padding: 0.2rem 0.7rem; border: 1px solid var(--line); background: var(--head);
   color: var(--fg); border-radius: 0.3rem; cursor: pointer; }
