@@ -42,6 +42,8 @@ public:
     void Create(const QString& path);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    // The path it was opened with, for a reader that opens the same file on connections of its own.
+    const QString& Path() const { return m_path; }
 
     // Runs one statement, applied whole or not at all; the number of records it changed.
     long long Execute(const QString& sql, const std::vector<SqlValue>& params = {});
