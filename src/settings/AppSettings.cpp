@@ -387,7 +387,8 @@ void SaveWeb(const WebSettings& web, QSettings& store)
             store.setValue(key, value);
     };
     setOrRemove(WebEnabledKey, web.enabled == defaults.enabled, web.enabled ? 1 : 0);
-    setOrRemove(WebOtherComputersKey, web.otherComputers == defaults.otherComputers, web.otherComputers ? 1 : 0);
+    setOrRemove(
+        WebOtherComputersKey, web.otherComputers == defaults.otherComputers, web.otherComputers ? 1 : 0);
     setOrRemove(WebPortKey, web.port == defaults.port, web.port);
     setOrRemove(WebKeyHashKey, web.keyHash.isEmpty(), web.keyHash);
     store.endGroup();

@@ -167,9 +167,9 @@ inline constexpr const char* SourcesGroup = "Sources";
 inline constexpr const char* WebGroup = "Web";
 
 // Fills every field from the store's "Options", "Display", "Alarms", "Time", "Web" and "Sources" groups, with
-// the defaults for what is missing or not a number; values are taken as they are, without range checks, except
-// the sources', which are read leniently: each value they cannot use is traced and what it does is said, and
-// the web view's port, which outside 1 to 65535 is traced and read as the default.
+// the defaults for what is missing or not a number; values are taken as they are, without range checks,
+// except the sources', which are read leniently: each value they cannot use is traced and what it does is
+// said, and the web view's port, which outside 1 to 65535 is traced and read as the default.
 void LoadSettings(AppSettings& settings, QSettings& store);
 // Whether a write stores the windows' places: the main window's and the compass window's rectangles and
 // the splitter's height.
