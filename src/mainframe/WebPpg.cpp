@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "settings/AppSettings.h"
@@ -53,8 +55,12 @@ CWebPpg::CWebPpg(AppSettings& settings, QWidget* parent)
     m_keyAddresses->setReadOnly(true);
     // An address is copied whole: it never wraps.
     m_keyAddresses->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_keyAddresses->setMinimumHeight(m_keyAddresses->fontMetrics().lineSpacing() * kAddressLines);
-    m_keyAddresses->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // A few addresses' room, with that of the scroll bar a long one brings, so that the sheet grows to show
+    // them rather than the page squeezing them; a long address scrolls within the sheet's width.
+    m_keyAddresses->setMinimumHeight(m_keyAddresses->fontMetrics().lineSpacing() * kAddressLines
+        + 2 * (m_keyAddresses->frameWidth() + int(m_keyAddresses->document()->documentMargin()))
+        + m_keyAddresses->horizontalScrollBar()->sizeHint().height());
+    m_keyAddresses->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_keyAddressesLabel->setBuddy(m_keyAddresses);
     m_keyNote->setObjectName(QStringLiteral("webKeyNote"));
     m_keyNote->setWordWrap(true);
@@ -65,10 +71,10 @@ CWebPpg::CWebPpg(AppSettings& settings, QWidget* parent)
     auto* fields = new QFormLayout;
     fields->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     fields->addRow(QStringLiteral("&Port:"), m_port);
-    fields->addRow(QStringLiteral("&Address on this computer:"), m_address);
+    fields->addRow(QStringLiteral("A&ddress on this computer:"), m_address);
     auto* key = new QHBoxLayout;
     key->addWidget(m_keyState, 1);
-    key->addWidget(m_newKey, 0, Qt::AlignTop);
+    key->addWidget(m_newKey, 0, Qt::AlignRight | Qt::AlignTop);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_enabled);
@@ -91,6 +97,8 @@ CWebPpg::CWebPpg(AppSettings& settings, QWidget* parent)
     });
     connect(m_otherComputers, &QCheckBox::toggled, this, &CWebPpg::OnOtherComputers);
     connect(m_newKey, &QPushButton::clicked, this, &CWebPpg::OnNewKey);
+    // The sheet takes its size before the page is first shown: without a key shown, as the page opens.
+    UpdateFields();
 }
 
 void CWebPpg::OnInitDialog()
