@@ -13,6 +13,7 @@
 #include "mainframe/OptionsPpg.h"
 #include "mainframe/SourcesPpg.h"
 #include "mainframe/UnitsPpg.h"
+#include "mainframe/WebPpg.h"
 
 namespace {
 constexpr int GeneralIndex = 0;
@@ -26,7 +27,8 @@ COptions::COptions(AppSettings& settings, QWidget* parent)
     , m_compass(new CCompassPpg(settings))
     , m_units(new CUnitsPpg(settings))
     , m_alarms(new CAlarmsPpg(settings))
-    , m_pages { m_general, m_sources, m_compass, m_units, m_alarms }
+    , m_web(new CWebPpg(settings))
+    , m_pages { m_general, m_sources, m_compass, m_units, m_alarms, m_web }
     , m_buttons(new QDialogButtonBox(
           QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this))
     , m_apply(m_buttons->button(QDialogButtonBox::Apply))

@@ -13,11 +13,12 @@ class COptionsPpg;
 class CSourcesPpg;
 class CPropertyPage;
 class CUnitsPpg;
+class CWebPpg;
 struct AppSettings;
 
-// The modal options sheet: the General page, the Sources page, the Compass page, the Units page, then the
-// Alarms page. OK and Apply write the pages that were shown into the settings; Cancel drops what was not
-// applied.
+// The modal options sheet: the General page, the Sources page, the Compass page, the Units page, the Alarms
+// page, then the Web page. OK and Apply write the pages that were shown into the settings; Cancel drops what
+// was not applied.
 class COptions : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
     CCompassPpg* CompassPage() const { return m_compass; }
     CUnitsPpg* UnitsPage() const { return m_units; }
     CAlarmsPpg* AlarmsPage() const { return m_alarms; }
+    CWebPpg* WebPage() const { return m_web; }
 
 signals:
     // The Apply button wrote the pages into the settings, while the sheet stays open.
@@ -51,7 +53,8 @@ private:
     CCompassPpg* m_compass;
     CUnitsPpg* m_units;
     CAlarmsPpg* m_alarms;
-    std::array<CPropertyPage*, 5> m_pages; // in tab order
+    CWebPpg* m_web;
+    std::array<CPropertyPage*, 6> m_pages; // in tab order
     QDialogButtonBox* m_buttons;
     QPushButton* m_apply;
     int m_activePage = -1;

@@ -349,6 +349,50 @@ void SaveSources(const std::vector<SourceSettings>& sources, QSettings& store)
     }
     store.endArray();
 }
+
+const QString WebEnabledKey = QStringLiteral("Enabled");
+const QString WebOtherComputersKey = QStringLiteral("OtherComputers");
+const QString WebPortKey = QStringLiteral("Port");
+const QString WebKeyHashKey = QStringLiteral("KeyHash");
+
+void LoadWeb(WebSettings& web, QSettings& store)
+{
+    store.beginGroup(QLatin1String(WebGroup));
+    web.enabled = ReadInt(store, WebEnabledKey, 0) != 0;
+    web.otherComputers = ReadInt(store, WebOtherComputersKey, 0) != 0;
+    web.port = DefaultWebPort;
+    if (store.contains(WebPortKey)) {
+        const std::optional<int> port = ReadStoredInt(store, WebPortKey);
+        if (port && *port >= 1 && *port <= 65535) {
+            web.port = *port;
+        } else {
+            Trace("The web view's port '%s' is not one from 1 to 65535; it listens on %d\n",
+                qUtf8Printable(ReadText(store, WebPortKey, QString())), DefaultWebPort);
+        }
+    }
+    web.keyHash = ReadText(store, WebKeyHashKey, QString());
+    store.endGroup();
+}
+
+// Each key at its default is no key at all, so that a file whose view was never turned on gains no group;
+// the group's other keys are left alone.
+void SaveWeb(const WebSettings& web, QSettings& store)
+{
+    const WebSettings defaults;
+    store.beginGroup(QLatin1String(WebGroup));
+    const auto setOrRemove = [&](const QString& key, bool isDefault, const QVariant& value) {
+        if (isDefault)
+            store.remove(key);
+        else
+            store.setValue(key, value);
+    };
+    setOrRemove(WebEnabledKey, web.enabled == defaults.enabled, web.enabled ? 1 : 0);
+    setOrRemove(
+        WebOtherComputersKey, web.otherComputers == defaults.otherComputers, web.otherComputers ? 1 : 0);
+    setOrRemove(WebPortKey, web.port == defaults.port, web.port);
+    setOrRemove(WebKeyHashKey, web.keyHash.isEmpty(), web.keyHash);
+    store.endGroup();
+}
 } // namespace
 
 void LoadSettings(AppSettings& settings, QSettings& store)
@@ -450,6 +494,7 @@ void LoadSettings(AppSettings& settings, QSettings& store)
         settings.PageZone.clear();
     }
 
+    LoadWeb(settings.Web, store);
     LoadSources(settings.Sources, store);
 }
 
@@ -517,6 +562,7 @@ void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces pl
     SetOrRemove(store, QStringLiteral("PageZone"), settings.PageZone);
     store.endGroup();
 
+    SaveWeb(settings.Web, store);
     SaveSources(settings.Sources, store);
 }
 

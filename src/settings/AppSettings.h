@@ -166,9 +166,10 @@ inline constexpr const char* TimeGroup = "Time";
 inline constexpr const char* SourcesGroup = "Sources";
 inline constexpr const char* WebGroup = "Web";
 
-// Fills every field from the store's "Options", "Display", "Alarms", "Time" and "Sources" groups, with the
-// defaults for what is missing or not a number; values are taken as they are, without range checks, except
-// the sources', which are read leniently: each value they cannot use is traced and what it does is said.
+// Fills every field from the store's "Options", "Display", "Alarms", "Time", "Web" and "Sources" groups, with
+// the defaults for what is missing or not a number; values are taken as they are, without range checks,
+// except the sources', which are read leniently: each value they cannot use is traced and what it does is
+// said, and the web view's port, which outside 1 to 65535 is traced and read as the default.
 void LoadSettings(AppSettings& settings, QSettings& store);
 // Whether a write stores the windows' places: the main window's and the compass window's rectangles and
 // the splitter's height.
@@ -177,7 +178,8 @@ enum class WindowPlaces { Write, Keep };
 // Writes every field; with Keep, the windows' places stay as the store holds them. In "Alarms" it writes the
 // rules as Rule1 to RuleN and removes the RuleN keys beyond them, and empty quiet hours are no keys at all,
 // so that without rules or quiet hours the group stays as it was; the group's other keys are left alone.
-// "Sources" is written whole, and not at all without sources.
+// "Web" holds only the keys whose values are not the defaults. "Sources" is written whole, and not at all
+// without sources.
 void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces places = WindowPlaces::Write);
 
 // Takes the text before the first "|" out of remaining (all of it when there is none).

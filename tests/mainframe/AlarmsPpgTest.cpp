@@ -227,7 +227,7 @@ TEST(AlarmsPage, comesAfterUnits_listsTheReadableRulesInTheShownUnit_andTellsOfT
     Sheet sheet(initial);
 
     const QTabWidget* tabs = sheet.Find<QTabWidget>("tabs");
-    ASSERT_EQ(tabs->count(), 5);
+    ASSERT_EQ(tabs->count(), 6);
     EXPECT_EQ(tabs->tabText(AlarmsIndex), u"Alarms");
     EXPECT_EQ(tabs->widget(AlarmsIndex), sheet.dialog.AlarmsPage());
     EXPECT_EQ(sheet.Shown(),

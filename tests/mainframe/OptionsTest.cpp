@@ -515,7 +515,7 @@ TEST(Options, unitsPageComesAfterCompass_andStoresTheChosenUnitsByTheirSettingsN
     {
         Sheet sheet;
         const QTabWidget* tabs = sheet.Find<QTabWidget>("tabs");
-        ASSERT_EQ(tabs->count(), 5);
+        ASSERT_EQ(tabs->count(), 6);
         EXPECT_EQ(tabs->tabText(2), QStringLiteral("Compass"));
         EXPECT_EQ(tabs->tabText(3), QStringLiteral("Units"));
         EXPECT_EQ(tabs->widget(3), sheet.dialog.UnitsPage());

@@ -684,3 +684,63 @@ TEST(Settings, gustColumns_areKeptInDisplay_andAnOptionsOnlyFileReadsAndWritesBa
     }
     EXPECT_EQ(optionKeys(), before);
 }
+
+TEST(Settings, web_isOffOnLoopbackByDefault_writesNoGroupThen_andSavesThenLoadsWhatIsNot)
+{
+    TempSettings temp;
+    AppSettings s = Load(temp);
+    EXPECT_FALSE(s.Web.enabled);
+    EXPECT_FALSE(s.Web.otherComputers);
+    EXPECT_EQ(s.Web.port, 8766);
+    EXPECT_TRUE(s.Web.keyHash.isEmpty());
+    Save(temp, s);
+    EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("Web"));
+
+    const QString hash = QStringLiteral("1bd97306329245c2384b99cb9f375a6636485a55289c4a2c8f34f7107fadb31c");
+    s.Web = { true, true, 9000, hash };
+    Save(temp, s);
+    EXPECT_EQ(Load(temp).Web, s.Web);
+    auto store = temp.Store();
+    store->beginGroup(QStringLiteral("Web"));
+    EXPECT_EQ(store->value(QStringLiteral("Enabled")).toString(), u"1");
+    EXPECT_EQ(store->value(QStringLiteral("OtherComputers")).toString(), u"1");
+    EXPECT_EQ(store->value(QStringLiteral("Port")).toString(), u"9000");
+    EXPECT_EQ(store->value(QStringLiteral("KeyHash")).toString(), hash);
+    store->endGroup();
+
+    // Back at the defaults, the keys go, and the key's hash with them.
+    s.Web = { true, false, DefaultWebPort, QString() };
+    Save(temp, s);
+    EXPECT_EQ(Load(temp).Web, s.Web);
+    EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("KeyHash"));
+    EXPECT_FALSE(ReadFileBytes(temp.FilePath()).contains("Port"));
+}
+
+TEST(Settings, webPortOutsideOneTo65535_isReadAsTheDefault_andTraced)
+{
+    const struct {
+        const char* stored;
+        int port;
+        bool traced;
+    } cases[] = {
+        { "1", 1, false },
+        { "65535", 65535, false },
+        { " 8080 ", 8080, false },
+        { "0", 8766, true },
+        { "65536", 8766, true },
+        { "-80", 8766, true },
+        { "99999999999", 8766, true },
+        { "http", 8766, true },
+        { "", 8766, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempSettings temp;
+        temp.WriteFile(QByteArray("[Web]\nEnabled=1\nPort=") + c.stored + "\n");
+        TraceCapture trace;
+        const AppSettings s = Load(temp);
+        EXPECT_TRUE(s.Web.enabled);
+        EXPECT_EQ(s.Web.port, c.port);
+        EXPECT_EQ(trace.Contains(QStringLiteral("port")), c.traced) << trace.All().toStdString();
+    }
+}
