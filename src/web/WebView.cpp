@@ -1,9 +1,9 @@
 #include "WebServer.h"
 
-#include <QThread>
 #include <QTimer>
 
 #include "core/Trace.h"
+#include "core/Worker.h"
 #include "db/DaoDatabase.h"
 #include "db/DaoException.h"
 #include "db/Schema.h"
@@ -23,8 +23,9 @@ WebAnswer Unreadable()
 // the file's data version that tells the content and the live pages of every commit, whoever made it.
 class CWebServing : public QObject {
 public:
-    explicit CWebServing(const WebServeOptions& options)
-        : m_options(options)
+    CWebServing(const WebServeOptions& options, QObject* parent)
+        : QObject(parent)
+        , m_options(options)
         , m_content(m_db, options.view)
         , m_server([this](const WebRequest& request) { return Answer(request); })
     {
@@ -93,9 +94,8 @@ private:
 };
 
 struct CWebView::Serving {
-    QThread thread;
-    // The serving thread's own object, made and deleted on that thread.
-    QObject* context = nullptr;
+    CWorker worker { QStringLiteral("web view") };
+    // Made, used and destroyed on the worker's thread, a child of its home.
     CWebServing* serving = nullptr;
     quint16 port = 0;
 };
@@ -113,30 +113,21 @@ bool CWebView::Start(const WebServeOptions& options, QString* why)
 {
     Stop();
     auto serving = std::make_unique<Serving>();
-    serving->thread.setObjectName(QStringLiteral("web view"));
-    serving->context = new QObject;
-    serving->context->moveToThread(&serving->thread);
-    connect(&serving->thread, &QThread::finished, serving->context, &QObject::deleteLater);
-    serving->thread.start();
+    Serving* made = serving.get();
     bool listening = false;
     QString reason;
-    Serving* made = serving.get();
-    QMetaObject::invokeMethod(
-        made->context,
-        [made, &options, &listening, &reason] {
-            made->serving = new CWebServing(options);
-            listening = made->serving->Listen(&reason);
-            if (listening) {
-                made->port = made->serving->Port();
-            } else {
-                delete made->serving;
-                made->serving = nullptr;
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    made->worker.Post([made, options, &listening, &reason] {
+        auto* object = new CWebServing(options, made->worker.Home());
+        listening = object->Listen(&reason);
+        if (!listening) {
+            delete object;
+            return;
+        }
+        made->serving = object;
+        made->port = object->Port();
+    });
+    made->worker.Wait();
     if (!listening) {
-        serving->thread.quit();
-        serving->thread.wait();
         if (why)
             *why = reason;
         return false;
@@ -147,14 +138,7 @@ bool CWebView::Start(const WebServeOptions& options, QString* why)
 
 void CWebView::Stop()
 {
-    if (!m_serving)
-        return;
-    Serving* serving = m_serving.get();
-    QMetaObject::invokeMethod(
-        serving->context, [serving] { delete std::exchange(serving->serving, nullptr); },
-        Qt::BlockingQueuedConnection);
-    serving->thread.quit();
-    serving->thread.wait();
+    // The worker destroys the server, its connections and the content on its own thread.
     m_serving.reset();
 }
 
@@ -173,7 +157,5 @@ void CWebView::SetViewSettings(const WebViewSettings& settings)
     if (!m_serving)
         return;
     Serving* serving = m_serving.get();
-    QMetaObject::invokeMethod(
-        serving->context, [serving, settings] { serving->serving->SetViewSettings(settings); },
-        Qt::QueuedConnection);
+    serving->worker.Post([serving, settings] { serving->serving->SetViewSettings(settings); });
 }
