@@ -199,6 +199,7 @@ bool CWindApp::InitInstance()
     CFrameWnd* frame = m_docTemplate->Frame();
     ConnectRecordingElsewhere(
         static_cast<CWindDoc&>(*m_docTemplate->Document()), static_cast<CMainFrame&>(*frame));
+    ConnectWebView(static_cast<CWindDoc&>(*m_docTemplate->Document()), static_cast<CMainFrame&>(*frame));
     frame->show();
     m_windowShown = true;
     frame->repaint();
@@ -234,6 +235,23 @@ bool CWindApp::ActivateRunningWindow()
     }
     Trace("Handed over to the window that records into '%s'\n", qUtf8Printable(m_data.DatabasePath()));
     return true;
+}
+
+void CWindApp::ConnectWebView(CWindDoc& document, CMainFrame& frame)
+{
+    const auto serve = [this, &document, &frame] {
+        AppSettings settings = m_settings;
+        settings.Web.enabled = settings.Web.enabled && document.RecordingElsewhere() == ClaimHolder::None;
+        const QString line = m_web.Apply(settings, m_data.DatabasePath());
+        if (line.isEmpty())
+            return;
+        Trace("%s\n", qUtf8Printable(line));
+        if (!m_web.View().IsServing() && settings.Web.enabled)
+            frame.SetIdleMessage(line);
+    };
+    connect(&document, &CWindDoc::recordingElsewhereChanged, &frame, serve);
+    connect(&frame, &CMainFrame::settingsApplied, this, serve);
+    serve();
 }
 
 void CWindApp::ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame)

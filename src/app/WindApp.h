@@ -11,6 +11,7 @@
 #include "settings/AppSettings.h"
 #include "core/CommandLine.h"
 #include "db/WindDatabase.h"
+#include "web/WebKeeper.h"
 
 class CAutomation;
 class CMainFrame;
@@ -62,6 +63,9 @@ private:
     bool ActivateRunningWindow();
     // The message pane says who records instead of this window, and a background recorder is heard.
     void ConnectRecordingElsewhere(CWindDoc& document, CMainFrame& frame);
+    // Serves the web view as the settings say while this window records, and not while another program
+    // does, which serves it itself.
+    void ConnectWebView(CWindDoc& document, CMainFrame& frame);
     // The document and its window; a failure says why on standard error.
     bool OpenDocument();
     void LoadSettings();
@@ -96,5 +100,7 @@ private:
     QSet<QString> m_longNamesTold;
     // The tooltip's line of each source beyond the first that has gone stale, by name.
     std::map<QString, QString> m_staleSources;
+    // The web view, served while this window records.
+    CWebViewKeeper m_web;
     static constexpr int kActivateTimeoutMs = 5000;
 };

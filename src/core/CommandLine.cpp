@@ -171,9 +171,12 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
             info.version = true;
         } else if (arg == u"--record") {
             info.record = true;
+        } else if (arg == u"--serve") {
+            info.serve.requested = true;
         } else if (!TakeValue(arguments, i, u"--trace", info.traceFile, refuse)
             && !TakeValue(arguments, i, u"--get-wind-graph", info.windGraphFile, refuse)
             && !TakeValue(arguments, i, u"--database", database, refuse)
+            && !TakeValue(arguments, i, u"--listen", info.serve.listen, refuse, "an address as ADDR:PORT")
             && !TakeExportOption(arguments, i, info.exportCsv, exportOption, refuse)
             && !TakePurgeOption(arguments, i, info.purge, refuse)
             && !TakeWindRoseOption(arguments, i, info.windRose, speedOption, refuse)
@@ -187,11 +190,12 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
     PurgeOptions& purge = info.purge;
     WindRoseOptions& rose = info.windRose;
     TestSourceOptions& source = info.testSource;
-    csv.database = purge.database = rose.database = database;
+    ServeOptions& serve = info.serve;
+    csv.database = purge.database = rose.database = serve.database = database;
     QStringList verbs;
-    for (const auto& [requested, name] :
-        { std::pair { csv.requested, "--export-csv" }, std::pair { purge.requested, "--purge-before" },
-            std::pair { rose.requested, "--wind-rose" }, std::pair { source.requested, "--test-source" } }) {
+    for (const auto& [requested, name] : { std::pair { csv.requested, "--export-csv" },
+             std::pair { purge.requested, "--purge-before" }, std::pair { rose.requested, "--wind-rose" },
+             std::pair { source.requested, "--test-source" }, std::pair { serve.requested, "--serve" } }) {
         if (requested)
             verbs << QLatin1String(name);
     }
@@ -216,8 +220,15 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
         refuse(QStringLiteral("the option --spreadsheet-safe goes with --export-csv"));
     else if (csv.utc && !csv.requested)
         refuse(QStringLiteral("the option --utc goes with --export-csv"));
-    else if (!database.isEmpty() && !csv.requested && !purge.requested && !rose.requested)
-        refuse(QStringLiteral("the option --database goes with --export-csv, --purge-before or --wind-rose"));
+    else if (!database.isEmpty() && !csv.requested && !purge.requested && !rose.requested && !serve.requested)
+        refuse(QStringLiteral(
+            "the option --database goes with --export-csv, --purge-before, --wind-rose or --serve"));
+    else if (serve.requested && info.record)
+        refuse(QStringLiteral("the options --serve and --record do not go together; the recorder serves "
+                              "the view when the settings turn it on"));
+    else if (!serve.listen.isEmpty() && !serve.requested)
+        refuse(QStringLiteral("the option --listen goes with --serve"));
+
     else if (purge.yes && !purge.requested)
         refuse(QStringLiteral("the option --yes goes with --purge-before"));
     else if (speedOption && !rose.requested)
@@ -239,7 +250,7 @@ QString CommandLineInfo::TraceFile() const
 QString CommandLineRefusal(const CommandLineInfo& info)
 {
     if (info.exportCsv.requested || info.purge.requested || info.windRose.requested
-        || info.testSource.requested)
+        || info.testSource.requested || info.serve.requested)
         return QStringLiteral("zephyrix: %1\n").arg(info.error);
     return QStringLiteral("zephyrix: %1\nTry 'zephyrix --help' for more information.\n").arg(info.error);
 }
@@ -296,6 +307,12 @@ QString CommandLineHelp()
         "                      this computer's.\n"
         "    --station NAME    Only this station, named exactly as the source names it; give it\n"
         "                      again for more.\n"
+        "  --serve             Serve the read-only web view of the record, without recording and\n"
+        "                      without a window or a display, until SIGTERM, SIGINT or SIGHUP.\n"
+        "    --listen ADDR:PORT\n"
+        "                      Listen there instead of 127.0.0.1:8766; on another address than\n"
+        "                      loopback a key is made and printed, which visitors must give.\n"
+        "    --database PATH   Serve PATH instead of the database the settings name.\n"
         "  --automation        Start for an automation client: no window; serve D-Bus requests.\n"
         "                      (-Automation, /Automation, -Embedding and /Embedding too.)\n");
 }

@@ -48,6 +48,13 @@ struct TestSourceOptions {
     QStringList stations; // --station, as many as given; none: every station
 };
 
+// --serve and the options that go with it.
+struct ServeOptions {
+    bool requested = false;
+    QString listen; // --listen ADDR:PORT as given; empty: 127.0.0.1:8766
+    QString database; // --database PATH; empty: the database the settings name
+};
+
 struct CommandLineInfo {
     bool embedding = false; // -Embedding, /Embedding
     bool automation = false; // -Automation, /Automation, --automation
@@ -60,6 +67,7 @@ struct CommandLineInfo {
     PurgeOptions purge; // delete the old observations, without a window or a display, then exit
     WindRoseOptions windRose; // write one station's wind rose, without a window or a display, then exit
     TestSourceOptions testSource; // write what a source would record, without a display, then exit
+    ServeOptions serve; // serve the web view of a record that another process writes, until a signal
     QString error; // why the command line is refused; empty when it is accepted
 
     // Started by an automation client: no document and no window.

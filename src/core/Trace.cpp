@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <QFile>
@@ -132,3 +133,13 @@ void SetCapture(std::function<void(const QString&)> capture)
     sinks.any = sinks.file.isOpen() || bool(sinks.capture);
 }
 } // namespace TraceSink
+
+void TraceSink::TakeQtMessages()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+        // The trace's own messages are written by the trace already.
+        if (context.category && std::strcmp(context.category, lcTrace().categoryName()) == 0)
+            return;
+        Trace("Qt: %s\n", qUtf8Printable(message));
+    });
+}

@@ -22,4 +22,7 @@ bool IsListening();
 bool SetFile(const QString& path);
 // Receives every later trace text as formatted; an empty function removes it.
 void SetCapture(std::function<void(const QString&)> capture);
+// Sends what Qt itself says (of its platform, its warnings) to the trace instead of stderr, for a program
+// whose stderr a person or a script reads as its own lines.
+void TakeQtMessages();
 } // namespace TraceSink

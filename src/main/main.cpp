@@ -5,10 +5,12 @@
 
 #include "app/WindApp.h"
 #include "core/CommandLine.h"
+#include "core/Trace.h"
 #include "recorder/RecorderApp.h"
 #include "verbs/ExportCommand.h"
 #include "verbs/PurgeCommand.h"
 #include "verbs/RoseCommand.h"
+#include "verbs/ServeCommand.h"
 #include "verbs/TestSourceCommand.h"
 #include "verbs/WindGraphCommand.h"
 
@@ -55,12 +57,18 @@ int main(int argc, char** argv)
     // The source's test fetches once and writes what it read: no display, no window, no database.
     if (info.testSource.requested)
         return RunTestSourceCommand(info, argc, argv);
+    // The web view of a record that another process writes: no display, no window, no recording.
+    if (info.serve.requested)
+        return RunServeCommand(info, argc, argv);
     // A client of the running program needs no window.
     if (!info.windGraphFile.isEmpty())
         return RunWindGraphCommand(info, argc, argv);
 
-    // The background recorder links no widgets and needs no display.
+    // The background recorder links no widgets and needs no display: the web view's drawings go offscreen.
     if (info.record) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Its stderr says what each poll did, and nothing of the platform.
+        TraceSink::TakeQtMessages();
         CRecorderApp recorder(argc, argv);
         return recorder.Run();
     }

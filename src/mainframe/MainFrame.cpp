@@ -264,6 +264,7 @@ void CMainFrame::OnSysCommand(int id)
             // The polls from now on take them; other rules or health limits give other marks.
             if (doc)
                 doc->RefreshMarks();
+            emit settingsApplied();
         };
         // What is confirmed reaches the file at once, for a background recorder's next poll.
         const auto confirmed = [settingsChanged] {

@@ -54,6 +54,10 @@ public:
     // frame holds the frame's margins around the client rectangle.
     static QRect KeepOnScreen(const QRect& client, const QMargins& frame);
 
+signals:
+    // The options sheet applied or confirmed new settings; the views have taken them.
+    void settingsApplied();
+
 protected:
     // While a purge runs, the window closes only once it has ended: the user is asked whether it stops
     // or finishes; an unattended close stops it.

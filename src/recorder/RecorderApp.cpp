@@ -21,7 +21,7 @@
 #include "res/Strings.h"
 
 CRecorderApp::CRecorderApp(int& argc, char** argv)
-    : QCoreApplication(argc, argv)
+    : QGuiApplication(argc, argv)
 { }
 
 CRecorderApp::~CRecorderApp()
@@ -100,6 +100,7 @@ bool CRecorderApp::Start()
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, &CRecorderApp::OpenDocument);
     OpenDocument();
+    ServeWebView();
     return true;
 }
 
@@ -166,6 +167,14 @@ void CRecorderApp::OnPollDue()
     // This side's connection follows too, so that it reads what the recording side writes.
     if (m_docOpen)
         m_doc->FollowDatabaseSetting();
+    ServeWebView();
+}
+
+void CRecorderApp::ServeWebView()
+{
+    const QString line = m_web.Apply(m_settings, m_data.DatabasePath());
+    if (!line.isEmpty())
+        Say(line);
 }
 
 void CRecorderApp::OnPollEnded(const PageOutcome& outcome)

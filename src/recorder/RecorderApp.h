@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -11,6 +11,7 @@
 #include "db/RecordingClaim.h"
 #include "db/WindDatabase.h"
 #include "settings/AppSettings.h"
+#include "web/WebKeeper.h"
 
 class CRecorderBus;
 class CSignalWatcher;
@@ -21,8 +22,9 @@ struct SourceOutcome;
 
 // zephyrix --record: the poll cycle of the window, with its settings, database and rules, without a
 // window or a display. It tells a person on standard error what each poll did, takes the settings again
-// when their file changes, and never writes them.
-class CRecorderApp : public QCoreApplication {
+// when their file changes, and never writes them. It serves the web view when the settings turn it on, whose
+// graphs are drawn with fonts: hence a GUI application, on the offscreen platform.
+class CRecorderApp : public QGuiApplication {
     Q_OBJECT
 public:
     // The page cache of the recorder's connections, smaller than the window's: a recorder runs for years
@@ -45,6 +47,8 @@ private:
     QString FirstSourcePrefix() const;
     void OnRecordingElsewhere(ClaimHolder holder);
     void ReloadSettingsIfChanged();
+    // The web view as the settings say, told when that changes.
+    void ServeWebView();
     // Creates a missing database; false while it cannot be had.
     bool EnsureDatabase();
     // Opens the document on the database; tried again at every period until it works.
@@ -67,6 +71,7 @@ private:
     QString m_settingsFile;
     QDateTime m_settingsStamp;
     QString m_lastProblem;
+    CWebViewKeeper m_web;
     // The station names too long to record that stderr has told of.
     QSet<QString> m_longNamesTold;
     // The database path that EnsureDatabase last found or made.

@@ -1,7 +1,5 @@
 #include "RoseCommand.h"
 
-#include <cstring>
-
 #include <QGuiApplication>
 
 #include "rose/RoseCount.h"
@@ -11,22 +9,11 @@
 #include "core/Trace.h"
 #include "db/WindDatabase.h"
 
-namespace {
-// A script reads stderr as the verb's one line: what Qt says about its platform goes to the trace. The
-// trace's own messages are written by the trace already.
-void QtToTrace(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    if (context.category && std::strcmp(context.category, lcTrace().categoryName()) == 0)
-        return;
-    Trace("Qt: %s", qUtf8Printable(message));
-}
-} // namespace
-
 int RunWindRoseCommand(const CommandLineInfo& info, int& argc, char** argv)
 {
     // The picture's text needs fonts, which only a platform gives; offscreen needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QtToTrace);
+    TraceSink::TakeQtMessages();
     QGuiApplication application(argc, argv);
     if (!StartCommand(info))
         return 1;

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include <QAbstractHttpServer>
-#include <QCryptographicHash>
 #include <QHttpServerRequest>
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -107,11 +106,6 @@ bool SameInConstantTime(const QByteArray& a, const QByteArray& b)
     for (qsizetype i = 0; i < a.size(); ++i)
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
-}
-
-QByteArray HashOfKey(const QByteArray& key)
-{
-    return QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
 }
 
 // Reads a request's line and headers as they arrive, before Qt's parser takes them, so that a request
@@ -438,7 +432,7 @@ struct CWebServer::Impl {
             close = true;
             answer(421, PlainText, "This view is not served under that name.\n");
         } else if (const auto [given, inAddress] = GivenKey(query, head);
-                   !keyHash.isEmpty() && !SameInConstantTime(HashOfKey(given), keyHash)) {
+                   !keyHash.isEmpty() && !SameInConstantTime(WebKeyHash(given), keyHash)) {
             close = true;
             answer(403, PlainText, "This view needs its key.\n");
         } else if (!withBody || request.method() == QHttpServerRequest::Method::Get) {

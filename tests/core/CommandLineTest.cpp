@@ -166,7 +166,7 @@ TEST(CommandLine, purgeBeforeOptions)
             "--export-csv" },
         { { "--yes" }, "the option --yes goes with --purge-before" },
         { { "--database", "Wind.db" },
-            "the option --database goes with --export-csv, --purge-before or --wind-rose" },
+            "the option --database goes with --export-csv, --purge-before, --wind-rose or --serve" },
         { { "--purge-before", "2026-12-22", "-y" }, "unknown option '-y'" },
     };
     for (const Case& c : cases) {
@@ -258,4 +258,39 @@ TEST(CommandLine, purgeRefusal_isOneLineWithoutTheHelpHint)
         "zephyrix: option '--purge-before' needs a day as YYYY-MM-DD, not '2026-13-01'\n");
     EXPECT_EQ(CommandLineRefusal(ParseCommandLine({ "--yes" })),
         "zephyrix: the option --yes goes with --purge-before\nTry 'zephyrix --help' for more information.\n");
+}
+
+TEST(CommandLine, serveOptions)
+{
+    struct Case {
+        QStringList args;
+        const char* error; // "" when accepted
+        const char* listen = "";
+        const char* database = "";
+    };
+    const Case cases[] = {
+        { { "--serve" }, "" },
+        { { "--serve", "--listen", "0.0.0.0:8766", "--database=/data/Wind.db" }, "", "0.0.0.0:8766",
+            "/data/Wind.db" },
+        { { "--listen=[::1]:9000", "--serve" }, "", "[::1]:9000" },
+        { { "--serve", "--listen" }, "option '--listen' needs an address as ADDR:PORT" },
+        { { "--listen", "127.0.0.1:8766" }, "the option --listen goes with --serve" },
+        { { "--serve", "--record" },
+            "the options --serve and --record do not go together; the recorder serves the view when the "
+            "settings turn it on" },
+        { { "--serve", "--export-csv", "o.csv" }, "the options --export-csv and --serve do not go together" },
+        { { "--serve", "--station", "Perth" },
+            "the options --station, --from, --to, --units, --temperature and --database go with "
+            "--export-csv" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CommandLineInfo info = ParseCommandLine(c.args);
+        EXPECT_EQ(info.error, QString::fromUtf8(c.error));
+        if (*c.error)
+            continue;
+        EXPECT_TRUE(info.serve.requested);
+        EXPECT_EQ(info.serve.listen, QString::fromUtf8(c.listen));
+        EXPECT_EQ(info.serve.database, QString::fromUtf8(c.database));
+    }
 }

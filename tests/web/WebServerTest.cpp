@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
@@ -60,11 +59,6 @@ bool ParseReply(const QByteArray& raw, Reply* reply)
     parsed.raw = raw;
     *reply = parsed;
     return true;
-}
-
-QByteArray KeyHash(const QByteArray& key)
-{
-    return QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
 }
 
 constexpr int Bound = 5000;
@@ -236,7 +230,7 @@ TEST_F(WebServerTest, key_isNeededInTheAddressOrTheCookieThatTheAddressSets)
 {
     const QByteArray key = "Zq3xT9-_kP0aLmW2eRt7yB";
     WebServeOptions options;
-    options.keyHash = KeyHash(key);
+    options.keyHash = WebKeyHash(key);
     ASSERT_TRUE(Listen(options));
 
     for (const QByteArray& refused :
