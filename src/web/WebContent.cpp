@@ -102,6 +102,8 @@ QString PageHead(const QString& title)
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                           "<meta name=\"color-scheme\" content=\"light dark\">"
+                          // No icon to ask for: the browser would ask for /favicon.ico and log its 404.
+                          "<link rel=\"icon\" href=\"data:,\">"
                           "<title>%1</title><link rel=\"stylesheet\" href=\"/view.css\">"
                           "<script src=\"/view.js\" defer></script></head>\n")
         .arg(HtmlText(title));
@@ -409,17 +411,19 @@ QByteArray CWebContent::State::MakeIndex() const
         "<table id=\"latest\"><thead><tr><th class=\"sortable\" data-sort=\"name\" aria-sort=\"ascending\">"
         "Station</th><th class=\"sortable\" data-sort=\"speed\" aria-sort=\"none\">Speed</th><th>Gust</th>"
         "<th>Direction</th><th class=\"temp\">Temp</th><th class=\"sortable\" data-sort=\"age\" "
-        "aria-sort=\"none\">Age</th><th>Marks</th></tr></thead>\n<tbody>\n");
+        "aria-sort=\"none\">Age</th></tr></thead>\n<tbody>\n");
     for (const Latest& station : latest) {
-        page += QStringLiteral("<tr><td class=\"name\"><a href=\"/station/%1\">%2</a></td>")
-                    .arg(HtmlAttribute(UrlPathSegment(station.name)), HtmlText(station.name));
+        // The marks follow the name, where a phone's width has room for them.
+        page += QStringLiteral("<tr><td class=\"name\"><a href=\"/station/%1\">%2</a>%3</td>")
+                    .arg(HtmlAttribute(UrlPathSegment(station.name)), HtmlText(station.name),
+                        MarksHtml(station));
         page += QStringLiteral("<td class=\"num speed\">%1</td><td class=\"num gust\">%2</td>")
                     .arg(HtmlText(SpeedShown(station.knots)), HtmlText(SpeedShown(station.gust)));
         page += QStringLiteral("<td class=\"dir\">%1 %2</td><td class=\"num temp\">%3</td>")
                     .arg(ArrowSvg(station.degrees), HtmlText(station.direction),
                         HtmlText(TemperatureShown(station.celsius)));
-        page += QStringLiteral("<td class=\"num age\">%1</td><td class=\"marks\">%2</td></tr>\n")
-                    .arg(station.at ? AgeText(readAt - *station.at) : QString(), MarksHtml(station));
+        page += QStringLiteral("<td class=\"num age\">%1</td></tr>\n")
+                    .arg(station.at ? AgeText(readAt - *station.at) : QString());
     }
     page += QStringLiteral("</tbody></table>\n</main></body></html>\n");
     return page.toUtf8();

@@ -28,6 +28,7 @@ th[aria-sort="ascending"]::after { content: " \2191"; color: var(--fg); }
 th[aria-sort="descending"]::after { content: " \2193"; color: var(--fg); }
 td.num { white-space: nowrap; font-variant-numeric: tabular-nums; }
 td.name { overflow-wrap: anywhere; }
+td.name .mark { margin: 0.1rem 0 0.1rem 0.3rem; }
 .arrow { width: 1.1em; height: 1.1em; vertical-align: -0.2em; fill: currentColor; }
 .mark { display: inline-block; margin: 0.1rem 0.2rem 0.1rem 0; padding: 0 0.35rem; border-radius: 0.6rem;
   font-size: 0.8rem; border: 1px solid currentColor; }
@@ -48,7 +49,9 @@ figcaption { font-size: 0.9rem; color: var(--muted); margin-top: 0.2rem; }
 .choice button[aria-pressed="true"] { border-color: var(--accent); color: var(--accent); font-weight: 600; }
 @media (max-width: 40rem) {
   body { padding: 0.5rem; font-size: 15px; }
-  th, td { padding: 0.3rem 0.25rem; }
+  table { font-size: 14px; }
+  th, td { padding: 0.3rem 0.15rem; }
+  th { white-space: normal; }
   th.temp, td.temp { display: none; }
   .big .wind { font-size: 2rem; }
 }
@@ -130,14 +133,15 @@ QByteArray ViewScript()
       const link = document.createElement("a");
       link.href = station.href;
       link.textContent = station.name;
-      cell(row, "name").appendChild(link);
+      const name = cell(row, "name");
+      name.appendChild(link);
+      name.appendChild(marks(station));
       cell(row, "num speed", station.speed);
       cell(row, "num gust", station.gust);
       direction(cell(row, "dir"), station);
       cell(row, "num temp", station.temp);
       const age = ageOf(station);
       cell(row, "num age", age === null ? "" : ageText(age));
-      cell(row, "marks").appendChild(marks(station));
       return row;
     });
     tbody.replaceChildren.apply(tbody, rows);
