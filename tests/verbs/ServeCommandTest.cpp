@@ -81,7 +81,7 @@ TEST_F(ServeCommand, onLoopback_answersEveryEndpointAndEndsWithZeroOnSigterm)
         { "/api/v1/latest", "application/json", "\"Perth\"" },
         { "/api/v1/stations/Perth/observations?" + range, "application/json", "\"count\":2" },
         { "/api/v1/stations/Perth/rose?" + range + "&speed=mean", "application/json", "\"sectors\"" },
-        { "/api/v1/stations/Perth/export.csv?" + range, "text/csv", "Perth" },
+        { "/api/v1/stations/Perth/export.csv?from=2026-12-21&to=2026-12-23", "text/csv", "Perth" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
