@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,14 @@ public:
         for (std::thread& thread : m_threads)
             thread.join();
     }
+    // How many records each live page was told of, fewest first, once Times has stopped the visitors.
+    std::vector<int> Events()
+    {
+        const std::lock_guard lock(m_eventsMutex);
+        std::vector<int> events = m_events;
+        std::sort(events.begin(), events.end());
+        return events;
+    }
     // The milliseconds of every fetch so far, sorted, and how many failed.
     std::vector<double> Times(int& failed)
     {
@@ -142,18 +151,31 @@ private:
             return;
         }
         char buffer[4096];
+        std::string heard;
         while (!m_stop) {
             pollfd ready { fd, POLLIN, 0 };
-            if (::poll(&ready, 1, 100) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
                 break;
+            heard.append(buffer, size_t(got));
         }
         ::close(fd);
+        int events = 0;
+        for (size_t at = heard.find("event: record"); at != std::string::npos;
+             at = heard.find("event: record", at + 1))
+            ++events;
+        const std::lock_guard lock(m_eventsMutex);
+        m_events.push_back(events);
     }
 
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_failed = 0;
     std::vector<std::vector<double>> m_times = std::vector<std::vector<double>>(kFetchers);
     std::vector<std::thread> m_threads;
+    std::mutex m_eventsMutex;
+    std::vector<int> m_events;
 };
 
 WebServeOptions OptionsFor(const QString& path)
@@ -171,23 +193,48 @@ double Percentile(const std::vector<double>& sorted, double share)
 }
 
 // "/" for 100 visitors a second while 10 hold live pages, on ten million observations (goal: p99 at
-// most 20 ms), for ten seconds.
+// most 20 ms), for twenty seconds in which a 1,000-station page is recorded every two seconds, as a busy
+// recorder does: the live pages are told of each, and the answers after each commit count. The first
+// answer, which reads every station's run once, comes before the visitors and is reported on its own.
 void BM_RootUnderVisitors(benchmark::State& state)
 {
-    const QString path = TenMillionObservations();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Data.db"));
+    if (!QFile::copy(TenMillionObservations(), path)) {
+        state.SkipWithError("cannot copy the record");
+        return;
+    }
+    AppSettings settings;
+    settings.Database = path;
+    CWindDatabase data(settings);
+    data.LoadCaches();
     CWebView view;
     QString why;
     if (!view.Start(OptionsFor(path), &why)) {
         state.SkipWithError(qUtf8Printable(why));
         return;
     }
+    const double first = FetchRoot(view.Port());
     std::vector<double> times;
+    std::vector<int> events;
     int failed = 0;
+    int pages = 0;
+    std::optional<Instant> last;
     for (auto _ : state) {
         Visitors visitors(view.Port());
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        for (int step = 0; step < 10; ++step) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const PageOutcome outcome = ProcessPage(data, ObservationsPage(kStations, step), last);
+            last = outcome.instant;
+            pages += outcome.count == kStations ? 1 : 0;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         times = visitors.Times(failed);
+        events = visitors.Events();
     }
+    state.counters["first_ms"] = first;
+    state.counters["pages"] = pages;
+    state.counters["events_min"] = events.size() == size_t(kLivePages) ? events.front() : -1;
     state.counters["fetches"] = double(times.size());
     state.counters["failed"] = failed;
     state.counters["p50_ms"] = Percentile(times, 0.5);

@@ -26,6 +26,7 @@
 #include "TestPrompt.h"
 #include "TextLayoutDatabase.h"
 #include "DbRows.h"
+#include "HttpGet.h"
 #include "HintLog.h"
 #include "app/WindApp.h"
 #include "core/FrameWnd.h"
@@ -601,4 +602,47 @@ TEST_F(WindowRecording,
     EXPECT_TRUE(recorder.Running());
     doc.RemoveView(&log);
     app.DocTemplate()->CloseAllDocuments();
+}
+
+TEST_F(WindowRecording, webViewTurnedOn_isServedWhileTheWindowRecords_butNotWhileARecorderDoes)
+{
+    const quint16 port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    struct Case {
+        const char* what;
+        bool enabled;
+        bool recorderRecords;
+        bool serves;
+    };
+    const Case cases[] = {
+        { "turned on", true, false, true },
+        { "turned on, a recorder records", true, true, false },
+        { "turned off", false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_settings.WriteFile("[Options]\nLeft=0\nTop=0\nRight=640\nBottom=480\nSplit=200\nObservationsURL="
+            + m_server.Url().toUtf8() + "\n[Web]\nEnabled=" + (c.enabled ? "1" : "0")
+            + "\nPort=" + QByteArray::number(port) + "\n");
+        CRecordingClaim recorder(CRecordingClaim::Kind::Recorder);
+        ASSERT_TRUE(!c.recorderRecords || recorder.Take(m_path));
+        Args args({});
+        CWindApp app(args.argc(), args.argv());
+        ASSERT_TRUE(app.InitInstance());
+        auto& doc = static_cast<CWindDoc&>(*app.DocTemplate()->Document());
+        if (c.recorderRecords) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return doc.RecordingElsewhere() == ClaimHolder::Recorder; }, 3000));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ListRows(app) == 1; }, 5000));
+        }
+        const HttpGot latest = HttpGet(port, "/api/v1/latest", {}, 2000);
+        if (c.serves) {
+            EXPECT_EQ(latest.status, 200) << latest.head.toStdString();
+            EXPECT_TRUE(latest.body.contains("\"Station 1\"")) << latest.body.toStdString();
+        } else {
+            EXPECT_EQ(latest.status, 0) << latest.head.toStdString();
+        }
+        app.DocTemplate()->CloseAllDocuments();
+    }
 }

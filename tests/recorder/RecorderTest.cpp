@@ -15,12 +15,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <QTime>
 
 #include "Args.h"
 #include "LocalHttpServer.h"
 #include "DbRows.h"
+#include "HttpGet.h"
 #include "PageServer.h"
 #include "PrivateBus.h"
 #include "Program.h"
@@ -445,6 +447,65 @@ TEST_F(BackgroundRecorder, pollsAskedForOnTheBusSoonAfterAFetch_makeOneFetchOnce
     ASSERT_EQ(fetches.size(), 2u);
     // The fetch starts a little before its request reaches the server.
     EXPECT_GE(fetches[1] - fetches[0], kGap - std::chrono::milliseconds(200));
+}
+
+TEST_F(BackgroundRecorder, webViewTurnedOn_servesWhatItRecords_stopsWhenTurnedOff_andAPortInUseIsSaidOnce)
+{
+    const quint16 port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    const auto writeSettings = [&](bool enabled) {
+        m_settings.WriteFile("[Options]\nObservationsURL=" + m_server.Url().toUtf8()
+            + "\n[Web]\nEnabled=" + (enabled ? "1" : "0") + "\nPort=" + QByteArray::number(port) + "\n");
+    };
+    writeSettings(true);
+    m_server.SetPage(QStringLiteral("14:30:00 local time, Tuesday 22 December 2026"), 3);
+    Program recorder(kZephyrix, false);
+    ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
+    const QString serving = QStringLiteral("Serving the web view at http://127.0.0.1:%1/").arg(port);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 3 observations")))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(serving)) << recorder.ErrSoFar().toStdString();
+    HttpGot latest = HttpGet(port, "/api/v1/latest");
+    ASSERT_EQ(latest.status, 200) << latest.head.toStdString();
+    for (const char* station : { "\"Station 1\"", "\"Station 2\"", "\"Station 3\"" })
+        EXPECT_TRUE(latest.body.contains(station)) << station << latest.body.toStdString();
+
+    // Further polls keep it serving and say nothing more of it; the page they record shows.
+    ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
+    m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 4);
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 4 observations")))
+        << recorder.ErrSoFar().toStdString();
+    EXPECT_TRUE(HttpGet(port, "/api/v1/latest").body.contains("\"Station 4\""));
+    EXPECT_EQ(recorder.ErrSoFar().count(serving), 1) << recorder.ErrSoFar().toStdString();
+
+    // Turned off in the settings file: the next poll stops it, and recording goes on.
+    writeSettings(false);
+    m_server.SetPage(QStringLiteral("15:30:00 local time, Tuesday 22 December 2026"), 5);
+    ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Stopped serving the web view")))
+        << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 5 observations")))
+        << recorder.ErrSoFar().toStdString();
+    EXPECT_EQ(HttpGet(port, "/api/v1/latest", {}, 1000).status, 0);
+
+    // On again while something else holds the port: said once, over two polls, and each page recorded.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port)) << holder.errorString().toStdString();
+    writeSettings(true);
+    for (int stations : { 6, 7 }) {
+        SCOPED_TRACE(stations);
+        m_server.SetPage(
+            QStringLiteral("%1:00:00 local time, Tuesday 22 December 2026").arg(10 + stations), stations);
+        ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded %1 observations").arg(stations)))
+            << recorder.ErrSoFar().toStdString();
+    }
+    EXPECT_EQ(recorder.ErrSoFar().count(QStringLiteral("Cannot serve the web view: ")), 1)
+        << recorder.ErrSoFar().toStdString();
+    EXPECT_EQ(recorder.ErrSoFar().count(serving), 1) << recorder.ErrSoFar().toStdString();
+    recorder.Signal(SIGTERM);
+    EXPECT_EQ(recorder.Finish(), 0);
 }
 
 #include "RecorderTest.moc"
