@@ -178,6 +178,19 @@ private:
     std::vector<int> m_events;
 };
 
+// One more page in which every station reports the wind it reported last, ten minutes on.
+void AddStuckPage(CDaoDatabase& db)
+{
+    CDaoTransaction transaction(db);
+    db.Execute(QStringLiteral(
+        "INSERT INTO Observations (StationID, ObsTime, AirTemp, WindDirID, WindSpeed, ObsTimeUtc) "
+        "SELECT StationID, datetime(ObsTimeUtc + 600, 'unixepoch', 'localtime'), AirTemp, WindDirID, "
+        "WindSpeed, ObsTimeUtc + 600 FROM LatestReadings"));
+    db.Execute(QStringLiteral("UPDATE LatestReadings SET ObsTimeUtc = ObsTimeUtc + 600, "
+                              "ObsTime = datetime(ObsTimeUtc + 600, 'unixepoch', 'localtime')"));
+    transaction.Commit();
+}
+
 WebServeOptions OptionsFor(const QString& path)
 {
     WebServeOptions options;
@@ -196,8 +209,11 @@ double Percentile(const std::vector<double>& sorted, double share)
 // most 20 ms), for twenty seconds in which a 1,000-station page is recorded every two seconds, as a busy
 // recorder does: the live pages are told of each, and the answers after each commit count. The first
 // answer, which reads every station's run once, comes before the visitors and is reported on its own.
+// With the argument 1 every station stays stuck instead, each page one more row of the same wind, so that
+// each station's unchanged run is its whole history and grows: a commit must cost its own rows only.
 void BM_RootUnderVisitors(benchmark::State& state)
 {
+    const bool stuck = state.range(0) == 1;
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Data.db"));
     if (!QFile::copy(TenMillionObservations(), path)) {
@@ -224,6 +240,11 @@ void BM_RootUnderVisitors(benchmark::State& state)
         Visitors visitors(view.Port());
         for (int step = 0; step < 10; ++step) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
+            if (stuck) {
+                AddStuckPage(data.Connection());
+                ++pages;
+                continue;
+            }
             const PageOutcome outcome = ProcessPage(data, ObservationsPage(kStations, step), last);
             last = outcome.instant;
             pages += outcome.count == kStations ? 1 : 0;
@@ -241,7 +262,7 @@ void BM_RootUnderVisitors(benchmark::State& state)
     state.counters["p99_ms"] = Percentile(times, 0.99);
     state.counters["max_ms"] = times.empty() ? 0 : times.back();
 }
-BENCHMARK(BM_RootUnderVisitors)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RootUnderVisitors)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // A 1,000-station page recorded into a copy of the ten million observations, with the view off (0) and
 // on with its visitors (1): the median and p90 of a page (goal: on no more than 10% dearer).

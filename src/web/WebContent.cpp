@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 #include <QBuffer>
 #include <QDateTime>
@@ -265,14 +267,22 @@ struct CWebContent::State {
     QByteArray latestJson;
     QByteArray viewJson;
     std::unique_ptr<CRoseCounter> roses;
+    // The stations' unchanged runs, kept between reads so that a commit costs its own rows, not a stuck
+    // station's whole history; by name, with the station and the latest instant each run holds.
+    CStationHealth health;
+    std::unordered_map<QString, std::pair<std::int64_t, Instant>> healthKnown;
 
     State(CDaoDatabase& database, const WebViewSettings& viewSettings)
         : db(database)
         , settings(viewSettings)
+        , health(viewSettings.limits)
     { }
 
     void Refresh();
     void ReadLatest();
+    // Brings the station's run up to its latest reading: the rows after those known, or the whole run
+    // when it is new, another station's or older than what was known.
+    void FollowRun(CStationRuns& runs, const Latest& station, std::int64_t id);
     const Latest* Find(const QString& name) const;
     std::vector<std::int64_t> StationIds(const QString& name);
     QString SpeedShown(const std::optional<double>& knots) const;
@@ -350,10 +360,15 @@ void CWebContent::State::ReadLatest()
             newest = station.at;
     }
 
-    CStationHealth health(settings.limits);
+    if (!(health.Limits() == settings.limits)) {
+        health.SetLimits(settings.limits);
+        healthKnown.clear();
+    }
     std::optional<CStationRuns> runs;
     if (health.Needed() > 0)
         runs.emplace(db, key);
+    else
+        healthKnown.clear();
     CAlarmWatch alarms;
     alarms.SetRules(settings.alarmRules);
     alarms.Restore(ReadAlarmStates(db));
@@ -362,7 +377,7 @@ void CWebContent::State::ReadLatest()
         if (station.at && IsStale(station.at, newest, settings.limits))
             station.staleSince = station.at;
         if (runs) {
-            health.Seed(station.name, runs->LatestRun(ids[i]));
+            FollowRun(*runs, station, ids[i]);
             station.frozenSince = health.FrozenSince(station.name);
         }
         for (const QString& stored : alarms.AlarmsOf(station.name)) {
@@ -371,6 +386,25 @@ void CWebContent::State::ReadLatest()
             station.shownAlarms.push_back(rule ? AlarmRuleDescription(*rule, settings.speedUnit) : stored);
         }
     }
+}
+
+void CWebContent::State::FollowRun(CStationRuns& runs, const Latest& station, std::int64_t id)
+{
+    const auto known = healthKnown.find(station.name);
+    const bool goesOn = known != healthKnown.end() && known->second.first == id && station.at
+        && *station.at >= known->second.second && health.IsSeeded(station.name);
+    if (goesOn) {
+        if (*station.at > known->second.second) {
+            for (const HealthObservation& observation : runs.After(id, known->second.second))
+                health.Add(station.name, observation);
+        }
+    } else {
+        health.Seed(station.name, runs.LatestRun(id));
+    }
+    if (station.at)
+        healthKnown[station.name] = { id, *station.at };
+    else
+        healthKnown.erase(station.name);
 }
 
 const Latest* CWebContent::State::Find(const QString& name) const
