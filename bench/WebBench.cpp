@@ -178,6 +178,26 @@ private:
     std::vector<int> m_events;
 };
 
+// A copy of the ten million observations in a folder of its own, and a connection that records into it,
+// so that what a run records leaves the kept file as it was.
+struct RecordCopy {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Data.db"));
+    AppSettings settings;
+    CWindDatabase data { settings };
+
+    bool Make(benchmark::State& state)
+    {
+        if (!QFile::copy(TenMillionObservations(), path)) {
+            state.SkipWithError("cannot copy the record");
+            return false;
+        }
+        settings.Database = path;
+        data.LoadCaches();
+        return true;
+    }
+};
+
 // One more page in which every station reports the wind it reported last, ten minutes on.
 void AddStuckPage(CDaoDatabase& db)
 {
@@ -214,16 +234,11 @@ double Percentile(const std::vector<double>& sorted, double share)
 void BM_RootUnderVisitors(benchmark::State& state)
 {
     const bool stuck = state.range(0) == 1;
-    const QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Data.db"));
-    if (!QFile::copy(TenMillionObservations(), path)) {
-        state.SkipWithError("cannot copy the record");
+    RecordCopy copy;
+    if (!copy.Make(state))
         return;
-    }
-    AppSettings settings;
-    settings.Database = path;
-    CWindDatabase data(settings);
-    data.LoadCaches();
+    const QString& path = copy.path;
+    CWindDatabase& data = copy.data;
     CWebView view;
     QString why;
     if (!view.Start(OptionsFor(path), &why)) {
@@ -268,16 +283,11 @@ BENCHMARK(BM_RootUnderVisitors)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Itera
 // on with its visitors (1): the median and p90 of a page (goal: on no more than 10% dearer).
 void BM_RecordPageWithTheView(benchmark::State& state)
 {
-    const QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Data.db"));
-    if (!QFile::copy(TenMillionObservations(), path)) {
-        state.SkipWithError("cannot copy the record");
+    RecordCopy copy;
+    if (!copy.Make(state))
         return;
-    }
-    AppSettings settings;
-    settings.Database = path;
-    CWindDatabase data(settings);
-    data.LoadCaches();
+    const QString& path = copy.path;
+    CWindDatabase& data = copy.data;
     CWebView view;
     std::unique_ptr<Visitors> visitors;
     if (state.range(0) == 1) {

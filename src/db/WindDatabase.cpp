@@ -203,6 +203,16 @@ bool CWindDatabase::HoldsGusts()
     return m_gustsSeen;
 }
 
+std::vector<std::int64_t> StationIdsNamed(CDaoDatabase& db, const QString& name)
+{
+    std::vector<std::int64_t> ids;
+    CDaoStatement find = db.Prepare(QStringLiteral("SELECT StationID FROM Station WHERE Station = ?1"));
+    find.BindText(1, name);
+    while (find.Step())
+        ids.push_back(find.ColumnInt(0));
+    return ids;
+}
+
 bool DatabaseHoldsGusts(CDaoDatabase& db)
 {
     // A file of earlier versions has no gusts until it records from a source that gives them.

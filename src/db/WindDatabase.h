@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -90,6 +91,9 @@ QString MissingDatabaseMessage(const QString& path);
 // The database that the stored settings name, found as the window finds it, for a command that reads the
 // settings and nothing else of them.
 QString StoredDatabasePath();
+
+// The numbers of the Station rows of that name, in the table's order: a name may be held more than once.
+std::vector<std::int64_t> StationIdsNamed(CDaoDatabase& db, const QString& name);
 
 // Whether an open file holds a gust: a station's latest reading with one; false for a file of earlier
 // versions. Throws CDaoException.

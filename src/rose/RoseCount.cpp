@@ -16,6 +16,7 @@
 #include "db/DaoStatement.h"
 #include "db/Schema.h"
 #include "db/TimeKey.h"
+#include "db/WindDatabase.h"
 
 namespace {
 // A name the database holds twice is one station whose rows are counted together; speed is the column
@@ -53,16 +54,6 @@ std::unordered_map<std::int64_t, int> ReadSectors(CDaoDatabase& db)
             sectors.try_emplace(list.ColumnInt(0), *sector);
     }
     return sectors;
-}
-
-std::vector<std::int64_t> StationIds(CDaoDatabase& db, const QString& name)
-{
-    std::vector<std::int64_t> ids;
-    CDaoStatement find = db.Prepare(QStringLiteral("SELECT StationID FROM Station WHERE Station = ?1"));
-    find.BindText(1, name);
-    while (find.Step())
-        ids.push_back(find.ColumnInt(0));
-    return ids;
 }
 
 // A share of the period: from inclusive, until exclusive; an open end reaches the first or the last
@@ -206,7 +197,7 @@ WindRoseCount CRoseCounter::Count(const WindRoseRequest& request)
         CDaoDatabase db;
         if (!OpenObservationsReadOnly(db, request.database, &count.error))
             return count;
-        const std::vector<std::int64_t> ids = StationIds(db, request.station);
+        const std::vector<std::int64_t> ids = StationIdsNamed(db, request.station);
         if (ids.empty()) {
             count.error = QStringLiteral("No station named '%1'").arg(request.station);
             return count;

@@ -26,6 +26,7 @@
 #include "db/ObservationsRS.h"
 #include "db/StationRuns.h"
 #include "db/TimeKey.h"
+#include "db/WindDatabase.h"
 #include "export/CsvExport.h"
 #include "graph/GraphDraw.h"
 #include "rose/RoseCount.h"
@@ -284,7 +285,6 @@ struct CWebContent::State {
     // when it is new, another station's or older than what was known.
     void FollowRun(CStationRuns& runs, const Latest& station, std::int64_t id);
     const Latest* Find(const QString& name) const;
-    std::vector<std::int64_t> StationIds(const QString& name);
     QString SpeedShown(const std::optional<double>& knots) const;
     QString TemperatureShown(const std::optional<double>& celsius) const;
 
@@ -412,16 +412,6 @@ const Latest* CWebContent::State::Find(const QString& name) const
     const auto found = std::lower_bound(
         latest.begin(), latest.end(), name, [](const Latest& s, const QString& n) { return s.name < n; });
     return found != latest.end() && found->name == name ? &*found : nullptr;
-}
-
-std::vector<std::int64_t> CWebContent::State::StationIds(const QString& name)
-{
-    std::vector<std::int64_t> ids;
-    CDaoStatement rows = db.Prepare(QStringLiteral("SELECT StationID FROM Station WHERE Station = ?"));
-    rows.BindText(1, name);
-    while (rows.Step())
-        ids.push_back(rows.ColumnInt(0));
-    return ids;
 }
 
 QString CWebContent::State::SpeedShown(const std::optional<double>& knots) const
@@ -576,7 +566,7 @@ std::optional<WebAnswer> CWebContent::State::ApiPath(const QString& rest, const 
         if (!rest.endsWith(*suffix))
             continue;
         const QString name = rest.chopped(suffix->size());
-        if (StationIds(name).empty())
+        if (StationIdsNamed(db, name).empty())
             return JsonError(404, QStringLiteral("No station named '%1'").arg(name));
         if (suffix == &observations)
             return Observations(name, query);
