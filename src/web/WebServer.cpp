@@ -266,8 +266,12 @@ struct CWebServer::Impl {
 
     void Close()
     {
-        for (auto& [socket, connection] : connections)
-            QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        // Each socket ends while Qt's parser still follows it, so that the parser lets go of the request
+        // it keeps for it; this side's own handlers are gone first.
+        for (auto& [socket, connection] : connections) {
+            QObject::disconnect(socket, nullptr, connection, nullptr);
+            socket->abort();
+        }
         connections.clear();
         streams = 0;
         heartbeat.stop();
