@@ -10,7 +10,7 @@
 
 namespace {
 // The instants of the years 100 to 9999 in UTC, a day's offset either way.
-constexpr Instant kFirstInstant = -58'979'923'200 - 86'400;
+constexpr Instant kFirstInstant = -59'011'459'200 - 86'400;
 constexpr Instant kLastInstant = 253'402'300'799 + 86'400;
 
 bool FiniteOrMissing(const std::optional<double>& value)
