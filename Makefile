@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
 ASAN_DIR ?= build-asan
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = page date recorder
+FUZZ_TARGETS = page date recorder ndbc metar swissmetnet
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # All that make run starts: the program and the feed it polls; make test builds the tests and benchmarks too.

@@ -26,7 +26,7 @@ class CorpusReplay : public testing::TestWithParam<Target> { };
 
 // Every input that a fuzz target keeps, the seeds and each one that once failed, runs again through the
 // target's entry point in the normal build.
-TEST_P(CorpusReplay, everyStoredInput_runsWithoutAFault)
+TEST_P(CorpusReplay, everyStoredInput_keepsTheTargetsInvariants)
 {
     const QDir folder(QStringLiteral(ZEPHYRIX_FUZZ_CORPUS "/") + QLatin1String(GetParam().folder));
     const QStringList names = folder.entryList(QDir::Files, QDir::Name);
@@ -44,5 +44,7 @@ TEST_P(CorpusReplay, everyStoredInput_runsWithoutAFault)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay,
-    testing::Values(Target { "page", FuzzPage }, Target { "date", FuzzDate }, Target { "recorder", FuzzRecorder }),
+    testing::Values(Target { "page", FuzzPage }, Target { "date", FuzzDate },
+        Target { "recorder", FuzzRecorder }, Target { "ndbc", FuzzNdbc }, Target { "metar", FuzzMetar },
+        Target { "swissmetnet", FuzzSwissMetNet }),
     [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.folder); });

@@ -1,7 +1,5 @@
 #include "FuzzTargets.h"
 
-#include <cstdlib>
-
 #include <QString>
 
 #include "FuzzInput.h"
@@ -24,15 +22,33 @@ const DateParseLocale& MonthFirstLocale()
     return locale;
 }
 
-// A parsed value is one that the field constructor accepts and gives back field for field.
+const DateParseLocale& DayFirstLocale()
+{
+    static const DateParseLocale locale;
+    return locale;
+}
+
+// A parsed value is one that the field constructor accepts and gives back field for field, and each
+// written form of it, numeric and with the month's name, parses back to it in a locale of that order.
 void CheckParsed(const DateTime& parsed)
 {
     if (!parsed.IsValid())
         return;
     const DateTimeFields f = parsed.Fields();
     const DateTime rebuilt(f.year, f.month, f.day, f.hour, f.minute, f.second);
-    if (!rebuilt.IsValid() || rebuilt != parsed)
-        std::abort();
+    FuzzCheck(rebuilt.IsValid() && rebuilt == parsed, "a parsed date is one its fields rebuild");
+    const struct {
+        const char* pattern;
+        const DateParseLocale& locale;
+    } forms[] = {
+        { "%Y-%m-%d %H:%M:%S", DayFirstLocale() },
+        { "%d/%m/%Y %H:%M:%S", DayFirstLocale() },
+        { "%m/%d/%Y %H:%M:%S", MonthFirstLocale() },
+        { "%H:%M:%S %A %d %B %Y", DayFirstLocale() },
+    };
+    for (const auto& form : forms)
+        FuzzCheck(DateTime::Parse(rebuilt.FormatC(QLatin1String(form.pattern)), form.locale) == rebuilt,
+            "a formatted date parses back to itself");
 }
 } // namespace
 

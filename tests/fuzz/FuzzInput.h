@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QByteArray>
 
@@ -9,4 +11,15 @@
 inline QByteArray FuzzBytes(const std::uint8_t* data, std::size_t size)
 {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// A target's invariant: when it does not hold, the words go to standard error and the run aborts, so that
+// libFuzzer keeps the input and the corpus replay fails after naming it.
+inline void FuzzCheck(bool holds, const char* invariant)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "Invariant broken: %s\n", invariant);
+    std::fflush(stderr);
+    std::abort();
 }

@@ -28,6 +28,19 @@ struct FuzzDatabase {
             std::abort();
     }
 };
+
+QString Scalar(CWindDatabase& data, const QString& sql)
+{
+    CDaoDatabase* db = data.OpenDatabase();
+    FuzzCheck(db != nullptr, "the file stays open");
+    CDaoStatement statement = db->Prepare(sql);
+    return statement.Step() ? statement.ColumnText(0) : QString();
+}
+
+int StoredRows(CWindDatabase& data)
+{
+    return Scalar(data, QStringLiteral("SELECT count(*) FROM Observations")).toInt();
+}
 } // namespace
 
 int FuzzRecorder(const std::uint8_t* data, std::size_t size)
@@ -41,9 +54,13 @@ int FuzzRecorder(const std::uint8_t* data, std::size_t size)
 
     const QString page = DecodePage(FuzzBytes(data, size), QByteArray());
     // Every page with a stamp is newer than none, so each one reaches the database.
+    const int before = StoredRows(database.data);
     const PageOutcome outcome = ProcessPage(database.data, page, std::nullopt);
-    if (outcome.count < 0 || (outcome.accepted && !outcome.stamp.IsValid())
-        || (outcome.count > 0 && !outcome.reason.isEmpty()))
-        std::abort();
+    FuzzCheck(outcome.count >= 0, "a page records no fewer than no rows");
+    FuzzCheck(!outcome.accepted || outcome.stamp.IsValid(), "an accepted page has a stamp");
+    FuzzCheck(outcome.count == 0 || outcome.reason.isEmpty(), "a page that recorded rows gives no reason");
+    FuzzCheck(StoredRows(database.data) - before == outcome.count, "the file holds the rows the page counts");
+    FuzzCheck(Scalar(database.data, QStringLiteral("PRAGMA integrity_check")) == QLatin1String("ok"),
+        "the file passes its integrity check");
     return 0;
 }
