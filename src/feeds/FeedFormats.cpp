@@ -233,10 +233,13 @@ public:
     {
         const QByteArrayView station = Value(fields, Field::Station);
         const std::optional<Instant> at = Time(fields);
-        if (station.isEmpty() || !at)
+        if (!at)
             return std::nullopt;
         FeedRow row;
         row.station = Text(station);
+        // A field that reads as no text (quotes around nothing, a byte-order mark alone) names no station.
+        if (row.station.trimmed().isEmpty())
+            return std::nullopt;
         row.at = *at;
         row.airTemp = NumberOf(fields, Field::Temp);
         row.windSpeed = Speed(fields, Field::Speed);
@@ -272,7 +275,11 @@ private:
     std::optional<double> Speed(const std::vector<QByteArrayView>& fields, Field field) const
     {
         const std::optional<double> speed = NumberOf(fields, field);
-        return speed ? std::optional(*speed * m_rules.speedTimes / m_rules.speedOver) : std::nullopt;
+        if (!speed)
+            return std::nullopt;
+        // A number that the file's unit makes too large for a double in knots is no speed.
+        const double knots = *speed * m_rules.speedTimes / m_rules.speedOver;
+        return std::isfinite(knots) ? std::optional(knots) : std::nullopt;
     }
 
     std::optional<Instant> Time(const std::vector<QByteArrayView>& fields) const

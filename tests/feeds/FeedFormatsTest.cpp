@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "feeds/FeedFilter.h"
 #include "feeds/FeedRow.h"
 
@@ -173,12 +175,25 @@ TEST(FeedFormats, aRightHeaderOverUnreadableRowsGivesNoRowsAndNoError)
             "station_id,observation_time,wind_dir_degrees,wind_speed_kt\n,2026-12-22T14:50:00Z,1,1\n" },
         { FeedFormat::SwissMetNet,
             "Station/Location;Date;dkl010z0;fu3010z0\nBER;-;1;1\n-;202612221450;1;1\n\n" },
+        // A quoted empty station names none.
+        { FeedFormat::Ndbc, "#STN YYYY MM DD hh mm WDIR WSPD\n\"\" 2026 12 22 14 50 1 1\n" },
+        { FeedFormat::SwissMetNet, "Station/Location;Date;dkl010z0;fu3010z0\n\" \";202612221450;1;1\n" },
     };
     for (const auto& c : cases) {
         const FeedRows read = ReadFeedRows(c.format, c.file);
         EXPECT_EQ(read.error, QString()) << Name(c.format);
         EXPECT_TRUE(read.rows.empty()) << Name(c.format);
     }
+}
+
+TEST(FeedFormats, aSpeedTooLargeForKnotsIsNoSpeed)
+{
+    const FeedRows read = ReadFeedRows(
+        FeedFormat::Ndbc, "#STN YYYY MM DD hh mm WDIR WSPD GST\n41003 2026 12 22 14 50 10 1e308 1e300\n");
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_FALSE(read.rows[0].windSpeed.has_value());
+    ASSERT_TRUE(read.rows[0].windGust.has_value());
+    EXPECT_TRUE(std::isfinite(*read.rows[0].windGust));
 }
 
 TEST(FeedFormats, timesAreReadAsUtc_aTimeThatIsNoneSkipsItsRow)
