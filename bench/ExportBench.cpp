@@ -48,7 +48,8 @@ void BM_ExportCsv10M(benchmark::State& state)
 }
 BENCHMARK(BM_ExportCsv10M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The sqlite3 command on the same file, as a process of its own.
+// The sqlite3 tool writing the same rows as CSV from the same file, as a process of its own: the figure the
+// export is measured against.
 void BM_Sqlite3Csv10M(benchmark::State& state)
 {
     const QString database = ExportDatabase(false);

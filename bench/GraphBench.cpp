@@ -231,7 +231,7 @@ QString DenseDatabase()
     });
 }
 
-// Notes each hint 2 that reaches the document's views.
+// Notes each HINT_DATA_CHANGED that reaches the document's views.
 class DataHints : public CView {
 public:
     void OnUpdate(CView*, int hint) override { count += hint == HINT_DATA_CHANGED; }
@@ -239,8 +239,8 @@ public:
 };
 
 // The user-interface thread while the document reloads twenty series of 30 days, four million points:
-// the longest lateness of a 1 ms probe timer from the reload's request until its hint 2 has reached the
-// views and the series hold the points, the stall a person would feel at every page.
+// the longest lateness of a 1 ms probe timer from the reload's request until its HINT_DATA_CHANGED has
+// reached the views and the series hold the points, the stall a person would feel at every page.
 void BM_ReloadStallOfFourMillionPoints(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;

@@ -230,9 +230,9 @@ void BM_AllStationsThousandWithGustsAndMarks(benchmark::State& state)
 }
 BENCHMARK(BM_AllStationsThousandWithGustsAndMarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Marks worked out without new data, as hint 4 brings them to the thousand rows: each time another tenth
-// of the stations, so that every mark changes. The paint that follows is the one any change of the rows
-// asks for, and its marks' share is in the fill's figure above.
+// Marks worked out without new data, as HINT_MARKS_CHANGED brings them to the thousand rows: each time
+// another tenth of the stations, so that every mark changes. The paint that follows is the one any change of
+// the rows asks for, and its marks' share is in the fill's figure above.
 void BM_MarksHintOnAThousand(benchmark::State& state)
 {
     ListViewFixture fixture(1000, 1);

@@ -47,8 +47,8 @@ double Quantile(const std::vector<double>& sorted, double share)
     return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * share))];
 }
 
-// A view that notes when hint 2 reaches it: one goes before the real views and one after them, so that
-// the two times bracket the views' share of the hint.
+// A view that notes when HINT_DATA_CHANGED reaches it: one goes before the real views and one after them, so
+// that the two times bracket the views' share of the hint.
 class HintClock : public CView {
 public:
     void OnUpdate(CView*, int hint) override

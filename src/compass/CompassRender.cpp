@@ -40,9 +40,9 @@ QRect Edges(int left, int top, int right, int bottom)
     return QRect(QPoint(left, top), QSize(right - left, bottom - top));
 }
 
-QRect Shrunk(const QRect& rect, int dx, int dy)
+QRect Shrunk(const QRect& rect, int insetX, int insetY)
 {
-    return Edges(rect.x() + dx, rect.y() + dy, Right(rect) - dx, Bottom(rect) - dy);
+    return Edges(rect.x() + insetX, rect.y() + insetY, Right(rect) - insetX, Bottom(rect) - insetY);
 }
 
 // The ellipse inside the square's pixels, its outline included, as the edges describe them.
@@ -76,15 +76,15 @@ QFont FittedFont(const QPainter& painter, const QString& text, bool gust, int wi
 
 QPolygon ArrowFrom(const QRect& square, double length, float angle, std::span<const QPointF> points)
 {
-    const int cx = (square.x() + Right(square)) / 2;
-    const int cy = (square.y() + Bottom(square)) / 2;
+    const int centreX = (square.x() + Right(square)) / 2;
+    const int centreY = (square.y() + Bottom(square)) / 2;
     const double theta = angle * DegreesToRadians;
     const double cosine = std::cos(theta);
     const double sine = std::sin(theta);
     QPolygon arrow;
-    for (const QPointF& p : points)
-        arrow << QPoint(cx + static_cast<int>(length * (p.x() * cosine - p.y() * sine)),
-            cy + static_cast<int>(-length * (p.x() * sine + p.y() * cosine)));
+    for (const QPointF& corner : points)
+        arrow << QPoint(centreX + static_cast<int>(length * (corner.x() * cosine - corner.y() * sine)),
+            centreY + static_cast<int>(-length * (corner.x() * sine + corner.y() * cosine)));
     return arrow;
 }
 
@@ -110,31 +110,31 @@ void DrawArrow(QPainter& painter, const QPolygon& arrow, const QColor& color)
 void DrawSimple(QPainter& painter, const QRect& rect, const CompassReading& reading, const QFont& largeFont,
     const QPalette& palette)
 {
-    const int n = painter.fontMetrics().height();
+    const int lineHeight = painter.fontMetrics().height();
     painter.setBackgroundMode(Qt::OpaqueMode);
     DrawTextAt(painter, rect.x() + rect.width() / 2, Bottom(rect), false, reading.station);
     painter.setBackgroundMode(Qt::TransparentMode);
 
-    const QRect s = CompassSquare(Edges(rect.x(), rect.y(), Right(rect), Bottom(rect) - n));
+    const QRect dial = CompassSquare(Edges(rect.x(), rect.y(), Right(rect), Bottom(rect) - lineHeight));
     painter.setBrush(palette.color(QPalette::Base));
-    DrawEllipseIn(painter, s);
+    DrawEllipseIn(painter, dial);
     if (reading.alarm)
-        DrawAlarmRing(painter, s);
-    const int length = s.width() / 2;
+        DrawAlarmRing(painter, dial);
+    const int length = dial.width() / 2;
     const QColor ink = palette.color(QPalette::Text);
-    DrawArrow(painter, CompassArrow(s, length, reading.angle, SimpleCompass), ink);
+    DrawArrow(painter, CompassArrow(dial, length, reading.angle, SimpleCompass), ink);
 
     // The speed lies across the arrow: a halo of the dial's colour keeps it apart.
     painter.setFont(largeFont);
     // Within the dial, with room for the halo on either side.
-    painter.setFont(FittedFont(painter, reading.speedText, reading.gust, s.width() - 4));
-    const int x = s.x() + s.width() / 2;
-    const int y = s.y() + s.height() / 2 - n;
+    painter.setFont(FittedFont(painter, reading.speedText, reading.gust, dial.width() - 4));
+    const int speedCentre = dial.x() + dial.width() / 2;
+    const int speedTop = dial.y() + dial.height() / 2 - lineHeight;
     painter.setPen(palette.color(QPalette::Base));
     for (const QPoint& halo : { QPoint(1, 1), QPoint(-1, 1), QPoint(-1, -1), QPoint(1, -1) })
-        DrawTextAt(painter, x + halo.x(), y + halo.y(), true, reading.speedText);
+        DrawTextAt(painter, speedCentre + halo.x(), speedTop + halo.y(), true, reading.speedText);
     painter.setPen(ink);
-    DrawTextAt(painter, x, y, true, reading.speedText);
+    DrawTextAt(painter, speedCentre, speedTop, true, reading.speedText);
 }
 
 void DrawBullsEye(QPainter& painter, const QRect& rect, const CompassReading& reading)
@@ -149,26 +149,27 @@ void DrawBullsEye(QPainter& painter, const QRect& rect, const CompassReading& re
     DrawTextAt(painter, centre, rect.y(), true, reading.station);
     painter.setBackgroundMode(Qt::TransparentMode);
 
-    const int n = painter.fontMetrics().height();
-    const QRect s = CompassSquare(Edges(rect.x(), rect.y() + n, Right(rect), Bottom(rect) - n));
-    const int w = s.width();
-    const int h = s.height();
+    const int lineHeight = painter.fontMetrics().height();
+    const QRect dial
+        = CompassSquare(Edges(rect.x(), rect.y() + lineHeight, Right(rect), Bottom(rect) - lineHeight));
+    const int dialWidth = dial.width();
+    const int dialHeight = dial.height();
 
     painter.setBrush(Green);
-    DrawEllipseIn(painter, s);
+    DrawEllipseIn(painter, dial);
     // The rings and the arrow lie on the fixed green and yellow, so they keep black whatever the theme.
     painter.setPen(Yellow);
     painter.setBrush(Yellow);
-    DrawEllipseIn(painter, Shrunk(s, w / 4, h / 4));
+    DrawEllipseIn(painter, Shrunk(dial, dialWidth / 4, dialHeight / 4));
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
-    DrawEllipseIn(painter, Shrunk(s, w / 6, h / 6));
-    DrawEllipseIn(painter, Shrunk(s, w / 3, h / 3));
+    DrawEllipseIn(painter, Shrunk(dial, dialWidth / 6, dialHeight / 6));
+    DrawEllipseIn(painter, Shrunk(dial, dialWidth / 3, dialHeight / 3));
     if (reading.alarm)
-        DrawAlarmRing(painter, s);
+        DrawAlarmRing(painter, dial);
 
-    const double length = (w / 2) * reading.speed * 0.03333333333333333;
-    DrawArrow(painter, CompassArrow(s, length, reading.angle, BullsEyeCompass),
+    const double length = (dialWidth / 2) * reading.speed * 0.03333333333333333;
+    DrawArrow(painter, CompassArrow(dial, length, reading.angle, BullsEyeCompass),
         reading.speed > RedSpeed ? Red : QColor(Qt::black));
 }
 } // namespace
@@ -179,14 +180,14 @@ QRect CompassSquare(const QRect& rect)
     int top = rect.y();
     int right = Right(rect);
     int bottom = Bottom(rect);
-    const int w = right - left;
-    const int h = bottom - top;
-    if (w <= h) {
-        top += (h - w) / 2;
-        bottom -= (h - w) / 2;
+    const int width = right - left;
+    const int height = bottom - top;
+    if (width <= height) {
+        top += (height - width) / 2;
+        bottom -= (height - width) / 2;
     } else {
-        left += (w - h) / 2;
-        right -= (w - h) / 2;
+        left += (width - height) / 2;
+        right -= (width - height) / 2;
     }
     return Edges(left, top, right, bottom);
 }

@@ -23,6 +23,6 @@ private:
     int m_baseY;
 };
 
-// The font a template is shown in: the desktop's UI font. The templates name the original platform's
-// 8-point dialog font, which stood for the same, so that every layout scales with the user's font.
+// The font a template is shown in: the desktop's UI font. The templates name an 8-point dialog font, which
+// stands for it here, so that every layout scales with the user's font.
 QFont DialogFont(const DialogTemplate& dialog);

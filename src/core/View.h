@@ -12,7 +12,7 @@ public:
 
     CDocument* GetDocument() const { return m_document; }
 
-    // Called once the document's creation step has run; the base delivers hint 0.
+    // Called once the document's creation step has run; the base delivers HINT_NONE.
     virtual void OnInitialUpdate();
     virtual void OnUpdate(CView* sender, int hint) = 0;
 

@@ -657,17 +657,19 @@ QPolygon SeriesPixels(const GraphLayout& layout, const GraphSeries& series)
             const float degrees = point.degrees;
             if (std::isnan(degrees))
                 continue;
-            const int dx = span > 0 ? Truncated(FromStart(layout.hours, point.at) / span * layout.width) : 0;
-            pixels.append(QPoint(layout.left + dx, DirectionRow(layout, degrees)));
+            const int fromLeft
+                = span > 0 ? Truncated(FromStart(layout.hours, point.at) / span * layout.width) : 0;
+            pixels.append(QPoint(layout.left + fromLeft, DirectionRow(layout, degrees)));
         }
         return pixels;
     }
     const int range = axis->high - axis->low;
     for (const GraphPoint& point : series.m_points) {
-        const int dx = span > 0 ? Truncated(FromStart(layout.hours, point.at) / span * layout.width) : 0;
+        const int fromLeft
+            = span > 0 ? Truncated(FromStart(layout.hours, point.at) / span * layout.width) : 0;
         const double value = ShownValue(layout.units, series.m_kind, point.value);
-        const int dy = range > 0 ? Truncated((value - axis->low) / range * layout.height) : 0;
-        pixels.append(QPoint(layout.left + dx, layout.bottom - dy));
+        const int fromBottom = range > 0 ? Truncated((value - axis->low) / range * layout.height) : 0;
+        pixels.append(QPoint(layout.left + fromLeft, layout.bottom - fromBottom));
     }
     return pixels;
 }

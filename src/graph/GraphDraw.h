@@ -60,14 +60,14 @@ struct ValueTick {
 // hour twice, a skipped one not at all.
 struct HourAxisLayout {
     bool overDays = false; // start is then a date-time in days (DateTime::Days), not a time of day
-    int step = 0; // m
-    int startHour = 0; // hS
-    int endHour = 0; // hE
-    int steps = 0; // n, whole steps between startHour and endHour
-    int pixelStep = 0; // SP; 0 when there are no ticks
+    int step = 0; // hours from one tick to the next
+    int startHour = 0; // the first tick's hour
+    int endHour = 0; // the last tick's hour
+    int steps = 0; // whole steps between startHour and endHour
+    int pixelStep = 0; // pixels from one tick to the next; 0 when there are no ticks
     std::vector<HourTick> ticks; // left to right
-    double start = 0.0; // tS: startHour as a fraction of a day, or over days as a date-time
-    float span = 0.0f; // D: from start to one second before endHour, in days
+    double start = 0.0; // startHour as a fraction of a day, or over days as a date-time
+    float span = 0.0f; // from start to one second before endHour, in days
     Instant origin = 0;
 };
 
@@ -76,10 +76,10 @@ struct HourAxisLayout {
 struct ValueAxisLayout {
     bool shown = false; // some series has this axis' kind: its line and unit label are drawn
     QString title; // "kts", "km/h", "Bft", "C", "F"
-    int step = 0; // S
-    int low = 0; // a
-    int high = 0; // b
-    int pixelStep = 0; // PS; 0 when there are no ticks
+    int step = 0; // the value from one tick to the next
+    int low = 0; // the value at the bottom of the plot
+    int high = 0; // the value at the top of the plot
+    int pixelStep = 0; // pixels from one tick to the next; 0 when there are no ticks
     std::vector<ValueTick> ticks; // bottom to top
 };
 
@@ -99,15 +99,15 @@ struct DirectionAxisLayout {
 // Where everything of the graph goes in a plot rectangle, in whole pixels.
 struct GraphLayout {
     bool drawn = false; // false: the plot is the bare background
-    int margin = 0; // M, left and right of the axes
-    int rightMargin = 0; // M too, unless the direction axis needs room of its own
-    int band = 0; // TB, above the axes
-    int width = 0; // PW, from the left axis to the right one; may be negative
-    int height = 0; // PH, from the top of the axes to the bottom axis; may be negative
-    int left = 0; // xL
-    int right = 0; // xR
-    int top = 0; // yTop
-    int bottom = 0; // yB
+    int margin = 0; // left and right of the axes
+    int rightMargin = 0; // margin too, unless the direction axis needs room of its own
+    int band = 0; // the height of the band above the axes
+    int width = 0; // from the left axis to the right one; may be negative
+    int height = 0; // from the top of the axes to the bottom axis; may be negative
+    int left = 0; // the left axis' column
+    int right = 0; // the right axis' column
+    int top = 0; // the axes' top row
+    int bottom = 0; // the bottom axis' row
     GraphUnits units;
     HourAxisLayout hours;
     ValueAxisLayout speed; // right axis

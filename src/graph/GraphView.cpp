@@ -371,17 +371,17 @@ void CWindGraphView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!m_dayPicker)
         return;
-    const int cx = event->size().width();
-    const int cy = event->size().height();
+    const int width = event->size().width();
+    const int height = event->size().height();
     QRect button = m_seriesButton->geometry();
-    button.moveBottomRight(QPoint(cx - kMargin - 1, cy - kMargin - 1));
+    button.moveBottomRight(QPoint(width - kMargin - 1, height - kMargin - 1));
     m_seriesButton->setGeometry(button);
 
-    PlaceRow(m_dayPicker, cy - kMargin - 1);
+    PlaceRow(m_dayPicker, height - kMargin - 1);
 
     QRect frame = m_frame->geometry();
     frame.setLeft(kMargin);
-    frame.setRight(cx - kMargin - 1);
+    frame.setRight(width - kMargin - 1);
     frame.setBottom(m_dayPicker->geometry().top() - kMargin - 1);
     m_frame->setGeometry(frame);
     update(frame.adjusted(1, 1, -1, -1));

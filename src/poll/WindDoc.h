@@ -25,9 +25,9 @@ class CWindDatabase;
 class GraphSeries;
 
 // The program's document: it owns the recording worker, which polls, fetches and records on a thread of
-// its own, and takes what the worker tells of each poll to the views in the hints' order: hint 1 when a
-// poll starts, hint 2 after a page that stored rows. It also holds the graph day and the stations' marks,
-// and tells a person of the alarms a page raised.
+// its own, and takes what the worker tells of each poll to the views in the hints' order: HINT_POLL_STARTED
+// when a poll starts, HINT_DATA_CHANGED after a page that stored rows. It also holds the graph day and the
+// stations' marks, and tells a person of the alarms a page raised.
 class CWindDoc : public CDocument, private CRecordingListener {
     Q_OBJECT
 public:
@@ -46,9 +46,10 @@ public:
     // poll instead (pollNowRequested).
     void StartPoll();
     // Loads every series for the graph's range of days ending on the graph day on a thread of its own, over
-    // a connection of its own, and sends hint 2 at once. The series keep what they hold until the load is
-    // over; then they take what it read, all at once, and graphLoaded follows. A newer reload replaces one
-    // under way. The document's creation step loads at once, before the window shows, and sends hint 2.
+    // a connection of its own, and sends HINT_DATA_CHANGED at once. The series keep what they hold until the
+    // load is over; then they take what it read, all at once, and graphLoaded follows. A newer reload
+    // replaces one under way. The document's creation step loads at once, before the window shows, and sends
+    // HINT_DATA_CHANGED.
     void ReloadGraphData();
     // The range of days that the series' points were loaded for: the graph day and the number of days as
     // they stood when the reload began.
@@ -66,11 +67,11 @@ public:
 
     // The stations' alarms and health, as the recording side last worked them out.
     const StationMarks& Marks() const { return m_marks; }
-    // Takes marks worked out without new data, and sends hint 4 when they differ from those held.
+    // Takes marks worked out without new data, and sends HINT_MARKS_CHANGED when they differ from those held.
     void SetMarks(StationMarks marks);
     // Gives the recording side the settings as they stand, for the polls from now on, and asks it to work
     // the marks out again from the database, for a page another program recorded or a change of the rules
-    // or limits; hint 4 follows.
+    // or limits; HINT_MARKS_CHANGED follows.
     void RefreshMarks();
     // Where alarms are shown; tests give a notifier on a private bus.
     void SetAlarmNotifier(std::unique_ptr<CAlarmNotifier> notifier);
@@ -109,7 +110,7 @@ signals:
     void pollNowRequested();
     // The poll the user asked for comes at, once the asked gap after the latest fetch is over.
     void pollDeferred(const DateTime& at);
-    // After hint 1.
+    // After HINT_POLL_STARTED.
     void pollStarted();
     // Once the poll is over, after the hints it brought: what it recorded, or why it recorded nothing.
     void pollEnded(const PageOutcome& outcome);
@@ -140,7 +141,7 @@ private:
     CRecordingWorker& Worker();
     PollSettings CurrentPollSettings() const;
     void SetRecordingElsewhere(ClaimHolder holder);
-    // Loads the series on this thread, then sends hint 2.
+    // Loads the series on this thread, then sends HINT_DATA_CHANGED.
     void LoadGraphNow();
     // Takes the series that the reload of that number read, unless a newer one began since.
     void TakeGraphLoad(std::uint64_t load, const DateTime& day, int days, std::vector<GraphSeries>& series,

@@ -90,18 +90,18 @@ void DrawLegend(QPainter& painter, const QRectF& area, const CWindRose& rose, co
     const QFontMetricsF metrics(painter.font());
     const double line = metrics.height() * 1.5;
     const double swatch = metrics.height();
-    double y = area.top();
+    double rowTop = area.top();
     const auto row = [&](const QString& name, const QString& value, const QColor* colour) {
         if (colour) {
-            painter.fillRect(QRectF(area.left(), y + (line - swatch) / 2, swatch, swatch), *colour);
+            painter.fillRect(QRectF(area.left(), rowTop + (line - swatch) / 2, swatch, swatch), *colour);
             painter.setPen(palette.color(QPalette::Text));
-            painter.drawRect(QRectF(area.left(), y + (line - swatch) / 2, swatch, swatch));
+            painter.drawRect(QRectF(area.left(), rowTop + (line - swatch) / 2, swatch, swatch));
         }
-        const QRectF text(area.left() + swatch * 1.5, y, area.width() - swatch * 1.5, line);
+        const QRectF text(area.left() + swatch * 1.5, rowTop, area.width() - swatch * 1.5, line);
         painter.setPen(palette.color(QPalette::Text));
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, name);
         painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, value);
-        y += line;
+        rowTop += line;
     };
     for (int band = 0; band < CWindRose::BandCount; ++band) {
         long long count = 0;
@@ -110,7 +110,7 @@ void DrawLegend(QPainter& painter, const QRectF& area, const CWindRose& rose, co
         const QColor colour = RoseBandColour(band);
         row(CWindRose::BandName(band), PercentText(rose.Percent(count)), &colour);
     }
-    y += line / 3;
+    rowTop += line / 3;
     const QColor calm = palette.color(QPalette::Base);
     row(QStringLiteral("Calm"), PercentText(rose.Percent(rose.Calm())), &calm);
     row(QStringLiteral("Variable"), PercentText(rose.Percent(rose.Variable())), nullptr);

@@ -708,7 +708,7 @@ TEST(ListCtrlEx, menuRequests_comeBelowTheSelectedRowFromTheKeysAndWhereTheMouse
     const Case keys[] = {
         { "Shift+F10", [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); } },
         { "Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); } },
-        { "the platform's menu event for the Menu key",
+        { "a keyboard context-menu event for the Menu key",
             [&] {
                 QContextMenuEvent event(
                     QContextMenuEvent::Keyboard, QPoint(1, 1), list.mapToGlobal(QPoint(1, 1)));

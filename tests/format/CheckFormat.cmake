@@ -1,0 +1,53 @@
+# Fails, naming each file, when a .cpp or .h file under src, tests, bench or tools departs from the
+# repository's .clang-format. Run with -DSOURCE_DIR=<the source tree> -DCLANG_FORMAT=<clang-format>.
+cmake_minimum_required(VERSION 3.25)
+set(folders src tests bench tools)
+
+if(NOT CLANG_FORMAT)
+    message(FATAL_ERROR "No clang-format: tools/install-deps installs it (Debian package clang-format)")
+endif()
+execute_process(COMMAND ${CLANG_FORMAT} --version OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT version MATCHES "version 14\\.")
+    message(FATAL_ERROR "The layout is clang-format 14's; ${CLANG_FORMAT} is: ${version}")
+endif()
+
+# The files git tracks; in a tree without git, every such file there.
+find_program(GIT git)
+set(listed 1)
+if(GIT)
+    execute_process(COMMAND ${GIT} ls-files -- ${folders} WORKING_DIRECTORY ${SOURCE_DIR}
+        OUTPUT_VARIABLE tracked RESULT_VARIABLE listed ERROR_QUIET)
+endif()
+if(listed EQUAL 0)
+    string(REPLACE "\n" ";" files "${tracked}")
+    list(FILTER files INCLUDE REGEX "\\.(cpp|h)$")
+else()
+    set(patterns)
+    foreach(folder ${folders})
+        list(APPEND patterns ${folder}/*.cpp ${folder}/*.h)
+    endforeach()
+    file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${patterns})
+endif()
+if(NOT files)
+    message(FATAL_ERROR "No source files found under ${SOURCE_DIR}")
+endif()
+
+# One run for all files; each departure is a line that begins with its file's name.
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files} WORKING_DIRECTORY ${SOURCE_DIR}
+    RESULT_VARIABLE result ERROR_VARIABLE report)
+string(REGEX MATCHALL "[^\n:]+:[0-9]+:[0-9]+: error:" departures "${report}")
+set(departing)
+foreach(departure ${departures})
+    string(REGEX REPLACE ":[0-9]+:[0-9]+: error:$" "" file "${departure}")
+    list(APPEND departing ${file})
+endforeach()
+list(REMOVE_DUPLICATES departing)
+if(departing)
+    list(JOIN departing "\n  " names)
+    message(FATAL_ERROR "Files that depart from .clang-format (clang-format -i lays them out):\n  ${names}")
+endif()
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "clang-format failed:\n${report}")
+endif()
+list(LENGTH files checked)
+message(STATUS "${checked} files follow .clang-format")
