@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+// What FetchPage decodes a body by.
+#include "poll/PageCharset.h"
+
 // Proxy credentials, kept in memory for the run only; never traced, stored or shown.
 struct ProxyCredentials {
     QString user;
@@ -55,7 +58,3 @@ bool FetchPage(FetchRequest& request, QString& page);
 // The same fetch, the body as bytes, not decoded: what the per-row formats read. A body in gzip, whatever
 // the server called it, is unpacked in both, within the same limit of bytes.
 bool FetchBody(FetchRequest& request, QByteArray& body);
-
-// The page's text: the charset of the Content-Type header, else of a meta tag in the page, else UTF-8
-// when the bytes are valid UTF-8, else Windows-1252.
-QString DecodePage(const QByteArray& body, const QByteArray& contentType);
