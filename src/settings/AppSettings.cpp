@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include <cmath>
 
@@ -16,48 +16,6 @@
 #include "core/Trace.h"
 
 namespace {
-struct IntField {
-    int AppSettings::*member;
-    int fallback;
-};
-struct TextField {
-    QString AppSettings::*member;
-    const char* fallback;
-};
-struct ScalarKey {
-    const char* key;
-    std::variant<IntField, TextField> field;
-    // One of the windows' places.
-    bool place = false;
-};
-
-// The scalar keys in the order in which they are read and written, with their defaults.
-const ScalarKey kScalarKeys[] = {
-    { "Top", IntField { &AppSettings::Top, 100 }, true },
-    { "Bottom", IntField { &AppSettings::Bottom, 300 }, true },
-    { "Left", IntField { &AppSettings::Left, 100 }, true },
-    { "Right", IntField { &AppSettings::Right, 300 }, true },
-    { "Split", IntField { &AppSettings::Split, 100 }, true },
-    { "Database", TextField { &AppSettings::Database, "Data.db" } },
-    { "ListType", IntField { &AppSettings::ListType, 0 } },
-    { "ObservationsURL",
-        TextField { &AppSettings::ObservationsURL, "http://127.0.0.1:8765/observations.html" } },
-    { "PollTime", IntField { &AppSettings::PollTime, 300 } },
-    { "TitleBarStation", TextField { &AppSettings::TitleBarStation, "" } },
-    { "CompassStation", TextField { &AppSettings::CompassStation, "" } },
-    { "CompassTop", IntField { &AppSettings::CompassTop, 0 }, true },
-    { "CompassBottom", IntField { &AppSettings::CompassBottom, 100 }, true },
-    { "CompassLeft", IntField { &AppSettings::CompassLeft, 0 }, true },
-    { "CompassRight", IntField { &AppSettings::CompassRight, 100 }, true },
-    { "CompassType", IntField { &AppSettings::CompassType, 1 } },
-};
-
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-// clang 14 has no aggregate deduction yet.
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
-
 std::optional<int> ReadStoredInt(const QSettings& store, const QString& key)
 {
     bool ok = false;
@@ -87,16 +45,6 @@ QString ReadText(const QSettings& store, const QString& key, const QString& fall
     return value.toString();
 }
 
-QString ColumnKey(int set, int column, const char* suffix)
-{
-    return QStringLiteral("List%1.Col%2.%3").arg(set + 1).arg(column + 1).arg(QLatin1String(suffix));
-}
-
-QString GustKey(int set, const char* suffix)
-{
-    return QStringLiteral("List%1.Gust.%2").arg(set + 1).arg(QLatin1String(suffix));
-}
-
 QString RuleKey(qsizetype number)
 {
     return QStringLiteral("Rule%1").arg(number);
@@ -110,14 +58,6 @@ qsizetype RuleNumber(const QString& key)
     bool ok = false;
     const qsizetype number = key.mid(4).toLongLong(&ok);
     return ok && number > 0 && key == RuleKey(number) ? number : 0;
-}
-
-void SetOrRemove(QSettings& store, const QString& key, const QString& value)
-{
-    if (value.isEmpty())
-        store.remove(key);
-    else
-        store.setValue(key, value);
 }
 
 // The array's keys, as QSettings' arrays name them within [Sources].
@@ -350,119 +290,108 @@ void SaveSources(const std::vector<SourceSettings>& sources, QSettings& store)
     store.endArray();
 }
 
-const QString WebEnabledKey = QStringLiteral("Enabled");
-const QString WebOtherComputersKey = QStringLiteral("OtherComputers");
-const QString WebPortKey = QStringLiteral("Port");
-const QString WebKeyHashKey = QStringLiteral("KeyHash");
-
-void LoadWeb(WebSettings& web, QSettings& store)
+QString KeyPath(const char* group, const QString& name)
 {
-    store.beginGroup(QLatin1String(WebGroup));
-    web.enabled = ReadInt(store, WebEnabledKey, 0) != 0;
-    web.otherComputers = ReadInt(store, WebOtherComputersKey, 0) != 0;
-    web.port = DefaultWebPort;
-    if (store.contains(WebPortKey)) {
-        const std::optional<int> port = ReadStoredInt(store, WebPortKey);
-        if (port && *port >= 1 && *port <= 65535) {
-            web.port = *port;
-        } else {
-            Trace("The web view's port '%s' is not one from 1 to 65535; it listens on %d\n",
-                qUtf8Printable(ReadText(store, WebPortKey, QString())), DefaultWebPort);
-        }
-    }
-    web.keyHash = ReadText(store, WebKeyHashKey, QString());
-    store.endGroup();
+    return QLatin1String(group) + u'/' + name;
 }
 
-// Each key at its default is no key at all, so that a file whose view was never turned on gains no group;
-// the group's other keys are left alone.
-void SaveWeb(const WebSettings& web, QSettings& store)
+void LoadKey(const QSettings& store, const SettingsKey<int>& key, int& field)
 {
-    const WebSettings defaults;
-    store.beginGroup(QLatin1String(WebGroup));
-    const auto setOrRemove = [&](const QString& key, bool isDefault, const QVariant& value) {
-        if (isDefault)
-            store.remove(key);
+    const QString path = KeyPath(key.group, key.name);
+    const std::optional<int> value = ReadStoredInt(store, path);
+    field = value.value_or(key.fallback);
+    if (key.rule == KeyRule::WebPort && store.contains(path) && !(value && *value >= 1 && *value <= 65535)) {
+        Trace("The web view's port '%s' is not one from 1 to 65535; it listens on %d\n",
+            qUtf8Printable(ReadText(store, path, QString())), key.fallback);
+        field = key.fallback;
+    }
+}
+
+void LoadKey(const QSettings& store, const SettingsKey<int>& key, ListColumn& column)
+{
+    const std::optional<int> width = ReadStoredInt(store, KeyPath(key.group, key.name));
+    column.Width = width.value_or(key.fallback);
+    column.HasStoredWidth = width.has_value();
+}
+
+void LoadKey(const QSettings& store, const SettingsKey<bool>& key, bool& field)
+{
+    field = ReadInt(store, KeyPath(key.group, key.name), key.fallback ? 1 : 0) != 0;
+}
+
+void LoadKey(const QSettings& store, const SettingsKey<QString>& key, QString& field)
+{
+    field = ReadText(store, KeyPath(key.group, key.name), key.fallback);
+    if (key.rule == KeyRule::PageZone && !field.isEmpty() && !TimeZoneRules::Named(field).IsValid()) {
+        Trace("The page's time zone '%s' is not one this system knows; the page is read in this computer's "
+              "zone\n",
+            qUtf8Printable(field));
+        field = key.fallback;
+    }
+}
+
+// The value as the store holds it: a flag as 1 or 0, so that a person can edit it.
+QVariant StoredValue(int value)
+{
+    return value;
+}
+QVariant StoredValue(bool value)
+{
+    return value ? 1 : 0;
+}
+QVariant StoredValue(const QString& value)
+{
+    return value;
+}
+
+template <class T, class Field>
+void SaveKey(QSettings& store, const SettingsKey<T>& key, const Field& field, WindowPlaces places)
+{
+    const QString path = KeyPath(key.group, key.name);
+    if constexpr (std::is_same_v<Field, ListColumn>) {
+        // A width the column was never given stays unwritten, so that the list fits the column when it comes.
+        if (key.rule != KeyRule::WhenStored || field.HasStoredWidth)
+            store.setValue(path, field.Width);
+    } else {
+        const bool onlyWhenNotDefault = key.rule == KeyRule::NotDefault || key.rule == KeyRule::WebPort
+            || key.rule == KeyRule::PageZone;
+        if (key.rule == KeyRule::Place && places == WindowPlaces::Keep)
+            return;
+        if (onlyWhenNotDefault && field == key.fallback)
+            store.remove(path);
         else
-            store.setValue(key, value);
-    };
-    setOrRemove(WebEnabledKey, web.enabled == defaults.enabled, web.enabled ? 1 : 0);
-    setOrRemove(
-        WebOtherComputersKey, web.otherComputers == defaults.otherComputers, web.otherComputers ? 1 : 0);
-    setOrRemove(WebPortKey, web.port == defaults.port, web.port);
-    setOrRemove(WebKeyHashKey, web.keyHash.isEmpty(), web.keyHash);
-    store.endGroup();
+            store.setValue(path, StoredValue(field));
+    }
 }
-} // namespace
 
-void LoadSettings(AppSettings& settings, QSettings& store)
+void LoadSeries(std::vector<GraphSeries>& series, const QSettings& store)
 {
-    store.beginGroup(QLatin1String(SettingsGroup));
-    for (const ScalarKey& key : kScalarKeys) {
-        const QString name = QLatin1String(key.key);
-        std::visit(Overloaded {
-                       [&](const IntField& f) { settings.*f.member = ReadInt(store, name, f.fallback); },
-                       [&](const TextField& f) {
-                           settings.*f.member = ReadText(store, name, QString::fromUtf8(f.fallback));
-                       },
-                   },
-            key.field);
-    }
-    settings.HasWindowRect = HoldsEvery(store, { "Left", "Top", "Right", "Bottom" });
-    settings.HasCompassRect
-        = HoldsEvery(store, { "CompassLeft", "CompassTop", "CompassRight", "CompassBottom" });
-
-    for (int set = 0; set < ColumnSetCount; ++set) {
-        for (int c = 0; c < ColumnCount; ++c) {
-            ListColumn& column = settings.m_columns[set][c];
-            column.Name
-                = ReadText(store, ColumnKey(set, c, "Name"), QString::fromUtf8(DefaultColumnNames[c]));
-            column.Order = ReadInt(store, ColumnKey(set, c, "Order"), c);
-            const std::optional<int> width = ReadStoredInt(store, ColumnKey(set, c, "Width"));
-            column.Width = width.value_or(100);
-            column.HasStoredWidth = width.has_value();
-            column.Format = ReadText(store, ColumnKey(set, c, "Format"), QString());
-        }
-    }
-
-    settings.m_series.clear();
-    QString remaining = ReadText(store, QStringLiteral("Series"), QString());
+    series.clear();
+    QString remaining = ReadText(store, KeyPath(SettingsGroup, QStringLiteral("Series")), QString());
     while (!remaining.isEmpty()) {
         const QString station = TakeField(remaining);
         const QString reading = TakeField(remaining);
         const QString style = TakeField(remaining);
         const QString colour = TakeField(remaining);
-        GraphSeries series;
-        series.SetStation(station);
-        series.SetReading(reading);
-        series.SetStyle(style);
-        series.SetColour(colour);
-        settings.m_series.push_back(series);
+        GraphSeries one;
+        one.SetStation(station);
+        one.SetReading(reading);
+        one.SetStyle(style);
+        one.SetColour(colour);
+        series.push_back(one);
     }
-    store.endGroup();
+}
 
-    store.beginGroup(QLatin1String(DisplayGroup));
-    settings.ListStation = ReadText(store, QStringLiteral("ListStation"), QString());
-    settings.SpeedUnitName = ReadText(store, QStringLiteral("SpeedUnit"), QStringLiteral("kts"));
-    settings.TemperatureUnitName = ReadText(store, QStringLiteral("TemperatureUnit"), QStringLiteral("C"));
-    settings.GraphDays = ReadInt(store, QStringLiteral("GraphDays"), 1);
-    settings.GraphFollowsToday = ReadInt(store, QStringLiteral("GraphFollowsToday"), 0) != 0;
-    settings.StaleMinutes = ReadInt(store, QStringLiteral("StaleMinutes"), 60);
-    settings.FrozenCount = ReadInt(store, QStringLiteral("FrozenCount"), 12);
-    settings.SortColumn = ReadInt(store, QStringLiteral("SortColumn"), -1);
-    settings.SortDescending = ReadInt(store, QStringLiteral("SortDescending"), 0) != 0;
-    for (int set = 0; set < ColumnSetCount; ++set) {
-        ListColumn& gust = settings.m_gustColumns[set];
-        gust.Name = ReadText(store, GustKey(set, "Name"), QString::fromUtf8(DefaultGustColumnName));
-        gust.Order = ReadInt(store, GustKey(set, "Order"), -1);
-        const std::optional<int> width = ReadStoredInt(store, GustKey(set, "Width"));
-        gust.Width = width.value_or(100);
-        gust.HasStoredWidth = width.has_value();
-        gust.Format.clear();
-        settings.m_gustShown[set] = ReadInt(store, GustKey(set, "Shown"), 1) != 0;
-    }
-    store.endGroup();
+void SaveSeries(const std::vector<GraphSeries>& series, QSettings& store)
+{
+    QString value;
+    for (const GraphSeries& s : series)
+        value += s.m_station + u'|' + s.m_reading + u'|' + s.m_style + u'|' + s.m_colour + u'|';
+    store.setValue(KeyPath(SettingsGroup, QStringLiteral("Series")), value);
+}
 
+void LoadAlarmRules(std::vector<QString>& alarmRules, QSettings& store)
+{
     store.beginGroup(QLatin1String(AlarmsGroup));
     // A hand-edited file may miss numbers: every rule key is read, in the order of its number.
     std::vector<std::pair<qsizetype, QString>> rules;
@@ -471,98 +400,55 @@ void LoadSettings(AppSettings& settings, QSettings& store)
             rules.emplace_back(number, key);
     }
     std::sort(rules.begin(), rules.end());
-    settings.AlarmRules.clear();
-    settings.AlarmRules.reserve(rules.size());
+    alarmRules.clear();
+    alarmRules.reserve(rules.size());
     for (const auto& [number, key] : rules)
-        settings.AlarmRules.push_back(ReadText(store, key, QString()));
-    if (settings.AlarmRules.size() > WatchedAlarmRules) {
+        alarmRules.push_back(ReadText(store, key, QString()));
+    store.endGroup();
+    if (alarmRules.size() > WatchedAlarmRules) {
         Trace("Watching the first %d of %d alarm rules; the other %d are kept but not watched\n",
-            int(WatchedAlarmRules), int(settings.AlarmRules.size()),
-            int(settings.AlarmRules.size() - WatchedAlarmRules));
+            int(WatchedAlarmRules), int(alarmRules.size()), int(alarmRules.size() - WatchedAlarmRules));
     }
-    settings.QuietFrom = ReadText(store, QStringLiteral("QuietFrom"), QString());
-    settings.QuietTo = ReadText(store, QStringLiteral("QuietTo"), QString());
-    store.endGroup();
-
-    store.beginGroup(QLatin1String(TimeGroup));
-    settings.PageZone = ReadText(store, QStringLiteral("PageZone"), QString());
-    store.endGroup();
-    if (!settings.PageZone.isEmpty() && !TimeZoneRules::Named(settings.PageZone).IsValid()) {
-        Trace("The page's time zone '%s' is not one this system knows; the page is read in this computer's "
-              "zone\n",
-            qUtf8Printable(settings.PageZone));
-        settings.PageZone.clear();
-    }
-
-    LoadWeb(settings.Web, store);
-    LoadSources(settings.Sources, store);
 }
 
-void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces places)
+void SaveAlarmRules(const std::vector<QString>& alarmRules, QSettings& store)
 {
-    store.beginGroup(QLatin1String(SettingsGroup));
-    for (const ScalarKey& key : kScalarKeys) {
-        if (key.place && places == WindowPlaces::Keep)
-            continue;
-        const QString name = QLatin1String(key.key);
-        std::visit([&](const auto& f) { store.setValue(name, settings.*f.member); }, key.field);
-    }
-
-    for (int set = 0; set < ColumnSetCount; ++set) {
-        for (int c = 0; c < ColumnCount; ++c) {
-            const ListColumn& column = settings.m_columns[set][c];
-            store.setValue(ColumnKey(set, c, "Name"), column.Name);
-            store.setValue(ColumnKey(set, c, "Order"), column.Order);
-            store.setValue(ColumnKey(set, c, "Width"), column.Width);
-            store.setValue(ColumnKey(set, c, "Format"), column.Format);
-        }
-    }
-
-    QString series;
-    for (const GraphSeries& s : settings.m_series)
-        series += s.m_station + u'|' + s.m_reading + u'|' + s.m_style + u'|' + s.m_colour + u'|';
-    store.setValue(QStringLiteral("Series"), series);
-    store.endGroup();
-
-    store.beginGroup(QLatin1String(DisplayGroup));
-    store.setValue(QStringLiteral("ListStation"), settings.ListStation);
-    store.setValue(QStringLiteral("SpeedUnit"), settings.SpeedUnitName);
-    store.setValue(QStringLiteral("TemperatureUnit"), settings.TemperatureUnitName);
-    store.setValue(QStringLiteral("GraphDays"), settings.GraphDays);
-    store.setValue(QStringLiteral("GraphFollowsToday"), settings.GraphFollowsToday ? 1 : 0);
-    store.setValue(QStringLiteral("StaleMinutes"), settings.StaleMinutes);
-    store.setValue(QStringLiteral("FrozenCount"), settings.FrozenCount);
-    store.setValue(QStringLiteral("SortColumn"), settings.SortColumn);
-    store.setValue(QStringLiteral("SortDescending"), settings.SortDescending ? 1 : 0);
-    for (int set = 0; set < ColumnSetCount; ++set) {
-        const ListColumn& gust = settings.m_gustColumns[set];
-        store.setValue(GustKey(set, "Name"), gust.Name);
-        store.setValue(GustKey(set, "Order"), gust.Order);
-        // A width the column was never given stays unwritten, so that the list fits the column when it comes.
-        if (gust.HasStoredWidth)
-            store.setValue(GustKey(set, "Width"), gust.Width);
-        store.setValue(GustKey(set, "Shown"), settings.m_gustShown[set] ? 1 : 0);
-    }
-    store.endGroup();
-
     store.beginGroup(QLatin1String(AlarmsGroup));
-    const auto count = qsizetype(settings.AlarmRules.size());
+    const auto count = qsizetype(alarmRules.size());
     for (qsizetype i = 0; i < count; ++i)
-        store.setValue(RuleKey(i + 1), settings.AlarmRules[size_t(i)]);
+        store.setValue(RuleKey(i + 1), alarmRules[size_t(i)]);
     // A rule deleted, or one renumbered from beyond a gap, would come back as a rule otherwise.
     for (const QString& key : store.childKeys()) {
         if (RuleNumber(key) > count)
             store.remove(key);
     }
-    SetOrRemove(store, QStringLiteral("QuietFrom"), settings.QuietFrom);
-    SetOrRemove(store, QStringLiteral("QuietTo"), settings.QuietTo);
+    store.endGroup();
+}
+} // namespace
+
+void LoadSettings(AppSettings& settings, QSettings& store)
+{
+    VisitSettingsKeys(settings, [&store](const auto& key, auto& field) { LoadKey(store, key, field); });
+    // The gust column's Format has no key: it is not used.
+    for (ListColumn& gust : settings.m_gustColumns)
+        gust.Format.clear();
+    store.beginGroup(QLatin1String(SettingsGroup));
+    settings.HasWindowRect = HoldsEvery(store, { "Left", "Top", "Right", "Bottom" });
+    settings.HasCompassRect
+        = HoldsEvery(store, { "CompassLeft", "CompassTop", "CompassRight", "CompassBottom" });
     store.endGroup();
 
-    store.beginGroup(QLatin1String(TimeGroup));
-    SetOrRemove(store, QStringLiteral("PageZone"), settings.PageZone);
-    store.endGroup();
+    LoadSeries(settings.m_series, store);
+    LoadAlarmRules(settings.AlarmRules, store);
+    LoadSources(settings.Sources, store);
+}
 
-    SaveWeb(settings.Web, store);
+void SaveSettings(const AppSettings& settings, QSettings& store, WindowPlaces places)
+{
+    VisitSettingsKeys(settings,
+        [&store, places](const auto& key, const auto& field) { SaveKey(store, key, field, places); });
+    SaveSeries(settings.m_series, store);
+    SaveAlarmRules(settings.AlarmRules, store);
     SaveSources(settings.Sources, store);
 }
 

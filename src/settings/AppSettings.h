@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include <QAnyStringView>
 #include <QString>
 
 #include "GraphSeries.h"
@@ -165,6 +166,107 @@ inline constexpr const char* AlarmsGroup = "Alarms";
 inline constexpr const char* TimeGroup = "Time";
 inline constexpr const char* SourcesGroup = "Sources";
 inline constexpr const char* WebGroup = "Web";
+
+// How a key of the settings table is read and written beyond its type and default.
+enum class KeyRule {
+    Always, // written whatever it holds
+    Place, // one of the windows' places: with WindowPlaces::Keep it stays as the store holds it
+    // Written only when not the default and removed when it is, so that a group at its defaults gains no
+    // keys.
+    NotDefault,
+    // As NotDefault; a value outside 1 to 65535, or one that is no number, is traced and read as the default.
+    WebPort,
+    // As NotDefault; a tz database name the system does not know is traced and read as empty.
+    PageZone,
+    // A column's width, written only when the store held one or the list gave one.
+    WhenStored,
+};
+
+// One key of the settings table. Its type is its field's: an int, a bool (stored as 1 or 0), a text, or a
+// column's width (a ListColumn, whose Width the key holds and whose HasStoredWidth says whether it was read).
+template <class T> struct SettingsKey {
+    const char* group;
+    QString name;
+    T fallback;
+    KeyRule rule;
+};
+
+// The settings table: calls visit(key, field) for every key, in the order of reading and writing, field being
+// the member of settings that the key holds. The keys of a shape of their own are read and written in
+// AppSettings.cpp beside the table: [Options] Series (LoadSeries, SaveSeries), [Alarms] RuleN
+// (LoadAlarmRules, SaveAlarmRules) and the [Sources] array (LoadSources, SaveSources).
+template <class Settings, class Visit> void VisitSettingsKeys(Settings& settings, Visit&& visit)
+{
+    using enum KeyRule;
+    const auto number
+        = [&visit](const char* group, QAnyStringView name, auto& field, int fallback, KeyRule rule = Always) {
+              visit(SettingsKey<int> { group, name.toString(), fallback, rule }, field);
+          };
+    const auto flag = [&visit](const char* group, QAnyStringView name, auto& field, bool fallback,
+                          KeyRule rule = Always) {
+        visit(SettingsKey<bool> { group, name.toString(), fallback, rule }, field);
+    };
+    const auto text = [&visit](const char* group, QAnyStringView name, auto& field, const char* fallback,
+                          KeyRule rule = Always) {
+        visit(SettingsKey<QString> { group, name.toString(), QString::fromUtf8(fallback), rule }, field);
+    };
+
+    number(SettingsGroup, "Top", settings.Top, 100, Place);
+    number(SettingsGroup, "Bottom", settings.Bottom, 300, Place);
+    number(SettingsGroup, "Left", settings.Left, 100, Place);
+    number(SettingsGroup, "Right", settings.Right, 300, Place);
+    number(SettingsGroup, "Split", settings.Split, 100, Place);
+    text(SettingsGroup, "Database", settings.Database, "Data.db");
+    number(SettingsGroup, "ListType", settings.ListType, 0);
+    text(SettingsGroup, "ObservationsURL", settings.ObservationsURL,
+        "http://127.0.0.1:8765/observations.html");
+    number(SettingsGroup, "PollTime", settings.PollTime, 300);
+    text(SettingsGroup, "TitleBarStation", settings.TitleBarStation, "");
+    text(SettingsGroup, "CompassStation", settings.CompassStation, "");
+    number(SettingsGroup, "CompassTop", settings.CompassTop, 0, Place);
+    number(SettingsGroup, "CompassBottom", settings.CompassBottom, 100, Place);
+    number(SettingsGroup, "CompassLeft", settings.CompassLeft, 0, Place);
+    number(SettingsGroup, "CompassRight", settings.CompassRight, 100, Place);
+    number(SettingsGroup, "CompassType", settings.CompassType, 1);
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            const QString column = QStringLiteral("List%1.Col%2.").arg(set + 1).arg(c + 1);
+            auto& field = settings.m_columns[set][c];
+            text(SettingsGroup, column + QLatin1String("Name"), field.Name, DefaultColumnNames[c]);
+            number(SettingsGroup, column + QLatin1String("Order"), field.Order, c);
+            number(SettingsGroup, column + QLatin1String("Width"), field, 100);
+            text(SettingsGroup, column + QLatin1String("Format"), field.Format, "");
+        }
+    }
+
+    text(DisplayGroup, "ListStation", settings.ListStation, "");
+    text(DisplayGroup, "SpeedUnit", settings.SpeedUnitName, "kts");
+    text(DisplayGroup, "TemperatureUnit", settings.TemperatureUnitName, "C");
+    number(DisplayGroup, "GraphDays", settings.GraphDays, 1);
+    flag(DisplayGroup, "GraphFollowsToday", settings.GraphFollowsToday, false);
+    number(DisplayGroup, "StaleMinutes", settings.StaleMinutes, 60);
+    number(DisplayGroup, "FrozenCount", settings.FrozenCount, 12);
+    number(DisplayGroup, "SortColumn", settings.SortColumn, -1);
+    flag(DisplayGroup, "SortDescending", settings.SortDescending, false);
+    for (int set = 0; set < ColumnSetCount; ++set) {
+        const QString column = QStringLiteral("List%1.Gust.").arg(set + 1);
+        auto& field = settings.m_gustColumns[set];
+        text(DisplayGroup, column + QLatin1String("Name"), field.Name, DefaultGustColumnName);
+        number(DisplayGroup, column + QLatin1String("Order"), field.Order, -1);
+        number(DisplayGroup, column + QLatin1String("Width"), field, 100, WhenStored);
+        flag(DisplayGroup, column + QLatin1String("Shown"), settings.m_gustShown[set], true);
+    }
+
+    text(AlarmsGroup, "QuietFrom", settings.QuietFrom, "", NotDefault);
+    text(AlarmsGroup, "QuietTo", settings.QuietTo, "", NotDefault);
+
+    text(TimeGroup, "PageZone", settings.PageZone, "", PageZone);
+
+    flag(WebGroup, "Enabled", settings.Web.enabled, false, NotDefault);
+    flag(WebGroup, "OtherComputers", settings.Web.otherComputers, false, NotDefault);
+    number(WebGroup, "Port", settings.Web.port, DefaultWebPort, WebPort);
+    text(WebGroup, "KeyHash", settings.Web.keyHash, "", NotDefault);
+}
 
 // Fills every field from the store's "Options", "Display", "Alarms", "Time", "Web" and "Sources" groups, with
 // the defaults for what is missing or not a number; values are taken as they are, without range checks,

@@ -1,4 +1,5 @@
 #include <functional>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,43 @@ void Save(const TempSettings& temp, const AppSettings& settings)
     auto store = temp.Store();
     SaveSettings(settings, *store);
     store->sync();
+}
+
+QString Shown(int value)
+{
+    return QString::number(value);
+}
+QString Shown(bool value)
+{
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+QString Shown(const QString& value)
+{
+    return u'"' + value + u'"';
+}
+QString Shown(const ListColumn& column)
+{
+    return QString::number(column.Width) + QLatin1String(column.HasStoredWidth ? " stored" : " fitted");
+}
+
+QString KeyPath(const auto& key)
+{
+    return QLatin1String(key.group) + u'/' + key.name;
+}
+
+// Every key of the settings table as "Group/Name=value", in the table's order.
+QStringList TableValues(const AppSettings& settings)
+{
+    QStringList values;
+    VisitSettingsKeys(settings,
+        [&values](const auto& key, const auto& field) { values << KeyPath(key) + u'=' + Shown(field); });
+    return values;
+}
+
+// Whether a key is in the file after saving a record at its defaults into an empty store.
+bool WrittenAtItsDefault(KeyRule rule)
+{
+    return rule == KeyRule::Always || rule == KeyRule::Place;
 }
 
 GraphSeries Series(const char* station, const char* reading, const char* style, const char* colour)
@@ -742,5 +780,84 @@ TEST(Settings, webPortOutsideOneTo65535_isReadAsTheDefault_andTraced)
         EXPECT_TRUE(s.Web.enabled);
         EXPECT_EQ(s.Web.port, c.port);
         EXPECT_EQ(trace.Contains(QStringLiteral("port")), c.traced) << trace.All().toStdString();
+    }
+}
+
+TEST(Settings, everyKeyOfTheTable_readsItsDefault_savesThenLoadsAnotherValue_andIsWrittenByItsRule)
+{
+    TempSettings temp;
+    const AppSettings defaults = Load(temp);
+    QStringList paths;
+    VisitSettingsKeys(defaults, [&paths](const auto& key, const auto& field) {
+        SCOPED_TRACE(KeyPath(key).toStdString());
+        EXPECT_FALSE(paths.contains(KeyPath(key))) << "one key, one field";
+        paths << KeyPath(key);
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, ListColumn>) {
+            EXPECT_EQ(field.Width, key.fallback);
+            EXPECT_FALSE(field.HasStoredWidth);
+        } else {
+            EXPECT_EQ(field, key.fallback);
+        }
+    });
+
+    {
+        auto store = temp.Store();
+        SaveSettings(defaults, *store);
+        VisitSettingsKeys(defaults, [&store](const auto& key, const auto&) {
+            EXPECT_EQ(store->contains(KeyPath(key)), WrittenAtItsDefault(key.rule))
+                << KeyPath(key).toStdString();
+        });
+    }
+
+    AppSettings changed = defaults;
+    VisitSettingsKeys(changed, [](const auto& key, auto& field) {
+        using Field = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, ListColumn>) {
+            field.Width = key.fallback + 7;
+            field.HasStoredWidth = true;
+        } else if constexpr (std::is_same_v<Field, int>) {
+            field = key.fallback + 7;
+        } else if constexpr (std::is_same_v<Field, bool>) {
+            field = !key.fallback;
+        } else if (key.rule == KeyRule::PageZone) {
+            field = QStringLiteral("Europe/Paris");
+        } else {
+            // A comma, quotes and a semicolon, which a hand-edited file would read otherwise.
+            field = key.fallback + QStringLiteral("Île, \"Ré\"; Ouest");
+        }
+    });
+    const QStringList before = TableValues(defaults);
+    const QStringList after = TableValues(changed);
+    for (qsizetype i = 0; i < before.size(); ++i)
+        EXPECT_NE(after[i], before[i]) << "the test gives every key another value";
+
+    Save(temp, changed);
+    EXPECT_EQ(TableValues(Load(temp)), after);
+    {
+        auto store = temp.Store();
+        for (const QString& path : paths)
+            EXPECT_TRUE(store->contains(path)) << path.toStdString();
+    }
+
+    // Back at the defaults, the keys kept only when not at the default go; the widths stay for the list.
+    Save(temp, defaults);
+    {
+        auto store = temp.Store();
+        VisitSettingsKeys(defaults, [&store](const auto& key, const auto&) {
+            EXPECT_EQ(store->contains(KeyPath(key)),
+                WrittenAtItsDefault(key.rule) || key.rule == KeyRule::WhenStored)
+                << KeyPath(key).toStdString();
+        });
+    }
+
+    // Keeping the windows' places writes every key but theirs.
+    TempSettings kept;
+    {
+        auto store = kept.Store();
+        SaveSettings(changed, *store, WindowPlaces::Keep);
+        VisitSettingsKeys(changed, [&store](const auto& key, const auto&) {
+            EXPECT_EQ(store->contains(KeyPath(key)), key.rule != KeyRule::Place)
+                << KeyPath(key).toStdString();
+        });
     }
 }
