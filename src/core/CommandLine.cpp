@@ -6,6 +6,9 @@
 
 #include "DateTime.h"
 
+// Read here rather than with QCommandLineParser, because a refusal names the first argument that fails, as
+// given: QCommandLineParser names unknown options without their dashes (in letters for one dash), reports a
+// missing value before an earlier unknown option, takes what follows "--" as arguments, and accepts "-hv".
 namespace {
 // An option with a value, as "--name VALUE" or "--name=VALUE"; false when arguments[i] is another one.
 template <class Refuse>

@@ -10,6 +10,9 @@
 // Where an export's bytes go: standard output for "-", a device or pipe as it is, and any other path
 // through a file of its own beside it that takes the path's place only when the export commits, so that
 // a failure leaves nothing new and an existing file as it was (COutputFile). Writes in large blocks.
+// Not QSaveFile: where the file system cannot make a file without a name, its file beside has a visible
+// name that no later writer removes after a kill and no lock, and its commit (Qt 6.4) reports success
+// when its own buffer could not be written.
 class CCsvOutput {
 public:
     static constexpr std::size_t BlockSize = 1 << 20;
