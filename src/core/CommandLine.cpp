@@ -71,7 +71,8 @@ bool TakeWindRoseOption(
         || value.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
         || value.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
     if (!value.isEmpty() && !known)
-        refuse(QStringLiteral("option '--wind-rose' needs a file ending in .csv, .png or .svg, not '%1'").arg(value));
+        refuse(QStringLiteral("option '--wind-rose' needs a file ending in .csv, .png or .svg, not '%1'")
+                   .arg(value));
     return true;
 }
 

@@ -58,8 +58,8 @@ public:
 private:
     // The station, then the key's values, then the count, then an offset of 0 or more, are the statement's
     // parameters.
-    std::vector<HistoryRow> Read(
-        const char* sql, const std::vector<SqlValue>& key, int count, bool reversed, std::int64_t offset = -1);
+    std::vector<HistoryRow> Read(const char* sql, const std::vector<SqlValue>& key, int count, bool reversed,
+        std::int64_t offset = -1);
 
     CDaoDatabase& m_db;
     CTimeKey m_time;

@@ -124,8 +124,9 @@ bool CreateDatabase(const QString& path, QString* error)
     // fails part-way (a full disk) leaves no file that the next start would take for a database.
     QString building;
     do {
-        building = QStringLiteral("%1.new-%2").arg(path).arg(QRandomGenerator::global()->generate(), 8, 16,
-            QLatin1Char('0'));
+        building = QStringLiteral("%1.new-%2")
+                       .arg(path)
+                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     } while (QFileInfo::exists(building));
     const auto removeBuilding = [&building] {
         for (const char* suffix : { "", "-wal", "-shm", "-journal" })
@@ -165,7 +166,8 @@ bool CreateDatabase(const QString& path, QString* error)
             QFile::encodeName(path).constData(), RENAME_NOREPLACE)
         != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        Trace("Cannot put the new database in place at '%s': %s\n", qUtf8Printable(path), qUtf8Printable(why));
+        Trace(
+            "Cannot put the new database in place at '%s': %s\n", qUtf8Printable(path), qUtf8Printable(why));
         if (error)
             *error = why;
         removeBuilding();

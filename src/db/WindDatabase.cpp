@@ -52,8 +52,7 @@ CDaoDatabase* CWindDatabase::OpenDatabase()
 
     const QString path = DatabasePath();
     m_lastError.clear();
-    const bool ask
-        = m_questions == Questions::Ask || (m_questions == Questions::Once && m_askedFor != path);
+    const bool ask = m_questions == Questions::Ask || (m_questions == Questions::Once && m_askedFor != path);
     if (!QFileInfo::exists(path) && !ask) {
         m_lastError = MissingDatabaseMessage(path);
         return nullptr;

@@ -73,9 +73,8 @@ std::int64_t CHistoryWindow::Extent() const
 
 int CHistoryWindow::Find(const HistoryKey& key) const
 {
-    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&key](const HistoryRow& row) {
-        return row.key == key;
-    });
+    const auto found = std::find_if(
+        m_rows.begin(), m_rows.end(), [&key](const HistoryRow& row) { return row.key == key; });
     return found == m_rows.end() ? -1 : int(found - m_rows.begin());
 }
 
@@ -92,7 +91,8 @@ CHistoryWindow::Change CHistoryWindow::Jump(std::int64_t top)
         m_atOldest = true;
     } else if (m_count) {
         // Steady recording makes a row's time a good guess of its place, and a seek by time costs nothing.
-        page = m_pages.FromFraction(double(start) / double(std::max<std::int64_t>(1, *m_count - 1)), m_pageRows);
+        page = m_pages.FromFraction(
+            double(start) / double(std::max<std::int64_t>(1, *m_count - 1)), m_pageRows);
     } else {
         page = m_pages.FromPosition(start, m_pageRows);
     }

@@ -303,7 +303,8 @@ void CMainFrame::OnSysCommand(int id)
             graph->OnWindRose();
             break;
         }
-        const QString station = m_settings.m_series.empty() ? QString() : m_settings.m_series.front().m_station;
+        const QString station
+            = m_settings.m_series.empty() ? QString() : m_settings.m_series.front().m_station;
         CWindRoseWnd::Open(this, m_data.DatabasePath(), station);
         break;
     }

@@ -87,8 +87,8 @@ bool CPurgeRunner::Start(const QString& path, const DateTime& before)
         m_progress = new QProgressDialog(m_window);
         m_progress->setObjectName(QStringLiteral("purgeProgress"));
         auto* label = new CountLabel;
-        label->setAlignment(Qt::Alignment(
-            m_progress->style()->styleHint(QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, m_progress)));
+        label->setAlignment(Qt::Alignment(m_progress->style()->styleHint(
+            QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, m_progress)));
         m_progress->setLabel(label);
         m_progress->setWindowTitle(QStringLiteral("Purge"));
         m_progress->setCancelButtonText(QStringLiteral("Cancel"));

@@ -344,8 +344,9 @@ bool Fetcher::Get(const QUrl& url, const QList<QByteArray>& headers, long& statu
         Fail(m_request, "Fetch abandoned\n");
         return false;
     case Outcome::TimedOut:
-        Fail(m_request, qPrintable(QStringLiteral("Error: the server took longer than %1 s\n")
-                                       .arg(m_request.limits.totalTimeSeconds)));
+        Fail(m_request,
+            qPrintable(QStringLiteral("Error: the server took longer than %1 s\n")
+                           .arg(m_request.limits.totalTimeSeconds)));
         return false;
     case Outcome::Done:
         break;
@@ -360,8 +361,9 @@ bool Fetcher::Get(const QUrl& url, const QList<QByteArray>& headers, long& statu
             return true;
         }
         if (m_exchange.tooLarge)
-            Fail(m_request, qPrintable(QStringLiteral("Error: the page is larger than %1 bytes\n")
-                                           .arg(m_exchange.maxBody)));
+            Fail(m_request,
+                qPrintable(
+                    QStringLiteral("Error: the page is larger than %1 bytes\n").arg(m_exchange.maxBody)));
         else
             TraceInternetException(m_request, m_error[0] ? m_error : curl_easy_strerror(code));
         return false;

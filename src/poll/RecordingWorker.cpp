@@ -474,9 +474,8 @@ void CRecordingWorker::Fetch(const PollSettings& settings)
     m_fetcher->Post([this, home, settings, request]() mutable {
         QString page;
         const bool fetched = FetchPage(request, page);
-        CWorker::Report(home, [this, settings, request, page, fetched] {
-            PageFetched(settings, request, page, fetched);
-        });
+        CWorker::Report(home,
+            [this, settings, request, page, fetched] { PageFetched(settings, request, page, fetched); });
     });
 }
 

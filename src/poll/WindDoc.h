@@ -177,7 +177,8 @@ private:
     bool m_graphLoading = false;
     // The number of the latest reload, which a load under way reads to give up once it is superseded.
     std::uint64_t m_graphLoads = 0;
-    std::shared_ptr<std::atomic<std::uint64_t>> m_latestGraphLoad = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<std::uint64_t>> m_latestGraphLoad
+        = std::make_shared<std::atomic<std::uint64_t>>(0);
     // A failed load had the file opened afresh, and the loads since failed as well.
     bool m_graphReopened = false;
     std::unique_ptr<CAlarmRaiser> m_raiser;

@@ -27,8 +27,8 @@ int RunWindGraphCommand(const CommandLineInfo& info, int& argc, char** argv)
     // The running program has another working folder, so it gets the whole path.
     const QString path = QFileInfo(file).absoluteFilePath();
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(AutomationInterface::ServiceName),
-        QString::fromLatin1(AutomationInterface::ObjectPath), QString::fromLatin1(AutomationInterface::InterfaceName),
-        QStringLiteral("GetWindGraph"));
+        QString::fromLatin1(AutomationInterface::ObjectPath),
+        QString::fromLatin1(AutomationInterface::InterfaceName), QStringLiteral("GetWindGraph"));
     // Only a program that runs already has a graph to give.
     call.setAutoStartService(false);
     call << path << QString();

@@ -48,9 +48,11 @@ TEST(Units, conversionsAndTheirTexts)
     EXPECT_DOUBLE_EQ(ConvertTemperature(14, TemperatureUnit::Fahrenheit), 57.2);
     EXPECT_DOUBLE_EQ(ConvertTemperature(-40, TemperatureUnit::Fahrenheit), -40);
     EXPECT_DOUBLE_EQ(ConvertTemperature(21.5, TemperatureUnit::Celsius), 21.5);
-    EXPECT_EQ(TemperatureText(14, TemperatureUnit::Fahrenheit) + TemperatureSuffix(TemperatureUnit::Fahrenheit),
+    EXPECT_EQ(
+        TemperatureText(14, TemperatureUnit::Fahrenheit) + TemperatureSuffix(TemperatureUnit::Fahrenheit),
         u"57.2'F");
-    EXPECT_EQ(SpeedText(12.44, SpeedUnit::MetresPerSecond) + SpeedSuffix(SpeedUnit::MetresPerSecond), u"6.4m/s");
+    EXPECT_EQ(
+        SpeedText(12.44, SpeedUnit::MetresPerSecond) + SpeedSuffix(SpeedUnit::MetresPerSecond), u"6.4m/s");
     EXPECT_EQ(SpeedText(13.6, SpeedUnit::Beaufort) + SpeedSuffix(SpeedUnit::Beaufort), u"F4");
 }
 

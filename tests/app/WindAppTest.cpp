@@ -352,8 +352,8 @@ TEST_F(WindAppTest, startEndedBeforeItsWindowShowed_writesTheSettingsButNoWindow
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         const QString missing = m_database.DataPath(QStringLiteral("Missing.db"));
-        m_settings.WriteFile((c.stored.isEmpty() ? QByteArray("[Options]\n") : c.stored) + "Database="
-            + missing.toUtf8() + "\n");
+        m_settings.WriteFile((c.stored.isEmpty() ? QByteArray("[Options]\n") : c.stored)
+            + "Database=" + missing.toUtf8() + "\n");
         TestPrompt prompt;
         prompt.SetNextAnswer(PromptAnswer::Cancel);
         {
@@ -369,7 +369,8 @@ TEST_F(WindAppTest, startEndedBeforeItsWindowShowed_writesTheSettingsButNoWindow
             if (c.stored.isEmpty())
                 EXPECT_FALSE(store->contains(name)) << name.toStdString();
             else
-                EXPECT_TRUE(c.stored.contains("\n" + key.toUtf8() + "=" + store->value(name).toByteArray() + "\n"))
+                EXPECT_TRUE(
+                    c.stored.contains("\n" + key.toUtf8() + "=" + store->value(name).toByteArray() + "\n"))
                     << name.toStdString() << " = " << store->value(name).toString().toStdString();
         }
     }

@@ -487,7 +487,8 @@ TEST_F(WindowRecording, databaseNamedInTheOptions_isOpenedOrOfferedAsAtStart_and
         ConfirmOption(app, "database", c.path);
         ASSERT_FALSE(prompt.Messages().empty());
         EXPECT_EQ(prompt.Messages()[0].text,
-            QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n").arg(c.path));
+            QStringLiteral("Unable to find observations database: '%1'\nCreate a new database?\n")
+                .arg(c.path));
         const size_t asked = prompt.Messages().size();
         if (!c.said.isEmpty()) {
             EXPECT_TRUE(MessagePane(app).startsWith(c.said)) << MessagePane(app).toStdString();

@@ -92,12 +92,13 @@ TEST(Trace, escapes_stayWithinTheCutAndAreNeverSplit)
     const Case cases[] = {
         { "an escape that ends at the cut", std::string(508, 'x') + "\x1B", std::string(508, 'x') + "\\x1B" },
         { "an escape that would cross the cut", std::string(509, 'x') + "\x1B" + "y", std::string(509, 'x') },
-        { "a text of escapes only", std::string(200, '\x1B'), [] {
-             std::string all;
-             for (int i = 0; i < 128; ++i)
-                 all += "\\x1B";
-             return all;
-         }() },
+        { "a text of escapes only", std::string(200, '\x1B'),
+            [] {
+                std::string all;
+                for (int i = 0; i < 128; ++i)
+                    all += "\\x1B";
+                return all;
+            }() },
         { "a character after escapes that would cross the cut", "\x1B" + std::string(507, 'x') + "é",
             "\\x1B" + std::string(507, 'x') },
     };

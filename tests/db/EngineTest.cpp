@@ -128,7 +128,8 @@ TEST_F(Engine, writerHeldByAnotherConnection_givesBusyAfterTheTimeoutNotAHang)
         SQLITE_OK);
     QElapsedTimer waited;
     waited.start();
-    EXPECT_EQ(ErrorCode([&] { db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'waits')")); }), SQLITE_BUSY);
+    EXPECT_EQ(
+        ErrorCode([&] { db.Execute(QStringLiteral("INSERT INTO t VALUES (2, 'waits')")); }), SQLITE_BUSY);
     EXPECT_GE(waited.elapsed(), busyTimeoutMs / 2);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
@@ -247,8 +248,9 @@ TEST_F(Engine, readOnlyReader_seesEachCommitOfAWriterAsTheFileGrowsAndShrinks)
 // the process goes on.
 TEST_F(Engine, fileShortenedByAnotherHandleUnderAReader_failsTheReadAndNothingElse)
 {
-    m_db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
-                                "INSERT INTO t SELECT x, printf('%.1000c', 'a') FROM n"));
+    m_db.Execute(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                       "INSERT INTO t SELECT x, printf('%.1000c', 'a') FROM n"));
     m_db.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     for (const qint64 keep : { qint64(0), qint64(8192), QFileInfo(m_path).size() / 2 }) {
         SCOPED_TRACE(keep);

@@ -92,7 +92,8 @@ TEST(Schema, creationThatFailsPartWay_leavesNoFile_andTheNextOpenAsksAgain)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(QDir(temp.FilePath(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        EXPECT_EQ(
+            QDir(temp.FilePath(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
 
         AppSettings settings;

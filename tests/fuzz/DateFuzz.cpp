@@ -13,10 +13,10 @@ const DateParseLocale& MonthFirstLocale()
         l.dayBeforeMonth = false;
         l.monthNames = { "janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre",
             "octobre", "novembre", "décembre" };
-        l.shortMonthNames = { "janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.",
-            "nov.", "déc." };
-        l.dayNames = { "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche", "lun.", "mar.",
-            "mer.", "jeu.", "ven.", "sam.", "dim." };
+        l.shortMonthNames = { "janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.",
+            "oct.", "nov.", "déc." };
+        l.dayNames = { "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche", "lun.",
+            "mar.", "mer.", "jeu.", "ven.", "sam.", "dim." };
         return l;
     }();
     return locale;

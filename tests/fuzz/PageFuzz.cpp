@@ -43,7 +43,7 @@ int FuzzPage(const std::uint8_t* data, std::size_t size)
 {
     // A sink that listens makes every trace of the parser format its text, as a traced run does.
     static const bool tracing = [] {
-        TraceSink::SetCapture([](const QString&) { });
+        TraceSink::SetCapture([](const QString&) {});
         return true;
     }();
     (void)tracing;

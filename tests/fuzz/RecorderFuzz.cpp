@@ -47,7 +47,7 @@ int FuzzRecorder(const std::uint8_t* data, std::size_t size)
 {
     static FuzzDatabase database;
     static const bool tracing = [] {
-        TraceSink::SetCapture([](const QString&) { });
+        TraceSink::SetCapture([](const QString&) {});
         return true;
     }();
     (void)tracing;

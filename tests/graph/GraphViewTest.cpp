@@ -86,7 +86,10 @@ protected:
     }
 
     // Until the series hold what the latest reload read.
-    void WaitForGraph() { ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsLoadingGraph(); }, 5000)); }
+    void WaitForGraph()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc.IsLoadingGraph(); }, 5000));
+    }
 
     // The settings' series drawn as the snapshot draws them, in the view's font and the given units.
     QImage Drawn(const CWindGraphView& view, const GraphUnits& units) const

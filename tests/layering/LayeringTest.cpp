@@ -103,8 +103,10 @@ TEST(Layering, anIncludeUpwardsOrAcrossOrOfAnUnplacedFolder_isNamedWithItsFileAn
     ASSERT_TRUE(root.isValid());
     const QString src = root.path() + QStringLiteral("/src/");
     WriteFile(src + QStringLiteral("layers.txt"), "# bottom up\nres\ncore\ndb poll\napp\n");
-    WriteFile(src + QStringLiteral("core/Clock.h"), "#pragma once\n#include <QString>\n#include \"res/Strings.h\"\n");
-    WriteFile(src + QStringLiteral("db/Db.cpp"), "#include \"Db.h\"\n#include \"core/Clock.h\"\n#include \"poll/Doc.h\"\n");
+    WriteFile(src + QStringLiteral("core/Clock.h"),
+        "#pragma once\n#include <QString>\n#include \"res/Strings.h\"\n");
+    WriteFile(src + QStringLiteral("db/Db.cpp"),
+        "#include \"Db.h\"\n#include \"core/Clock.h\"\n#include \"poll/Doc.h\"\n");
     WriteFile(src + QStringLiteral("poll/Doc.cpp"), "#include \"db/Db.h\"\n\n  #  include \"app/App.h\"\n");
     WriteFile(src + QStringLiteral("app/App.cpp"), "#include \"poll/Doc.h\"\n#include \"extra/Thing.h\"\n");
     WriteFile(src + QStringLiteral("extra/Thing.h"), "#pragma once\n");

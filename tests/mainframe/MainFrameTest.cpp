@@ -402,8 +402,9 @@ TEST(MainFrame, longMessage_endsInDotsWithoutWideningTheWindow_andShowsWholeInIt
     QTest::qWait(20);
     QLabel* message = f.frame->findChild<QLabel*>(QStringLiteral("messagePane"));
     ASSERT_NE(message, nullptr);
-    const QString reason = QStringLiteral("Could not fetch http://127.0.0.1:9/observations.html: Failed to "
-                                          "connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server");
+    const QString reason
+        = QStringLiteral("Could not fetch http://127.0.0.1:9/observations.html: Failed to "
+                         "connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server");
     f.frame->SetIdleMessage(reason);
     QTest::qWait(20);
     EXPECT_EQ(f.frame->width(), 400);
@@ -630,8 +631,9 @@ TEST(MainFrame, purgeEnd_reloadsTheGraphsSeries_whichNoLongerHoldThePurgedRows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document.IsLoadingGraph(); }, 5000));
     ASSERT_EQ(settings.m_series.front().m_points.size(), 3u);
     {
-        CMainFrame frame(document, settings, data, [](QWidget* parent) { return new QWidget(parent); },
-            [&document](QWidget* parent) { return new CWindGraphView(document, parent); }, [] { });
+        CMainFrame frame(
+            document, settings, data, [](QWidget* parent) { return new QWidget(parent); },
+            [&document](QWidget* parent) { return new CWindGraphView(document, parent); }, [] {});
         HintLog hints;
         document.AddView(&hints);
         QSignalSpy finished(frame.PurgeRunner(), &CPurgeRunner::finished);

@@ -200,9 +200,11 @@ TEST_F(Purge, progress_tellsHowManyRecordsGoBeforeTheFirstIsDeleted_inTheLocales
         const char* toDelete;
         const char* stopping;
     } const cases[] = {
-        { QLocale(QLocale::English, QLocale::UnitedStates), "150,002 records to delete\n0 of 150,002 records deleted",
+        { QLocale(QLocale::English, QLocale::UnitedStates),
+            "150,002 records to delete\n0 of 150,002 records deleted",
             "150,002 records to delete\nStopping the purge..." },
-        { QLocale(QLocale::German, QLocale::Germany), "150.002 records to delete\n0 of 150.002 records deleted",
+        { QLocale(QLocale::German, QLocale::Germany),
+            "150.002 records to delete\n0 of 150.002 records deleted",
             "150.002 records to delete\nStopping the purge..." },
     };
     const QLocale before;
@@ -217,7 +219,8 @@ TEST_F(Purge, progress_tellsHowManyRecordsGoBeforeTheFirstIsDeleted_inTheLocales
         QProgressDialog* progress = m_runner.ProgressDialog();
         EXPECT_EQ(progress->labelText(), u"Counting the records to delete...");
         const QSize shown = progress->size();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->labelText() == QString::fromUtf8(c.toDelete); }, 5000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return progress->labelText() == QString::fromUtf8(c.toDelete); }, 5000))
             << progress->labelText().toStdString();
         EXPECT_EQ(Remaining().size(), 150004);
         EXPECT_EQ(progress->size(), shown);

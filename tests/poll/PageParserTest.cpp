@@ -194,7 +194,8 @@ TEST(PageParser, stampTextOver256Characters_failsWithoutParsing)
     };
     const Case cases[] = {
         { "256 characters", stampOf(256), true },
-        { "blanks around it do not count", QStringLiteral("   ") + stampOf(256) + QStringLiteral(" \t "), true },
+        { "blanks around it do not count", QStringLiteral("   ") + stampOf(256) + QStringLiteral(" \t "),
+            true },
         { "257 characters", stampOf(257), false },
         { "a line of a million characters", stampOf(1'000'000), false },
     };

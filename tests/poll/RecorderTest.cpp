@@ -129,15 +129,15 @@ TEST_F(Recorder, cells_becomeFieldsOrStayNull)
 
 TEST_F(Recorder, stations_areRegisteredOnceAndLatestReadingsKeepWhatARowCannotSupply)
 {
-    ASSERT_EQ(Process(m_data,
-                  Page(kStamp, { { "O'Brien's Point", "", "", "14", "", "", "SW", "", "20" } }), m_stamp),
+    ASSERT_EQ(Process(m_data, Page(kStamp, { { "O'Brien's Point", "", "", "14", "", "", "SW", "", "20" } }),
+                  m_stamp),
         1);
     const std::int32_t* id = m_data.StationId(QStringLiteral("O'Brien's Point"));
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(*m_data.StationName(*id), u"O'Brien's Point");
 
-    ASSERT_EQ(Process(m_data,
-                  Page(kLater, { { "O'Brien's Point", "", "", "-", "", "", "W", "", "n/a" } }), m_stamp),
+    ASSERT_EQ(Process(m_data, Page(kLater, { { "O'Brien's Point", "", "", "-", "", "", "W", "", "n/a" } }),
+                  m_stamp),
         1);
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Station")), QStringList({ "1" }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime, AirTemp, WindDirID, WindSpeed FROM LatestReadings")),
@@ -162,8 +162,8 @@ TEST_F(Recorder, stationNumbersBeyond16Bits_areStoredAndReadUnderTheirOwnNumbers
         m_data.Connection().Execute(
             QStringLiteral("INSERT INTO Station (StationID, Station) VALUES (?, 'x')"),
             { qint64(step.taken) });
-        ASSERT_EQ(Process(m_data,
-                      Page(stamps[i + 1], { { step.name, "", "", "20", "", "", "S", "", "30" } }), m_stamp),
+        ASSERT_EQ(Process(m_data, Page(stamps[i + 1], { { step.name, "", "", "20", "", "", "S", "", "30" } }),
+                      m_stamp),
             1);
         const std::int32_t* id = m_data.StationId(QString::fromUtf8(step.name));
         ASSERT_NE(id, nullptr);
@@ -211,8 +211,7 @@ TEST_F(Recorder, pageStamps_onlyALaterPageIsRecorded)
 
     // A newer page without a table stores its stamp and records nothing.
     EXPECT_EQ(
-        Process(m_data, QStringLiteral("Last updated: 16:00:00 local time, 22 December 2026\n"), m_stamp),
-        0);
+        Process(m_data, QStringLiteral("Last updated: 16:00:00 local time, 22 December 2026\n"), m_stamp), 0);
     EXPECT_EQ(LocalOfInstant(*m_stamp).Hour(), 16);
     EXPECT_EQ(Process(m_data, Page("17:00:00 a b 22 December 2026", {}), m_stamp), 0);
 }
@@ -280,8 +279,7 @@ TEST_F(Recorder, lastPagesStampIsKeptInTheFile_andALatestReadingNeverMovesBackIn
 
 TEST_F(Recorder, latestReadingThatFails_keepsTheAppendedObservationAndIsNotCounted)
 {
-    ASSERT_EQ(
-        Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
+    ASSERT_EQ(Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
     m_data.Connection().Execute(
         QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON LatestReadings WHEN "
                        "NEW.AirTemp > 100 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -311,8 +309,7 @@ TEST_F(Recorder, pageThatCannotBeCommitted_leavesNothingAndForgetsItsNewStations
         QStringLiteral("CREATE TRIGGER guard AFTER INSERT ON Station BEGIN INSERT INTO "
                        "Guard VALUES (NEW.StationID); END"));
     TraceCapture trace;
-    EXPECT_EQ(
-        Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 0);
+    EXPECT_EQ(Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 0);
     EXPECT_TRUE(trace.Contains(QStringLiteral("DAO Exception: 'FOREIGN KEY constraint failed'\n")));
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "0" }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM Station")), QStringList({ "0" }));
@@ -323,8 +320,7 @@ TEST_F(Recorder, pageThatCannotBeCommitted_leavesNothingAndForgetsItsNewStations
     // The stamp is not taken, so the same page is recorded once the file takes it.
     EXPECT_FALSE(m_stamp);
     m_data.Connection().Execute(QStringLiteral("DROP TRIGGER guard"));
-    EXPECT_EQ(
-        Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
+    EXPECT_EQ(Process(m_data, Page(kStamp, { { "Hobart", "", "", "1", "", "", "N", "", "1" } }), m_stamp), 1);
     EXPECT_EQ(m_stamp, InstantOfLocal(DateTime(2026, 12, 22, 14, 30, 0)));
 }
 
@@ -393,7 +389,8 @@ TEST_F(Recorder, damagedFile_takesNoRowOfThePageAndSaysSoOnce)
     TraceCapture trace;
     const PageOutcome outcome = ProcessPage(m_data,
         Page(kStamp,
-            { { "Hobart", "", "", "1", "", "", "N", "", "1" }, { "Sandy Point", "", "", "2", "", "", "N", "", "2" } }),
+            { { "Hobart", "", "", "1", "", "", "N", "", "1" },
+                { "Sandy Point", "", "", "2", "", "", "N", "", "2" } }),
         m_stamp);
     EXPECT_EQ(outcome.fileProblem, PageOutcome::FileProblem::Damaged);
     EXPECT_FALSE(outcome.accepted);
@@ -429,11 +426,13 @@ TEST_F(Recorder, stampMoreThanADayAhead_isRefusedAndLaterPagesAreStillRecorded)
         }
         EXPECT_FALSE(outcome.accepted);
         EXPECT_EQ(outcome.count, 0);
-        EXPECT_TRUE(outcome.reason.contains(u"more than a day ahead of this computer's clock")) << outcome.reason.toStdString();
+        EXPECT_TRUE(outcome.reason.contains(u"more than a day ahead of this computer's clock"))
+            << outcome.reason.toStdString();
         EXPECT_TRUE(trace.Contains(QStringLiteral("Ignoring a stamp in the future: '%1'\n").arg(c.traced)))
             << trace.All().toStdString();
     }
-    EXPECT_EQ(Rows(QStringLiteral("SELECT ObsTime FROM Observations")), QStringList({ "2026-12-23 12:00:00" }));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT ObsTime FROM Observations")), QStringList({ "2026-12-23 12:00:00" }));
 
     // The page that was refused leaves the last stamp as it was, so the next page of today is recorded.
     ASSERT_EQ(Process(m_data, Page("11:00:00 local time, Tuesday 22 December 2026", { row }), m_stamp), 1);
@@ -444,19 +443,23 @@ TEST_F(Recorder, stampMoreThanADayAhead_isRefusedAndLaterPagesAreStillRecorded)
 TEST_F(Recorder, stationNamesWithControlCharacters_areSkippedAndWrappedNamesKept)
 {
     QString page = Page(kStamp,
-        { { "Bad@Name", "", "", "1", "", "", "N", "", "1" }, { "\x1B[31mRed", "", "", "2", "", "", "N", "", "2" },
+        { { "Bad@Name", "", "", "1", "", "", "N", "", "1" },
+            { "\x1B[31mRed", "", "", "2", "", "", "N", "", "2" },
             { "Sandy\n\tPoint", "", "", "3", "", "", "N", "", "3" },
             { "Cape\r\nHorn", "", "", "4", "", "", "N", "", "4" } });
     page.replace(u'@', QChar(u'\0'));
     TraceCapture trace;
     const PageOutcome outcome = ProcessPage(m_data, page, m_stamp);
     EXPECT_EQ(outcome.count, 2);
-    EXPECT_TRUE(trace.Contains(QStringLiteral("Skipping a station name with a control character: 'Bad\\x00Name'\n")))
+    EXPECT_TRUE(
+        trace.Contains(QStringLiteral("Skipping a station name with a control character: 'Bad\\x00Name'\n")))
         << trace.All().toStdString();
-    EXPECT_TRUE(trace.Contains(QStringLiteral("Skipping a station name with a control character: '\\x1B[31mRed'\n")))
+    EXPECT_TRUE(
+        trace.Contains(QStringLiteral("Skipping a station name with a control character: '\\x1B[31mRed'\n")))
         << trace.All().toStdString();
-    EXPECT_EQ(Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
-                                  "ORDER BY StationID")),
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT Station, AirTemp FROM LatestReadings JOIN Station USING (StationID) "
+                            "ORDER BY StationID")),
         QStringList({ "Sandy\n\tPoint|3.0", "Cape\r\nHorn|4.0" }));
 }
 

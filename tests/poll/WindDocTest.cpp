@@ -437,22 +437,25 @@ TEST_F(PollCycle, fileRenamedIntoPlaceWhileARecorderRecords_isFollowedByTheWindo
     // path over any file renamed there.
     m_data.Connection().Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     ASSERT_EQ(
-        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(m_settings.Database).constData()), 0);
+        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(m_settings.Database).constData()),
+        0);
     windowLog.hints.clear();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return windowData.StationId(QStringLiteral("Cape Spray")) != nullptr; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windowData.StationId(QStringLiteral("Cape Spray")) != nullptr; }, 3000));
     EXPECT_EQ(windowLog.hints.front(), HINT_DATA_CHANGED);
 
     // The recorder's next pages go into the new file, and the window shows them.
     m_page = ObservationsPage("15:00:00 local time, Tuesday 22 December 2026", 20);
     for (int poll = 0; poll < 2; ++poll)
         ASSERT_TRUE(PollAndWait());
-    EXPECT_EQ(Rows(m_data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")),
-        QStringList({ "1" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return Rows(windowData.Connection(), QStringLiteral("SELECT WindSpeed FROM Observations"))
-            == QStringList({ "20.0" });
-    }, 3000));
+    EXPECT_EQ(
+        Rows(m_data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "1" }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Rows(windowData.Connection(), QStringLiteral("SELECT WindSpeed FROM Observations"))
+                == QStringList({ "20.0" });
+        },
+        3000));
     window.OnCloseDocument();
 }
 
@@ -474,7 +477,8 @@ TEST_F(PollCycle, damagedDatabase_isWrittenToNoMoreAndSaidOnce)
     }
     ASSERT_EQ(m_prompt.Messages().size(), 1u);
     EXPECT_EQ(m_prompt.Messages()[0].text, DamagedFileMessage(m_settings.Database));
-    EXPECT_TRUE(m_prompt.Messages()[0].text.endsWith(u"copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db"));
+    EXPECT_TRUE(m_prompt.Messages()[0].text.endsWith(
+        u"copy it, then: sqlite3 Data.db .recover | sqlite3 Recovered.db"));
     EXPECT_EQ(m_log.hints, std::vector<int>({ HINT_DATA_CHANGED, HINT_POLL_STARTED, HINT_POLL_STARTED }));
     EXPECT_EQ(m_data.StationId(QStringLiteral("Sandy Point")), nullptr);
 }
@@ -493,7 +497,8 @@ TEST_F(PollCycle, databaseFileThatGoes_isSaidAndNothingIsWrittenUntilItIsBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 5000));
     EXPECT_EQ(ended[1].fileProblem, PageOutcome::FileProblem::Gone);
     EXPECT_EQ(ended[1].reason,
-        QStringLiteral("The database file '%1' is gone; nothing is recorded until it is back").arg(m_settings.Database));
+        QStringLiteral("The database file '%1' is gone; nothing is recorded until it is back")
+            .arg(m_settings.Database));
     EXPECT_TRUE(m_prompt.Messages().empty());
 
     // Another file in its place is opened without a question, by the recorder and by the views.
@@ -635,9 +640,10 @@ TEST_F(PollCycle, pagesThatMeetAnotherWritersLock_areKeptAndWrittenInOrderOnceIt
         EXPECT_EQ(locked.notice, PageOutcome::Notice::NotWritten);
         // The feed showing the same page again keeps it once.
         EXPECT_EQ(locked.reason,
-            i == 0 ? u"the page of 14:35 22 December 2026 could not be written (database is locked); it is "
-                     u"kept and written once the database is free"
-                   : u"the database is locked by another program; 2 pages are kept and written once it is free");
+            i == 0
+                ? u"the page of 14:35 22 December 2026 could not be written (database is locked); it is "
+                  u"kept and written once the database is free"
+                : u"the database is locked by another program; 2 pages are kept and written once it is free");
     }
     holding.reset();
 
@@ -666,8 +672,8 @@ TEST_F(PollCycle, keptPages_areBoundedAndTheOldestIsGivenUpAndSaid)
     ASSERT_TRUE(m_doc.OnNewDocument());
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }, 5000));
     for (int minute = 1; minute <= CRecordingWorker::MaxKeptPages; ++minute) {
-        m_page = ObservationsPage(qPrintable(
-            QStringLiteral("15:%1:00 local time, Tuesday 22 December 2026").arg(minute, 2, 10, QLatin1Char('0'))));
+        m_page = ObservationsPage(qPrintable(QStringLiteral("15:%1:00 local time, Tuesday 22 December 2026")
+                                                 .arg(minute, 2, 10, QLatin1Char('0'))));
         ASSERT_TRUE(PollAndWait());
     }
     EXPECT_EQ(ended.back().reason,
@@ -685,7 +691,8 @@ TEST_F(PollCycle, stampOfTheLastPageOutlivesARestart_soAnOlderPageMovesNothingBa
 {
     m_page = ObservationsPage("12:00:00 local time, Sunday 3 January 2027", 10);
     ASSERT_TRUE(m_doc.OnNewDocument());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_doc.PageStamp().IsValid() && m_doc.PageStamp().Year() == 2027; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_doc.PageStamp().IsValid() && m_doc.PageStamp().Year() == 2027; }, 5000));
     m_doc.OnCloseDocument();
 
     // Another run of the program, on the same file, meets a page of long ago.
@@ -702,6 +709,7 @@ TEST_F(PollCycle, stampOfTheLastPageOutlivesARestart_soAnOlderPageMovesNothingBa
     EXPECT_EQ(restarted.PageStamp(), DateTime(2027, 1, 3, 12, 0, 0));
     EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT ObsTime, WindSpeed FROM LatestReadings")),
         QStringList({ "2027-01-03 12:00:00|10.0" }));
-    EXPECT_EQ(::Rows(data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "1" }));
+    EXPECT_EQ(
+        ::Rows(data.Connection(), QStringLiteral("SELECT count(*) FROM Observations")), QStringList({ "1" }));
     restarted.OnCloseDocument();
 }

@@ -179,10 +179,13 @@ TEST_F(BackgroundRecorder, secondRecorderOnTheSameDatabase_refusesWithOne)
 TEST_F(BackgroundRecorder, withoutABus_stillRecords)
 {
     Program recorder(kZephyrix, false);
-    recorder.Set(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zephyrix-bus"));
+    recorder.Set(
+        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/zephyrix-bus"));
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
-    EXPECT_FALSE(m_client.interface()->isServiceRegistered(QString::fromLatin1(RecorderInterface::ServiceName)));
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
+    EXPECT_FALSE(
+        m_client.interface()->isServiceRegistered(QString::fromLatin1(RecorderInterface::ServiceName)));
     recorder.Signal(SIGTERM);
     EXPECT_EQ(recorder.Finish(2000), 0);
 }
@@ -355,16 +358,18 @@ TEST_F(BackgroundRecorder, databaseThatVanishes_isSaidAndWaitedFor_andRecordedIn
 {
     Program recorder(kZephyrix, false);
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
     for (const char* suffix : { "", "-wal", "-shm" })
         QFile::remove(m_database.DataPath() + QLatin1String(suffix));
 
     m_server.SetPage(QStringLiteral("15:00:00 local time, Tuesday 22 December 2026"), 2);
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Nothing recorded: The database file '%1' is gone; nothing is "
-                                                   "recorded until it is back\n")
-                                        .arg(m_database.DataPath())))
+    ASSERT_TRUE(
+        recorder.WaitForErr(QStringLiteral("Nothing recorded: The database file '%1' is gone; nothing is "
+                                           "recorded until it is back\n")
+                                .arg(m_database.DataPath())))
         << recorder.ErrSoFar().toStdString();
     // Not made again behind the person's back: a backup may be on its way.
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
@@ -373,7 +378,8 @@ TEST_F(BackgroundRecorder, databaseThatVanishes_isSaidAndWaitedFor_andRecordedIn
 
     ASSERT_TRUE(CreateDatabase(m_database.DataPath()));
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 2 observations"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 2 observations")))
+        << recorder.ErrSoFar().toStdString();
     EXPECT_EQ(recorder.ErrSoFar().count(QStringLiteral("Created the database")), 1);
     CDaoDatabase db;
     db.Open(m_database.DataPath());
@@ -514,7 +520,8 @@ TEST_F(BackgroundRecorder, databaseNamedAnewInTheSettings_isMadeAndTakesThePage_
 {
     Program recorder(kZephyrix, false);
     ASSERT_TRUE(recorder.Start({ QStringLiteral("--record") }));
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation"))) << recorder.ErrSoFar().toStdString();
+    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Recorded 1 observation")))
+        << recorder.ErrSoFar().toStdString();
     ASSERT_TRUE(WaitForTheRecorderOnTheBus(recorder));
 
     // The same page again: the new file has not taken it yet.
@@ -541,7 +548,8 @@ TEST_F(BackgroundRecorder, databaseNamedAnewInTheSettings_isMadeAndTakesThePage_
     ASSERT_EQ(PollNow().type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Cannot create the database %1: ").arg(blocked)))
         << recorder.ErrSoFar().toStdString();
-    ASSERT_TRUE(recorder.WaitForErr(QStringLiteral("Nothing recorded: the database %1 does not exist\n").arg(blocked)))
+    ASSERT_TRUE(recorder.WaitForErr(
+        QStringLiteral("Nothing recorded: the database %1 does not exist\n").arg(blocked)))
         << recorder.ErrSoFar().toStdString();
 }
 
