@@ -75,7 +75,8 @@ int RunServeCommand(const CommandLineInfo& info, int& argc, char** argv)
     if (!view.Start(options, &why))
         return RefuseCommand(why);
     if (key.isEmpty()) {
-        Print(QStringLiteral("Serving the web view at %1").arg(WebViewAddress(options.address, view.Port())));
+        Print(QStringLiteral("Serving the web view at %1")
+                  .arg(WebAddress(options.address.toString(), view.Port())));
     } else {
         Print(QStringLiteral("Serving the web view to other computers with the key %1 at:")
                   .arg(QString::fromLatin1(key)));
@@ -84,16 +85,8 @@ int RunServeCommand(const CommandLineInfo& info, int& argc, char** argv)
             || options.address == QHostAddress(QHostAddress::AnyIPv4);
         const QStringList names
             = everyAddress ? options.hostNames : QStringList { options.address.toString() };
-        for (const QString& name : names) {
-            const QHostAddress address(name);
-            const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                ? QStringLiteral("[%1]").arg(name)
-                : name;
-            Print(QStringLiteral("  http://%1:%2/?key=%3")
-                      .arg(host)
-                      .arg(view.Port())
-                      .arg(QString::fromLatin1(key)));
-        }
+        for (const QString& name : names)
+            Print(QStringLiteral("  ") + WebAddress(name, view.Port(), key));
     }
 
     CSignalWatcher stopSignals;

@@ -1,7 +1,8 @@
 #include "WebKeeper.h"
 
-#include <algorithm>
+#include <utility>
 
+#include "poll/StationWatch.h"
 #include "settings/AppSettings.h"
 
 namespace {
@@ -15,14 +16,14 @@ bool ListensAlike(const WebServeOptions& a, const WebServeOptions& b)
 
 WebViewSettings WebViewSettingsOf(const AppSettings& settings)
 {
+    // The marks are the recording side's: the same watched rules and health limits.
+    WatchSettings watch = WatchSettingsOf(settings);
     WebViewSettings view;
     view.speedUnit = SpeedUnitNamed(settings.SpeedUnitName).value_or(SpeedUnit::Knots);
     view.temperatureUnit
         = TemperatureUnitNamed(settings.TemperatureUnitName).value_or(TemperatureUnit::Celsius);
-    view.limits.staleMinutes = settings.StaleMinutes;
-    view.limits.frozenCount = settings.FrozenCount;
-    const auto watched = qsizetype(std::min(settings.AlarmRules.size(), WatchedAlarmRules));
-    view.alarmRules.assign(settings.AlarmRules.begin(), settings.AlarmRules.begin() + watched);
+    view.limits = watch.limits;
+    view.alarmRules = std::move(watch.rules);
     return view;
 }
 
@@ -40,14 +41,6 @@ WebServeOptions WebServeOptionsOf(const AppSettings& settings, const QString& da
         options.hostNames = QStringList { QStringLiteral("localhost") };
     }
     return options;
-}
-
-QString WebViewAddress(const QHostAddress& address, quint16 port)
-{
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-        ? QStringLiteral("[%1]").arg(address.toString())
-        : address.toString();
-    return QStringLiteral("http://%1:%2/").arg(host).arg(port);
 }
 
 QString CWebViewKeeper::Apply(const AppSettings& settings, const QString& databasePath)
@@ -76,7 +69,7 @@ QString CWebViewKeeper::Apply(const AppSettings& settings, const QString& databa
         m_failure.clear();
         const QHostAddress shown
             = settings.Web.otherComputers ? QHostAddress(QHostAddress::LocalHost) : options.address;
-        return QStringLiteral("Serving the web view at %1").arg(WebViewAddress(shown, m_view.Port()));
+        return QStringLiteral("Serving the web view at %1").arg(WebAddress(shown.toString(), m_view.Port()));
     }
     m_view.Stop();
     m_serving.reset();

@@ -32,6 +32,3 @@ private:
     // The failure told last, so that the same one is told once.
     QString m_failure;
 };
-
-// The address a person opens the view at: "http://127.0.0.1:8766/", "http://[::1]:8766/".
-QString WebViewAddress(const QHostAddress& address, quint16 port);
